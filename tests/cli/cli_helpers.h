@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lorvane_test {
+
+// What one run of the built program left behind.
+struct RunResult {
+  int status = -1;   // exit status, or -1 when the process did not exit normally
+  std::string out;   // standard output
+  std::string err;   // error stream
+};
+
+// A fresh, empty directory under the system's temporary directory, removed by the destructor.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Writes a file (relative to the directory) with the given content; returns its full path.
+  std::filesystem::path write(const std::string& name, const std::string& content) const;
+  // Reads a file relative to the directory; empty when it does not exist.
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs the lorvane executable with the given arguments in directory `dir`.
+RunResult runLorvane(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+}  // namespace lorvane_test

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs, from Debian's archive, whatever lorvane needs to build and test that is not yet installed.
+set -euo pipefail
+packages=(g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev libeigen3-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
