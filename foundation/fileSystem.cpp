@@ -1,0 +1,39 @@
+#include "foundation/fileSystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+bool isInteger(const std::string& s) {
+  if (s.empty()) return false;
+  char first = s[0];
+  if (first != '+' && first != '-' && (first < '0' || first > '9')) return false;
+  const char* begin = s.c_str();
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(begin, &end, 10);
+  if (end == begin || end != begin + s.size()) return false;
+  // A value that does not fit an int would later convert to garbage.
+  return errno != ERANGE && value >= INT_MIN && value <= INT_MAX;
+}
+
+bool makeDir(const char* path) {
+  if (!path || !*path) return false;
+  struct stat status;
+  if (stat(path, &status) != 0) {
+    if (mkdir(path, 0755) != 0 && errno != EEXIST) return false;
+    if (stat(path, &status) != 0) return false;
+  }
+  return S_ISDIR(status.st_mode);
+}
+
+bool checkDirExist(const char* path) {
+  if (!path) return false;
+  DIR* dir = opendir(path);
+  if (!dir) return false;
+  closedir(dir);
+  return true;
+}
