@@ -140,6 +140,39 @@ TEST(my_string, WordAndTokenReaders) {
   }
 }
 
+TEST(my_string, TokenReadersStopAtControlBytes) {
+  // Each input is read once; the token and the next character left in the stream are checked.
+  struct Case {
+    const char* name;
+    std::string input;
+    bool word;  // operator>> when true, read_to_separator(is, false) otherwise
+    const char* token;
+    int next;
+  };
+  const Case cases[] = {
+      {"word keeps CR before newline", "ab\r\nz", true, "ab\r", '\n'},
+      {"word ends at 0xFF", std::string("ab\xff" "z"), true, "ab", 'z'},
+      {"word ends at NUL", std::string("ab\0z", 4), true, "ab", 'z'},
+      {"separator CR", "ab\rz", false, "ab", 'z'},
+      {"separator tab", "ab\tz", false, "ab", 'z'},
+      {"separator NUL", std::string("ab\0z", 4), false, "ab", 'z'},
+      {"separator 0xFF", std::string("ab\xff" "z"), false, "ab", 'z'},
+      {"separator end of input", "ab", false, "ab", std::char_traits<char>::eof()},
+  };
+  for (const Case& c : cases) {
+    std::istringstream is(c.input);
+    my_string t;
+    if (c.word) {
+      is >> t;
+    } else {
+      t.read_to_separator(is, false);
+    }
+    EXPECT_STREQ(t.c_str(), c.token) << c.name;
+    is.clear();
+    EXPECT_EQ(is.peek(), c.next) << c.name;
+  }
+}
+
 TEST(my_string, CleanersTable) {
   struct Case {
     const char* input;
