@@ -1,0 +1,9 @@
+#include "estimation/TParamValues.h"
+
+TParamValues::TParamValues() : values(0, 10) {}
+
+TParamValues::TParamValues(const MY_TArrayAsVector<TParameter>& params) : values(params.count, 10) {
+  for (int i = 0; i < params.count; ++i) values.Add(params[i].valueText());
+}
+
+bool TParamValues::add(const my_string& text) { return values.Add(text) != 0; }

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <iosfwd>
+
+#include "estimation/equation.h"
+#include "foundation/MY_TArrayAsVector.h"
+#include "foundation/my_string.h"
+
+class GlobalRandom;
+
+// One parameter of a demographic model: a simple parameter with a uniform or log-uniform prior
+// between min and max, or a complex parameter computed from earlier parameters and numbers by a
+// one-operation equation. Integer parameters hold whole values within the 32-bit range.
+// Copies are deep (every member copies itself).
+class TParameter {
+public:
+  my_string name;       // as written in the estimation file; also the text replaced in templates
+  my_string lowerName;  // lower-case copy of name
+  int leftId = -1;      // index of the left operand's parameter; -1: the constant leftConst
+  int rightId = -1;     // the same for the right operand (a function's argument)
+  double leftConst = 0;
+  double rightConst = 0;
+  int distrType = 0;  // prior: 0 uniform, 1 log-uniform
+  double min = 0;
+  double max = 1.0;
+  double searchMin = 0;  // search interval of the likelihood maximisation
+  double searchMax = 1.0;
+  bool condIsLess = false;      // conditional equation with "<"
+  bool condIsNotEqual = false;  // conditional equation with "!=" (neither flag: ">")
+  int trueId = -1;              // value taken when the condition holds; -1: trueConst
+  int falseId = -1;             // value taken otherwise; -1: falseConst
+  double trueConst = 0;
+  double falseConst = 0;
+  double value = 0;
+  double range = 0;  // max - min; log10(max) - log10(min) for a log-uniform prior
+  double searchWidth = 0;
+  int isInt = 0;         // 1: integer parameter
+  bool output = false;   // written to the parameter tables; false for a hidden parameter
+  bool bounded = false;  // the search interval is never widened beyond max
+  bool isComplex = false;
+  my_string equation;         // without blanks
+  bool dissected = false;     // the equation has been parsed into the operand fields
+  bool involvesParam = false;  // an operand (for a conditional: a side of the condition) is a parameter
+  bool hasRuleMin = false;
+  bool hasRuleMax = false;
+  double ruleMin = 0;  // search bounds derived from the rules
+  double ruleMax = 0;
+  EquationOp operation = EquationOp::none;  // set with the operand fields
+
+  // ---- Set-up in code; the estimation-file reader uses the same calls -------------------------
+  // Each throws TException kind 1 with a message ending in " on line N" when lineNumber > 0.
+
+  // A simple parameter. max < min are exchanged. Refused: a name that cannot be referred to
+  // (isValidParameterName), non-finite bounds, a log-uniform prior with min <= 0, an integer
+  // prior beyond the 32-bit range, isInt other than 0 or 1, distrType other than 0 or 1.
+  void setSimple(int integer, const my_string& parName, int priorType, double priorMin, double priorMax,
+                 bool isOutput, bool isBounded, int lineNumber = 0);
+  // A complex parameter whose equation (blanks are removed) is parsed at once against the
+  // parameters of previous; refused as setSimple, and for an equation that dissectEquation
+  // refuses or that involves no parameter.
+  void setComplex(int integer, const my_string& parName, const my_string& equationText, bool isOutput,
+                  const MY_TArrayAsVector<TParameter>& previous, int lineNumber = 0);
+
+  // ---- Equations -------------------------------------------------------------------------------
+
+  // Parses equation into the operand fields. Terms are exact names of params (only those
+  // before this parameter when it lives in params) or finite numbers; exactly one operation of
+  // the grammar is accepted. Throws TException kind 1.
+  void dissectEquation(const MY_TArrayAsVector<TParameter>& params, int lineNumber = 0);
+  // Parses when not yet dissected (may throw as dissectEquation), evaluates and stores the result
+  // in value (truncated toward zero for an integer parameter); returns value. A result that is not
+  // finite, or beyond the 32-bit range for an integer parameter, leaves value unchanged and
+  // returns NaN. An empty equation or a simple parameter: message, returns 0.
+  double calcEquation(const MY_TArrayAsVector<TParameter>& params);
+
+  // ---- Values ----------------------------------------------------------------------------------
+
+  // One prior draw (no deviate when min equals max).
+  void generateRandomValue(GlobalRandom& rng);
+  // Stores v, clamped to the 32-bit range and truncated toward zero for an integer parameter.
+  void setValue(double v);
+  // v clamped to the 32-bit range for an integer parameter; v itself otherwise.
+  double clampToIntRange(double v) const;
+  // "%i" of the value for an integer parameter, "%.8e" otherwise.
+  my_string valueText() const;
+  // Restricts the rule bounds to [c, ...] / [..., c], keeping the tightest bound met so far. A
+  // lower bound below searchMin, or an upper bound above searchMax of a bounded parameter, is
+  // not in force.
+  void tightenRuleMin(double c);
+  void tightenRuleMax(double c);
+
+  // One line of the model listing (no end of line).
+  void write(std::ostream& os) const;
+
+  // ---- Estimation-file line readers: built with the estimation-file reader ---------------------
+  // Until then they throw TException kind 1 saying so.
+  int readSimpleParameter(const my_string& line, int lineNumber);
+  int readComplexParameter(my_string& line, const MY_TArrayAsVector<TParameter>& previous, int lineNumber);
+};
+
+// Index of the first parameter among the first numToSearch of params (all when negative) whose
+// name is exactly text; -1 when none.
+int getParamId(const my_string& text, const MY_TArrayAsVector<TParameter>& params, int numToSearch = -1);
+
+// The value: an integer parameter as its integer, a real one in scientific notation.
+std::ostream& operator<<(std::ostream& os, const TParameter& p);
+
+// message, followed by " on line N" when lineNumber > 0.
+my_string withLineNumber(const my_string& message, int lineNumber);

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <iosfwd>
+
+#include "estimation/TParameter.h"
+#include "estimation/TRules.h"
+#include "foundation/MY_TArrayAsVector.h"
+#include "foundation/my_string.h"
+
+class GlobalRandom;
+
+// The parameter model of an estimation file: simple parameters, then complex parameters, and the
+// rules their values must obey. Copies are deep.
+class TSampleParameters {
+public:
+  MY_TArrayAsVector<TParameter> parameters;  // simple parameters in order, then complex ones
+  int numSimple = 0;                         // the first numSimple entries are the simple ones
+  MY_TArrayAsVector<TRules> rules;
+
+  TSampleParameters();  // room for 10 parameters and 3 rules
+  TSampleParameters(const TSampleParameters& other);
+  TSampleParameters& operator=(const TSampleParameters& other);
+
+  int getNumParameters() const { return parameters.count; }
+  int getNumRules() const { return rules.count; }
+
+  // ---- Set-up in code; the estimation-file reader uses the same calls -------------------------
+  // Each throws TException kind 1 (" on line N" appended when lineNumber > 0) and leaves the
+  // model unchanged on refusal.
+
+  // Appends a simple parameter (TParameter::setSimple). Refused after a complex parameter and
+  // for a name already in the model.
+  void addSimpleParameter(int isInt, const my_string& name, int distrType, double min, double max, bool output = true,
+                          bool bounded = false, int lineNumber = 0);
+  // Appends a complex parameter whose equation may use the parameters already in the model
+  // (TParameter::setComplex). Refused for a name already in the model.
+  void addComplexParameter(int isInt, const my_string& name, const my_string& equation, bool output = true,
+                           int lineNumber = 0);
+  // Appends the rule of text over the parameters already in the model (TRules::setFromText).
+  void addRule(const my_string& text, int lineNumber = 0);
+
+  // ---- Values ----------------------------------------------------------------------------------
+
+  // Evaluates every complex parameter in order. False when one has no finite value (it and the
+  // ones after it keep their previous values); the message names it when report is set.
+  bool computeComplexParameters(bool report = true);
+  // Draws every simple parameter from its prior and computes the complex ones, until the rules
+  // hold; at most 100 attempts. An attempt whose complex values are not all finite fails like a
+  // broken rule. False, after a message on the error stream, when no attempt succeeds (the last
+  // attempt's values stay) or when a rule has no condition.
+  bool drawParameterValues(GlobalRandom& rng);
+  // Derives ruleMin / ruleMax of every parameter from the rules and the current values, keeping
+  // the tightest bound on each side; bounds from earlier calls are cleared first.
+  void defineSearchRangesBoundariesAccordingToRules();
+
+  // ---- Output ----------------------------------------------------------------------------------
+
+  // One tab-separated line, without end of line, of the output parameters: their names (header)
+  // or values. In header mode withLhoodColumns adds "\tMaxEstLhood\tMaxObsLhood". Values: an
+  // integer as its integer, a real v with 0.001 <= v <= 10000 in fixed notation with 7
+  // decimals, any other in scientific notation with 5; the stream keeps the last notation.
+  void writeParameters(std::ostream& os, bool header, bool withLhoodColumns = true) const;
+  // The same for every parameter, hidden ones included.
+  void writeAllParameters(std::ostream& os, bool header, bool withLhoodColumns = true) const;
+  // Listing of the rules and parameters.
+  void write(std::ostream& os) const;
+
+  // ---- Estimation-file reader: built with the estimation-file reader ---------------------------
+  // Until then it writes a message on the error stream and returns 0.
+  int readEstimationFile(const my_string& path);
+
+private:
+  void writeParameterLine(std::ostream& os, bool header, bool withLhoodColumns, bool hiddenToo) const;
+  void refuseDuplicate(const my_string& name, int lineNumber) const;
+};
