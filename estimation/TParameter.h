@@ -63,9 +63,11 @@ public:
 
   // ---- Equations -------------------------------------------------------------------------------
 
-  // Parses equation into the operand fields. Terms are exact names of params (only those
-  // before this parameter when it lives in params) or finite numbers; exactly one operation of
-  // the grammar is accepted. Throws TException kind 1.
+  // Parses equation into the operand fields. Exactly one operation is accepted: L+R, L-R, L*R,
+  // L/R, L%min%R, L%max%R, log10(R), log(R), pow10(R), exp(R), abs(R), or C?T:F with the
+  // condition C one of L<R, L>R, L!=R. Each term is the exact name of a parameter of params
+  // (only those before this parameter when it lives in params) or a finite number. Throws
+  // TException kind 1.
   void dissectEquation(const MY_TArrayAsVector<TParameter>& params, int lineNumber = 0);
   // Parses when not yet dissected (may throw as dissectEquation), evaluates and stores the result
   // in value (truncated toward zero for an integer parameter); returns value. A result that is not

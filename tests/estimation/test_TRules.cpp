@@ -162,9 +162,13 @@ TEST(TRulesBounds, EachSideKeepsItsTightestBound) {
       const TParameter& p = m.parameters[b.param];
       SCOPED_TRACE(p.name.c_str());
       EXPECT_EQ(p.hasRuleMin, b.hasMin);
-      if (b.hasMin) EXPECT_EQ(p.ruleMin, b.min);
+      if (b.hasMin) {
+        EXPECT_EQ(p.ruleMin, b.min);
+      }
       EXPECT_EQ(p.hasRuleMax, b.hasMax);
-      if (b.hasMax) EXPECT_EQ(p.ruleMax, b.max);
+      if (b.hasMax) {
+        EXPECT_EQ(p.ruleMax, b.max);
+      }
     }
   }
 }
@@ -181,4 +185,7 @@ TEST(TRulesBounds, EachCallStartsFromTheCurrentValues) {
   EXPECT_EQ(m.parameters[1].ruleMax, 50);
   EXPECT_FALSE(m.parameters[2].hasRuleMin);
   EXPECT_FALSE(m.parameters[2].hasRuleMax);
+  setValues(m, 50, -5, 0);  // below A's search interval: no lower bound left in force
+  m.defineSearchRangesBoundariesAccordingToRules();
+  EXPECT_FALSE(m.parameters[0].hasRuleMin);
 }

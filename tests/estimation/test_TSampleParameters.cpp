@@ -252,7 +252,11 @@ TEST(TSampleParametersCopy, CopiesAreIndependentAndKeepWorking) {
   original.addSimpleParameter(0, "B", 0, 0, 1);
   original.addComplexParameter(0, "S", "A+B");
   original.addRule("A>B");
-  for (int i = 0; i < 12; ++i) original.addComplexParameter(0, ("X" + std::to_string(i)).c_str(), "A*2");
+  for (int i = 0; i < 12; ++i) {
+    std::string name = std::to_string(i);
+    name.insert(0, 1, 'X');
+    original.addComplexParameter(0, name.c_str(), "A*2");
+  }
 
   TSampleParameters copied(original);
   TSampleParameters assigned;
