@@ -1,0 +1,609 @@
+#include "run/commandLine.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "foundation/fileSystem.h"
+#include "lorvane_version.h"
+#include "run/AnyOption.h"
+#include "run/TSimSettings.h"
+#include "run/globals.h"
+
+namespace {
+
+constexpr int DEFAULT_NUM_BATCHES = 12;
+
+// Value and flag options, in registration order: character, long name, takes a value.
+struct OptionSpec {
+  char c;
+  const char* name;
+  bool hasValue;
+};
+
+constexpr OptionSpec OPTIONS[] = {
+    {'0', "removeZeroSFS", false}, {'a', "ascDeme", true},     {'A', "ascSize", true},
+    {'B', "numBatches", true},     {'c', "cores", true},       {'C', "minSFSCount", true},
+    {'d', "dsfs", false},          {'D', "dadioutput", false}, {'e', "estfile", true},
+    {'E', "numest", true},         {'f', "dfile", true},       {'F', "dFile", true},
+    {'g', "genotypic", false},     {'h', "help", false},       {'H', "header", false},
+    {'i', "ifile", true},          {'I', "inf", false},        {'j', "jobs", false},
+    {'k', "keep", true},           {'l', "minnumloops", true}, {'L', "maxnumloops", true},
+    {'m', "msfs", false},          {'M', "maxlhood", true},    {'n', "numsims", true},
+    {'N', "maxnumsims", true},     {'o', "lkfile", true},      {'p', "phased", false},
+    {'q', "quiet", false},         {'r', "seed", true},        {'s', "dnatosnp", true},
+    {'S', "allsites", false},      {'t', "tplfile", true},     {'T', "tree", false},
+    {'u', "multiSFS", false},      {'v', "version", false},    {'w', "brentol", true},
+    {'x', "novdroutput", false},   {'P', "pooledsfs", false},  {'b', "numboot", true},
+};
+
+const char* const USAGE_LINES[] = {
+    " -h  --help              : prints this help ",
+    " -i  --ifile test.par    : name of parameter file",
+    " -n  --numsims 1000      : number of simulations to perform",
+    " -t  --tplfile test.tpl  : name of template parameter file (optional)",
+    " -f  --dfile test.def    : name of parameter definition file (optional)",
+    " -F  --dFile test.def    : same as -f, but only uses simple parameters defined",
+    "                           in template file. Complex params are recomputed",
+    " -e  --estfile test.est  : parameter prior definition file (optional)",
+    "                           Parameters drawn from specified distributions are ",
+    "                           substituted into template file.",
+    " -E  --numest 10         : number of draws from parameter priors (optional)",
+    "                           Listed parameter values are substituted in template file",
+    " -g  --genotypic         : generates veldra projects with genotypic data",
+    " -p  --phased            : specifies that phase is known in veldra output",
+    "                           default: phase is unknown",
+    " -s  --dnatosnp 2000     : output DNA as SNP data, and specify maximum no. of SNPs",
+    "                           to output (use 0 to output all SNPs).",
+    " -S  --allsites          : output the whole DNA sequence, incl. monomorphic sites ",
+    " -I  --inf               : generates DNA mutations according to an",
+    "                           infinite site (IS) mutation model",
+    " -d  --dsfs              : computes derived site frequency spectrum",
+    "                           (for SNP or DNA as SNP (-s) data only).",
+    " -m  --msfs              : computes minor site frequency spectrum",
+    "                           (for SNP or DNA as SNP (-s) data only)",
+    " -j  --jobs              : output one simulated or bootstrapped SFS per file",
+    "                           in a separate directory for easier analysis",
+    "                           (requires -d or -m and -s0 options)",
+    " -b  --nonparboot 10     : number of bootstraps to perform on polymorphic sites to extract SFS",
+    "                           (should be used in addition to -s0 and -j options)",
+    " -H  --header            : generates header in site frequency spectrum files",
+    " -q  --quiet             : minimal message output to console",
+    " -T  --tree              : output coalescent tree in nexus format",
+    " -k  --keep  10000       : number of simulated polymorphic sites kept in memory",
+    "                           If the simulated no. is larger, then temporary files",
+    "                           are created. Default value is 10000",
+    " -r  --seed              : seed for random number generator (positive integer <= 1E6)",
+    " -x  --novdroutput       : does not generate Veldra output",
+    " -D  --dadioutput        : output SFS in dadi format",
+    " -M  --maxlhood 0.05     : perform parameter estimation by max lhood from SFS, and",
+    "                           define stop criterion as min. rel. diff. in parameter",
+    "                           values between iterations",
+    " -N  --maxnumsims 100000 : maximum number of simulations to perform during",
+    "                           likelihood maximization. Default is 100000",
+    " -l  --minnumloops 10    : minimum number of iteration loops to perform during",
+    "                           likelihood maximization. Default is 10",
+    " -L  --maxnumloops 50    : minimum number of iteration loops to perform during",
+    "                           likelihood maximization. Default is 20",
+    " -C  --minSFSCount 1     : minimum observed SFS entry count taken into account in",
+    "                           likelihood computation (default = 1, but value can be < 1. e.g  0.5)",
+    " -0  --removeZeroSFS     : do not take into account monomorphic sites for SFS",
+    "                           likelihood computation",
+    " -a  --ascDeme 0         : This is the deme id where ascertainment is performed",
+    "                           when simulating SNPs. Default: no ascertainment.",
+    " -A  --ascSize 2         : number of ascertained chromosomes used to define SNPs in",
+    "                           a given deme. Optional parameter. Default value is 2",
+    " -u   --multiSFS         : generate or use multidimensional SFS",
+    " -w   --brentol 0.01     : tolerance for Brent optimization",
+    "                           Default = 0.01. Smaller value imply more precise estimations",
+    "                           but require more computation time (min;max) = (1e-1;1e-5)",
+    " -c   --cores 1          : number of openMP threads for parameter estimation",
+    "                           (default=1, max=numBatches, use 0 to let openMP choose optimal value)",
+    " -B   --numBatches 12    : max. no. of batches for multi-threaded runs",
+    "                           (default=12)",
+    " -P   --pooledsfs        : computes pooled SFS over all samples.",
+    "                           Assumes -d or -m but not -u flag activated",
+};
+
+const char* RUN_FILE = "lvn_run.txt";
+
+// The option's value: looked up by character, then by long name (both share one value).
+const char* valueOf(const AnyOption& opt, char c) {
+  if (const char* v = opt.getValue(c)) return v;
+  for (const auto& spec : OPTIONS) {
+    if (spec.c == c) return opt.getValue(spec.name);
+  }
+  return nullptr;
+}
+
+bool flagOf(const AnyOption& opt, char c) { return AnyOption::findFlag(valueOf(opt, c)); }
+
+// Base-10 integer filling the whole text and fitting an int.
+bool toInt(const char* text, int& value) {
+  if (text == nullptr || !isInteger(text)) return false;
+  const long v = std::strtol(text, nullptr, 10);
+  if (v < INT_MIN || v > INT_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+// A finite real number filling the whole text.
+bool toFiniteDouble(const char* text, double& value) {
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (*end != '\0' || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+// The leading number of the text as a double, 0 when there is none (as atof).
+double leadingDouble(const char* text) { return text ? std::strtod(text, nullptr) : 0.0; }
+
+// A double truncated into the int range.
+int clampToInt(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+my_string baseOf(const my_string& name) {
+  my_string base = name;
+  base.remove_extension();
+  return base;
+}
+
+my_string lhoodTableNameOf(const my_string& name) {
+  const my_string base = baseOf(name);
+  return base + "/" + base + ".lhoods";
+}
+
+bool canOpen(const my_string& name) {
+  std::ifstream f(name.c_str());
+  return static_cast<bool>(f);
+}
+
+void reportUnknownOptions(const AnyOption& opt) {
+  for (const auto& name : opt.unknownOptions()) {
+    std::cerr << "Warning: unknown option \"" << name << "\" ignored" << std::endl;
+  }
+  for (int i = 0; i < opt.getArgc(); ++i) {
+    std::cerr << "Warning: unexpected argument \"" << opt.getArgv(i) << "\" ignored" << std::endl;
+  }
+}
+
+// Step 4 of the checks: plain or template mode, the input names and the run count.
+CommandLineStatus settleInputMode(AnyOption& opt, RunOptions& o) {
+  if (const char* par = valueOf(opt, 'i')) {
+    o.hasParFile = true;
+    o.parFileName = par;
+    o.lhoodTableName = lhoodTableNameOf(o.parFileName);
+    return CommandLineStatus::Proceed;
+  }
+  const char* tpl = valueOf(opt, 't');
+  if (tpl == nullptr) {
+    std::cerr << "Need to specify parameter file name or template file name\n";
+    opt.printUsage();
+    return CommandLineStatus::Failure;
+  }
+  o.hasTemplate = true;
+  o.tplFileName = tpl;
+  if (!o.tplFileName.contains(".tpl")) {
+    std::cerr << "Invalid template file name \"" << tpl << "\". Lack of \".tpl\" extension. Exiting program.\n";
+    return CommandLineStatus::Failure;
+  }
+  bool definitionWithF = false;
+  if (const char* def = valueOf(opt, 'f')) {
+    o.hasDefinition = true;
+    definitionWithF = true;
+    o.defFileName = def;
+  }
+  if (const char* def = valueOf(opt, 'F')) {
+    o.hasDefinition = true;
+    o.simpleParamsOnly = true;
+    definitionWithF = false;
+    o.defFileName = def;
+  }
+  o.lhoodTableName = lhoodTableNameOf(o.hasDefinition ? o.defFileName : o.tplFileName);
+  if (const char* est = valueOf(opt, 'e')) {
+    o.hasEstimation = true;
+    o.estFileName = est;
+    if (!o.estFileName.contains(".est")) {
+      std::cerr << "Invalid estimation file name \"" << est << "\". Lack of \".est\" extension. Exiting program.\n";
+      return CommandLineStatus::Failure;
+    }
+    const char* numEst = valueOf(opt, 'E');
+    double draws = 0.0;
+    if (o.simpleParamsOnly) {
+      o.numEstimations = 1;
+    } else if (numEst != nullptr && toFiniteDouble(numEst, draws) && draws >= 1.0 && draws <= INT_MAX) {
+      o.numEstimations = static_cast<int>(draws);
+    } else if (numEst == nullptr && valueOf(opt, 'M') != nullptr) {
+      o.numEstimations = 1;
+    } else {
+      std::cerr << "Need to specify how many estimations to perform (-E numest) when option -e is activated\n";
+      opt.printUsage();
+      return CommandLineStatus::Failure;
+    }
+    o.paramTableName = baseOf(o.tplFileName) + ".params";
+  }
+  if (!o.hasDefinition && !o.hasEstimation) {
+    std::cerr << "Need to specify parameter a definition file name (-d *.def) or\n"
+              << "\na parameter estimation file (-e *.est) if template input file is used\n";
+    opt.printUsage();
+    return CommandLineStatus::Failure;
+  }
+  if (definitionWithF && o.hasEstimation) {
+    std::cerr << "Cannot define both a parameter definition file name (-d *.def) and \n"
+              << "\na parameter estimation file (-e *.est) if template input file is used\n"
+              << "You need to specify how parameters are substituted into template file\n";
+    opt.printUsage();
+    return CommandLineStatus::Failure;
+  }
+  return CommandLineStatus::Proceed;
+}
+
+// Step 5: the number of simulations per run.
+CommandLineStatus settleNumSims(AnyOption& opt, RunOptions& o) {
+  const char* n = valueOf(opt, 'n');
+  if (n == nullptr) {
+    std::cerr << "Need to specify how many simulations to perform using -n option\n";
+    opt.printUsage();
+    return CommandLineStatus::Failure;
+  }
+  if (!isInteger(n)) {
+    std::cerr << "Need to specify how many simulations to perform after -n option\n";
+    opt.printUsage();
+    return CommandLineStatus::Failure;
+  }
+  if (!toInt(n, o.numSims) || o.numSims < 1) {
+    std::cerr << "Invalid number of simulation to be performed after -n option. Aborting program" << std::endl;
+    return CommandLineStatus::Failure;
+  }
+  return CommandLineStatus::Proceed;
+}
+
+// Step 9: the number of batches, between 1 and MAX_NUM_BATCHES.
+void settleNumBatches(const AnyOption& opt, ProcessSwitches& s) {
+  const char* b = valueOf(opt, 'B');
+  if (b == nullptr) return;
+  if (!isInteger(b)) {
+    std::cerr << "Invalid number of batches (" << b << "), setting it to default value of " << DEFAULT_NUM_BATCHES
+              << ")\n";
+    s.numBatches = DEFAULT_NUM_BATCHES;
+    return;
+  }
+  const long value = std::strtol(b, nullptr, 10);
+  if (value == 0) {
+    std::cerr << "Chosen no. of batches is zero, setting it to 1\n";
+    s.numBatches = 1;
+  } else if (value < 0) {
+    std::cerr << "Chosen no. of batches (" << value << ") is negative, setting it to 1\n";
+    s.numBatches = 1;
+  } else if (value > MAX_NUM_BATCHES) {
+    std::cerr << "Chosen no. of batches (" << value << ") is too large, setting it to maximum allowed value of "
+              << MAX_NUM_BATCHES << "\n";
+    s.numBatches = MAX_NUM_BATCHES;
+  } else {
+    s.numBatches = static_cast<int>(value);
+  }
+}
+
+// Step 10: the number of threads, at most the number of batches (0 lets OpenMP choose).
+void settleNumThreads(const AnyOption& opt, ProcessSwitches& s) {
+  const char* c = valueOf(opt, 'c');
+  if (c == nullptr) return;
+  long requested = isInteger(c) ? std::strtol(c, nullptr, 10) : 1;
+  if (requested < 0) {
+    std::cerr << "Chosen no. of threads (" << requested << ") is negative, setting it to 1\n";
+    requested = 1;
+  }
+  if (requested > s.numBatches) {
+    std::cerr << "Adjusting number of threads (" << requested << ") to number of defined  batches (" << s.numBatches
+              << ")\n";
+    requested = s.numBatches;
+  }
+  s.numThreads = static_cast<int>(requested);
+}
+
+// Step 11: -x, -b, -q, -T, -r.
+CommandLineStatus settleOutputsAndSeed(const AnyOption& opt, RunOptions& o) {
+  ProcessSwitches& s = o.switches;
+  if (flagOf(opt, 'x')) s.outputVeldra = false;
+  if (const char* b = valueOf(opt, 'b')) {
+    if (!toInt(b, o.numBoot) || o.numBoot < 0) {
+      std::cerr << "Invalid number of bootstraps after -b option (" << b << "). Aborting program" << std::endl;
+      return CommandLineStatus::Failure;
+    }
+  }
+  // The likelihood arrays of a data run hold (b + 1) x n values.
+  const long long cells = (static_cast<long long>(o.numBoot) + 1) * o.numSims;
+  if (cells > INT_MAX) {
+    std::cerr << "Too many simulations and bootstraps: (" << o.numBoot << " + 1) x " << o.numSims
+              << " exceeds " << INT_MAX << ". Aborting program" << std::endl;
+    return CommandLineStatus::Failure;
+  }
+  if (flagOf(opt, 'q')) s.consoleOutput = false;
+  if (flagOf(opt, 'T')) s.outputTree = true;
+  if (const char* r = valueOf(opt, 'r')) {
+    double value = 0.0;
+    if (!toFiniteDouble(r, value) || std::trunc(value) > INT_MAX || std::trunc(value) < -INT_MAX) {
+      std::cerr << "Invalid seed after -r option (" << r << "): expected a whole number between -" << INT_MAX
+                << " and " << INT_MAX << ". Aborting program" << std::endl;
+      return CommandLineStatus::Failure;
+    }
+    o.seedGiven = true;
+    o.seed = std::labs(static_cast<long>(std::trunc(value)));
+  }
+  return CommandLineStatus::Proceed;
+}
+
+// Step 12: every input file must exist.
+CommandLineStatus checkInputFilesExist(const RunOptions& o) {
+  if (o.hasParFile) {
+    if (!canOpen(o.parFileName)) {
+      std::cerr << "Unable to open input file (" << o.parFileName << ")" << std::endl;
+      return CommandLineStatus::Failure;
+    }
+    return CommandLineStatus::Proceed;
+  }
+  bool failed = false;
+  if (!canOpen(o.tplFileName)) {
+    std::cerr << "Unable to open input file (" << o.tplFileName << "). Exiting program." << std::endl;
+    failed = true;
+  }
+  if (!o.hasDefinition && !canOpen(o.estFileName)) {
+    std::cerr << "Unable to open input file (" << o.estFileName << ")" << std::endl;
+    return CommandLineStatus::Failure;
+  }
+  if (o.simpleParamsOnly) {
+    if (!o.hasEstimation) {
+      std::cerr << "Need an est file to be able to recompute complex parameters from def file" << std::endl;
+      failed = true;
+    } else if (!canOpen(o.estFileName)) {
+      std::cerr << "Unable to open input file (" << o.estFileName << "). Exiting program." << std::endl;
+      failed = true;
+    }
+  }
+  if (o.hasDefinition && !canOpen(o.defFileName)) {
+    std::cerr << "Unable to open input file (" << o.defFileName << "). Exiting program." << std::endl;
+    return CommandLineStatus::Failure;
+  }
+  return failed ? CommandLineStatus::Failure : CommandLineStatus::Proceed;
+}
+
+// Step 13: the maximisation and its limits.
+CommandLineStatus settleMaximisation(const AnyOption& opt, RunOptions& o) {
+  const char* m = valueOf(opt, 'M');
+  if (m == nullptr) return CommandLineStatus::Proceed;
+  if (!o.hasTemplate || !o.hasEstimation) {
+    std::cerr << "Brent minimization procedure requires the presence of \"est\" and \"tpl\" files,\n "
+              << "which are not found here" << std::endl;
+    return CommandLineStatus::Failure;
+  }
+  o.maximise = true;
+  o.stopCriterion = leadingDouble(m);
+
+  if (const char* w = valueOf(opt, 'w')) {
+    double tol = leadingDouble(w);
+    if (tol < 1e-5) {
+      tol = 1e-5;
+      std::cerr << "Warning: parameter -w set to too small value. Resetting it to min value of 1e-5" << std::endl;
+    } else if (tol > 0.1) {
+      tol = 0.1;
+      std::cerr << "Warning: parameter -w set to too large value. Resetting it to max value of 0.1" << std::endl;
+    }
+    o.switches.brentTOL = tol;
+  }
+
+  const char* maxSims = valueOf(opt, 'N');
+  if (maxSims == nullptr) {
+    std::cerr << "Unspecified maximum number of simulation to perform. Setting it to -n option" << std::endl;
+    o.maxNumSims = o.numSims;
+  } else if (clampToInt(leadingDouble(maxSims)) < 1) {
+    std::cerr << "Invalid maximum number of simulation to perform. Setting it to -n option" << std::endl;
+    o.maxNumSims = o.numSims;
+  } else {
+    o.maxNumSims = clampToInt(leadingDouble(maxSims));
+  }
+
+  o.minLoops = 10;
+  if (const char* l = valueOf(opt, 'l')) {
+    o.minLoops = clampToInt(leadingDouble(l));
+    if (o.minLoops < 1) {
+      std::cerr << "Unspecified number of loops to perform. Setting it to 10" << std::endl;
+      o.minLoops = 10;
+    }
+  }
+  if (const char* L = valueOf(opt, 'L')) {
+    o.maxLoops = clampToInt(leadingDouble(L));
+  } else {
+    std::cerr << "Unspecified maximum number of loops to perform. Setting it to 20" << std::endl;
+    o.maxLoops = 20;
+  }
+  if (o.maxLoops < o.minLoops) {
+    std::cerr << "Maximum number of loops is smaller than minimum number of loops. Setting max to min" << std::endl;
+    o.maxLoops = o.minLoops;
+  }
+  return CommandLineStatus::Proceed;
+}
+
+}  // namespace
+
+void NewArgs::assign(const char* programName, const std::vector<std::string>& tokens) {
+  words_.clear();
+  words_.emplace_back(programName ? programName : "");
+  words_.insert(words_.end(), tokens.begin(), tokens.end());
+  ptrs_.clear();
+  for (auto& w : words_) ptrs_.push_back(w.data());
+  ptrs_.push_back(nullptr);
+}
+
+void registerOptions(AnyOption& opt) {
+  for (const auto& spec : OPTIONS) {
+    if (spec.hasValue) {
+      opt.setOption(spec.name, spec.c);
+    } else {
+      opt.setFlag(spec.name, spec.c);
+    }
+  }
+  opt.addUsage("");
+  opt.addUsage(LORVANE_VERSION_BANNER);
+  opt.addUsage("");
+  opt.addUsage("Usage:");
+  opt.addUsage("");
+  for (const char* line : USAGE_LINES) opt.addUsage(line);
+}
+
+int assignNewCmdLine(const my_string& commandLine, int& argc, char**& argv, NewArgs& newArg) {
+  std::istringstream in(commandLine.c_str());
+  std::vector<std::string> tokens;
+  for (std::string token; in >> token;) tokens.push_back(token);
+  if (tokens.empty()) {
+    argc = 1;
+    std::cerr << "No options specified on command line" << std::endl;
+    return 0;
+  }
+  newArg.assign(argv[0], tokens);
+  argc = newArg.argc();
+  argv = newArg.argv();
+  return 1;
+}
+
+CommandLineStatus readRunFile(AnyOption& opt, const std::string& currentDir, int& argc, char**& argv,
+                              NewArgs& newArg) {
+  std::cout << "lvn was launched without any argument: attempting to read file \"" << RUN_FILE << "\""
+            << std::endl;
+  std::ifstream in(RUN_FILE, std::ios::binary);
+  if (!in) {
+    std::cerr << "Unable to find file \"" << RUN_FILE << "\" in current directory(" << currentDir << ")"
+              << std::endl;
+    opt.printUsage();
+    return CommandLineStatus::Failure;
+  }
+  // Lines written on Windows end in "\r\n": the "\r" belongs to neither the path nor the options.
+  auto readLine = [&in](my_string& line) {
+    line.read_line(in);
+    while (line.length() > 0 && line[line.length() - 1] == '\r') line.remove(line.length() - 1, 1);
+  };
+  my_string path;
+  my_string commandLine;
+  std::cout << "\"" << RUN_FILE << "\" contains" << std::endl;
+  readLine(path);
+  std::cout << "   Path: " << path << "\n";
+  readLine(commandLine);
+  std::cout << "   Command line options: " << commandLine << "\n";
+  in.close();
+
+  if (path.is_null()) {
+    std::cerr << "  No path specified in file \"" << RUN_FILE << "\"" << std::endl;
+    opt.printUsage();
+    return CommandLineStatus::Failure;
+  }
+  if (chdir(path.c_str()) != 0) {
+    std::cerr << "\nUnable to find path \n" << path << " \n specified in file \"" << RUN_FILE << "\"" << std::endl;
+    return CommandLineStatus::Failure;
+  }
+  if (!assignNewCmdLine(commandLine, argc, argv, newArg)) {
+    opt.printUsage();
+    return CommandLineStatus::Failure;
+  }
+  return CommandLineStatus::Proceed;
+}
+
+CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOptions& o) {
+  using S = CommandLineStatus;
+  ProcessSwitches& s = o.switches;
+
+  opt.processCommandArgs(argc, argv);
+  if (!opt.hasOptions()) {
+    opt.printUsage();
+    return S::Failure;
+  }
+  reportUnknownOptions(opt);
+  if (flagOf(opt, 'h')) opt.printUsage();
+  if (flagOf(opt, 'v')) {
+    std::cout << LORVANE_VERSION_BANNER << "\n" << std::endl;
+    return S::Success;
+  }
+
+  if (settleInputMode(opt, o) != S::Proceed) return S::Failure;
+  if (settleNumSims(opt, o) != S::Proceed) return S::Failure;
+
+  if (const char* a = valueOf(opt, 'a')) {
+    if (!toInt(a, s.ascertainedDeme)) {
+      std::cerr << "Invalid ascertained deme after -a option (" << a << "). Aborting program" << std::endl;
+      return S::Failure;
+    }
+    s.SNPascertainment = true;
+  }
+  if (const char* A = valueOf(opt, 'A')) {
+    if (!toInt(A, s.ascertainedSize)) {
+      std::cerr << "Invalid number of ascertained chromosomes after -A option (" << A << "). Aborting program"
+                << std::endl;
+      return S::Failure;
+    }
+    s.SNPascertainment = true;
+  }
+  o.genotypic = flagOf(opt, 'g');
+  o.phased = flagOf(opt, 'p');
+
+  if (const char* snps = valueOf(opt, 's')) {
+    s.outputDnaAsSnp = true;
+    if (!isInteger(snps)) {
+      std::cerr << "Unspecified number of SNPs to output after -s option. Aborting program." << std::endl;
+      opt.printUsage();
+      return S::Failure;
+    }
+    const long value = std::strtol(snps, nullptr, 10);
+    s.maxNumSNPs = value >= 1 ? static_cast<int>(std::min<long>(value, INT_MAX)) : 0;
+  }
+
+  if (flagOf(opt, 'S')) s.printAllSites = true;
+  if (flagOf(opt, 'P')) s.computePooledSFS = true;
+  o.dadiOutput = flagOf(opt, 'D');
+  o.oneFilePerJob = flagOf(opt, 'j');
+  if (const char* k = valueOf(opt, 'k')) s.numPolSitesToKeepInMemory = clampToInt(std::floor(leadingDouble(k)));
+  if (flagOf(opt, 'I')) s.useInfiniteSiteModel = 1;
+  if (flagOf(opt, 'u') && !s.computePooledSFS) s.isMultiSFS = true;
+  if (flagOf(opt, 'd')) s.compDAF = true;
+  if (flagOf(opt, 'm')) s.compMAF = true;
+  if (const char* lk = valueOf(opt, 'o')) o.lhoodTableName = lk;
+
+  settleNumBatches(opt, s);
+  settleNumThreads(opt, s);
+  if (settleOutputsAndSeed(opt, o) != S::Proceed) return S::Failure;
+  if (checkInputFilesExist(o) != S::Proceed) return S::Failure;
+  if (settleMaximisation(opt, o) != S::Proceed) return S::Failure;
+
+  if (const char* minCount = valueOf(opt, 'C')) s.minValidSFSEntry = leadingDouble(minCount);
+  if (flagOf(opt, '0')) s.includeMonoSites = false;
+  return S::Proceed;
+}
+
+void applyProcessSwitches(const ProcessSwitches& s) {
+  TSimSettings::numBatches = s.numBatches;
+  TSimSettings::numThreads = s.numThreads;
+  TSimSettings::ascertainedDeme = s.ascertainedDeme;
+  TSimSettings::ascertainedSize = s.ascertainedSize;
+  TSimSettings::numPolSitesToKeepInMemory = s.numPolSitesToKeepInMemory;
+  TSimSettings::brentTOL = s.brentTOL;
+  TSimSettings::maxNumSNPs = s.maxNumSNPs;
+  TSimSettings::useInfiniteSiteModel = s.useInfiniteSiteModel;
+  TSimSettings::SNPascertainment = s.SNPascertainment;
+  TSimSettings::compDAF = s.compDAF;
+  TSimSettings::compMAF = s.compMAF;
+  TSimSettings::isMultiSFS = s.isMultiSFS;
+  TSimSettings::computePooledSFS = s.computePooledSFS;
+  TSimSettings::printAllSites = s.printAllSites;
+  TSimSettings::outputTree = s.outputTree;
+  consoleOutput = s.consoleOutput;
+  OUTPUT_VELDRA = s.outputVeldra;
+  OUTPUT_DNA_AS_SNP = s.outputDnaAsSnp;
+}

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_helpers.h"
+
+using lorvane_test::runLorvane;
+using lorvane_test::TempDir;
+
+namespace {
+
+const std::string USAGE_START =
+    "\n\nlorvane version 1.0.0\n\nUsage:\n\n -h  --help              : prints this help \n";
+const std::string USAGE_END = "                           Assumes -d or -m but not -u flag activated\n\n";
+
+int countOf(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (auto pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
+  return n;
+}
+
+// Input files every case may refer to; their content does not matter to the checks.
+void writeInputs(const TempDir& dir) {
+  for (const char* name : {"model.par", "model.tpl", "model.est", "model.def"}) dir.write(name, "x\n");
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const auto& a : args) s += a + " ";
+  return s;
+}
+
+}  // namespace
+
+TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // the whole error stream
+    bool usage;
+  };
+  const std::string needN = "Need to specify how many simulations to perform using -n option\n";
+  const std::string badN = "Need to specify how many simulations to perform after -n option\n";
+  const std::string zeroN = "Invalid number of simulation to be performed after -n option. Aborting program\n";
+  const std::string needE = "Need to specify how many estimations to perform (-E numest) when option -e is activated\n";
+  const std::string badR = "): expected a whole number between -2147483647 and 2147483647. Aborting program\n";
+  const std::vector<Case> cases = {
+      {{"-i", "model.par"}, needN, true},
+      {{"-i", "model.par", "-n", "abc"}, badN, true},
+      {{"-i", "model.par", "-n", "2.5"}, badN, true},
+      {{"-i", "model.par", "-n", "0"}, zeroN, false},
+      {{"-i", "model.par", "-n", "-3"}, zeroN, false},
+      {{"-n", "10"}, "Need to specify parameter file name or template file name\n", true},
+      {{"-t", "model.txt", "-n", "10"},
+       "Invalid template file name \"model.txt\". Lack of \".tpl\" extension. Exiting program.\n", false},
+      {{"-t", "model.tpl", "-n", "10"},
+       "Need to specify parameter a definition file name (-d *.def) or\n"
+       "\na parameter estimation file (-e *.est) if template input file is used\n",
+       true},
+      {{"-t", "model.tpl", "-e", "model.txt", "-n", "10"},
+       "Invalid estimation file name \"model.txt\". Lack of \".est\" extension. Exiting program.\n", false},
+      {{"-t", "model.tpl", "-e", "model.est", "-n", "10"}, needE, true},
+      {{"-t", "model.tpl", "-e", "model.est", "-E", "0", "-n", "10"}, needE, true},
+      {{"-t", "model.tpl", "-e", "model.est", "-E", "-2", "-n", "10"}, needE, true},
+      {{"-t", "model.tpl", "-e", "model.est", "-E", "many", "-n", "10"}, needE, true},
+      {{"-t", "model.tpl", "-f", "model.def", "-e", "model.est", "-E", "2", "-n", "10"},
+       "Cannot define both a parameter definition file name (-d *.def) and \n"
+       "\na parameter estimation file (-e *.est) if template input file is used\n"
+       "You need to specify how parameters are substituted into template file\n",
+       true},
+      {{"-i", "absent.par", "-n", "10"}, "Unable to open input file (absent.par)\n", false},
+      {{"-t", "absent.tpl", "-f", "model.def", "-n", "10"},
+       "Unable to open input file (absent.tpl). Exiting program.\n", false},
+      {{"-t", "model.tpl", "-f", "absent.def", "-n", "10"},
+       "Unable to open input file (absent.def). Exiting program.\n", false},
+      {{"-t", "model.tpl", "-e", "absent.est", "-E", "3", "-n", "10"}, "Unable to open input file (absent.est)\n",
+       false},
+      {{"-t", "model.tpl", "-F", "model.def", "-n", "10"},
+       "Need an est file to be able to recompute complex parameters from def file\n", false},
+      {{"-t", "absent.tpl", "-F", "model.def", "-n", "10"},  // every input check runs before the end
+       "Unable to open input file (absent.tpl). Exiting program.\n"
+       "Need an est file to be able to recompute complex parameters from def file\n",
+       false},
+      {{"-i", "model.par", "-n", "10", "-M", "0.01"},
+       "Brent minimization procedure requires the presence of \"est\" and \"tpl\" files,\n which are not found here\n",
+       false},
+      {{"-i", "model.par", "-n", "10", "-s", "many"},
+       "Unspecified number of SNPs to output after -s option. Aborting program.\n", true},
+      {{"-i", "model.par", "-n", "10", "-b", "-1"},
+       "Invalid number of bootstraps after -b option (-1). Aborting program\n", false},
+      {{"-i", "model.par", "-n", "10", "-b", "two"},
+       "Invalid number of bootstraps after -b option (two). Aborting program\n", false},
+      {{"-i", "model.par", "-n", "2000000000", "-b", "1"},
+       "Too many simulations and bootstraps: (1 + 1) x 2000000000 exceeds 2147483647. Aborting program\n", false},
+      {{"-i", "model.par", "-n", "10", "-r", "abc"}, "Invalid seed after -r option (abc" + badR, false},
+      {{"-i", "model.par", "-n", "10", "-r", "12x"}, "Invalid seed after -r option (12x" + badR, false},
+      {{"-i", "model.par", "-n", "10", "-r", "3e10"}, "Invalid seed after -r option (3e10" + badR, false},
+      {{"-i", "model.par", "-n", "10", "-r", "-2147483648"}, "Invalid seed after -r option (-2147483648" + badR,
+       false},
+      {{"-i", "model.par", "-n", "10", "-r", "nan"}, "Invalid seed after -r option (nan" + badR, false},
+      {{"-i", "model.par", "-n", "10", "-r", "inf"}, "Invalid seed after -r option (inf" + badR, false},
+      {{"-i", "model.par", "-n", "10", "-a", "one"},
+       "Invalid ascertained deme after -a option (one). Aborting program\n", false},
+      {{"-i", "model.par", "-n", "10", "-A", "2.5"},
+       "Invalid number of ascertained chromosomes after -A option (2.5). Aborting program\n", false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeInputs(dir);
+    const auto r = runLorvane(dir.path(), c.args);
+    const std::string shown = joined(c.args);
+    EXPECT_EQ(r.status, 1) << shown;
+    EXPECT_EQ(r.err, c.err) << shown;
+    EXPECT_EQ(countOf(r.out, "Usage:"), c.usage ? 1 : 0) << shown << "\n" << r.out;
+    EXPECT_FALSE(dir.exists("seed.txt")) << shown;
+  }
+}
+
+TEST(CommandLine, UsageTextIsPrintedWholeAndOnce) {
+  TempDir dir;
+  // -h prints the usage and goes on; the refusal that follows does not print it again.
+  const auto r = runLorvane(dir.path(), {"-h", "-n", "5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Need to specify parameter file name or template file name\n");
+  const auto start = r.out.find(USAGE_START);
+  ASSERT_NE(start, std::string::npos) << r.out;
+  const auto end = r.out.find(USAGE_END);
+  ASSERT_NE(end, std::string::npos) << r.out;
+  // 5 heading lines and 65 option lines between the leading newline and the trailing one.
+  const std::string body = r.out.substr(start + 1, end + USAGE_END.size() - 1 - start - 1);
+  EXPECT_EQ(countOf(body, "\n"), 70);
+  EXPECT_EQ(countOf(r.out, "Usage:"), 1);
+  EXPECT_NE(body.find(" -b  --nonparboot 10     : number of bootstraps"), std::string::npos);
+  EXPECT_NE(body.find(" -L  --maxnumloops 50    : minimum number of iteration loops"), std::string::npos);
+}
+
+TEST(CommandLine, VersionPrintsBannerAndBlankLine) {
+  TempDir dir;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-v"}, {"--version", "-n", "0"}, {"-qv"}}) {
+    const auto r = runLorvane(dir.path(), args);
+    EXPECT_EQ(r.status, 0) << joined(args);
+    EXPECT_EQ(r.out, "lorvane version 1.0.0\n\n") << joined(args);
+    EXPECT_EQ(r.err, "") << joined(args);
+  }
+  EXPECT_FALSE(dir.exists("seed.txt"));
+}
+
+TEST(CommandLine, CorrectedValuesWarnAndGoOn) {
+  struct Case {
+    std::vector<std::string> extra;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {{"-B", "0"}, "Chosen no. of batches is zero, setting it to 1\n"},
+      {{"-B", "-4"}, "Chosen no. of batches (-4) is negative, setting it to 1\n"},
+      {{"-B", "250"}, "Chosen no. of batches (250) is too large, setting it to maximum allowed value of 100\n"},
+      {{"-B", "x"}, "Invalid number of batches (x), setting it to default value of 12)\n"},
+      {{"-B", "4", "-c", "8"}, "Adjusting number of threads (8) to number of defined  batches (4)\n"},
+      {{"-c", "-2"}, "Chosen no. of threads (-2) is negative, setting it to 1\n"},
+      {{"-Z", "--sede=4", "stray"},
+       "Warning: unknown option \"-Z\" ignored\nWarning: unknown option \"--sede\" ignored\n"
+       "Warning: unexpected argument \"stray\" ignored\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeInputs(dir);
+    std::vector<std::string> args = {"-i", "model.par", "-n", "10", "-r", "5"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const auto r = runLorvane(dir.path(), args);
+    EXPECT_EQ(r.err.rfind(c.warning, 0), 0u) << joined(args) << "\n" << r.err;
+    // The checks went on: the seed was fixed and recorded.
+    EXPECT_EQ(dir.read("seed.txt"), "Random generator seed :5\n") << joined(args);
+  }
+  // -c 8 with the default 12 batches needs no adjustment.
+  TempDir dir;
+  writeInputs(dir);
+  const auto r = runLorvane(dir.path(), {"-i", "model.par", "-n", "10", "-c", "8"});
+  EXPECT_EQ(r.err.find("Adjusting"), std::string::npos) << r.err;
+}
+
+TEST(CommandLine, SeedIsTheAbsoluteValueOfR) {
+  struct Case {
+    std::string r;
+    std::string seed;
+  };
+  for (const Case& c : std::vector<Case>{{"-7", "7"}, {"0", "0"}, {"12.9", "12"}, {"+2147483647", "2147483647"}}) {
+    TempDir dir;
+    writeInputs(dir);
+    const auto r = runLorvane(dir.path(), {"-i", "model.par", "-n", "10", "-r", c.r});
+    EXPECT_EQ(dir.read("seed.txt"), "Random generator seed :" + c.seed + "\n") << c.r;
+    EXPECT_NE(r.out.find("\nRandom generator seed : " + c.seed + "\n"), std::string::npos) << r.out;
+  }
+}
+
+TEST(CommandLine, SeedWithoutRIsBelowOneMillionAndRewritten) {
+  TempDir dir;
+  writeInputs(dir);
+  dir.write("seed.txt", "old content\nsecond line\n");
+  runLorvane(dir.path(), {"-i", "model.par", "-n", "10", "-q"});
+  const std::string text = dir.read("seed.txt");
+  const std::string prefix = "Random generator seed :";
+  ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
+  ASSERT_EQ(text.back(), '\n');
+  const std::string number = text.substr(prefix.size(), text.size() - prefix.size() - 1);
+  ASSERT_FALSE(number.empty());
+  EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
+  EXPECT_LT(std::stol(number), 1000000);
+}
+
+TEST(CommandLine, EveryFormOfTheTemplateOptionNamesTheSameFile) {
+  const std::vector<std::vector<std::string>> forms = {
+      {"-tabsent.tpl"}, {"-t=absent.tpl"}, {"--tplfile=absent.tpl"}, {"--tplfile", "absent.tpl"}, {"-t", "absent.tpl"}};
+  for (const auto& form : forms) {
+    TempDir dir;
+    writeInputs(dir);
+    std::vector<std::string> args = form;
+    args.insert(args.end(), {"-f", "model.def", "-n", "10"});
+    const auto r = runLorvane(dir.path(), args);
+    EXPECT_EQ(r.status, 1) << joined(args);
+    EXPECT_EQ(r.err, "Unable to open input file (absent.tpl). Exiting program.\n") << joined(args);
+  }
+}
+
+TEST(CommandLine, TheLastOfTwoValuesWins) {
+  TempDir dir;
+  writeInputs(dir);
+  const auto refused = runLorvane(dir.path(), {"-i", "model.par", "-n", "5", "--numsims", "0"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "Invalid number of simulation to be performed after -n option. Aborting program\n");
+
+  const auto accepted = runLorvane(dir.path(), {"-i", "model.par", "-n", "0", "-n", "5", "-r", "9", "-r", "3"});
+  EXPECT_EQ(accepted.err.find("Invalid number of simulation"), std::string::npos) << accepted.err;
+  EXPECT_EQ(dir.read("seed.txt"), "Random generator seed :3\n");
+}

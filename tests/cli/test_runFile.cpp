@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cli_helpers.h"
+
+using lorvane_test::runLorvane;
+using lorvane_test::TempDir;
+
+namespace {
+
+const std::string LAUNCHED = "lvn was launched without any argument: attempting to read file \"lvn_run.txt\"\n";
+
+int countOf(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (auto pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(RunFile, AbsentFileIsReportedWithTheCurrentDirectory) {
+  TempDir dir;
+  const auto r = runLorvane(dir.path(), {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind(LAUNCHED, 0), 0u) << r.out;
+  const std::string cwd = std::filesystem::canonical(dir.path()).string();
+  EXPECT_EQ(r.err, "Unable to find file \"lvn_run.txt\" in current directory(" + cwd + ")\n");
+  EXPECT_EQ(countOf(r.out, "Usage:"), 1);
+}
+
+TEST(RunFile, BadContentsAreRefused) {
+  struct Case {
+    std::string content;
+    std::string err;
+    bool usage;
+  };
+  const std::vector<Case> cases = {
+      {"/no/such/directory\n-i model.par -n 5\n",
+       "\nUnable to find path \n/no/such/directory \n specified in file \"lvn_run.txt\"\n", false},
+      {"\n-i model.par -n 5\n", "  No path specified in file \"lvn_run.txt\"\n", true},
+      {"", "  No path specified in file \"lvn_run.txt\"\n", true},
+      {".\n\n", "No options specified on command line\n", true},
+      {".\n   \t \n", "No options specified on command line\n", true},
+      {".\r\n\r\n", "No options specified on command line\n", true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("lvn_run.txt", c.content);
+    const auto r = runLorvane(dir.path(), {});
+    EXPECT_EQ(r.status, 1) << c.content;
+    EXPECT_EQ(r.err, c.err) << c.content;
+    EXPECT_EQ(countOf(r.out, "Usage:"), c.usage ? 1 : 0) << c.content;
+    EXPECT_FALSE(dir.exists("seed.txt"));
+  }
+}
+
+TEST(RunFile, ValidFileChangesDirectoryAndSuppliesTheOptions) {
+  for (const std::string eol : {"\n", "\r\n"}) {
+    TempDir dir;
+    dir.write("work/model.par", "x\n");
+    dir.write("lvn_run.txt", "  work" + eol + "-i model.par\t-n 10   -r 42" + eol);
+    const auto r = runLorvane(dir.path(), {});
+    const std::string shown = eol == "\n" ? "LF" : "CRLF";
+    EXPECT_NE(r.out.find(LAUNCHED + "\"lvn_run.txt\" contains\n   Path: work\n"
+                         "   Command line options: -i model.par\t-n 10   -r 42\n"),
+              std::string::npos)
+        << shown << "\n" << r.out;
+    // The options were read in the directory of the first line, the last one without a "\r".
+    EXPECT_EQ(dir.read("work/seed.txt"), "Random generator seed :42\n") << shown << "\n" << r.err;
+    EXPECT_FALSE(dir.exists("seed.txt")) << shown;
+  }
+}
