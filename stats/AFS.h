@@ -1,0 +1,148 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// Cells of one joint two-deme spectrum: row a = copies of the allele in the first deme,
+// column b = copies in the second deme.
+using SFSMatrix = std::vector<std::vector<double>>;
+
+// Site counts of one simulated data set, as the site-count file reports them.
+struct TSiteCounts {
+  int numSimulatedSites = 0;
+  int numPolymSites = 0;  // sites used: polymorphic ones, or the ascertained ones (capped) under SNP ascertainment
+  int numMultiAllelicSites = 0;
+  int numNoDerivedSites = 0;
+  int numNoAncestralSites = 0;
+};
+
+// Site frequency spectra of one set-up: a vector per deme and a joint matrix per pair of demes,
+// or (pooled layout) one vector over all sampled gene copies. Holds expected spectra (summed
+// branch lengths, later relative values) as well as observed counts.
+class AFS {
+public:
+  // Value of an unset minimum cell (the largest single-precision value).
+  static constexpr double unsetMinSFS = 3.4028234663852886e38;
+
+  // ---- Fields ---------------------------------------------------------------------------------
+  // Lower-triangular table [i][j], j <= i: [i][i] holds one row, deme i's vector of n_i + 1 cells;
+  // [i][j] (j < i) the n_i + 1 by n_j + 1 matrix of demes i and j. Pooled: only [0][0].
+  // Empty when the layout has not been built.
+  std::vector<std::vector<SFSMatrix>> jointAFS;
+  long double totTreeLength = 0;  // summed tree lengths of an expected spectrum, 0 for counts
+  int numDemes = 0;               // demes of the layout, sampled or not (1 when pooled)
+  int numSampledDemes = 0;        // demes whose sample size is not 0
+  std::vector<int> sampleSizes;   // n_i per deme (pooled: the total)
+  int totSampleSize = 0;
+  bool isMAF;                     // minor-allele spectrum when true, derived-allele when false
+  std::string popFileTag;         // "_MAFpop" / "_DAFpop"
+  std::string jointFileTag;       // "_jointMAFpop" / "_jointDAFpop"
+  std::string multiFileTag;       // "_MSFS" / "_DSFS"
+  int numSims = 0;                // simulations summed into totTreeLength
+  bool absoluteValues = true;     // cells hold branch lengths or counts, not yet relative values
+  // Smallest positive cell per vector ([i][i]) and matrix ([i][j]) after relative values;
+  // empty (absent) in copies and before the layout exists.
+  std::vector<std::vector<double>> minSFS;
+  double invalidExpSum = 0;       // used by the multidimensional spectrum only
+  bool arraysCreated = false;     // the per-deme and pair layout has been built
+  bool pooledLayout = false;      // the layout is the pooled vector
+
+  // ---- Process-wide switches (written by the main thread before any parallel region) ---------
+  static bool includeMonoSites;    // keep the monomorphic cell in likelihoods and frequencies
+  static double minValidSFSEntry;  // observed cells below it are lumped / not valid
+  static bool foldedSFS;           // fold spectra before printing and likelihoods (no option sets it)
+  static double mutRate;           // mutation rate per generation of the first linkage block
+
+  // ---- Set-up, copies and sums (AFS.cpp) -------------------------------------------------------
+  explicit AFS(bool isMAF);
+  AFS(const AFS& other);  // deep copy without minimum table, as operator=
+  AFS(AFS&&) noexcept = default;
+  AFS& operator=(const AFS& other);
+  AFS& operator=(AFS&&) noexcept = default;
+  ~AFS() = default;
+
+  // Builds the per-deme and pair layout for these sample sizes, zeroed. Does nothing when that
+  // layout already exists for the same sample sizes.
+  void createArrays(const std::vector<int>& demeSampleSizes);
+  // Builds the pooled layout (one vector over the sum of the sample sizes), zeroed; always rebuilds.
+  void createPooledArray(const std::vector<int>& demeSampleSizes);
+  // Zero every cell and the tree length; minimum entries unset. numSims and absoluteValues kept.
+  void resetArrays();
+  void resetPooledArray();
+  // Frees the table and the minimum table; the layout must be built again before use.
+  void deleteJointAFS();
+  // deleteJointAFS and the sample sizes.
+  void deleteVectors();
+  // Adds the other spectrum cell by cell and its tree length (numSims not added); an empty left
+  // side becomes a copy. Both sides must have the same layout.
+  AFS& operator+=(const AFS& other);
+
+  bool empty() const { return jointAFS.empty(); }
+  std::vector<double>& popAFS(int deme) { return jointAFS[deme][deme][0]; }
+  const std::vector<double>& popAFS(int deme) const { return jointAFS[deme][deme][0]; }
+  // Matrix of demes i > j.
+  SFSMatrix& pairAFS(int i, int j) { return jointAFS[i][j]; }
+  const SFSMatrix& pairAFS(int i, int j) const { return jointAFS[i][j]; }
+
+  // Turns absolute values into relative ones (divided by the tree length, or under SNP
+  // ascertainment by each deme's own sum) and fills minSFS. Returns 0 with a message, cells
+  // unchanged, when the tree length is 0 without SNP ascertainment (no genealogy was added).
+  int setAFSRelativeValuesAndComputeMinSFS(bool snpAscertainment);
+  // Conditions on polymorphic sites: cells other than the monomorphic one divided by 1 - that cell.
+  void rescaleSFSForPolymorphicSites(bool vectorsOnly);
+  // Same for folded spectra: cells other than the monomorphic one divided by their own sum.
+  void rescaleSFSForPolymorphicSitesWithFoldedSFS(bool vectorsOnly);
+  // Folds every deme's vector (cell k takes cell n - k) / every pair matrix (a cell takes its
+  // complement (n_i - a, n_j - b)); total mass is kept and folding twice changes nothing.
+  void fold1POPAFS();
+  void fold2POPAFS();
+  // Observed counts to frequencies (one sampled deme: its vector; several: every pair matrix).
+  void setExpJointAFStoObs();
+  // Every cell multiplied by 1/d; nothing when d is 0.
+  void rescaleSFS(const double& d);
+
+  // ---- Observations from files (AFS_readers.cpp) -----------------------------------------------
+  // Each reads one observation from stream position pos (skipping the count and label lines when
+  // pos is 0) and sets pos after it. They return 0 with a message naming the file, the
+  // observation (from 1) and the row when a line is short or holds something that is not a number.
+  int readObsPopAFS(std::istream& is, int deme, long& pos, const std::string& fileName, int obs);
+  int readObsPopPairAFS(std::istream& is, int i, int j, long& pos, const std::string& fileName, int obs);
+  int readPooledObsPopAFS(std::istream& is, long& pos, int n, const std::string& fileName, int obs);
+
+  // ---- Spectrum files (AFS_files.cpp) ----------------------------------------------------------
+  // Name suffix of spectrum files: "-asc" and the panel size under SNP ascertainment, else "".
+  static std::string ascertainmentSuffix(bool snpAscertainment, int ascertainedSize);
+  // Counts: integral values with 0 decimals, others with 1. Relative: 6 significant digits.
+  static std::string formatCount(double value);
+  static std::string formatRelative(double value);
+
+  // The file writers return 1, or 0 with a message naming the file when a cell is not finite
+  // or the file cannot be opened, written or closed. sfx is ascertainmentSuffix(...).
+  int printAllPopAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
+                     bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx);
+  int printAllPairwiseAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
+                          bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx);
+  int printAllPopAFS4dadi(const char* dir, const char* genericName, int unused1, bool counts, int unused2,
+                          bool relative, bool append, const std::string& sfx);
+  int printAllPairwiseAFS4dadi(const char* dir, const char* genericName, int unused1, bool counts,
+                               int unused2, bool relative, bool append, const std::string& sfx);
+  // Per-deme layout (i == j) or pair layout (i > j) to a stream; 0 (nothing written) when a cell
+  // is not finite.
+  int printJointAFS(std::ostream& os, int i, int j, int numMultiMut, int header, bool counts, bool relative) const;
+  int printJointAFS4dadi(std::ostream& os, int i, int j, int unused, bool counts, bool relative) const;
+  // The site-count file.
+  static int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
+                                       int oneObs, bool append, const TSiteCounts& sites, const std::string& sfx);
+
+protected:
+  // Sets the three file tags from isMAF.
+  void setFileTags();
+  // True when every cell of vector / matrix [i][j] is finite.
+  bool cellsFinite(int i, int j) const;
+};
+
+// Opens an output file (appending or truncating); 0 with a message naming the path on failure.
+int openSFSOutputFile(std::ofstream& file, const std::string& path, bool append);
+// Closes it; 0 with a message naming the path when a write or the close failed.
+int closeSFSOutputFile(std::ofstream& file, const std::string& path);

@@ -1,0 +1,244 @@
+#include "stats/AFS.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// "%s/%s%s" + indices + sfx + extension, the common shape of every spectrum file name.
+std::string spectrumPath(const char* dir, const char* genericName, const std::string& tag,
+                         const std::string& indices, const std::string& sfx, const char* extension) {
+  return std::string(dir) + "/" + genericName + tag + indices + sfx + extension;
+}
+
+std::string formatValue(double value, bool counts, bool relative) {
+  if (counts) return AFS::formatCount(value);
+  return relative ? AFS::formatRelative(value) : std::string();
+}
+
+// The monomorphic cell of a relative per-deme or pair layout is written as 0.
+std::string formatLayoutValue(double value, bool monomorphic, bool counts, bool relative) {
+  if (!counts && monomorphic) return relative ? "0" : "";
+  return formatValue(value, counts, relative);
+}
+
+void writeDiscardedNote(std::ostream& os, int numMultiMut) {
+  if (numMultiMut != 0) os << "\t(" << numMultiMut << " sites with multiple mutations were discarded)";
+  os << "\n";
+}
+
+int reportNonFinite(const std::string& path) {
+  std::cerr << "\nError! A cell of the spectrum for \"" << path
+            << "\" is not a finite number; the file was not written\n";
+  return 0;
+}
+
+}  // namespace
+
+std::string AFS::ascertainmentSuffix(bool snpAscertainment, int ascertainedSize) {
+  return snpAscertainment ? "-asc" + std::to_string(ascertainedSize) : std::string();
+}
+
+std::string AFS::formatCount(double value) {
+  char buf[64];
+  const bool integral = value - std::trunc(value) == 0.0;
+  std::snprintf(buf, sizeof buf, integral ? "%.0f" : "%.1f", value);
+  return buf;
+}
+
+std::string AFS::formatRelative(double value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g", value);
+  return buf;
+}
+
+int openSFSOutputFile(std::ofstream& file, const std::string& path, bool append) {
+  file.open(path, append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
+  if (file.is_open()) return 1;
+  std::cerr << "\nError! Unable to open output file \"" << path << "\"\n";
+  return 0;
+}
+
+int closeSFSOutputFile(std::ofstream& file, const std::string& path) {
+  file.close();
+  if (!file.fail()) return 1;
+  std::cerr << "\nError! Unable to write output file \"" << path << "\"\n";
+  return 0;
+}
+
+bool AFS::cellsFinite(int i, int j) const {
+  for (const auto& row : jointAFS[i][j])
+    for (double cell : row)
+      if (!std::isfinite(cell)) return false;
+  return true;
+}
+
+int AFS::printJointAFS(std::ostream& os, int i, int j, int numMultiMut, int header, bool counts,
+                       bool relative) const {
+  if (!cellsFinite(i, j)) return 0;
+  const SFSMatrix& m = jointAFS[i][j];
+  if (i == j) {
+    const std::vector<double>& v = m[0];
+    if (header) {
+      for (std::size_t k = 0; k < v.size(); ++k) os << "d" << i << "_" << k << "\t";
+      writeDiscardedNote(os, numMultiMut);
+    }
+    for (std::size_t k = 0; k < v.size(); ++k) os << formatLayoutValue(v[k], k == 0, counts, relative) << "\t";
+    os << "\n";
+    return 1;
+  }
+  if (header) {
+    for (std::size_t b = 0; b < m[0].size(); ++b) os << "\td" << j << "_" << b;
+    writeDiscardedNote(os, numMultiMut);
+  }
+  for (std::size_t a = 0; a < m.size(); ++a) {
+    os << "d" << i << "_" << a;
+    for (std::size_t b = 0; b < m[a].size(); ++b)
+      os << "\t" << formatLayoutValue(m[a][b], a == 0 && b == 0, counts, relative);
+    os << "\n";
+  }
+  return 1;
+}
+
+int AFS::printJointAFS4dadi(std::ostream& os, int i, int j, int, bool counts, bool relative) const {
+  if (!cellsFinite(i, j)) return 0;
+  const SFSMatrix& m = jointAFS[i][j];
+  if (i == j) {
+    const std::vector<double>& v = m[0];
+    const std::size_t n = v.size() - 1;
+    os << "nan\t";
+    for (std::size_t k = 1; k < n; ++k) os << formatValue(v[k], counts, relative) << "\t";
+    if (n > 0) {
+      if (isMAF)
+        os << formatValue(v[n], counts, relative) << "\t";
+      else
+        os << "nan";
+    }
+    os << "\n";
+    return 1;
+  }
+  const std::size_t lastRow = m.size() - 1;
+  const std::size_t lastCol = m[0].size() - 1;
+  os << "nan";
+  for (std::size_t a = 0; a <= lastRow; ++a)
+    for (std::size_t b = 0; b <= lastCol; ++b) {
+      if (a == 0 && b == 0) continue;
+      if (a == lastRow && b == lastCol)
+        os << "\tnan";
+      else
+        os << "\t" << formatValue(m[a][b], counts, relative);
+    }
+  os << "\n";
+  return 1;
+}
+
+int AFS::printAllPopAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
+                        bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx) {
+  if (empty() || (oneObs && !counts)) return 1;  // the single-observation form holds counts only
+  if (foldedSFS) {
+    fold1POPAFS();
+    popFileTag = "_MAFpop";
+    if (numSampledDemes > 1) rescaleSFSForPolymorphicSitesWithFoldedSFS(true);
+  }
+  for (int d = 0; d < numDemes; ++d) {
+    if (sampleSizes[d] == 0) continue;
+    const std::string path =
+        spectrumPath(dir, genericName, popFileTag, std::to_string(d), sfx, counts ? ".obs" : ".txt");
+    if (!cellsFinite(d, d)) return reportNonFinite(path);
+    std::ofstream file;
+    if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
+    if (oneObs) {
+      file << " 1 observations\n";
+      printJointAFS(file, d, d, numMultiMut, 1, counts, relative);
+    } else {
+      if (counts && header) file << numObs << " observations\n";
+      printJointAFS(file, d, d, numMultiMut, header, counts, relative);
+    }
+    if (!closeSFSOutputFile(file, path)) return 0;
+  }
+  return 1;
+}
+
+int AFS::printAllPairwiseAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
+                             bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx) {
+  if (empty() || pooledLayout || (oneObs && !counts)) return 1;
+  if (foldedSFS) {
+    fold2POPAFS();
+    jointFileTag = "_jointMAFpop";
+  }
+  for (int i = 0; i < numDemes; ++i) {
+    if (sampleSizes[i] == 0) continue;
+    for (int j = 0; j < i; ++j) {
+      if (sampleSizes[j] == 0) continue;
+      const std::string path = spectrumPath(dir, genericName, jointFileTag,
+                                            std::to_string(i) + "_" + std::to_string(j), sfx, counts ? ".obs" : ".txt");
+      if (!cellsFinite(i, j)) return reportNonFinite(path);
+      std::ofstream file;
+      if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
+      if (oneObs) {
+        file << "1 observation\n";
+        printJointAFS(file, i, j, numMultiMut, 1, counts, relative);
+      } else {
+        if (counts && header) file << numObs << " observations\n";
+        printJointAFS(file, i, j, numMultiMut, header, counts, relative);
+      }
+      if (!closeSFSOutputFile(file, path)) return 0;
+    }
+  }
+  return 1;
+}
+
+int AFS::printAllPopAFS4dadi(const char* dir, const char* genericName, int, bool counts, int, bool relative,
+                             bool append, const std::string& sfx) {
+  if (empty()) return 1;
+  for (int d = 0; d < numDemes; ++d) {
+    if (sampleSizes[d] == 0) continue;
+    const std::string path = spectrumPath(dir, genericName, popFileTag, std::to_string(d) + "_dadi", sfx,
+                                          counts ? ".obsSFS" : ".txtSFS");
+    if (!cellsFinite(d, d)) return reportNonFinite(path);
+    std::ofstream file;
+    if (!openSFSOutputFile(file, path, append)) return 0;
+    printJointAFS4dadi(file, d, d, 0, counts, relative);
+    if (!closeSFSOutputFile(file, path)) return 0;
+  }
+  return 1;
+}
+
+int AFS::printAllPairwiseAFS4dadi(const char* dir, const char* genericName, int, bool counts, int,
+                                  bool relative, bool append, const std::string& sfx) {
+  if (empty() || pooledLayout) return 1;
+  for (int i = 0; i < numDemes; ++i) {
+    if (sampleSizes[i] == 0) continue;
+    for (int j = 0; j < i; ++j) {
+      if (sampleSizes[j] == 0) continue;
+      const std::string path =
+          spectrumPath(dir, genericName, jointFileTag, std::to_string(i) + "_" + std::to_string(j) + "_dadi", sfx,
+                       counts ? ".obsSFS" : ".txtSFS");
+      if (!cellsFinite(i, j)) return reportNonFinite(path);
+      std::ofstream file;
+      if (!openSFSOutputFile(file, path, append)) return 0;
+      printJointAFS4dadi(file, i, j, 0, counts, relative);
+      if (!closeSFSOutputFile(file, path)) return 0;
+    }
+  }
+  return 1;
+}
+
+int AFS::printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs, int oneObs,
+                                   bool append, const TSiteCounts& sites, const std::string& sfx) {
+  const std::string path = spectrumPath(dir, genericName, "_numPolymSites", "", sfx, ".obs");
+  std::ofstream file;
+  if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
+  if (oneObs)
+    file << " 1 observation";
+  else if (header)
+    file << numObs << " observations";
+  file << " (tot num. simulated sites, num. polym. sites, num. sites with > 2 alleles, num. sites with fixed "
+          "ancestral alleles, num. sites with no ancestral alllees, all on next line)\n";
+  file << sites.numSimulatedSites << "\t" << sites.numPolymSites << "\t" << sites.numMultiAllelicSites << "\t"
+       << sites.numNoDerivedSites << "\t" << sites.numNoAncestralSites << "\n";
+  return closeSFSOutputFile(file, path);
+}

@@ -1,0 +1,70 @@
+#include "stats/SFSTextInput.h"
+
+#include <istream>
+#include <iostream>
+#include <limits>
+#include <sstream>
+
+namespace sfs_text {
+
+bool readLine(std::istream& is, std::string& line) {
+  line.clear();
+  if (!std::getline(is, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+void seekObservation(std::istream& is, long pos) {
+  is.clear();
+  is.seekg(pos);
+  if (pos == 0) {
+    is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+}
+
+long positionAfter(std::istream& is) {
+  if (is.eof() || is.fail()) {
+    is.clear();
+    is.seekg(0, std::ios::end);
+  }
+  return static_cast<long>(is.tellg());
+}
+
+int parseNumbers(const std::string& line, std::size_t start, double* out, int wanted) {
+  std::istringstream in(line.substr(start < line.size() ? start : line.size()));
+  int found = 0;
+  double value = 0.0;
+  while (found < wanted && in >> value) out[found++] = value;
+  return found;
+}
+
+int readObservationCount(std::istream& is, const std::string& fileName) {
+  std::string line;
+  readLine(is, line);
+  std::istringstream in(line);
+  std::string token;
+  in >> token;
+  std::size_t used = 0;
+  long count = 0;
+  try {
+    count = std::stol(token, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != token.size() || count < 1 || count > std::numeric_limits<int>::max()) {
+    std::cerr << "\nError! The first line of observed SFS file \"" << fileName
+              << "\" must start with the number of observations (an integer of at least 1); found \"" << token
+              << "\"\n";
+    return 0;
+  }
+  return static_cast<int>(count);
+}
+
+int reportShortRow(const std::string& fileName, int obs, int row, int found, int wanted) {
+  std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs << ", row " << row
+            << ": found " << found << " of the " << wanted << " numbers expected\n";
+  return 0;
+}
+
+}  // namespace sfs_text

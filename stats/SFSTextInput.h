@@ -1,0 +1,24 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+// Line and number reading shared by the readers of observed-SFS files.
+namespace sfs_text {
+
+// Reads one line without its line end (and without a carriage return before it); false at the end.
+bool readLine(std::istream& is, std::string& line);
+// Seeks to pos; at pos 0 skips the observation-count line and the label line.
+void seekObservation(std::istream& is, long pos);
+// Position after what has been read (the end of the stream when it was reached).
+long positionAfter(std::istream& is);
+// Parses up to `wanted` numbers from line[start..] into out; returns how many were read before
+// the line ended or a token failed to parse.
+int parseNumbers(const std::string& line, std::size_t start, double* out, int wanted);
+// Reads the number of observations, the first token of the file's first line. Returns it, or 0
+// with a message naming the file when it is not an integer of at least 1.
+int readObservationCount(std::istream& is, const std::string& fileName);
+// Message for a short or unparsable row; returns 0.
+int reportShortRow(const std::string& fileName, int obs, int row, int found, int wanted);
+
+}  // namespace sfs_text

@@ -1,0 +1,13 @@
+#include "stats/TExpectedSFS.h"
+
+namespace {
+
+template <class T>
+std::unique_ptr<T> copyOf(const T* spectrum) {
+  return spectrum ? std::make_unique<T>(*spectrum) : nullptr;
+}
+
+}  // namespace
+
+TExpectedSFS::TExpectedSFS(const AFS* maf, const AFS* daf, const multiSFS* dsfs, const multiSFS* msfs)
+    : MAF(copyOf(maf)), DAF(copyOf(daf)), DSFS(copyOf(dsfs)), MSFS(copyOf(msfs)) {}

@@ -1,0 +1,191 @@
+#include "stats/TObsAFS.h"
+
+#include <fstream>
+#include <iostream>
+#include <utility>
+
+#include "stats/SFSTextInput.h"
+
+namespace {
+
+std::vector<int> sampledDemes(const std::vector<int>& sampleSizes) {
+  std::vector<int> demes;
+  for (int d = 0; d < static_cast<int>(sampleSizes.size()); ++d)
+    if (sampleSizes[d] != 0) demes.push_back(d);
+  return demes;
+}
+
+void reportMissingCountFile(const std::string& name) {
+  std::cerr << "\nObserved data file (\"" << name << "\") does not seem to be present\n"
+            << "Unable to compute the likelihood \n";
+}
+
+bool reportNoSampledDeme() {
+  std::cerr << "\nError! No deme has samples: there is no observed SFS to read\n";
+  return false;
+}
+
+bool reportOpenFailure(const std::string& name) {
+  std::cerr << "\nError! Unable to open file \"" << name << "\"\n";
+  return false;
+}
+
+}  // namespace
+
+std::string TObsAFS::popFileName(const char* prefix, bool isMAF, int deme, const std::string& sfx) {
+  return std::string(prefix) + (isMAF ? "_MAFpop" : "_DAFpop") + std::to_string(deme) + sfx + ".obs";
+}
+
+std::string TObsAFS::pairFileName(const char* prefix, bool isMAF, int i, int j, const std::string& sfx) {
+  return std::string(prefix) + (isMAF ? "_jointMAFpop" : "_jointDAFpop") + std::to_string(i) + "_" +
+         std::to_string(j) + sfx + ".obs";
+}
+
+std::string TObsAFS::pooledFileName(const char* prefix, bool isMAF, const std::string& sfx) {
+  return std::string(prefix) + (isMAF ? "_MAFpooled" : "_DAFpooled") + sfx + ".obs";
+}
+
+std::string TObsAFS::multiFileName(const char* prefix, bool isMAF, const std::string& sfx) {
+  return std::string(prefix) + (isMAF ? "_MSFS" : "_DSFS") + sfx + ".obs";
+}
+
+bool TObsAFS::readObsAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
+                         const std::string& sfx) {
+  numObs = 0;
+  const std::vector<int> valid = sampledDemes(sampleSizes);
+  if (valid.empty()) return reportNoSampledDeme();
+  // Derived spectra read under folding take the minor-allele files.
+  const bool minorNames = isMAF || AFS::foldedSFS;
+  std::string name = popFileName(prefix, minorNames, valid[0], sfx);
+  std::ifstream file(name);
+  if (!file.is_open() && valid.size() >= 2) {
+    name = pairFileName(prefix, minorNames, valid[1], valid[0], sfx);
+    file.open(name);
+  }
+  if (!file.is_open()) {
+    reportMissingCountFile(name);
+    return false;
+  }
+  numObs = sfs_text::readObservationCount(file, name);
+  if (numObs == 0) return false;
+  return readObsJointAFS(prefix, sampleSizes, isMAF, sfx);
+}
+
+bool TObsAFS::readObsJointAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
+                              const std::string& sfx) {
+  std::vector<AFS>& target = isMAF ? MAF : DAF;
+  target.clear();
+  const std::vector<int> valid = sampledDemes(sampleSizes);
+  if (valid.empty()) return reportNoSampledDeme();
+  if (numObs < 1) return true;
+  const bool minorNames = isMAF || AFS::foldedSFS;
+
+  // One sampled deme: its per-deme file; several: every pair file, i increasing, then j.
+  std::vector<std::pair<int, int>> files;
+  if (valid.size() == 1)
+    files.emplace_back(valid[0], valid[0]);
+  else
+    for (std::size_t a = 1; a < valid.size(); ++a)
+      for (std::size_t b = 0; b < a; ++b) files.emplace_back(valid[a], valid[b]);
+
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const auto [i, j] = files[f];
+    const std::string name =
+        i == j ? popFileName(prefix, minorNames, i, sfx) : pairFileName(prefix, minorNames, i, j, sfx);
+    std::ifstream file(name);
+    if (!file.is_open()) {
+      target.clear();
+      return reportOpenFailure(name);
+    }
+    long pos = 0;
+    for (int r = 0; r < numObs; ++r) {
+      if (f == 0) {  // storage grows with the observations actually read
+        target.emplace_back(false);
+        target.back().createArrays(sampleSizes);
+      }
+      AFS& observation = target[r];
+      const int ok = i == j ? observation.readObsPopAFS(file, i, pos, name, r + 1)
+                            : observation.readObsPopPairAFS(file, i, j, pos, name, r + 1);
+      if (!ok) {
+        target.clear();
+        return false;
+      }
+    }
+  }
+  if (!isMAF && AFS::foldedSFS)
+    for (AFS& observation : target) {
+      if (valid.size() == 1)
+        observation.fold1POPAFS();
+      else
+        observation.fold2POPAFS();
+    }
+  return true;
+}
+
+bool TObsAFS::readPooledObsAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
+                               const std::string& sfx) {
+  numObs = 0;
+  const std::string name = pooledFileName(prefix, isMAF, sfx);
+  std::ifstream file(name);
+  if (!file.is_open()) {
+    reportMissingCountFile(name);
+    std::ofstream where("where.ami", std::ios::out | std::ios::trunc);
+    where << name;
+    where.close();
+    if (where.fail()) std::cerr << "\nError! Unable to write \"where.ami\"\n";
+    return false;
+  }
+  numObs = sfs_text::readObservationCount(file, name);
+  if (numObs == 0) return false;
+  return readPooledObsJointAFS(prefix, sampleSizes, isMAF, sfx);
+}
+
+bool TObsAFS::readPooledObsJointAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
+                                    const std::string& sfx) {
+  std::vector<AFS>& target = isMAF ? MAF : DAF;
+  target.clear();
+  int total = 0;
+  for (int n : sampleSizes) total += n;
+  if (total == 0) return reportNoSampledDeme();
+  const std::string name = pooledFileName(prefix, isMAF, sfx);
+  std::ifstream file(name);
+  if (!file.is_open()) return reportOpenFailure(name);
+  long pos = 0;
+  for (int r = 0; r < numObs; ++r) {
+    target.emplace_back(false);
+    target.back().createPooledArray(sampleSizes);
+    if (!target.back().readPooledObsPopAFS(file, pos, total, name, r + 1)) {
+      target.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TObsAFS::readObsMultiSFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
+                              const std::string& sfx) {
+  numObs = 0;
+  std::vector<multiSFS>& target = isMAF ? MSFS : DSFS;
+  target.clear();
+  if (sampleSizes.empty()) {
+    std::cerr << "\nError! The model has no demes: there is no multiSFS to read\n";
+    return false;
+  }
+  const std::string name = multiFileName(prefix, isMAF, sfx);
+  std::ifstream file(name);
+  if (!file.is_open()) {
+    std::cerr << "\nError! Unable to open multiSFS file \"" << name << "\"\n";
+    return false;
+  }
+  numObs = sfs_text::readObservationCount(file, name);
+  if (numObs == 0) return false;
+  long pos = 0;
+  for (int r = 0; r < numObs; ++r) {
+    target.emplace_back(isMAF);
+    if (!target.back().createSFSdadiLike(sampleSizes) || !target.back().readObsSFS(file, pos, name, r + 1)) {
+      target.clear();
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,201 @@
+#include "stats/multiSFS.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <iostream>
+
+#include "stats/TObsAFS.h"
+
+std::optional<std::vector<int>> multiSFS::validSFSEntries;
+double multiSFS::totNumObsSites = 0.0;
+double multiSFS::totInvalidObsSites = 0.0;
+
+void multiSFS::clearValidSFSEntries() {
+  validSFSEntries.reset();
+  totNumObsSites = 0.0;
+  totInvalidObsSites = 0.0;
+}
+
+multiSFS::multiSFS(bool isMAF_) : AFS(false) {
+  isMAF = isMAF_;
+  multiFileTag = isMAF ? "_MSFS" : "_DSFS";
+}
+
+multiSFS::multiSFS(const std::vector<int>& demeSampleSizes, bool isMAF_) : multiSFS(isMAF_) {
+  createSFSdadiLike(demeSampleSizes);
+}
+
+bool multiSFS::createSFSdadiLike(const std::vector<int>& demeSampleSizes) {
+  if (creationFailed) return false;
+  if (sfsCreated && sampleSizes == demeSampleSizes) return true;
+  numDemes = static_cast<int>(demeSampleSizes.size());
+  sampleSizes = demeSampleSizes;
+  totSampleSize = 0;
+  numSampledDemes = 0;
+  validDemes.clear();
+  long double product = 1;
+  for (int d = 0; d < numDemes; ++d) {
+    assert(sampleSizes[d] >= 0);
+    totSampleSize += sampleSizes[d];
+    if (sampleSizes[d] != 0) {
+      ++numSampledDemes;
+      validDemes.push_back(d);
+    }
+    product *= sampleSizes[d] + 1;
+  }
+  minSFSEntry = unsetMinSFS;
+  totTreeLength = 0;
+  if (product > maxSFSEntries) {
+    char text[64];
+    std::snprintf(text, sizeof text, product < 1e18L ? "%.0Lf" : "%Lg", product);
+    std::cerr << "multiSFS::createSFSdadiLike(): Unable to create multiJointSFS as totSFSEntries (" << text
+              << ") is out of bounds [1;1e6]\n";
+    creationFailed = true;
+    sfsEntries.clear();
+    totSFSEntries = 0;
+    sfsCreated = false;
+    return false;
+  }
+  totSFSEntries = static_cast<int>(product);
+  sfsEntries.assign(totSFSEntries, 0.0);
+  multiFileTag = (isMAF || foldedSFS) ? "_MSFS" : "_DSFS";
+  sfsCreated = true;
+  return true;
+}
+
+void multiSFS::resetSFS() {
+  std::fill(sfsEntries.begin(), sfsEntries.end(), 0.0);
+  totTreeLength = 0;
+  minSFSEntry = unsetMinSFS;
+}
+
+double& multiSFS::SFS(const TSFSCoord& c) {
+  int idx = 0;
+  for (int v : validDemes) idx += c.coords[v] * c.multipliers[v];
+  return sfsEntries[idx];
+}
+
+multiSFS& multiSFS::operator+=(const multiSFS& other) {
+  if (sfsEntries.empty()) return *this = other;
+  if (other.sfsEntries.empty()) return *this;
+  assert(sfsEntries.size() == other.sfsEntries.size());
+  for (std::size_t k = 0; k < sfsEntries.size(); ++k) sfsEntries[k] += other.sfsEntries[k];
+  totTreeLength += other.totTreeLength;
+  return *this;
+}
+
+int multiSFS::setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpAscertainment) {
+  invalidExpSum = 0;
+  if (sfsEntries.empty()) return 1;
+  long double z = 0;
+  if (absoluteValues) {
+    long double divisor = totTreeLength;
+    if (snpAscertainment) {
+      divisor = 0;
+      for (double cell : sfsEntries) divisor += cell;
+    } else if (divisor == 0) {
+      std::cerr << "multiSFS::setSFSRelativeValuesAndComputeMinSFS(): the total tree length is 0 (no "
+                   "genealogy was added to the spectrum); relative values cannot be computed\n";
+      return 0;
+    }
+    minSFSEntry = unsetMinSFS;
+    if (divisor != 0) {
+      const long double f = 1.0L / divisor;
+      for (double& cell : sfsEntries) {
+        cell = static_cast<double>(cell * f);
+        if (cell > 0.0 && cell < minSFSEntry) minSFSEntry = cell;
+      }
+      z = minSFSEntry / 100.0L;
+    } else {
+      z = 3.4028234663852885e36L;
+    }
+    absoluteValues = false;
+  } else {
+    z = minSFSEntry / 100.0L;
+  }
+  const double fill = static_cast<double>(std::min(1e-8L, z));
+
+  if (!validSFSEntries) {
+    int filled = 0;
+    for (std::size_t k = 1; k < sfsEntries.size(); ++k)
+      if (sfsEntries[k] == 0.0) {
+        sfsEntries[k] = fill;
+        ++filled;
+      }
+    const long double f = 1.0L / (1.0L + filled * static_cast<long double>(fill));
+    for (double& cell : sfsEntries) cell = static_cast<double>(cell * f);
+    return 1;
+  }
+
+  const std::vector<int>& valid = *validSFSEntries;
+  int filled = 0;
+  for (int k : valid)
+    if (k != 0 && k < totSFSEntries && sfsEntries[k] == 0.0) {
+      sfsEntries[k] = fill;
+      ++filled;
+    }
+  const long double f = 1.0L / (1.0L + filled * static_cast<long double>(fill));
+  const multiSFS* observed = nullptr;
+  if (obs != nullptr) {
+    if (!obs->DSFS.empty())
+      observed = &obs->DSFS.front();
+    else if (!obs->MSFS.empty())
+      observed = &obs->MSFS.front();
+  }
+  if (observed != nullptr && observed->sfsEntries.size() != sfsEntries.size()) observed = nullptr;
+  // Listed cells are renormalised; unlisted cells seen in the observation add their expected mass
+  // to invalidExpSum, up to the last cell.
+  std::size_t p = 0;
+  for (std::size_t k = 0; k < sfsEntries.size(); ++k) {
+    while (p < valid.size() && valid[p] < static_cast<int>(k)) ++p;
+    if (p < valid.size() && valid[p] == static_cast<int>(k))
+      sfsEntries[k] = static_cast<double>(sfsEntries[k] * f);
+    else if (observed != nullptr && observed->sfsEntries[k] != 0.0)
+      invalidExpSum += sfsEntries[k];
+  }
+  return 1;
+}
+
+void multiSFS::setExpJointAFStoObs() {
+  if (sfsEntries.empty()) return;
+  const double c0 = sfsEntries[0];
+  long double s = 0;
+  for (std::size_t k = 1; k < sfsEntries.size(); ++k) s += sfsEntries[k];
+  invalidExpSum = 0;
+  if (s != 0) {
+    for (std::size_t k = 1; k < sfsEntries.size(); ++k) {
+      if (sfsEntries[k] < minValidSFSEntry) invalidExpSum += sfsEntries[k];
+      sfsEntries[k] = static_cast<double>(sfsEntries[k] / s);
+    }
+    invalidExpSum = static_cast<double>(invalidExpSum / s);
+  }
+  if (s + c0 != 0) sfsEntries[0] = static_cast<double>(c0 / (s + c0));
+}
+
+void multiSFS::rescaleSFSIfNoMonomorphicSites() {
+  if (sfsEntries.empty()) return;
+  const long double c = 1.0L - sfsEntries[0];
+  if (c == 0) return;
+  for (double& cell : sfsEntries) cell = static_cast<double>(cell / c);
+  sfsEntries[0] = 0.0;
+}
+
+void addSFSIndex(int deme, int numDemes, const std::vector<int>& sampleSizes,
+                 std::map<std::vector<int>, int, index_cmp_t>& map, int& counter, std::vector<int> coord) {
+  if (deme >= numDemes) return;
+  int lastValid = -1;
+  for (int d = 0; d < numDemes; ++d)
+    if (sampleSizes[d] != 0) lastValid = d;
+  if (sampleSizes[deme] == 0) {
+    addSFSIndex(deme + 1, numDemes, sampleSizes, map, counter, coord);
+    return;
+  }
+  for (int k = 0; k <= sampleSizes[deme]; ++k) {
+    coord[deme] = k;
+    if (deme == lastValid)
+      map[coord] = counter++;
+    else
+      addSFSIndex(deme + 1, numDemes, sampleSizes, map, counter, coord);
+  }
+}

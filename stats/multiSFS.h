@@ -1,0 +1,84 @@
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stats/AFS.h"
+#include "stats/TSFSCoord.h"
+
+class TObsAFS;
+
+// Joint spectrum of all demes at once: one flat vector of cells, one per combination of allele
+// counts over the demes, row-major with the last deme fastest (demes without samples count 0).
+// The AFS part carries the sample sizes, tree length, simulation count, flags and file tags.
+class multiSFS : public AFS {
+public:
+  static constexpr double maxSFSEntries = 1e6;  // largest accepted cell count
+
+  std::vector<double> sfsEntries;  // the cells; empty until the layout exists
+  int totSFSEntries = 0;           // product over demes of (n_d + 1)
+  double minSFSEntry = unsetMinSFS;  // smallest positive cell after relative values
+  bool creationFailed = false;     // the layout was refused (too many cells); stays refused
+  bool sfsCreated = false;
+  std::vector<int> validDemes;     // demes with samples, ascending
+
+  // Valid cells of the last observed multidimensional spectrum read (ascending indices of the
+  // cells whose count is > 0 and >= AFS::minValidSFSEntry), absent before any read; shared by
+  // every object and written by the main thread only.
+  static std::optional<std::vector<int>> validSFSEntries;
+  static double totNumObsSites;      // sum of the cells of that spectrum
+  static double totInvalidObsSites;  // sum of its cells that are not valid
+  // Forgets the valid cells and totals (end of a run).
+  static void clearValidSFSEntries();
+
+  explicit multiSFS(bool isMAF);
+  // Also builds the layout; check creationFailed.
+  multiSFS(const std::vector<int>& sampleSizes, bool isMAF);
+
+  // Builds the zeroed flat layout for these sample sizes; false with a message when the cell
+  // count is above 1e6 (the object then stays refused). Nothing when it exists for these sizes.
+  bool createSFSdadiLike(const std::vector<int>& demeSampleSizes);
+  // Zeroes every cell and the tree length; minSFSEntry unset.
+  void resetSFS();
+  // Cell of a coordinate, over the demes with samples.
+  double& SFS(const TSFSCoord& c);
+  // Add 1 / 0.5 to the cell of a coordinate, over all its demes.
+  void incSFS(const TSFSCoord& c) { sfsEntries[c.index()] += 1.0; }
+  void incSFSHalf(const TSFSCoord& c) { sfsEntries[c.index()] += 0.5; }
+  // Adds the cells and the tree length (numSims not added); an empty left side becomes a copy.
+  multiSFS& operator+=(const multiSFS& other);
+
+  // Relative values, zero fill of empty cells and renormalisation for the likelihood. The observed
+  // spectrum (first derived, else first minor observation of obs) tells which unlisted cells add
+  // to invalidExpSum. Returns 0 with a message, cells unchanged, when the tree length is 0
+  // without SNP ascertainment (no genealogy was added).
+  int setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpAscertainment);
+  // Observed counts to frequencies, for the maximum observed likelihood.
+  void setExpJointAFStoObs();
+  // Every cell divided by 1 - cell 0, then cell 0 := 0 (nothing when cell 0 is 1).
+  void rescaleSFSIfNoMonomorphicSites();
+
+  // One observation from stream position pos (at pos 0 the count line and the line of deme count
+  // and sample sizes, which must match this layout); pos is set after it. Rebuilds the valid-cell
+  // list and totals. Returns 0 with a message naming the file when the layout differs or the
+  // observation is short or unparsable.
+  int readObsSFS(std::istream& is, long& pos, const std::string& fileName, int obs);
+
+  // Writes the multidimensional file (or its dadi line); returns 0 with a message naming the
+  // file when a cell is not finite or the file cannot be opened or written.
+  int printSFS(const char* dir, const char* genericName, int header, bool counts, int numObs, bool unused,
+               int oneObs, bool append, int numMultiMut, bool dadi, const std::string& sfx) const;
+};
+
+// Lexicographic order of coordinate vectors.
+struct index_cmp_t {
+  bool operator()(const std::vector<int>& a, const std::vector<int>& b) const { return a < b; }
+};
+
+// Enters every coordinate vector of the demes from `deme` on (coord holding the earlier ones) into
+// the map with consecutive values from counter: the row-major index over the demes with samples.
+void addSFSIndex(int deme, int numDemes, const std::vector<int>& sampleSizes,
+                 std::map<std::vector<int>, int, index_cmp_t>& map, int& counter, std::vector<int> coord);

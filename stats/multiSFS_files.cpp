@@ -1,0 +1,110 @@
+#include "stats/multiSFS.h"
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <sstream>
+
+#include "stats/SFSTextInput.h"
+
+namespace {
+
+std::string listSizes(const std::vector<int>& sizes) {
+  std::string text;
+  for (int n : sizes) {
+    text += ' ';
+    text += std::to_string(n);
+  }
+  return text;
+}
+
+}  // namespace
+
+int multiSFS::readObsSFS(std::istream& is, long& pos, const std::string& fileName, int obs) {
+  is.clear();
+  is.seekg(pos);
+  if (pos == 0) {
+    std::string line;
+    sfs_text::readLine(is, line);
+    sfs_text::readLine(is, line);
+    // Line 2: the deme count and one sample size per deme; they must be those of this layout.
+    std::istringstream in(line);
+    int fileDemes = -1;
+    std::vector<int> fileSizes;
+    bool parsed = static_cast<bool>(in >> fileDemes) && fileDemes >= 0;
+    for (int d = 0; parsed && d < fileDemes; ++d) {
+      int n = 0;
+      parsed = static_cast<bool>(in >> n);
+      fileSizes.push_back(n);
+    }
+    if (!parsed) {
+      std::cerr << "\nError! Line 2 of multiSFS file \"" << fileName
+                << "\" must hold the number of demes and one sample size per deme\n";
+      return 0;
+    }
+    if (fileDemes != numDemes || fileSizes != sampleSizes) {
+      std::cerr << "\nError! multiSFS file \"" << fileName << "\" holds " << fileDemes
+                << " demes with sample sizes" << listSizes(fileSizes) << "; the model has " << numDemes
+                << " demes with sample sizes" << listSizes(sampleSizes) << "\n";
+      return 0;
+    }
+  }
+  for (int k = 0; k < totSFSEntries; ++k) {
+    if (!(is >> sfsEntries[k])) {
+      std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs << ": found " << k
+                << " of the " << totSFSEntries << " cells expected\n";
+      pos = sfs_text::positionAfter(is);
+      return 0;
+    }
+  }
+  is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  pos = sfs_text::positionAfter(is);
+
+  if (!validSFSEntries) {
+    validSFSEntries.emplace();
+  } else {
+    std::cerr << "Warning, reading more than one observed SFS, only the last read SFS will be used\n"
+              << "for validating SFS entries\n";
+    validSFSEntries->clear();
+  }
+  validSFSEntries->reserve(totSFSEntries + 1);
+  totNumObsSites = 0.0;
+  totInvalidObsSites = 0.0;
+  for (int k = 0; k < totSFSEntries; ++k) {
+    const double cell = sfsEntries[k];
+    if (cell >= minValidSFSEntry && cell > 0.0)
+      validSFSEntries->push_back(k);
+    else
+      totInvalidObsSites += cell;
+    totNumObsSites += cell;
+  }
+  return 1;
+}
+
+int multiSFS::printSFS(const char* dir, const char* genericName, int header, bool counts, int numObs, bool,
+                       int oneObs, bool append, int numMultiMut, bool dadi, const std::string& sfx) const {
+  if (sfsEntries.empty()) return 1;
+  std::string path = std::string(dir) + "/" + genericName + multiFileTag + (dadi ? "_dadi" : "") + sfx;
+  path += dadi ? (counts ? ".obsSFS" : ".txtSFS") : (counts ? ".obs" : ".txt");
+  for (double cell : sfsEntries)
+    if (!std::isfinite(cell)) {
+      std::cerr << "\nError! A cell of the spectrum for \"" << path
+                << "\" is not a finite number; the file was not written\n";
+      return 0;
+    }
+  std::ofstream file;
+  if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
+  if (!dadi && (header || oneObs)) {
+    file << (oneObs ? 1 : numObs) << " observations. No. of demes and sample sizes are on next line";
+    if (numMultiMut != 0) file << "\t(" << numMultiMut << " sites with multiple mutations have been discarded)";
+    file << "\n" << numDemes;
+    for (int n : sampleSizes) file << "\t" << n;
+    file << "\n";
+  }
+  file << (counts ? formatCount(std::trunc(sfsEntries[0])) : formatRelative(sfsEntries[0]));
+  for (std::size_t k = 1; k < sfsEntries.size(); ++k)
+    file << "\t" << (counts ? formatCount(sfsEntries[k]) : formatRelative(sfsEntries[k]));
+  file << "\n";
+  return closeSFSOutputFile(file, path);
+}
