@@ -1,0 +1,176 @@
+#include "stats/multiSFS.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "stats/TObsAFS.h"
+#include "stats/TSFSCoord.h"
+
+namespace {
+
+double sum(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); }
+
+// Clears the shared valid-cell list before and after a test.
+struct ValidListReset {
+  ValidListReset() { multiSFS::clearValidSFSEntries(); }
+  ~ValidListReset() { multiSFS::clearValidSFSEntries(); }
+};
+
+}  // namespace
+
+TEST(multiSFS, CellCoordinatesOfThreeDemesWithAnUnsampledOne) {
+  const std::vector<int> sizes{4, 0, 6};
+  multiSFS s(sizes, false);
+  ASSERT_TRUE(s.sfsCreated);
+  EXPECT_EQ(s.totSFSEntries, 35);
+  EXPECT_EQ(s.sfsEntries.size(), 35u);
+  EXPECT_EQ(s.multiFileTag, "_DSFS");
+  EXPECT_EQ(s.popFileTag, "_DAFpop");
+
+  TSFSCoord c;
+  c.initDadiLike(sizes);
+  EXPECT_EQ(c.multipliers, (std::vector<int>{7, 7, 1}));
+  EXPECT_EQ(c.coords, (std::vector<int>{0, 0, 0}));
+  c.coords = {2, 0, 3};
+  EXPECT_EQ(c.index(), 17);
+  EXPECT_EQ(c.lastCoord(), 3);
+  EXPECT_EQ(&s.SFS(c), &s.sfsEntries[17]);
+  s.incSFS(c);
+  s.incSFSHalf(c);
+  EXPECT_EQ(s.sfsEntries[17], 1.5);
+  EXPECT_EQ(sum(s.sfsEntries), 1.5);
+
+  // The enumeration of every coordinate gives the same row-major index.
+  std::map<std::vector<int>, int, index_cmp_t> map;
+  int counter = 0;
+  addSFSIndex(0, 3, sizes, map, counter, std::vector<int>(3, 0));
+  EXPECT_EQ(map.size(), 35u);
+  EXPECT_EQ(counter, 35);
+  EXPECT_EQ(map.at({2, 0, 3}), 17);
+  for (const auto& [coord, index] : map) {
+    TSFSCoord k;
+    k.initDadiLike(sizes);
+    k.coords = coord;
+    EXPECT_EQ(k.index(), index);
+  }
+}
+
+TEST(multiSFS, MoreThanAMillionCellsIsRefusedForGood) {
+  multiSFS ok({999, 999}, true);  // 1000 x 1000 cells
+  EXPECT_TRUE(ok.sfsCreated);
+  EXPECT_EQ(ok.totSFSEntries, 1000000);
+  EXPECT_EQ(ok.multiFileTag, "_MSFS");
+
+  testing::internal::CaptureStderr();
+  multiSFS big({100, 9900}, false);  // 101 x 9901 = 1000001 cells
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(big.creationFailed);
+  EXPECT_FALSE(big.sfsCreated);
+  EXPECT_TRUE(big.sfsEntries.empty());
+  EXPECT_EQ(err,
+            "multiSFS::createSFSdadiLike(): Unable to create multiJointSFS as totSFSEntries (1000001) is out of "
+            "bounds [1;1e6]\n");
+  EXPECT_FALSE(big.createSFSdadiLike({2, 2}));
+}
+
+TEST(multiSFS, AddingIntoAnEmptySpectrumCopiesItThenAddsCells) {
+  multiSFS batch({1, 2}, false);
+  batch.sfsEntries = {0, 1, 2, 3, 4, 5};
+  batch.totTreeLength = 15;
+  batch.numSims = 4;
+
+  multiSFS sum(false);
+  sum += batch;
+  EXPECT_EQ(sum.sfsEntries, batch.sfsEntries);
+  EXPECT_EQ(sum.sampleSizes, batch.sampleSizes);
+  EXPECT_EQ(sum.totSFSEntries, 6);
+  EXPECT_EQ(sum.totTreeLength, 15.0L);
+  EXPECT_EQ(sum.numSims, 4);
+  EXPECT_TRUE(sum.sfsCreated);
+
+  sum += batch;
+  EXPECT_EQ(sum.sfsEntries, (std::vector<double>{0, 2, 4, 6, 8, 10}));
+  EXPECT_EQ(sum.totTreeLength, 30.0L);
+  EXPECT_EQ(sum.numSims, 4);
+}
+
+TEST(multiSFS, RelativeValuesSumToOneAfterTheZeroFill) {
+  ValidListReset reset;
+  multiSFS s({2, 1}, false);
+  s.sfsEntries = {6, 2, 0, 1.5, 0, 0.5};  // branch lengths, two empty cells
+  s.totTreeLength = 10;
+  ASSERT_EQ(s.setSFSRelativeValuesAndComputeMinSFS(nullptr, false), 1);
+  EXPECT_NEAR(sum(s.sfsEntries), 1.0, 1e-15);
+  EXPECT_DOUBLE_EQ(s.minSFSEntry, 0.05);
+  // Empty cells take min(1e-8, 0.05 / 100) before the renormalisation by 1 / (1 + 2e-8).
+  EXPECT_DOUBLE_EQ(s.sfsEntries[2], 1e-8 / (1 + 2e-8));
+  EXPECT_DOUBLE_EQ(s.sfsEntries[0], 0.6 / (1 + 2e-8));
+  EXPECT_FALSE(s.absoluteValues);
+}
+
+TEST(multiSFS, EmptyAscertainedSpectrumIsFilledWithTheSmallValue) {
+  ValidListReset reset;
+  multiSFS s({1, 1}, false);
+  ASSERT_EQ(s.setSFSRelativeValuesAndComputeMinSFS(nullptr, true), 1);
+  const double f = 1 / (1 + 3e-8);
+  EXPECT_EQ(s.sfsEntries[0], 0.0);
+  for (int k = 1; k < 4; ++k) EXPECT_DOUBLE_EQ(s.sfsEntries[k], 1e-8 * f);
+}
+
+TEST(multiSFS, ZeroTreeLengthIsReportedAndCellsAreKept) {
+  ValidListReset reset;
+  multiSFS s({1, 1}, false);
+  s.sfsEntries = {0, 1, 0, 0};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(s.setSFSRelativeValuesAndComputeMinSFS(nullptr, false), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("total tree length is 0"), std::string::npos);
+  EXPECT_EQ(s.sfsEntries, (std::vector<double>{0, 1, 0, 0}));
+  EXPECT_TRUE(s.absoluteValues);
+}
+
+TEST(multiSFS, ValidCellListDecidesWhatIsFilledAndWhatCountsAsInvalidMass) {
+  ValidListReset reset;
+  TObsAFS obs;
+  obs.DSFS.emplace_back(false);
+  obs.DSFS[0].createSFSdadiLike({1, 1});
+
+  struct Case {
+    std::vector<int> valid;
+    std::vector<double> expected;  // relative values already
+    std::vector<double> observed;
+    std::vector<double> result;
+    double invalidExpSum;
+  };
+  const double z = 1e-8;  // min(1e-8, smallest cell / 100)
+  const Case cases[] = {
+      // Nothing to fill: listed cells keep their values.
+      {{0, 3}, {0.5, 0, 0, 0.5}, {10, 0, 0, 4}, {0.5, 0, 0, 0.5}, 0.0},
+      // Cell 3 is filled, listed cells renormalised; unlisted cell 1 seen in the data is invalid mass.
+      {{0, 3}, {0.5, 0.5, 0, 0}, {10, 0.5, 0, 2}, {0.5 / (1 + z), 0.5, 0, z / (1 + z)}, 0.5},
+      // Invalid cells after the last listed one still count.
+      {{0, 1}, {0.4, 0.3, 0.2, 0.1}, {10, 5, 0, 0.5}, {0.4, 0.3, 0.2, 0.1}, 0.1},
+  };
+  for (const Case& c : cases) {
+    multiSFS::validSFSEntries = c.valid;
+    obs.DSFS[0].sfsEntries = c.observed;
+    multiSFS e({1, 1}, false);
+    e.sfsEntries = c.expected;
+    e.absoluteValues = false;
+    e.minSFSEntry = 0.1;
+    ASSERT_EQ(e.setSFSRelativeValuesAndComputeMinSFS(&obs, false), 1);
+    for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(e.sfsEntries[k], c.result[k]) << "cell " << k;
+    EXPECT_DOUBLE_EQ(e.invalidExpSum, c.invalidExpSum);
+  }
+}
+
+TEST(multiSFS, ObservedCountsBecomeFrequenciesWithTheirInvalidShare) {
+  multiSFS s({1, 1}, false);
+  s.sfsEntries = {90, 6, 0.5, 3.5};
+  s.setExpJointAFStoObs();
+  EXPECT_DOUBLE_EQ(s.sfsEntries[0], 0.9);
+  EXPECT_DOUBLE_EQ(s.sfsEntries[1], 0.6);
+  EXPECT_DOUBLE_EQ(s.sfsEntries[2], 0.05);
+  EXPECT_DOUBLE_EQ(s.sfsEntries[3], 0.35);
+  EXPECT_DOUBLE_EQ(s.invalidExpSum, 0.05);  // cell 2 is below the minimum count of 1
+}
