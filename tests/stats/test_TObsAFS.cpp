@@ -1,0 +1,263 @@
+#include "stats/TObsAFS.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "stats_test_util.h"
+
+namespace {
+
+struct ValidListReset {
+  ValidListReset() { multiSFS::clearValidSFSEntries(); }
+  ~ValidListReset() { multiSFS::clearValidSFSEntries(); }
+};
+
+// Fills every cell of a spectrum with distinct values, some of them half counts.
+void fillDistinct(AFS& s, double start) {
+  double v = start;
+  for (auto& row : s.jointAFS)
+    for (auto& block : row)
+      for (auto& cells : block)
+        for (double& cell : cells) {
+          cell = v;
+          v += 0.5;
+        }
+}
+
+}  // namespace
+
+TEST(TObsAFS, PerDemeFilesRoundTripForOneSampledDemeAmongSeveral) {
+  for (bool isMAF : {false, true}) {
+    SCOPED_TRACE(isMAF ? "minor" : "derived");
+    ScratchDir dir;
+    const std::vector<int> sizes{0, 5, 0};
+    AFS first(isMAF), second(isMAF);
+    first.createArrays(sizes);
+    second.createArrays(sizes);
+    first.popAFS(1) = {90, 4, 3, 2, 1, 0};
+    second.popAFS(1) = {80, 5, 2.5, 2.5, 0, 0};
+    ASSERT_EQ(first.printAllPopAFS(dir.str().c_str(), "out", 1, true, 2, false, 0, false, 3, ""), 1);
+    ASSERT_EQ(second.printAllPopAFS(dir.str().c_str(), "out", 0, true, 2, false, 0, true, 3, ""), 1);
+    EXPECT_EQ(dir.files(), (std::set<std::string>{isMAF ? "out_MAFpop1.obs" : "out_DAFpop1.obs"}));
+
+    TObsAFS obs;
+    ASSERT_TRUE(obs.readObsAFS(dir.file("out").c_str(), sizes, isMAF, ""));
+    const std::vector<AFS>& read = isMAF ? obs.MAF : obs.DAF;
+    EXPECT_TRUE((isMAF ? obs.DAF : obs.MAF).empty());
+    EXPECT_EQ(obs.numObs, 2);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_FALSE(read[0].isMAF);  // observations are held as derived-allele objects
+    EXPECT_EQ(read[0].popAFS(1), first.popAFS(1));
+    EXPECT_EQ(read[1].popAFS(1), second.popAFS(1));
+  }
+}
+
+TEST(TObsAFS, PairFilesRoundTripForEverySampledPair) {
+  ScratchDir dir;
+  const std::vector<int> sizes{2, 0, 1, 3};  // demes 0, 2 and 3 sampled
+  AFS first(false), second(false);
+  first.createArrays(sizes);
+  second.createArrays(sizes);
+  fillDistinct(first, 0);
+  fillDistinct(second, 1000);
+  ASSERT_EQ(first.printAllPairwiseAFS(dir.str().c_str(), "out", 1, true, 2, false, 0, false, 0, "-asc4"), 1);
+  ASSERT_EQ(second.printAllPairwiseAFS(dir.str().c_str(), "out", 0, true, 2, false, 0, true, 0, "-asc4"), 1);
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"out_jointDAFpop2_0-asc4.obs", "out_jointDAFpop3_0-asc4.obs",
+                                                 "out_jointDAFpop3_2-asc4.obs"}));
+
+  // No per-deme file: the observation count comes from the first pair's file.
+  TObsAFS obs;
+  ASSERT_TRUE(obs.readObsAFS(dir.file("out").c_str(), sizes, false, "-asc4"));
+  ASSERT_EQ(obs.DAF.size(), 2u);
+  for (auto [i, j] : {std::pair{2, 0}, std::pair{3, 0}, std::pair{3, 2}}) {
+    EXPECT_EQ(obs.DAF[0].pairAFS(i, j), first.pairAFS(i, j)) << i << "," << j;
+    EXPECT_EQ(obs.DAF[1].pairAFS(i, j), second.pairAFS(i, j)) << i << "," << j;
+  }
+  // Matrices of pairs with an unsampled deme are not read.
+  EXPECT_EQ(obs.DAF[0].pairAFS(2, 1), (SFSMatrix{{0}, {0}}));
+}
+
+TEST(TObsAFS, PooledFileRoundTripsUnderItsReadingName) {
+  ScratchDir dir;
+  const std::vector<int> sizes{2, 0, 1};
+  AFS pooled(true);
+  pooled.createPooledArray(sizes);
+  pooled.popAFS(0) = {50, 3, 1.5, 0};
+  // The pooled counts are written by the per-deme writer under the generic name + "_pooled".
+  ASSERT_EQ(pooled.printAllPopAFS(dir.str().c_str(), "out_pooled", 1, true, 1, false, 0, false, 0, ""), 1);
+  ASSERT_EQ(dir.files(), std::set<std::string>{"out_pooled_MAFpop0.obs"});
+  std::filesystem::rename(dir.file("out_pooled_MAFpop0.obs"), dir.file("out_MAFpooled.obs"));
+
+  TObsAFS obs;
+  ASSERT_TRUE(obs.readPooledObsAFS(dir.file("out").c_str(), sizes, true, ""));
+  ASSERT_EQ(obs.MAF.size(), 1u);
+  EXPECT_TRUE(obs.MAF[0].pooledLayout);
+  EXPECT_EQ(obs.MAF[0].popAFS(0), pooled.popAFS(0));
+}
+
+TEST(TObsAFS, MultidimensionalFileRoundTripsAndSetsTheValidCells) {
+  ValidListReset reset;
+  for (bool isMAF : {false, true}) {
+    SCOPED_TRACE(isMAF ? "minor" : "derived");
+    ScratchDir dir;
+    const std::vector<int> sizes{2, 0, 1};
+    multiSFS first(sizes, isMAF), second(sizes, isMAF);
+    first.sfsEntries = {97, 1, 0.5, 0, 1.5, 0};
+    second.sfsEntries = {90, 2, 0, 3, 0.5, 1};
+    ASSERT_EQ(first.printSFS(dir.str().c_str(), "out", 1, true, 2, false, 0, false, 2, false, ""), 1);
+    ASSERT_EQ(second.printSFS(dir.str().c_str(), "out", 0, true, 2, false, 0, true, 2, false, ""), 1);
+
+    TObsAFS obs;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(obs.readObsMultiSFS(dir.file("out").c_str(), sizes, isMAF, ""));
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    const std::vector<multiSFS>& read = isMAF ? obs.MSFS : obs.DSFS;
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].sfsEntries, first.sfsEntries);
+    EXPECT_EQ(read[1].sfsEntries, second.sfsEntries);
+    EXPECT_EQ(read[1].isMAF, isMAF);
+    // The valid cells are those of the last observation read (count >= 1).
+    ASSERT_TRUE(multiSFS::validSFSEntries.has_value());
+    EXPECT_EQ(*multiSFS::validSFSEntries, (std::vector<int>{0, 1, 3, 5}));
+    EXPECT_EQ(multiSFS::totNumObsSites, 96.5);
+    EXPECT_EQ(multiSFS::totInvalidObsSites, 0.5);
+    EXPECT_NE(warnings.find("Warning, reading more than one observed SFS, only the last read SFS will be used\n"
+                            "for validating SFS entries\n"),
+              std::string::npos);
+  }
+}
+
+TEST(TObsAFS, ReReadingWithAnotherCountOrLayoutRebuildsTheStorage) {
+  ScratchDir dir;
+  writeWholeFile(dir.file("a_DAFpop0.obs"), "3 observations\nlabels\n1 2 3 4\n5 6 7 8\n9 10 11 12\n");
+  writeWholeFile(dir.file("b_DAFpop0.obs"), "1 observations\nlabels\n7 8\n");
+  TObsAFS obs;
+  ASSERT_TRUE(obs.readObsAFS(dir.file("a").c_str(), {3}, false, ""));
+  ASSERT_EQ(obs.DAF.size(), 3u);
+  ASSERT_TRUE(obs.readObsAFS(dir.file("b").c_str(), {1}, false, ""));
+  ASSERT_EQ(obs.DAF.size(), 1u);
+  EXPECT_EQ(obs.DAF[0].sampleSizes, std::vector<int>{1});
+  EXPECT_EQ(obs.DAF[0].popAFS(0), (std::vector<double>{7, 8}));
+}
+
+TEST(TObsAFS, CarriageReturnsAndExtraNumbersAreTolerated) {
+  ScratchDir dir;
+  writeWholeFile(dir.file("w_DAFpop0.obs"), " 1 observations\r\nd0_0\td0_1\td0_2\r\n5\t2.5\t1\t99\r\n");
+  TObsAFS obs;
+  ASSERT_TRUE(obs.readObsAFS(dir.file("w").c_str(), {2}, false, ""));
+  EXPECT_EQ(obs.DAF[0].popAFS(0), (std::vector<double>{5, 2.5, 1}));
+}
+
+// Files that must be refused, with the message naming the file ("{f}" stands for its path).
+TEST(TObsAFS, MalformedFilesAreRefusedWithTheirMessage) {
+  ValidListReset reset;
+  enum Kind { perDeme, pooled, multi };
+  struct Case {
+    const char* what;
+    Kind kind;
+    std::vector<int> sizes;
+    const char* file;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"multidimensional sizes differ from the model", multi, {4, 0, 6}, "x_DSFS.obs",
+       "1 observations\n3\t4\t0\t8\n1 2 3\n",
+       "\nError! multiSFS file \"{f}\" holds 3 demes with sample sizes 4 0 8; the model has 3 demes with sample "
+       "sizes 4 0 6\n"},
+      {"multidimensional deme count differs", multi, {4, 0, 6}, "x_DSFS.obs", "1 observations\n2\t4\t6\n1 2 3\n",
+       "\nError! multiSFS file \"{f}\" holds 2 demes with sample sizes 4 6; the model has 3 demes with sample "
+       "sizes 4 0 6\n"},
+      {"multidimensional line 2 unreadable", multi, {1}, "x_DSFS.obs", "1 observations\ntwo demes\n1 2\n",
+       "\nError! Line 2 of multiSFS file \"{f}\" must hold the number of demes and one sample size per deme\n"},
+      {"multidimensional observation truncated", multi, {2, 1}, "x_DSFS.obs", "1 observations\n2\t2\t1\n1 2 3\n4\n",
+       "\nError! Observed SFS file \"{f}\", observation 1: found 4 of the 6 cells expected\n"},
+      {"per-deme row short", perDeme, {5}, "x_DAFpop0.obs", "2 observations\nlabels\n1 2 3 4 5 6\n1 2 3\n",
+       "\nError! Observed SFS file \"{f}\", observation 2, row 1: found 3 of the 6 numbers expected\n"},
+      {"per-deme number unparsable", perDeme, {5}, "x_DAFpop0.obs", "1 observations\nlabels\n1 2 x 4 5 6\n",
+       "\nError! Observed SFS file \"{f}\", observation 1, row 1: found 2 of the 6 numbers expected\n"},
+      {"fewer observations than announced", perDeme, {1}, "x_DAFpop0.obs", "3 observations\nlabels\n1 2\n3 4\n",
+       "\nError! Observed SFS file \"{f}\", observation 3, row 1: found 0 of the 2 numbers expected\n"},
+      {"pair row missing", perDeme, {1, 2}, "x_jointDAFpop1_0.obs",
+       "1 observation\n\td0_0\td0_1\nd1_0\t5\t1\nd1_1\t2\t0\n",
+       "\nError! Observed SFS file \"{f}\", observation 1, row 3: found 0 of the 2 numbers expected\n"},
+      {"pooled row short", pooled, {1, 2}, "x_DAFpooled.obs", "1 observations\nlabels\n4 3 2\n",
+       "\nError! Observed SFS file \"{f}\", observation 1, row 1: found 3 of the 4 numbers expected\n"},
+      {"no observation", perDeme, {1}, "x_DAFpop0.obs", "0 observations\nlabels\n",
+       "\nError! The first line of observed SFS file \"{f}\" must start with the number of observations (an "
+       "integer of at least 1); found \"0\"\n"},
+      {"count not a number", multi, {1}, "x_DSFS.obs", "one observation\n1\t1\n3 4\n",
+       "\nError! The first line of observed SFS file \"{f}\" must start with the number of observations (an "
+       "integer of at least 1); found \"one\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string path = dir.file(c.file);
+    writeWholeFile(path, c.text);
+    TObsAFS obs;
+    const std::string prefix = dir.file("x");
+    testing::internal::CaptureStderr();
+    bool ok = true;
+    switch (c.kind) {
+      case perDeme: ok = obs.readObsAFS(prefix.c_str(), c.sizes, false, ""); break;
+      case pooled: ok = obs.readPooledObsAFS(prefix.c_str(), c.sizes, false, ""); break;
+      case multi: ok = obs.readObsMultiSFS(prefix.c_str(), c.sizes, false, ""); break;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(ok);
+    std::string expected = c.message;
+    expected.replace(expected.find("{f}"), 3, path);
+    EXPECT_EQ(err, expected);
+    EXPECT_TRUE(obs.DAF.empty() && obs.DSFS.empty()) << "nothing half-read is kept";
+  }
+}
+
+TEST(TObsAFS, MissingFilesAreReported) {
+  ScratchDir dir;
+  const std::string prefix = dir.file("none");
+  TObsAFS obs;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(obs.readObsAFS(prefix.c_str(), {2, 3}, true, "-asc2"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\nObserved data file (\"" + prefix + "_jointMAFpop1_0-asc2.obs\") does not seem to be present\n" +
+                "Unable to compute the likelihood \n");
+
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(obs.readObsMultiSFS(prefix.c_str(), {2, 3}, true, ""));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\nError! Unable to open multiSFS file \"" + prefix + "_MSFS.obs\"\n");
+
+  // A count taken from the first deme's file, but a pair file missing.
+  writeWholeFile(prefix + "_DAFpop0.obs", "1 observations\nlabels\n1 2 3\n");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(obs.readObsAFS(prefix.c_str(), {2, 3}, false, ""));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\nError! Unable to open file \"" + prefix + "_jointDAFpop1_0.obs\"\n");
+}
+
+TEST(TObsAFS, MissingPooledFileLeavesItsNameInWhereAmI) {
+  ScratchDir dir;
+  CurrentDir here(dir.str());
+  TObsAFS obs;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(obs.readPooledObsAFS("../obs/run", {4}, false, "-asc3"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "\nObserved data file (\"../obs/run_DAFpooled-asc3.obs\") does not seem to be present\n"
+            "Unable to compute the likelihood \n");
+  EXPECT_EQ(readWholeFile(dir.file("where.ami")), "../obs/run_DAFpooled-asc3.obs");
+}
+
+TEST(TObsAFS, PairReaderRefusesASingleDeme) {
+  AFS s(false);
+  s.createArrays({2});
+  std::istringstream in("1 observations\nlabels\n1 2 3\n");
+  long pos = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(s.readObsPopPairAFS(in, 0, 0, pos, "f", 1), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\nUnable to read population-specific observed AFS from call to joint AFS reading procedure\n");
+}
