@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Cells of one joint two-deme spectrum: row a = copies of the allele in the first deme,
@@ -79,6 +80,8 @@ public:
   AFS& operator+=(const AFS& other);
 
   bool empty() const { return jointAFS.empty(); }
+  // (d, d) for every deme with samples, or (i, j), i > j, for every pair of them, in file order.
+  std::vector<std::pair<int, int>> sampledBlocks(bool pairs) const;
   std::vector<double>& popAFS(int deme) { return jointAFS[deme][deme][0]; }
   const std::vector<double>& popAFS(int deme) const { return jointAFS[deme][deme][0]; }
   // Matrix of demes i > j.
@@ -140,6 +143,10 @@ protected:
   void setFileTags();
   // True when every cell of vector / matrix [i][j] is finite.
   bool cellsFinite(int i, int j) const;
+  // One file per sampled deme or pair, in the per-deme / pair layout or as a dadi line.
+  int writeBlockFiles(bool pairs, bool dadi, const char* dir, const char* genericName, int header, bool counts,
+                      int numObs, bool relative, int oneObs, bool append, int numMultiMut,
+                      const std::string& sfx) const;
 };
 
 // Opens an output file (appending or truncating); 0 with a message naming the path on failure.

@@ -135,6 +135,43 @@ int AFS::printJointAFS4dadi(std::ostream& os, int i, int j, int, bool counts, bo
   return 1;
 }
 
+std::vector<std::pair<int, int>> AFS::sampledBlocks(bool pairs) const {
+  std::vector<std::pair<int, int>> blocks;
+  for (int i = 0; i < numDemes; ++i) {
+    if (sampleSizes[i] == 0) continue;
+    if (!pairs) blocks.emplace_back(i, i);
+    for (int j = 0; pairs && j < i; ++j)
+      if (sampleSizes[j] != 0) blocks.emplace_back(i, j);
+  }
+  return blocks;
+}
+
+int AFS::writeBlockFiles(bool pairs, bool dadi, const char* dir, const char* genericName, int header, bool counts,
+                         int numObs, bool relative, int oneObs, bool append, int numMultiMut,
+                         const std::string& sfx) const {
+  for (auto [i, j] : sampledBlocks(pairs)) {
+    std::string indices = pairs ? std::to_string(i) + "_" + std::to_string(j) : std::to_string(i);
+    if (dadi) indices += "_dadi";
+    const char* extension = dadi ? (counts ? ".obsSFS" : ".txtSFS") : (counts ? ".obs" : ".txt");
+    const std::string path =
+        spectrumPath(dir, genericName, pairs ? jointFileTag : popFileTag, indices, sfx, extension);
+    if (!cellsFinite(i, j)) return reportNonFinite(path);
+    std::ofstream file;
+    if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
+    if (dadi) {
+      printJointAFS4dadi(file, i, j, 0, counts, relative);
+    } else if (oneObs) {
+      file << (pairs ? "1 observation\n" : " 1 observations\n");
+      printJointAFS(file, i, j, numMultiMut, 1, counts, relative);
+    } else {
+      if (counts && header) file << numObs << " observations\n";
+      printJointAFS(file, i, j, numMultiMut, header, counts, relative);
+    }
+    if (!closeSFSOutputFile(file, path)) return 0;
+  }
+  return 1;
+}
+
 int AFS::printAllPopAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
                         bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx) {
   if (empty() || (oneObs && !counts)) return 1;  // the single-observation form holds counts only
@@ -143,88 +180,31 @@ int AFS::printAllPopAFS(const char* dir, const char* genericName, int header, bo
     popFileTag = "_MAFpop";
     if (numSampledDemes > 1) rescaleSFSForPolymorphicSitesWithFoldedSFS(true);
   }
-  for (int d = 0; d < numDemes; ++d) {
-    if (sampleSizes[d] == 0) continue;
-    const std::string path =
-        spectrumPath(dir, genericName, popFileTag, std::to_string(d), sfx, counts ? ".obs" : ".txt");
-    if (!cellsFinite(d, d)) return reportNonFinite(path);
-    std::ofstream file;
-    if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
-    if (oneObs) {
-      file << " 1 observations\n";
-      printJointAFS(file, d, d, numMultiMut, 1, counts, relative);
-    } else {
-      if (counts && header) file << numObs << " observations\n";
-      printJointAFS(file, d, d, numMultiMut, header, counts, relative);
-    }
-    if (!closeSFSOutputFile(file, path)) return 0;
-  }
-  return 1;
+  return writeBlockFiles(false, false, dir, genericName, header, counts, numObs, relative, oneObs, append,
+                         numMultiMut, sfx);
 }
 
 int AFS::printAllPairwiseAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
                              bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx) {
-  if (empty() || pooledLayout || (oneObs && !counts)) return 1;
+  if (empty() || (oneObs && !counts)) return 1;
   if (foldedSFS) {
     fold2POPAFS();
     jointFileTag = "_jointMAFpop";
   }
-  for (int i = 0; i < numDemes; ++i) {
-    if (sampleSizes[i] == 0) continue;
-    for (int j = 0; j < i; ++j) {
-      if (sampleSizes[j] == 0) continue;
-      const std::string path = spectrumPath(dir, genericName, jointFileTag,
-                                            std::to_string(i) + "_" + std::to_string(j), sfx, counts ? ".obs" : ".txt");
-      if (!cellsFinite(i, j)) return reportNonFinite(path);
-      std::ofstream file;
-      if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
-      if (oneObs) {
-        file << "1 observation\n";
-        printJointAFS(file, i, j, numMultiMut, 1, counts, relative);
-      } else {
-        if (counts && header) file << numObs << " observations\n";
-        printJointAFS(file, i, j, numMultiMut, header, counts, relative);
-      }
-      if (!closeSFSOutputFile(file, path)) return 0;
-    }
-  }
-  return 1;
+  return writeBlockFiles(true, false, dir, genericName, header, counts, numObs, relative, oneObs, append,
+                         numMultiMut, sfx);
 }
 
 int AFS::printAllPopAFS4dadi(const char* dir, const char* genericName, int, bool counts, int, bool relative,
                              bool append, const std::string& sfx) {
   if (empty()) return 1;
-  for (int d = 0; d < numDemes; ++d) {
-    if (sampleSizes[d] == 0) continue;
-    const std::string path = spectrumPath(dir, genericName, popFileTag, std::to_string(d) + "_dadi", sfx,
-                                          counts ? ".obsSFS" : ".txtSFS");
-    if (!cellsFinite(d, d)) return reportNonFinite(path);
-    std::ofstream file;
-    if (!openSFSOutputFile(file, path, append)) return 0;
-    printJointAFS4dadi(file, d, d, 0, counts, relative);
-    if (!closeSFSOutputFile(file, path)) return 0;
-  }
-  return 1;
+  return writeBlockFiles(false, true, dir, genericName, 0, counts, 0, relative, 0, append, 0, sfx);
 }
 
 int AFS::printAllPairwiseAFS4dadi(const char* dir, const char* genericName, int, bool counts, int,
                                   bool relative, bool append, const std::string& sfx) {
-  if (empty() || pooledLayout) return 1;
-  for (int i = 0; i < numDemes; ++i) {
-    if (sampleSizes[i] == 0) continue;
-    for (int j = 0; j < i; ++j) {
-      if (sampleSizes[j] == 0) continue;
-      const std::string path =
-          spectrumPath(dir, genericName, jointFileTag, std::to_string(i) + "_" + std::to_string(j) + "_dadi", sfx,
-                       counts ? ".obsSFS" : ".txtSFS");
-      if (!cellsFinite(i, j)) return reportNonFinite(path);
-      std::ofstream file;
-      if (!openSFSOutputFile(file, path, append)) return 0;
-      printJointAFS4dadi(file, i, j, 0, counts, relative);
-      if (!closeSFSOutputFile(file, path)) return 0;
-    }
-  }
-  return 1;
+  if (empty()) return 1;
+  return writeBlockFiles(true, true, dir, genericName, 0, counts, 0, relative, 0, append, 0, sfx);
 }
 
 int AFS::printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs, int oneObs,
