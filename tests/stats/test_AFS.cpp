@@ -72,6 +72,10 @@ TEST(AFS, CreatingTheSameLayoutAgainKeepsCellsAnotherRebuilds) {
   s.createArrays({4, 1});
   EXPECT_EQ(s.popAFS(0).size(), 5u);
   EXPECT_EQ(s.popAFS(0)[1], 0.0);
+  s.deleteVectors();
+  EXPECT_TRUE(s.empty());
+  s.createArrays({4, 1});
+  EXPECT_EQ(s.popAFS(0).size(), 5u);
 }
 
 TEST(AFS, ResetZeroesCellsAndTreeLengthButKeepsSimulationCount) {
@@ -158,13 +162,14 @@ TEST(AFS, UnderAscertainmentEachDemeIsScaledByItsOwnVector) {
   s.popAFS(1) = {0, 0};            // sum 0: left as it is
   s.popAFS(2) = {3, 1, 0};         // sum 4
   s.pairAFS(2, 0) = {{1, 1, 0}, {1, 0, 0}, {0, 0, 1}};  // scaled by 1/4 like deme 2's vector
-  s.pairAFS(1, 0) = {{0, 0, 0}, {0, 0, 0}};            // empty: left as it is
+  s.pairAFS(1, 0) = {{0, 2, 0}, {0, 0, 0}};            // deme 1's vector is empty: left as it is
   ASSERT_EQ(s.setAFSRelativeValuesAndComputeMinSFS(true), 1);
   EXPECT_EQ(s.popAFS(0), (std::vector<double>{0.25, 0.5, 0.25}));
   EXPECT_EQ(s.popAFS(2), (std::vector<double>{0.75, 0.25, 0}));
   EXPECT_EQ(s.pairAFS(2, 0)[0][1], 0.25);
   EXPECT_EQ(s.minSFS[0][0], 0.25);
   EXPECT_EQ(s.minSFS[2][0], 0.25);
+  EXPECT_EQ(s.pairAFS(1, 0), (SFSMatrix{{0, 2, 0}, {0, 0, 0}}));
   EXPECT_EQ(s.minSFS[1][1], AFS::unsetMinSFS);
   EXPECT_EQ(s.minSFS[1][0], AFS::unsetMinSFS);
 }

@@ -230,6 +230,10 @@ TEST(TObsAFS, MissingFilesAreReported) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "\nError! Unable to open multiSFS file \"" + prefix + "_MSFS.obs\"\n");
 
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(obs.readObsAFS(prefix.c_str(), {0, 0}, false, ""));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nError! No deme has samples: there is no observed SFS to read\n");
+
   // A count taken from the first deme's file, but a pair file missing.
   writeWholeFile(prefix + "_DAFpop0.obs", "1 observations\nlabels\n1 2 3\n");
   testing::internal::CaptureStderr();

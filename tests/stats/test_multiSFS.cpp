@@ -162,6 +162,16 @@ TEST(multiSFS, ValidCellListDecidesWhatIsFilledAndWhatCountsAsInvalidMass) {
     for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(e.sfsEntries[k], c.result[k]) << "cell " << k;
     EXPECT_DOUBLE_EQ(e.invalidExpSum, c.invalidExpSum);
   }
+
+  // Without an observed spectrum the listed cells are still renormalised and no mass is invalid.
+  multiSFS::validSFSEntries = std::vector<int>{0, 3};
+  multiSFS e({1, 1}, false);
+  e.sfsEntries = {0.5, 0.5, 0, 0};
+  e.absoluteValues = false;
+  e.minSFSEntry = 0.5;
+  ASSERT_EQ(e.setSFSRelativeValuesAndComputeMinSFS(nullptr, false), 1);
+  EXPECT_DOUBLE_EQ(e.sfsEntries[3], z / (1 + z));
+  EXPECT_EQ(e.invalidExpSum, 0.0);
 }
 
 TEST(multiSFS, ObservedCountsBecomeFrequenciesWithTheirInvalidShare) {
