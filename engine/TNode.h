@@ -1,0 +1,92 @@
+#pragma once
+
+#include <iosfwd>
+
+template <class T>
+class MY_TArrayAsVector;
+class TDemeCollection;
+class TTree;
+
+// Label written after each branch of a tree in Newick text.
+enum tree_output_type {
+  TREE_BRANCH_LENGTH = 0,       // length in generations
+  TREE_MUTATION_SCALED = 1,     // length in generations times the mutation rate
+  TREE_NUM_MUTATIONS = 2,       // mutations laid on the branch
+  TREE_ASCERTAINED_LENGTH = 3   // length in generations on ascertained branches, else 0
+};
+
+// One node of a gene tree: a sampled tip or the ancestor created by a coalescence. Times are in
+// continuous-time units (generations / TDemeCollection::CTTimeUnit). Nodes live in a tree's node
+// vector; the pointers to other nodes are not owned.
+class TNode {
+public:
+  double time = 0.0;
+  TNode* desc1 = nullptr;     // not owned; null for a tip
+  TNode* desc2 = nullptr;     // not owned; null for a tip
+  TNode* ancestor = nullptr;  // not owned; null for the root
+  int numDesc = 0;            // tips below (a tip counts itself), set by countDescNew
+  int numSampledDesc = 0;     // tips below, set by the spectrum passes
+  MY_TArrayAsVector<short>* polymSites = nullptr;  // owned: state at every site held in memory
+  long numMutations = 0;      // mutations on the branch above the node
+  int samplingDeme = -1;      // deme where the tip was sampled; never changes
+  int deme = -1;              // deme where the lineage currently is
+  int pos = -1;               // slot in the tree's node vector
+  int recordIndex = -1;       // branch record of the recombination placement
+  int posInVNL = -1;          // slot in its deme's list of normal lineages
+  int posInVNLR = -1;         // slot in its deme's list of lineages of the tree being built
+  bool invalid = false;       // recombinations on this branch no longer matter
+  bool recombinant = false;   // the lineage has left the recorded history
+  double samplingTime = 0.0;  // continuous time at which the tip was sampled
+  int ascScore = 0;           // ascertainment-panel tips below the branch
+  int recWorkIndex = 0;       // working values of the recombination code
+  double recWorkTime1 = 0.0;
+  double recWorkTime2 = 0.0;
+  int numLeftDesc = 0;        // numDesc of desc1
+  int numRightDesc = 0;       // numDesc of desc2
+  int* demeCounts = nullptr;  // owned: tips below per deme, numPop entries
+
+  // Number of demes; sizes every demeCounts array. Written during set-up only.
+  static int numPop;
+
+  TNode() = default;
+  // Deep copies: the site list and the per-deme counts are copied, the node pointers are not
+  // re-targeted (copyNode does that).
+  TNode(const TNode& other);
+  TNode& operator=(const TNode& other);
+  ~TNode();
+
+  // Copies every scalar field, leaves this node without site list and deme counts, and points
+  // desc1, desc2 and ancestor at the nodes of the same slots in tree.
+  void copyNode(const TNode& src, const TTree& tree);
+  // Only the re-targeting of copyNode.
+  void copyNodePointers(const TNode& src, const TTree& tree);
+
+  // Recomputes numDesc, numLeftDesc and numRightDesc below the node; returns numDesc.
+  int countDescNew();
+  // Length of every branch below the node plus the node's own branch, continuous-time units.
+  // A node without ancestor has no branch of its own. -1.0 replaces the subtree of a node that
+  // is its own descendant (with a message).
+  double calcTreeSizeC();
+  // Adds the length of every branch below the node to coll->wholeTreeLength.
+  void computeWholeTreelength(TDemeCollection* coll);
+  // Adds the length of every branch below the node whose ascScore is not 0 to
+  // coll->ascertainedTreeLength.
+  void computeAscertainedTreelength(TDemeCollection* coll);
+  // ascScore = 0 on every node below (not on this one).
+  void resetBranchAscertainmentScores();
+  // Walks the ascertained branches below the node, accumulating their lengths in acc, and sets
+  // found to the first branch at which acc reaches target (null when none does). Draws one
+  // uniform per node with two descendants from coll's generator to choose which side comes first.
+  void locateRootNodeForAscertainedSNP(double const& target, double& acc, TNode*& found, TDemeCollection* coll);
+
+  // Newick text of the subtree; the root ends it with ";\n". Tips are labelled by slot + 1, "."
+  // and sampling deme + 1.
+  void print_tree_structure(std::ostream& os, tree_output_type const& type, double const& mutRate) const;
+  // Dump of the node followed by its subtree in pre-order.
+  void print_info(std::ostream& os) const;
+
+private:
+  void copyScalars(const TNode& other);
+};
+
+std::ostream& operator<<(std::ostream& os, const TNode& node);

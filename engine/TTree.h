@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/TNode.h"
+#include "engine/recombRecords.h"
+#include "foundation/MY_TArrayAsVector.h"
+#include "foundation/MY_TIArrayAsVector.h"
+
+class TDemeCollection;
+
+// Owning vector of node records, numbered by slot.
+class TVecNodes {
+public:
+  TNode* nodes = nullptr;  // owned
+  int used = 0;
+  int capacity = 0;
+
+  TVecNodes() = default;
+  TVecNodes(const TVecNodes&) = delete;
+  TVecNodes& operator=(const TVecNodes&) = delete;
+  ~TVecNodes() { deleteArray(); }
+
+  // Replaces the records by n default ones numbered 0..n-1; with countsSize > 0 each gets a
+  // zeroed demeCounts array of that many entries. Returns 1, or 0 (vector empty) when memory
+  // is short.
+  int allocate(int n, int countsSize);
+  // Frees every record (with its site list and deme counts); pointer null, used and capacity 0.
+  void deleteArray();
+};
+
+// Gene tree of n sampled tips held as 2n - 1 node records: tips in slots 0..n-1 in sample order,
+// the internal node of the k-th coalescence in slot n + k. The last internal node made is the
+// root (the most recent common ancestor).
+class TTree {
+public:
+  int n = 0;                 // tips
+  int numMarkers = 0;        // markers of the current chromosome
+  TNode* root = nullptr;     // not owned: a record of nodes; null until the tree is complete
+  TNode* ascRoot = nullptr;  // not owned: ancestor of the ascertainment panel, when scored
+  MY_TIArrayAsVector<TNode> candidates;         // not owning: branches eligible for an SNP
+  MY_TArrayAsVector<double> candidateLengths;   // their lengths
+  TVecNodes nodes;           // the 2n - 1 records
+  TVecNodes spareNodes;      // second vector of the two-tree path
+  int newNodeCount = 0;      // internal nodes made so far
+  int recCounter1 = 0;       // working counters of the recombination code
+  int recCounter2 = 0;
+  MY_TArrayAsVector<TRecLocation>* recLocations = nullptr;  // owned: recombinations on the tree
+  int numRecLocations = 0;
+  int demeCountsSize = 0;    // entries of every node's demeCounts (TNode::numPop when allocated)
+
+  // Allocates 2n - 1 numbered records without deme counts; no records for n < 1.
+  explicit TTree(int const& tips = 0);
+  // Copies as operator= does.
+  TTree(const TTree& other);
+  // Copies n, numMarkers, the counters and the recombination locations; the node records are
+  // not copied. root and ascRoot point at the records of the same slots in this tree's own
+  // nodes (null when this tree has no such record).
+  TTree& operator=(const TTree& other);
+  ~TTree();
+
+  // Keeps the records when they exist for the same tip count and deme count; otherwise
+  // reallocates 2n - 1 numbered records, each with zeroed deme counts of TNode::numPop entries.
+  // Returns 1, or 0 with a message for n < 1 or a memory failure.
+  int allocate_tree(int const& tips);
+  // Frees every record; the spare vector's used count becomes 0.
+  void deleteNodes();
+
+  int numNodes() const { return nodes.used; }
+  TNode& node(int i) { return nodes.nodes[i]; }
+  const TNode& node(int i) const { return nodes.nodes[i]; }
+
+  // Clears the invalid and recombinant flags of every record.
+  void resetNodesStatus();
+  // Growth step of every record's site list.
+  void resetStepPolymSites(long const& step);
+  // Every record gets an empty site list (a new one of capacity 10 and step 1000 when absent).
+  void resetNodePolymSites();
+  // Empties every record's site list, keeping its storage.
+  void flushPolymSites();
+
+  // Scores the branches above the first ascertainedSize sampled tips of ascertainedDeme
+  // (ascScore = panel tips below) and returns the panel's most recent common ancestor, whose
+  // score is set to 0; the root (score 0) when the panel is empty. The caller resets the scores
+  // first. Returns null, with a message, when the tree has no root or the deme does not exist.
+  TNode* flagSNPAscertainedBranchesNoShuffling(TDemeCollection& coll, int ascertainedDeme, int ascertainedSize);
+  // The same scoring, as used by the expected-spectrum code.
+  TNode* flagSNPAscertainedBranchesIndirectAccessToNodes(TDemeCollection& coll, int ascertainedDeme,
+                                                         int ascertainedSize);
+};

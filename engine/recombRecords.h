@@ -1,0 +1,50 @@
+#pragma once
+
+// Plain records of the recombination code and of the site lists. They hold no owned storage and
+// may be copied as raw bytes.
+
+class TNode;
+
+// Kinds of a recorded step of a genealogy.
+enum TTinyEventType { TINY_COALESCENCE = 0, TINY_MIGRATION = 1, TINY_HISTORICAL = 2, TINY_NONE = 5 };
+
+// One recorded step of the history of a tree, replayed when the next tree along the chromosome
+// is built. Positions index the deme's lineage list at the moment of the step.
+struct TTinyEvent {
+  int type = TINY_NONE;
+  double time = -1.0;  // continuous-time units
+  int pos1 = -1;       // coalescence: slot receiving the new node; migration: the migrant's slot
+  int pos2 = -1;       // coalescence: slot of the second lineage
+  int deme = -1;       // coalescence: the deme; migration: the source deme
+  int deme2 = -1;      // migration: the sink deme
+  int eventIndex = -1; // historical event: index in the collection's sorted list
+};
+
+// One branch of a tree as seen by the recombination placement: the lineage carrying it now.
+struct TRecBranch {
+  TNode* node = nullptr;  // not owned
+  double time = -1.0;
+  int index = -1;         // slot of the node in the tree's node vector
+};
+
+// One recombination placed on a branch of the current tree.
+struct TRecLocation {
+  double time = -1.0;      // continuous-time units
+  double nodeTime = 0.0;   // time of the lower node of the branch
+  TRecBranch* branch = nullptr;  // not owned: the collection's branch records
+};
+
+inline double sortKey(const TRecLocation& r) { return r.time; }
+
+// One recombination kept for output.
+struct TRecPosInfo {
+  int chromosome = -1;
+  long position = -1;
+};
+
+// One polymorphic site of a chromosome.
+struct TPolymSiteInfo {
+  long position = -1;      // marker position, from 0
+  int dataType = -1;       // MICROSAT 0, DNA 2, SNP 3, STANDARD 4
+  char nucleotideRow = 0;  // row of the nucleotide table for DNA sites
+};

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "engine/TDemeCollection.h"
+#include "engine/TNodeArray.h"
+#include "engine/TTree.h"
+#include "foundation/GlobalRandom.h"
+
+namespace {
+
+constexpr double kGen = 1.0 / TDemeCollection::CTTimeUnit;  // one generation in CT units
+
+// Hand-built tree of four tips; times in generations.
+//
+//              6            time 600
+//             / \          6 = (5, 3)
+//            5   \         time 300
+//           / \   \        5 = (4, 2)
+//          4   \   \       time 100
+//         / \   \   \      4 = (0, 1)
+//        0   1   2   3      time 0
+//  deme: 0   0   1   1      (sampling demes)
+//
+// Branches: 0-4 100, 1-4 100, 4-5 200, 2-5 300, 5-6 300, 3-6 600; total 1600 generations.
+struct FourTipTree {
+  TTree tree{4};
+
+  FourTipTree() {
+    const int sampling[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+      tree.node(i).samplingDeme = sampling[i];
+      tree.node(i).deme = sampling[i];
+    }
+    join(4, 0, 1, 100);
+    join(5, 4, 2, 300);
+    join(6, 5, 3, 600);
+    tree.root = &tree.node(6);
+  }
+
+  void join(int parent, int left, int right, double generations) {
+    TNode& p = tree.node(parent);
+    p.time = generations * kGen;
+    p.desc1 = &tree.node(left);
+    p.desc2 = &tree.node(right);
+    tree.node(left).ancestor = &p;
+    tree.node(right).ancestor = &p;
+  }
+
+  std::string newick(tree_output_type type, double mutRate = 0.0) const {
+    std::ostringstream out;
+    tree.root->print_tree_structure(out, type, mutRate);
+    return out.str();
+  }
+};
+
+}  // namespace
+
+TEST(TTree, ConstructorNumbersTwoNMinusOneRecords) {
+  TTree tree(5);
+  ASSERT_EQ(tree.numNodes(), 9);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(tree.node(i).pos, i);
+    EXPECT_EQ(tree.node(i).deme, -1);
+    EXPECT_EQ(tree.node(i).posInVNL, -1);
+    EXPECT_EQ(tree.node(i).ancestor, nullptr);
+  }
+  EXPECT_EQ(TTree(0).numNodes(), 0);
+}
+
+TEST(TTree, LengthsAndDescendantCountsOfFourTipTree) {
+  FourTipTree t;
+  EXPECT_NEAR(t.tree.root->calcTreeSizeC() / kGen, 1600.0, 1e-6);
+  EXPECT_NEAR(t.tree.node(4).calcTreeSizeC() / kGen, 400.0, 1e-6);  // 100 + 100 + its own 200
+  EXPECT_NEAR(t.tree.node(3).calcTreeSizeC() / kGen, 600.0, 1e-6);
+
+  EXPECT_EQ(t.tree.root->countDescNew(), 4);
+  EXPECT_EQ(t.tree.root->numLeftDesc, 3);
+  EXPECT_EQ(t.tree.root->numRightDesc, 1);
+  EXPECT_EQ(t.tree.node(5).numDesc, 3);
+  EXPECT_EQ(t.tree.node(4).numDesc, 2);
+  EXPECT_EQ(t.tree.node(0).numDesc, 1);
+
+  TDemeCollection coll;
+  t.tree.root->computeWholeTreelength(&coll);
+  EXPECT_NEAR(coll.wholeTreeLength / kGen, 1600.0, 1e-6);
+}
+
+TEST(TTree, OneTipTreeHasLengthZero) {
+  TTree tree(1);
+  ASSERT_EQ(tree.numNodes(), 1);
+  EXPECT_EQ(tree.node(0).calcTreeSizeC(), 0.0);
+}
+
+TEST(TTree, NodeThatIsItsOwnDescendantIsReported) {
+  FourTipTree t;
+  t.tree.node(4).desc2 = &t.tree.node(4);
+  testing::internal::CaptureStderr();
+  double length = t.tree.node(5).calcTreeSizeC();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("descendent node is equal to parental node"), std::string::npos);
+  // Subtree of node 4 counts -1, then 2-5 (300) and 5-6 (300).
+  EXPECT_NEAR(length, -1.0 + 600 * kGen, 1e-12);
+}
+
+TEST(TTree, NewickTextForEachLabelKind) {
+  FourTipTree t;
+  t.tree.node(0).numMutations = 3;
+  t.tree.node(2).numMutations = 1;
+  t.tree.node(4).numMutations = 2;
+  t.tree.node(0).ascScore = 1;
+  t.tree.node(5).ascScore = 2;
+
+  EXPECT_EQ(t.newick(TREE_BRANCH_LENGTH),
+            "(((1.1:100.00000, 2.1:100.00000):200.00000, 3.2:300.00000):300.00000, 4.2:600.00000);\n");
+  EXPECT_EQ(t.newick(TREE_MUTATION_SCALED, 0.01),
+            "(((1.1:1.00000, 2.1:1.00000):2.00000, 3.2:3.00000):3.00000, 4.2:6.00000);\n");
+  EXPECT_EQ(t.newick(TREE_NUM_MUTATIONS), "(((1.1:3, 2.1:0):2, 3.2:1):0, 4.2:0);\n");
+  EXPECT_EQ(t.newick(TREE_ASCERTAINED_LENGTH), "(((1.1:100.00000, 2.1:0):0, 3.2:0):300.00000, 4.2:0);\n");
+}
+
+TEST(TTree, NewickLeavesTheStreamFormatAsItWas) {
+  FourTipTree t;
+  std::ostringstream out;
+  t.tree.root->print_tree_structure(out, TREE_BRANCH_LENGTH, 0.0);
+  out << 0.5;
+  EXPECT_EQ(out.str().substr(out.str().size() - 4), "\n0.5");
+}
+
+TEST(TTree, MigratedTipKeepsItsSamplingLabel) {
+  FourTipTree t;
+  std::string before = t.newick(TREE_BRANCH_LENGTH);
+  t.tree.node(2).deme = 0;  // lineage of tip 3 moved to deme 0 before coalescing
+  t.tree.node(0).deme = 1;
+  EXPECT_EQ(t.newick(TREE_BRANCH_LENGTH), before);
+}
+
+TEST(TTree, AllocateKeepsRecordsForSameTipCountAndReallocatesOtherwise) {
+  TNode::numPop = 2;
+  TTree tree;
+  ASSERT_EQ(tree.allocate_tree(3), 1);
+  ASSERT_EQ(tree.numNodes(), 5);
+  ASSERT_NE(tree.node(0).demeCounts, nullptr);
+  EXPECT_EQ(tree.node(4).demeCounts[1], 0);
+  tree.node(4).time = 7.0;
+  TNode* records = tree.nodes.nodes;
+
+  ASSERT_EQ(tree.allocate_tree(3), 1);
+  EXPECT_EQ(tree.nodes.nodes, records);
+  EXPECT_EQ(tree.node(4).time, 7.0);
+
+  ASSERT_EQ(tree.allocate_tree(6), 1);  // a larger sample after a new set-up
+  EXPECT_EQ(tree.n, 6);
+  EXPECT_EQ(tree.numNodes(), 11);
+  EXPECT_EQ(tree.node(10).pos, 10);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(tree.allocate_tree(0), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("at least one tip"), std::string::npos);
+  TNode::numPop = 0;
+}
+
+TEST(TTree, CopyPointsRootIntoItsOwnRecords) {
+  FourTipTree t;
+  t.tree.numMarkers = 12;
+  t.tree.newNodeCount = 3;
+  t.tree.recLocations = new MY_TArrayAsVector<TRecLocation>(2, 100);
+  TRecLocation location;
+  location.time = 0.25;
+  t.tree.recLocations->Add(location);
+
+  TTree copy(4);
+  copy = t.tree;
+  EXPECT_EQ(copy.numMarkers, 12);
+  EXPECT_EQ(copy.newNodeCount, 3);
+  EXPECT_EQ(copy.root, &copy.node(6));
+  ASSERT_NE(copy.recLocations, nullptr);
+  EXPECT_NE(copy.recLocations, t.tree.recLocations);
+  ASSERT_EQ(copy.recLocations->count, 1);
+  EXPECT_EQ((*copy.recLocations)[0].time, 0.25);
+
+  TTree empty;
+  empty = t.tree;
+  EXPECT_EQ(empty.root, nullptr);  // no records of its own to point at
+
+  TTree& same = t.tree;
+  t.tree = same;
+  EXPECT_EQ(t.tree.root, &t.tree.node(6));
+  ASSERT_NE(t.tree.recLocations, nullptr);
+  EXPECT_EQ(t.tree.recLocations->count, 1);
+}
+
+TEST(TTree, NodeCopiesOwnTheirSiteListsAndDemeCounts) {
+  TNode::numPop = 2;
+  TNode a;
+  a.time = 1.5;
+  a.demeCounts = new int[2]{3, 4};
+  a.polymSites = new MY_TArrayAsVector<short>(4, 10);
+  a.polymSites->Add(7);
+  TNode b(a);
+  a.demeCounts[0] = 0;
+  (*a.polymSites)[0] = 0;
+  EXPECT_EQ(b.time, 1.5);
+  EXPECT_EQ(b.demeCounts[0], 3);
+  EXPECT_EQ((*b.polymSites)[0], 7);
+  TNode& alias = b;
+  b = alias;
+  EXPECT_EQ(b.demeCounts[1], 4);
+  b = TNode();
+  EXPECT_EQ(b.demeCounts, nullptr);
+  EXPECT_EQ(b.polymSites, nullptr);
+  TNode::numPop = 0;
+}
+
+TEST(TTree, SiteListsAreCreatedEmptiedAndStepped) {
+  TTree tree(2);
+  tree.resetNodePolymSites();
+  for (int i = 0; i < tree.numNodes(); ++i) ASSERT_NE(tree.node(i).polymSites, nullptr);
+  tree.node(0).polymSites->Add(1);
+  tree.node(0).polymSites->Add(2);
+  tree.resetStepPolymSites(4);
+  EXPECT_EQ(tree.node(2).polymSites->delta, 4);
+  tree.flushPolymSites();
+  EXPECT_EQ(tree.node(0).polymSites->count, 0);
+  EXPECT_GE(tree.node(0).polymSites->limit, 2);
+}
+
+TEST(TTree, PanelOfTwoScoresItsBranchesAndReturnsItsAncestor) {
+  TDemeCollection coll;
+  MY_TArrayAsVector<TMigrationMatrix> matrices;
+  TMigrationMatrix zero;
+  zero.size = 2;
+  zero.allocate_matrix();
+  matrices.Add(zero);
+  ASSERT_EQ(coll.create_demes(&matrices), 2);
+  FourTipTree t;
+  // Deme 1 sampled tips 2 and 3 (slots 2, 3).
+  coll.demes[1].sampledNodes.Add(&t.tree.node(2));
+  coll.demes[1].sampledNodes.Add(&t.tree.node(3));
+
+  t.tree.root->resetBranchAscertainmentScores();
+  TNode* panelRoot = t.tree.flagSNPAscertainedBranchesNoShuffling(coll, 1, 2);
+  EXPECT_EQ(panelRoot, t.tree.root);
+  EXPECT_EQ(t.tree.node(2).ascScore, 1);
+  EXPECT_EQ(t.tree.node(3).ascScore, 1);
+  EXPECT_EQ(t.tree.node(5).ascScore, 1);
+  EXPECT_EQ(t.tree.node(4).ascScore, 0);
+  EXPECT_EQ(panelRoot->ascScore, 0);
+  coll.ascertainedTreeLength = 0.0;
+  panelRoot->computeAscertainedTreelength(&coll);
+  EXPECT_NEAR(coll.ascertainedTreeLength / kGen, 300.0 + 300.0 + 600.0, 1e-6);
+
+  t.tree.root->resetBranchAscertainmentScores();
+  EXPECT_EQ(t.tree.flagSNPAscertainedBranchesNoShuffling(coll, 1, 0), t.tree.root);
+  EXPECT_EQ(t.tree.node(2).ascScore, 0);
+}
+
+TEST(TTree, LengthProportionalChoiceOfAnAscertainedBranch) {
+  FourTipTree t;
+  // Ascertained branches below the root: 5-6 (300), 3-6 (600), 2-5 (300); 4-5 is not.
+  t.tree.node(5).ascScore = 2;
+  t.tree.node(3).ascScore = 1;
+  t.tree.node(2).ascScore = 1;
+  TDemeCollection coll;
+  GlobalRandom generator;
+  generator.InitializeGenerator(11);
+  coll.randomGenerator = &generator;
+
+  // A target beyond the ascertained length (1200 generations) finds nothing.
+  double acc = 0.0;
+  TNode* found = nullptr;
+  t.tree.root->locateRootNodeForAscertainedSNP(1300 * kGen, acc, found, &coll);
+  EXPECT_EQ(found, nullptr);
+  EXPECT_NEAR(acc / kGen, 1200.0, 1e-6);
+
+  // The root draws which side comes first: desc2 (3-6, 600) when the draw is below 0.5, else
+  // desc1 (5-6, 300). A target of 250 ends on the first branch visited.
+  GlobalRandom peek = generator;
+  bool desc2First = peek.NormalizedFlatDistributionValue() < 0.5;
+  acc = 0.0;
+  found = nullptr;
+  t.tree.root->locateRootNodeForAscertainedSNP(250 * kGen, acc, found, &coll);
+  EXPECT_EQ(found, desc2First ? &t.tree.node(3) : &t.tree.node(5));
+
+  // A target of 1000 needs the walk below 5: desc2 first gives 3-6 (600), 5-6 (900), 2-5
+  // (1200: found 2); desc1 first gives 5-6 (300), 2-5 (600), 3-6 (1200: found 3).
+  peek = generator;
+  desc2First = peek.NormalizedFlatDistributionValue() < 0.5;
+  acc = 0.0;
+  found = nullptr;
+  t.tree.root->locateRootNodeForAscertainedSNP(1000 * kGen, acc, found, &coll);
+  EXPECT_EQ(found, desc2First ? &t.tree.node(2) : &t.tree.node(3));
+}
+
+TEST(TNodeArray, DroppingAnEntryMovesTheLastIntoItsSlot) {
+  TNode nodes[4];
+  TNodeArray list;
+  for (TNode& node : nodes) list.Add(&node, &TNode::posInVNL);
+  EXPECT_EQ(list.capacity, 7);  // 0 -> 1 -> 3 -> 7
+  EXPECT_EQ(nodes[3].posInVNL, 3);
+
+  EXPECT_EQ(list.removeAt(1, &TNode::posInVNL), &nodes[1]);
+  ASSERT_EQ(list.size(), 3);
+  EXPECT_EQ(list[1], &nodes[3]);
+  EXPECT_EQ(nodes[3].posInVNL, 1);
+  EXPECT_EQ(list.items[3], nullptr);
+
+  EXPECT_EQ(list.removeAt(2, &TNode::posInVNL), &nodes[2]);  // the last entry itself
+  EXPECT_EQ(list.size(), 2);
+  EXPECT_EQ(nodes[2].posInVNL, 2);  // a dropped node keeps what it had
+
+  TNodeArray copy;
+  copy = list;
+  EXPECT_EQ(copy.size(), 2);
+  EXPECT_EQ(copy[1], &nodes[3]);
+  copy = copy;
+  EXPECT_EQ(copy.size(), 2);
+  list.clear();
+  EXPECT_EQ(list.size(), 0);
+  EXPECT_EQ(list.items[0], nullptr);
+  EXPECT_EQ(copy[0], &nodes[0]);
+}
