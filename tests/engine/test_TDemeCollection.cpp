@@ -136,6 +136,32 @@ TEST(TDemeCollection, LargerSampleOnANewSetUpGetsALargerTree) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("1 sample sizes given for 2 demes"), std::string::npos);
 }
 
+TEST(TDemeCollection, DemeWhoseSampleWentToZeroDropsItsOldTips) {
+  EngineModel model({2, 2});
+  ASSERT_EQ(model.setUp(), 1);
+  model.samples[0] = 0;
+  ASSERT_EQ(model.setUp(), 1);
+  EXPECT_EQ(model.coll.demes[0].sampledNodes.size(), 0);
+  EXPECT_EQ(model.coll.demes[0].VNL.size(), 0);
+  model.coll.reset(model.sizes, model.growth);
+  EXPECT_EQ(model.coll.demes[0].VNL.size(), 0);
+  EXPECT_EQ(model.lineages(1), (std::vector<int>{0, 1}));
+}
+
+TEST(TDemeCollection, TipsAreTakenOnlyFromRecordsThatExist) {
+  TTree tree(2);  // three records
+  TDeme deme;
+  deme.sampleSize = 4;
+  int next = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(deme.copy_node_pointers(tree, next), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("GeneTree does not contain any node"), std::string::npos);
+  EXPECT_EQ(next, 0);
+  deme.sampleSize = 3;
+  EXPECT_EQ(deme.copy_node_pointers(tree, next), 1);
+  EXPECT_EQ(next, 3);
+}
+
 TEST(TDemeCollection, InverseBinomialTable) {
   TDemeCollection::calcInvNChoose2(3);
   std::vector<double> expected = {0, 0, 1, 1.0 / 3, 1.0 / 6, 1.0 / 10, 1.0 / 15};
