@@ -1,12 +1,23 @@
 #pragma once
 
 // The settings of one run: everything the parameter file gives, the output names, the chromosome
-// structures and the process-wide switches set from the command line. Its members are defined in
-// several files, one per concern; each banner below names the file.
+// structures, an embedded deme collection and parameter model, and the process-wide switches set
+// from the command line. Its members are defined in several files, one per concern; each banner
+// below names the file.
 
 #include <fstream>
+#include <iosfwd>
 #include <string>
 
+#include "engine/TDemeCollection.h"
+#include "engine/THistoricalEvent.h"
+#include "engine/TMigrationMatrix.h"
+#include "estimation/TParamValues.h"
+#include "estimation/TSampleParameters.h"
+#include "foundation/MY_TArrayAsVector.h"
+#include "foundation/MY_TIArrayAsVector.h"
+#include "foundation/MY_TSArrayAsVector.h"
+#include "foundation/my_string.h"
 #include "run/TBlock.h"
 
 class TF4GTDistr;
@@ -52,4 +63,157 @@ public:
   inline static bool SMC2 = false;     // sequential-Markov variants of recombination
   inline static bool pureSMC = false;
   inline static bool polyFit = false;  // polynomial fit of a likelihood profile
+  inline static my_string mcmcFileName;
+
+  // ======================================================================================
+  // Instance fields, in declared order. The run prefix is workingDirectory followed by the run
+  // name (baseName, "_" and the run number from 1).
+  // ======================================================================================
+
+  my_string parFileName;        // parameter-file name given to the reader
+  my_string genFileName;        // run prefix + ".gen"
+  my_string batchListFileName;  // run prefix + ".vlb": the list of project files
+  my_string genericName;        // run prefix
+  my_string batFileName;        // run prefix + ".bat"
+  my_string outputName;         // run prefix: prefix of the per-data-set project files
+  my_string paupFileName;       // run prefix + ".paup"
+  my_string logFileName;        // workingDirectory + baseName + ".log"
+  my_string trueTreesFileName;  // run prefix + "_true_trees.trees"
+  my_string mutTreesFileName;   // run prefix + "_mut_trees.trees"
+  my_string ascTreesFileName;   // run prefix + "_asc_trees.trees" under SNP ascertainment, else empty
+  my_string simParamFileName;   // run prefix + ".simparam": the echo of the parameter file
+  my_string baseName;           // parameter-file name without directory and extension
+  my_string tplFileName;        // template file name (set by main)
+  my_string tplParFileName;     // template name without extension + ".par" (set by main)
+
+  int numDemes = 0;
+  int numChromStructures = 0;   // 1, or numLoci when each chromosome has its own structure
+  int numLoci = 0;              // independent chromosomes to simulate
+  int ownStructurePerLocus = 0; // nonzero: every independent chromosome has its own structure
+  int numMigMatrices = 0;       // matrices given in the file (0 = no migration)
+  int numEvents = 0;            // historical events, the activations of ancient samples included
+  int curChromosome = 0;        // chromosome being simulated
+
+  TDemeCollection demeCollection;                  // set up from the arrays below
+  MY_TSArrayAsVector<THistoricalEvent> events;     // sorted by time, equal times in input order
+  MY_TArrayAsVector<long> demeSizes;
+  MY_TArrayAsVector<double> sampleAges;            // generations
+  MY_TArrayAsVector<double> inbreedingCoefs;
+  MY_TArrayAsVector<double> growthRates;
+  MY_TArrayAsVector<int> sampleSizes;              // gene copies per deme
+  MY_TArrayAsVector<TMigrationMatrix> migrationMatrices;  // rates multiplied by CTTimeUnit; at least one
+
+  // Per chromosome structure: numChromStructures entries each, all null when there is none.
+  // Created together by createNewChromStructures, released together by clean.
+  MY_TArrayAsVector<int>* blockMarkerCounts = nullptr;  // owned: markers of each block
+  MY_TArrayAsVector<TBlock>* blocks = nullptr;          // owned: the linkage blocks
+  int curDataType = 0;              // data type of the last block read
+  bool outputExpectedSFS = false;   // the last FREQ block carried the word "OUTEXP"
+  long* totNumMarkers = nullptr;    // owned: markers of all blocks
+  double* totRecRate = nullptr;     // owned: total recombination rate of the chromosome
+  double* totMutRate = nullptr;     // owned: sum of markers x mutation rate
+  double curTransitionRate = 0.0;   // values of the block line being read
+  double curRecRate = 0.0;
+  double curMutRate = 0.0;
+  double curGeomParam = 0.0;
+  int curRangeConstraint = 0;
+  int treeCounter = 0;              // trees written to the tree files for this chromosome
+
+  TSampleParameters sampleParameters;           // parameters and rules of an estimation file
+  MY_TArrayAsVector<my_string> paramNames;      // the template's parameter names
+  MY_TIArrayAsVector<TParamValues> paramValueRows;  // owns its rows
+  bool* hasMixedDataTypes = nullptr;  // owned: some block's type differs from the one before it
+  int* numBlocks = nullptr;           // owned: linkage blocks of each structure
+  int totalSampleSize = 0;
+  int simulationCounter = 0;          // data simulations done with this object
+  int numParamNames = 0;
+  int numDefinitionRows = 0;
+  std::string tplText;                // template text held in memory
+  std::string parText;                // parameter-file text held in memory
+  my_string f4gtFileName;             // four-gamete-test file; not copied by assignment
+
+  // ======================================================================================
+  // run/TSimSettings.cpp: construction, copies, clean-up, set-up of the deme collection
+  // ======================================================================================
+
+  TSimSettings();
+  // Deep copy; f4gtFileName and treeCounter start empty and 0.
+  TSimSettings(const TSimSettings& other);
+  // Deep copy of every field but f4gtFileName and treeCounter, which keep their values.
+  TSimSettings& operator=(const TSimSettings& other);
+  ~TSimSettings();
+
+  // Releases the chromosome structures; numChromStructures becomes 0. Safe to call repeatedly.
+  void clean();
+
+  // What a run needs from the master settings read before the run loop: the parameter model,
+  // template names and text, parameter names and value rows (copied), run count.
+  void copyEssentialStuff(const TSimSettings& master);
+
+  // Sets up demeCollection from the arrays read, in the fixed order (create_demes ...
+  // initialize_inbreeding_coefficients, create_lineagesNoRec) and primes its per-chromosome
+  // fields from the first chromosome structure. 1, or 0 after a message on std::cerr.
+  int setUpDemeCollection();
+
+  // ======================================================================================
+  // run/TSimSettings_chromStructures.cpp: chromosome structures
+  // ======================================================================================
+
+  // clean, then n empty structures with zero totals; zeroes the current-block values.
+  void createNewChromStructures(int n);
+  // Empties every structure's blocks and totals, keeping their number and storage. Returns 1.
+  int resetChromStructures();
+  // DataType code of the block holding marker `locus` (from 0) of a chromosome; STANDARD for a
+  // locus beyond the last block or a structure without blocks.
+  int getDataType(const int& locus, const int& chromosome) const;
+  // Appends `block` to structure s: positions, the previous block's rate, marker list and totals.
+  void addBlock(int s, TBlock block);
+  // totRecRate[s] and hasMixedDataTypes[s] from the blocks of structure s.
+  void finishChromStructure(int s);
+
+  // ======================================================================================
+  // run/TSimSettings_parFile.cpp: the parameter file and its echo
+  // ======================================================================================
+
+  // Reads a parameter file from an open stream into the demographic arrays and chromosome
+  // structures. 0 when the stream is failed at entry (nothing changed) or when the file is
+  // refused (one line on std::cerr naming the section and line); else 1. With `echo` the record
+  // is written to "./" + simParamFileName. `run` is not used.
+  int readInputFile(std::istream& is, bool newStructures, int run, bool echo);
+  // Derives the output names from `name`, creates the output directory workingDirectory and
+  // reads the file. 0 when the directory cannot be made, the file cannot be opened or is refused.
+  int readInputFile(const my_string& name, bool newStructures, int run, bool echo);
+  // The read of one run: the parameter file, or the file made from the template. 1, or 0 after
+  // a message on std::cerr.
+  int readInputFiles(const bool& hasTpl, const bool& drawParams, const my_string& parName,
+                     const my_string& tplName, const int& run);
+  // Reads parText without echo.
+  int readParFileFromString(bool newStructures, int run);
+  // Closes the ".simparam" record of the run (main writes its last lines first). 1, or 0 when
+  // the record could not be written, after a message on std::cerr.
+  static int closeSimParamRecord();
+
+  // ======================================================================================
+  // run/TSimSettings_dataDriver.cpp: driver for genetic data, output files of a data set and
+  // NEXUS tree files (members added by their issue)
+  // ======================================================================================
+
+  // ======================================================================================
+  // stats/TSimSettings_sfsDriver.cpp: driver for expected spectra (members added by their issue)
+  // ======================================================================================
+
+  // ======================================================================================
+  // estimation/TSimSettings_templates.cpp: estimation, template and definition files
+  // ======================================================================================
+
+  // Draws one value row from the parameter model into paramValueRows. 1, or 0 on failure.
+  int drawParametersFromDistributions();
+  // Substitutes value row `run` into the template `tpl` and writes the parameter file `par`.
+  // 0 when the template cannot be read.
+  int createParFileFromTemplateFile(const my_string& tpl, const my_string& par, int run);
+
+  // ======================================================================================
+  // estimation/TSimSettings_maximisation.cpp: likelihood maximisation (members added by their
+  // issue)
+  // ======================================================================================
 };

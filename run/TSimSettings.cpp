@@ -1,0 +1,130 @@
+// Construction, deep copies and clean-up of the run settings; set-up of the deme collection.
+
+#include "run/TSimSettings.h"
+
+#include <iostream>
+
+namespace {
+
+// Copies n entries of a per-structure array into a new one; null stays null.
+template <class T>
+T* copyStructureArray(const T* source, int n) {
+  if (!source) return nullptr;
+  T* copy = new T[n];
+  for (int k = 0; k < n; ++k) copy[k] = source[k];
+  return copy;
+}
+
+}  // namespace
+
+TSimSettings::TSimSettings()
+    : events(10, 10),
+      inbreedingCoefs(),
+      migrationMatrices(1, 10),
+      paramNames(0, 10) {}
+
+TSimSettings::TSimSettings(const TSimSettings& other) : TSimSettings() { *this = other; }
+
+TSimSettings::~TSimSettings() { clean(); }
+
+void TSimSettings::clean() {
+  delete[] blocks;
+  delete[] blockMarkerCounts;
+  delete[] totNumMarkers;
+  delete[] totRecRate;
+  delete[] totMutRate;
+  delete[] hasMixedDataTypes;
+  delete[] numBlocks;
+  blocks = nullptr;
+  blockMarkerCounts = nullptr;
+  totNumMarkers = nullptr;
+  totRecRate = nullptr;
+  totMutRate = nullptr;
+  hasMixedDataTypes = nullptr;
+  numBlocks = nullptr;
+  numChromStructures = 0;
+}
+
+TSimSettings& TSimSettings::operator=(const TSimSettings& other) {
+  if (this == &other) return *this;
+
+  parFileName = other.parFileName;
+  genFileName = other.genFileName;
+  batchListFileName = other.batchListFileName;
+  genericName = other.genericName;
+  batFileName = other.batFileName;
+  outputName = other.outputName;
+  paupFileName = other.paupFileName;
+  logFileName = other.logFileName;
+  trueTreesFileName = other.trueTreesFileName;
+  mutTreesFileName = other.mutTreesFileName;
+  ascTreesFileName = other.ascTreesFileName;
+  simParamFileName = other.simParamFileName;
+  baseName = other.baseName;
+  tplFileName = other.tplFileName;
+  tplParFileName = other.tplParFileName;
+
+  numDemes = other.numDemes;
+  numLoci = other.numLoci;
+  ownStructurePerLocus = other.ownStructurePerLocus;
+  numMigMatrices = other.numMigMatrices;
+  numEvents = other.numEvents;
+  curChromosome = other.curChromosome;
+
+  demeCollection = other.demeCollection;
+  events = other.events;
+  demeSizes = other.demeSizes;
+  sampleAges = other.sampleAges;
+  growthRates = other.growthRates;
+  inbreedingCoefs = other.inbreedingCoefs;
+  sampleSizes = other.sampleSizes;
+  migrationMatrices = other.migrationMatrices;
+
+  // Chromosome structures: storage of our own, the same blocks, totals and flags.
+  clean();
+  if (other.blocks) {
+    int n = other.numChromStructures;
+    numChromStructures = n;
+    blocks = copyStructureArray(other.blocks, n);
+    blockMarkerCounts = copyStructureArray(other.blockMarkerCounts, n);
+    totNumMarkers = copyStructureArray(other.totNumMarkers, n);
+    totRecRate = copyStructureArray(other.totRecRate, n);
+    totMutRate = copyStructureArray(other.totMutRate, n);
+    hasMixedDataTypes = copyStructureArray(other.hasMixedDataTypes, n);
+    numBlocks = copyStructureArray(other.numBlocks, n);
+  }
+
+  curDataType = other.curDataType;
+  outputExpectedSFS = other.outputExpectedSFS;
+  curTransitionRate = other.curTransitionRate;
+  curRecRate = other.curRecRate;
+  curMutRate = other.curMutRate;
+  curGeomParam = other.curGeomParam;
+  curRangeConstraint = other.curRangeConstraint;
+
+  sampleParameters = other.sampleParameters;
+  paramNames = other.paramNames;
+  paramValueRows = other.paramValueRows;
+
+  totalSampleSize = other.totalSampleSize;
+  simulationCounter = other.simulationCounter;
+  numParamNames = other.numParamNames;
+  numDefinitionRows = other.numDefinitionRows;
+  tplText = other.tplText;
+  parText = other.parText;
+  return *this;
+}
+
+void TSimSettings::copyEssentialStuff(const TSimSettings& master) {
+  if (this == &master) return;
+  sampleParameters = master.sampleParameters;
+  numDefinitionRows = master.numDefinitionRows;
+  numParamNames = master.numParamNames;
+  tplFileName = master.tplFileName;
+  tplParFileName = master.tplParFileName;
+  paramNames = master.paramNames;
+  paramValueRows = master.paramValueRows;
+  tplText = master.tplText;
+  parText = master.parText;
+  f4gtFileName = master.f4gtFileName;
+}

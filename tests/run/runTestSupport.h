@@ -1,0 +1,81 @@
+#pragma once
+
+// Helpers of the run-settings tests: parameter-file text built from its sections, and a
+// temporary working directory (the reader writes its outputs relative to the current one).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "run/TSimSettings.h"
+#include "run/globals.h"
+
+// The sections of a parameter file; each test changes the ones it is about. The default is a
+// valid file: one deme, one DNA chromosome.
+struct ParSections {
+  std::string demes = "1";
+  std::string sizes = "1000";
+  std::string samples = "10";
+  std::string growth = "0";
+  std::string matrices = "0";  // the count line, then each matrix with its heading
+  std::string events = "0";    // the count line, then the event lines
+  std::string loci = "1 0";
+  std::string structures = "//blocks\n1\n//block lines\nDNA 1000 0 2e-8 0.33";  // per structure
+
+  std::string text() const {
+    return "//title\n" + demes + "\n//sizes\n" + sizes + "\n//samples\n" + samples + "\n//growth\n" + growth +
+           "\n//matrices\n" + matrices + "\n//events\n" + events + "\n//loci\n" + loci + "\n" + structures + "\n";
+  }
+};
+
+inline std::string readWholeFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void writeWholeFile(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+inline std::filesystem::path exampleFile(const char* name) { return std::filesystem::path(LORVANE_EXAMPLES_DIR) / name; }
+inline std::filesystem::path dataFile(const char* name) {
+  return std::filesystem::path(LORVANE_TEST_DATA_DIR) / "run" / name;
+}
+
+// Runs each test in a fresh temporary directory with the console echo off, and restores the
+// switches and the current directory afterwards.
+class InTempDir : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "lorvane_run_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+    savedConsole_ = consoleOutput;
+    consoleOutput = false;
+  }
+  void TearDown() override {
+    TSimSettings::closeSimParamRecord();
+    consoleOutput = savedConsole_;
+    TSimSettings::SNPascertainment = false;
+    TSimSettings::compMAF = false;
+    TSimSettings::compDAF = false;
+    TSimSettings::workingDirectory.clear();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::filesystem::path dir_;
+
+private:
+  std::filesystem::path previous_;
+  bool savedConsole_ = true;
+};

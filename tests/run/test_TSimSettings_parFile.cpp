@@ -1,0 +1,556 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runTestSupport.h"
+
+namespace {
+
+int readText(TSimSettings& s, const std::string& text, bool newStructures = true) {
+  std::istringstream is(text);
+  return s.readInputFile(is, newStructures, 0, false);
+}
+
+struct AcceptedCase {
+  const char* name;
+  std::function<void(ParSections&)> edit;
+  std::function<void(const TSimSettings&)> check;
+};
+
+}  // namespace
+
+// Files the reader accepts, each with what it must store.
+TEST(ParameterFile, ReadsEachLineFormAsDescribed) {
+  const double ct = TDemeCollection::CTTimeUnit;
+  const std::vector<AcceptedCase> cases = {
+      {"sample line with the size only",
+       [](ParSections& p) { p.samples = "10"; },
+       [](const TSimSettings& s) {
+         EXPECT_EQ(s.sampleSizes[0], 10);
+         EXPECT_EQ(s.sampleAges[0], 0.0);
+         EXPECT_EQ(s.inbreedingCoefs[0], 0.0);
+         EXPECT_EQ(s.numEvents, 0);
+       }},
+      {"sample line with an age adds an activation event",
+       [](ParSections& p) { p.samples = "10 500.7"; },
+       [](const TSimSettings& s) {
+         EXPECT_DOUBLE_EQ(s.sampleAges[0], 500.7);
+         ASSERT_EQ(s.numEvents, 1);
+         EXPECT_TRUE(s.events[0].sampleActivation);
+         EXPECT_EQ(s.events[0].time, 500);
+         EXPECT_EQ(s.events[0].source, 0);
+         EXPECT_EQ(s.events[0].sink, 0);
+         EXPECT_EQ(s.events[0].newSize, 1.0);
+       }},
+      {"sample line with age, inbreeding coefficient and a comment",
+       [](ParSections& p) { p.samples = "10\t 500  0.2 // ancient, inbred"; },
+       [](const TSimSettings& s) {
+         EXPECT_EQ(s.sampleSizes[0], 10);
+         EXPECT_DOUBLE_EQ(s.inbreedingCoefs[0], 0.2);
+         EXPECT_EQ(s.numEvents, 1);
+       }},
+      {"age 0 with an inbreeding coefficient adds no event",
+       [](ParSections& p) { p.samples = "10 0 0.5"; },
+       [](const TSimSettings& s) {
+         EXPECT_DOUBLE_EQ(s.inbreedingCoefs[0], 0.5);
+         EXPECT_EQ(s.numEvents, 0);
+       }},
+      {"sample sizes are real numbers truncated and summed",
+       [](ParSections& p) {
+         p.demes = "2";
+         p.sizes = "1000.9\n200";
+         p.samples = "10.8\n4";
+         p.growth = "0\n-0.001";
+       },
+       [](const TSimSettings& s) {
+         EXPECT_EQ(s.demeSizes[0], 1000);
+         EXPECT_EQ(s.sampleSizes[0], 10);
+         EXPECT_EQ(s.totalSampleSize, 14);
+         EXPECT_DOUBLE_EQ(s.growthRates[1], -0.001);
+       }},
+      {"no matrix gives one zero matrix",
+       [](ParSections& p) {
+         p.demes = "2";
+         p.sizes = "100\n100";
+         p.samples = "3\n3";
+         p.growth = "0\n0";
+       },
+       [](const TSimSettings& s) {
+         EXPECT_EQ(s.numMigMatrices, 0);
+         ASSERT_EQ(s.migrationMatrices.count, 1);
+         ASSERT_EQ(s.migrationMatrices[0].size, 2);
+         for (int i = 0; i < 2; ++i)
+           for (int j = 0; j < 2; ++j) EXPECT_EQ(s.migrationMatrices[0].rows[i][j], 0.0);
+       }},
+      {"two matrices of three demes, rates times the time unit",
+       [](ParSections& p) {
+         p.demes = "3";
+         p.sizes = "100\n100\n100";
+         p.samples = "3\n3\n3";
+         p.growth = "0\n0\n0";
+         p.matrices = "2\n//m0\n0 1e-4 0\n0 0 0\n0 0 0 // rest ignored\n//m1\n0 0 0\n0 0 2E-5\n\n0 0 0";
+       },
+       [ct](const TSimSettings& s) {
+         EXPECT_EQ(s.numMigMatrices, 2);
+         ASSERT_EQ(s.migrationMatrices.count, 2);
+         EXPECT_DOUBLE_EQ(s.migrationMatrices[0].rows[0][1], 1e-4 * ct);
+         EXPECT_DOUBLE_EQ(s.migrationMatrices[1].rows[1][2], 2e-5 * ct);
+         EXPECT_EQ(s.migrationMatrices[1].rows[0][1], 0.0);
+       }},
+      {"one chromosome with its own-structure flag",
+       [](ParSections& p) { p.loci = "1 1"; },
+       [](const TSimSettings& s) {
+         EXPECT_EQ(s.numLoci, 1);
+         EXPECT_EQ(s.ownStructurePerLocus, 1);
+         EXPECT_EQ(s.numChromStructures, 1);
+       }},
+      {"five chromosomes, each with its own structure",
+       [](ParSections& p) {
+         p.loci = "5 1";
+         p.structures.clear();
+         for (int k = 1; k <= 5; ++k) {
+           p.structures += "//blocks\n1\n//lines\nSNP " + std::to_string(k) + " 0 1e-8\n";
+         }
+       },
+       [](const TSimSettings& s) {
+         EXPECT_EQ(s.numChromStructures, 5);
+         for (int k = 0; k < 5; ++k) EXPECT_EQ(s.totNumMarkers[k], k + 1);
+         EXPECT_EQ(s.getDataType(0, 4), SNP);
+       }},
+      {"five chromosomes without the flag share one structure",
+       [](ParSections& p) { p.loci = "5"; },
+       [](const TSimSettings& s) {
+         EXPECT_EQ(s.numLoci, 5);
+         EXPECT_EQ(s.ownStructurePerLocus, 0);
+         EXPECT_EQ(s.numChromStructures, 1);
+       }},
+      {"a comment after the chromosome count is no flag",
+       [](ParSections& p) { p.loci = "4 // four chromosomes"; },
+       [](const TSimSettings& s) { EXPECT_EQ(s.ownStructurePerLocus, 0); }},
+      {"lower-case keyword and the default transition rate",
+       [](ParSections& p) { p.structures = "//b\n1\n//l\n  dna 100 0 1e-8"; },
+       [](const TSimSettings& s) {
+         const TBlock& b = s.blocks[0][0];
+         EXPECT_EQ(b.dataType, DNA);
+         EXPECT_DOUBLE_EQ(b.transitionRate, 0.33);
+         EXPECT_DOUBLE_EQ(b.mutRate, 1e-8);
+       }},
+      {"an SNP block keeps 0.333 and reads its minimum frequency",
+       [](ParSections& p) { p.structures = "//b\n1\n//l\nSnp 100 0 1e-8 0.05"; },
+       [](const TSimSettings& s) {
+         const TBlock& b = s.blocks[0][0];
+         EXPECT_EQ(b.dataType, SNP);
+         EXPECT_DOUBLE_EQ(b.transitionRate, 0.333);
+         EXPECT_DOUBLE_EQ(b.minFreq, 0.05);
+       }},
+      {"microsatellite range 1 is stored as 0",
+       [](ParSections& p) { p.structures = "//b\n2\n//l\nMICROSAT 10 0 5e-4 0.2 1\nMICROSAT 10 0 5e-4 0 20"; },
+       [](const TSimSettings& s) {
+         EXPECT_EQ(s.blocks[0][0].rangeConstraint, 0);
+         EXPECT_DOUBLE_EQ(s.blocks[0][0].geomParam, 0.2);
+         EXPECT_EQ(s.blocks[0][1].rangeConstraint, 20);
+         EXPECT_EQ(s.blocks[0][1].geomParam, 0.0);
+       }},
+      {"two DNA blocks: positions and total recombination rate",
+       [](ParSections& p) { p.structures = "//b\n2\n//l\nDNA 10 1e-8 2e-8\nDNA 10 2e-8 2e-8"; },
+       [](const TSimSettings& s) {
+         const TBlock& first = s.blocks[0][0];
+         const TBlock& second = s.blocks[0][1];
+         EXPECT_EQ(first.firstPos, 0);
+         EXPECT_EQ(first.lastPos, 9);
+         EXPECT_EQ(second.firstPos, 10);
+         EXPECT_EQ(second.lastPos, 19);
+         EXPECT_DOUBLE_EQ(second.prevRecRate, 1e-8);
+         EXPECT_DOUBLE_EQ(s.totRecRate[0], 9 * 1e-8 + 1e-8 + 9 * 2e-8);
+         EXPECT_EQ(s.totNumMarkers[0], 20);
+         EXPECT_DOUBLE_EQ(s.totMutRate[0], 20 * 2e-8);
+         EXPECT_FALSE(s.hasMixedDataTypes[0]);
+       }},
+      {"a block line that ends early keeps the previous rates",
+       [](ParSections& p) { p.structures = "//b\n2\n//l\nDNA 10 1e-8 3e-8 0.5\nSNP 5"; },
+       [](const TSimSettings& s) {
+         EXPECT_DOUBLE_EQ(s.blocks[0][1].recRate, 1e-8);
+         EXPECT_DOUBLE_EQ(s.blocks[0][1].mutRate, 3e-8);
+         EXPECT_TRUE(s.hasMixedDataTypes[0]);
+         EXPECT_EQ(s.curDataType, SNP);
+       }},
+      {"FREQ with OUTEXP",
+       [](ParSections& p) { p.structures = "//b\n1\n//l\nfreq 1 0 2e-8 outexp"; },
+       [](const TSimSettings& s) {
+         EXPECT_EQ(s.curDataType, FREQ);
+         EXPECT_TRUE(s.outputExpectedSFS);
+       }},
+      {"events sorted by time, an activation first at equal times",
+       [](ParSections& p) {
+         p.demes = "2";
+         p.sizes = "100\n100";
+         p.samples = "3\n3 500";
+         p.growth = "0\n0";
+         p.events = "2\n500 1 0 1 1 0 0\n100 1 0 0.5 2 keep keep";
+       },
+       [](const TSimSettings& s) {
+         ASSERT_EQ(s.numEvents, 3);
+         EXPECT_EQ(s.events[0].time, 100);
+         EXPECT_TRUE(s.events[0].keepGrowth);
+         EXPECT_TRUE(s.events[1].sampleActivation);
+         EXPECT_EQ(s.events[1].source, 1);
+         EXPECT_EQ(s.events[2].time, 500);
+         EXPECT_FALSE(s.events[2].sampleActivation);
+       }},
+      {"empty lines before a number are skipped",
+       [](ParSections& p) {
+         p.sizes = "\n\n1000";
+         p.growth = "\n 0";
+       },
+       [](const TSimSettings& s) { EXPECT_EQ(s.demeSizes[0], 1000); }},
+  };
+  for (const AcceptedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParSections p;
+    c.edit(p);
+    TSimSettings s;
+    testing::internal::CaptureStderr();
+    int ok = readText(s, p.text());
+    std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(ok, 1) << errors;
+    EXPECT_EQ(errors, "");
+    c.check(s);
+  }
+}
+
+namespace {
+
+struct RefusedCase {
+  const char* name;
+  std::string text;
+  const char* message;  // the whole of the error stream
+};
+
+std::string edited(const std::function<void(ParSections&)>& edit) {
+  ParSections p;
+  edit(p);
+  return p.text();
+}
+
+}  // namespace
+
+// A file that does not fit the layout is refused with one line naming the section and the line.
+TEST(ParameterFile, RefusesMalformedFilesNamingSectionAndLine) {
+  const std::vector<RefusedCase> cases = {
+      {"no deme", edited([](ParSections& p) { p.demes = "0"; }),
+       "Parameter file, line 2 (number of demes): there must be at least one deme\n"},
+      {"deme count that is no number", edited([](ParSections& p) { p.demes = "two"; }),
+       "Parameter file, line 2 (number of demes): expected a whole number, found \"two\"\n"},
+      {"negative deme size", edited([](ParSections& p) { p.sizes = "-5"; }),
+       "Parameter file, line 4 (deme sizes): the size of deme 0 must be 0 or more, found -5\n"},
+      {"negative sample size", edited([](ParSections& p) { p.samples = "-3"; }),
+       "Parameter file, line 6 (sample sizes): the sample size of deme 0 must be 0 or more, found -3\n"},
+      {"a single gene copy", edited([](ParSections& p) { p.samples = "1"; }),
+       "Parameter file, line 6 (sample sizes): a genealogy needs at least 2 sampled gene copies, found 1\n"},
+      {"negative age", edited([](ParSections& p) { p.samples = "10 -5"; }),
+       "Parameter file, line 6 (sample sizes): the sample age of deme 0 cannot be negative, found -5\n"},
+      {"inbreeding coefficient above 1", edited([](ParSections& p) { p.samples = "10 0 1.5"; }),
+       "Parameter file, line 6 (sample sizes): the inbreeding coefficient of deme 0 must lie in [0, 1], found 1.5\n"},
+      {"empty sample line", edited([](ParSections& p) { p.samples = "   "; }),
+       "Parameter file, line 6 (sample sizes): the sample line of deme 0 is empty\n"},
+      {"text in a sample line", edited([](ParSections& p) { p.samples = "10 old"; }),
+       "Parameter file, line 6 (sample sizes): \"old\" is not a finite number (deme 0)\n"},
+      {"non-finite growth rate", edited([](ParSections& p) { p.growth = "1e999"; }),
+       "Parameter file, line 8 (growth rates): the value is not a finite number: \"1e999\"\n"},
+      {"negative matrix count", edited([](ParSections& p) { p.matrices = "-1"; }),
+       "Parameter file, line 10 (number of migration matrices): the number cannot be negative\n"},
+      {"matrix row with fewer rates than demes",
+       edited([](ParSections& p) {
+         p.demes = "2";
+         p.sizes = "100\n100";
+         p.samples = "3\n3";
+         p.growth = "0\n0";
+         p.matrices = "1\n//m\n0 0.1\n0";
+       }),
+       "Parameter file, line 16 (migration matrix 0): row 1 must hold 2 rates, found \"0\"\n"},
+      {"non-finite migration rate", edited([](ParSections& p) { p.matrices = "1\n//m\nnan"; }),
+       "Parameter file, line 12 (migration matrix 0): the rate \"nan\" is not a finite number\n"},
+      {"negative event count", edited([](ParSections& p) { p.events = "-2"; }),
+       "Parameter file, line 12 (number of historical events): the number cannot be negative\n"},
+      {"event line missing before the next heading", edited([](ParSections& p) { p.events = "1"; }),
+       "Parameter file, line 13 (historical event 1): an event line starts with its time, found \"//loci\"\n"},
+      {"event sink outside the demes", edited([](ParSections& p) { p.events = "1\n100 0 3 1 1 0 0"; }),
+       "Historical event 1 (time 100, source 0, sink 3): sink deme 3 is not among demes 0..0\n"
+       "Parameter file, line 13 (historical event 1): the event cannot be applied to this model\n"},
+      {"event matrix not among the matrices", edited([](ParSections& p) { p.events = "1\n100 0 0 1 1 0 1"; }),
+       "Historical event 1 (time 100, source 0, sink 0): migration matrix 1 is not among matrices 0..0\n"
+       "Parameter file, line 13 (historical event 1): the event cannot be applied to this model\n"},
+      {"no chromosome", edited([](ParSections& p) { p.loci = "0"; }),
+       "Parameter file, line 14 (number of independent chromosomes): there must be at least one\n"},
+      {"no linkage block", edited([](ParSections& p) { p.structures = "//b\n0\n//l"; }),
+       "Parameter file, line 16 (linkage blocks of chromosome structure 1): a chromosome needs at least one "
+       "linkage block\n"},
+      {"block line without a data type", edited([](ParSections& p) { p.structures = "//b\n1\n//l\nXYZ 10 0 0"; }),
+       "Parameter file, line 18 (linkage blocks of chromosome structure 1): a block line must name its data type "
+       "(MICROSAT, DNA, SNP, RFLP, STANDARD or FREQ), found \"XYZ 10 0 0\"\n"},
+      {"block line without markers", edited([](ParSections& p) { p.structures = "//b\n1\n//l\nDNA"; }),
+       "Parameter file, line 18 (linkage blocks of chromosome structure 1): the block line has no number of "
+       "markers\n"},
+      {"block of no marker", edited([](ParSections& p) { p.structures = "//b\n1\n//l\nDNA 0 0 1e-8"; }),
+       "Parameter file, line 18 (linkage blocks of chromosome structure 1): the number of markers must be at "
+       "least 1, found 0\n"},
+      {"non-finite block rate", edited([](ParSections& p) { p.structures = "//b\n1\n//l\nDNA 10 1e999 1e-8"; }),
+       "Parameter file, line 18 (linkage blocks of chromosome structure 1): the value \"1E999\" is not a finite "
+       "number\n"},
+      {"negative mutation rate", edited([](ParSections& p) { p.structures = "//b\n1\n//l\nDNA 10 0 -1e-8"; }),
+       "Parameter file, line 18 (linkage blocks of chromosome structure 1): recombination and mutation rates "
+       "cannot be negative\n"},
+      {"fewer block lines than announced", edited([](ParSections& p) { p.structures = "//b\n2\n//l\nDNA 10 0 1e-8"; }),
+       "Parameter file, end of file (linkage blocks of chromosome structure 1): the file ends before this block "
+       "line\n"},
+      {"file cut after the sample heading", "//title\n1\n//sizes\n1000\n//samples\n",
+       "Parameter file, end of file (sample sizes): the file ends before the sample line of deme 0\n"},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSimSettings s;
+    testing::internal::CaptureStderr();
+    int ok = readText(s, c.text);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(errors, c.message);
+  }
+}
+
+TEST(ParameterFile, FailedStreamChangesNothing) {
+  TSimSettings s;
+  ASSERT_EQ(readText(s, ParSections().text()), 1);
+  std::istringstream failed("");
+  failed.setstate(std::ios::failbit);
+  EXPECT_EQ(s.readInputFile(failed, true, 0, false), 0);
+  EXPECT_EQ(s.numDemes, 1);
+  EXPECT_EQ(s.demeSizes.count, 1);
+  EXPECT_EQ(s.numChromStructures, 1);
+}
+
+// A re-read with kept structures reuses their storage; when the file now asks for another
+// number of structures they are made anew instead of being overrun.
+TEST(ParameterFile, RereadKeepsStructuresOnlyWhenTheyFit) {
+  TSimSettings s;
+  ASSERT_EQ(readText(s, ParSections().text()), 1);
+  const MY_TArrayAsVector<TBlock>* storage = s.blocks;
+  ParSections p;
+  p.structures = "//b\n1\n//l\nSNP 50 0 1e-8";
+  ASSERT_EQ(readText(s, p.text(), false), 1);
+  EXPECT_EQ(s.blocks, storage);
+  EXPECT_EQ(s.blocks[0].count, 1);
+  EXPECT_EQ(s.blocks[0][0].dataType, SNP);
+  EXPECT_EQ(s.totNumMarkers[0], 50);
+
+  p.loci = "3 1";
+  p.structures = "//b\n1\n//l\nSNP 1 0 1e-8\n//b\n1\n//l\nSNP 2 0 1e-8\n//b\n1\n//l\nSNP 3 0 1e-8";
+  ASSERT_EQ(readText(s, p.text(), false), 1);
+  EXPECT_EQ(s.numChromStructures, 3);
+  EXPECT_EQ(s.totNumMarkers[2], 3);
+}
+
+TEST(ParameterFile, ReadParFileFromStringReadsTheTextHeld) {
+  TSimSettings s;
+  ParSections p;
+  p.sizes = "4242";
+  s.parText = p.text();
+  ASSERT_EQ(s.readParFileFromString(true, 0), 1);
+  EXPECT_EQ(s.demeSizes[0], 4242);
+  s.parText = "//title\n0\n";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(s.readParFileFromString(false, 0), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
+// The examples a newcomer starts from read without a word on the error stream.
+TEST(ParameterFile, ExamplesRead) {
+  struct Example {
+    const char* file;
+    int demes, events, structures, dataType;
+  };
+  const Example examples[] = {
+      {"one_deme_dna.par", 1, 0, 1, DNA},
+      {"two_demes_split_freq.par", 2, 1, 1, FREQ},
+      {"three_demes_ancient_microsat.par", 3, 3, 1, MICROSAT},
+  };
+  for (const Example& e : examples) {
+    SCOPED_TRACE(e.file);
+    TSimSettings s;
+    testing::internal::CaptureStderr();
+    int ok = readText(s, readWholeFile(exampleFile(e.file)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(ok, 1);
+    EXPECT_EQ(s.numDemes, e.demes);
+    EXPECT_EQ(s.numEvents, e.events);
+    EXPECT_EQ(s.numChromStructures, e.structures);
+    EXPECT_EQ(s.curDataType, e.dataType);
+  }
+}
+
+class ParameterFileOnDisk : public InTempDir {};
+
+TEST_F(ParameterFileOnDisk, OutputNamesComeFromTheBaseNameWhateverTheDirectory) {
+  struct NameCase {
+    const char* input;
+    int run;
+    const char* base;
+    const char* prefix;
+  };
+  const NameCase cases[] = {
+      {"model.par", 0, "model", "model/model_1"},
+      {"in/sub/model.par", 2, "model", "model/model_3"},
+      {"in/../in/my.model.par", 0, "my.model", "my.model/my.model_1"},
+  };
+  std::filesystem::create_directories("in/sub");
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    writeWholeFile(c.input, ParSections().text());
+    TSimSettings s;
+    ASSERT_EQ(s.readInputFile(my_string(c.input), true, c.run, true), 1);
+    const std::string prefix = c.prefix;
+    const std::string dir = std::string(c.base) + "/";
+    EXPECT_EQ(std::string(s.parFileName.c_str()), c.input);
+    EXPECT_EQ(std::string(s.baseName.c_str()), c.base);
+    EXPECT_EQ(TSimSettings::workingDirectory, dir);
+    EXPECT_EQ(std::string(s.genFileName.c_str()), prefix + ".gen");
+    EXPECT_EQ(std::string(s.batchListFileName.c_str()), prefix + ".vlb");
+    EXPECT_EQ(std::string(s.genericName.c_str()), prefix);
+    EXPECT_EQ(std::string(s.outputName.c_str()), prefix);
+    EXPECT_EQ(std::string(s.batFileName.c_str()), prefix + ".bat");
+    EXPECT_EQ(std::string(s.paupFileName.c_str()), prefix + ".paup");
+    EXPECT_EQ(std::string(s.trueTreesFileName.c_str()), prefix + "_true_trees.trees");
+    EXPECT_EQ(std::string(s.mutTreesFileName.c_str()), prefix + "_mut_trees.trees");
+    EXPECT_EQ(std::string(s.ascTreesFileName.c_str()), "");
+    EXPECT_EQ(std::string(s.logFileName.c_str()), dir + c.base + ".log");
+    EXPECT_EQ(std::string(s.simParamFileName.c_str()), prefix + ".simparam");
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / c.base));
+    TSimSettings::closeSimParamRecord();
+    EXPECT_NE(readWholeFile(dir_ / (prefix + ".simparam")), "");
+  }
+}
+
+TEST_F(ParameterFileOnDisk, AscertainmentNamesItsTreeFile) {
+  writeWholeFile("model.par", ParSections().text());
+  TSimSettings::SNPascertainment = true;
+  TSimSettings s;
+  ASSERT_EQ(s.readInputFile(my_string("model.par"), true, 0, false), 1);
+  EXPECT_EQ(std::string(s.ascTreesFileName.c_str()), "model/model_1_asc_trees.trees");
+}
+
+TEST_F(ParameterFileOnDisk, MissingFileIsReportedAndItsDirectoryMadeAllTheSame) {
+  TSimSettings s;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(s.readInputFiles(false, false, my_string("absent.par"), my_string(""), 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to read file absent.par\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "absent"));
+}
+
+TEST_F(ParameterFileOnDisk, RefusedFileIsReportedWithItsName) {
+  ParSections p;
+  p.samples = "-1";
+  writeWholeFile("bad.par", p.text());
+  TSimSettings s;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(s.readInputFiles(false, false, my_string("bad.par"), my_string(""), 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Parameter file, line 6 (sample sizes): the sample size of deme 0 must be 0 or more, found -1\n"
+            "Unable to read file bad.par\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "bad" / "bad_1.simparam"));
+}
+
+TEST_F(ParameterFileOnDisk, OutputDirectoryThatCannotBeMadeIsReported) {
+  writeWholeFile("model.par", ParSections().text());
+  writeWholeFile("model", "a file where the output directory should go");
+  TSimSettings s;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(s.readInputFile(my_string("model.par"), true, 0, true), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to create the output directory \"model/\"\n");
+}
+
+// The output directory's name has no length limit of its own.
+TEST_F(ParameterFileOnDisk, LongBaseNameWorks) {
+  const std::string base(220, 'b');
+  writeWholeFile(base + ".par", ParSections().text());
+  TSimSettings s;
+  ASSERT_EQ(s.readInputFile(my_string((base + ".par").c_str()), true, 0, true), 1);
+  EXPECT_EQ(TSimSettings::workingDirectory, base + "/");
+  EXPECT_EQ(TSimSettings::closeSimParamRecord(), 1);
+  EXPECT_NE(readWholeFile(dir_ / base / (base + "_1.simparam")), "");
+}
+
+// Each run writes its own record, even when the previous one was left open.
+TEST_F(ParameterFileOnDisk, EveryRunGetsItsOwnRecord) {
+  writeWholeFile("model.par", ParSections().text());
+  TSimSettings first;
+  ASSERT_EQ(first.readInputFile(my_string("model.par"), true, 0, true), 1);
+  VdrSimulConditions << "\nline written by the run\n";
+  TSimSettings second;
+  ASSERT_EQ(second.readInputFile(my_string("model.par"), true, 1, true), 1);
+  EXPECT_EQ(TSimSettings::closeSimParamRecord(), 1);
+  EXPECT_FALSE(VdrSimulConditions.is_open());
+  std::string run1 = readWholeFile(dir_ / "model" / "model_1.simparam");
+  std::string run2 = readWholeFile(dir_ / "model" / "model_2.simparam");
+  EXPECT_NE(run2, "");
+  EXPECT_EQ(run1, run2 + "\nline written by the run\n");
+}
+
+// The record and the console echo, byte for byte.
+TEST_F(ParameterFileOnDisk, EchoMatchesTheCheckedInRecords) {
+  struct EchoCase {
+    const char* example;
+    const char* base;
+    bool console;
+    const char* expected;
+  };
+  const EchoCase cases[] = {
+      {"two_demes_split_freq.par", "two_demes_split_freq", false, "two_demes_split_freq.simparam"},
+      {"two_demes_split_freq.par", "two_demes_split_freq", true, "two_demes_split_freq.console"},
+      {"three_demes_ancient_microsat.par", "three_demes_ancient_microsat", false,
+       "three_demes_ancient_microsat.simparam"},
+      {"one_deme_dna.par", "one_deme_dna", true, "one_deme_dna.console"},
+  };
+  TSimSettings::compMAF = true;  // the FREQ block says which expected spectra are written
+  for (const EchoCase& c : cases) {
+    SCOPED_TRACE(c.expected);
+    writeWholeFile(c.example, readWholeFile(exampleFile(c.example)));
+    TSimSettings s;
+    consoleOutput = c.console;
+    testing::internal::CaptureStdout();
+    int ok = s.readInputFile(my_string(c.example), true, 0, !c.console);
+    std::string console = testing::internal::GetCapturedStdout();
+    consoleOutput = false;
+    ASSERT_EQ(ok, 1);
+    ASSERT_EQ(TSimSettings::closeSimParamRecord(), 1);
+    std::string written =
+        c.console ? console : readWholeFile(dir_ / c.base / (std::string(c.base) + "_1.simparam"));
+    EXPECT_EQ(written, readWholeFile(dataFile(c.expected)));
+  }
+}
+
+TEST_F(ParameterFileOnDisk, CrlfCopyReadsTheSame) {
+  for (const char* example :
+       {"one_deme_dna.par", "two_demes_split_freq.par", "three_demes_ancient_microsat.par"}) {
+    SCOPED_TRACE(example);
+    std::string unix = readWholeFile(exampleFile(example));
+    std::string crlf;
+    for (char c : unix) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    consoleOutput = true;
+    TSimSettings a, b;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(readText(a, unix), 1);
+    std::string echoA = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(readText(b, crlf), 1);
+    std::string echoB = testing::internal::GetCapturedStdout();
+    consoleOutput = false;
+    EXPECT_EQ(echoA, echoB);
+    EXPECT_EQ(a.ownStructurePerLocus, b.ownStructurePerLocus);
+    EXPECT_EQ(a.outputExpectedSFS, b.outputExpectedSFS);
+    for (int d = 0; d < a.numDemes; ++d) EXPECT_EQ(a.inbreedingCoefs[d], b.inbreedingCoefs[d]);
+    for (int k = 0; k < a.blocks[0].count; ++k) EXPECT_TRUE(a.blocks[0][k] == b.blocks[0][k]);
+  }
+}
