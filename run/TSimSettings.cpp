@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "engine/TNode.h"
+
 namespace {
 
 // Copies n entries of a per-structure array into a new one; null stays null.
@@ -71,7 +73,6 @@ TSimSettings& TSimSettings::operator=(const TSimSettings& other) {
   numEvents = other.numEvents;
   curChromosome = other.curChromosome;
 
-  demeCollection = other.demeCollection;
   events = other.events;
   demeSizes = other.demeSizes;
   sampleAges = other.sampleAges;
@@ -112,7 +113,44 @@ TSimSettings& TSimSettings::operator=(const TSimSettings& other) {
   numDefinitionRows = other.numDefinitionRows;
   tplText = other.tplText;
   parText = other.parText;
+  copyDemeCollection(other);
   return *this;
+}
+
+// The collection points at the matrices of its own settings, never at the source's.
+void TSimSettings::copyDemeCollection(const TSimSettings& other) {
+  const TDemeCollection& source = other.demeCollection;
+  demeCollection.randomGenerator = source.randomGenerator;
+  if (source.numDemes == 0) return;
+  // The demographic model is rebuilt from the arrays just copied, as the source's was.
+  if (!setUpDemeCollection()) {
+    std::cerr << "TSimSettings::operator=(): the copy of the demes could not be set up" << std::endl;
+  }
+}
+
+int TSimSettings::setUpDemeCollection() {
+  if (numChromStructures < 1) {
+    std::cerr << "TSimSettings::setUpDemeCollection(): no chromosome structure has been read" << std::endl;
+    return 0;
+  }
+  TDemeCollection& c = demeCollection;
+  bool ok = c.create_demes(&migrationMatrices) && c.initialize_deme_size(demeSizes) &&
+            c.initialize_growth_rates(growthRates) && c.initialize_events(events) &&
+            c.initialize_samp_size(sampleSizes) && c.initialize_sample_ages(sampleAges) &&
+            c.initialize_inbreeding_coefficients(inbreedingCoefs);
+  if (ok) {
+    c.migrationOn = true;
+    TNode::numPop = c.numDemes;
+    ok = c.create_lineagesNoRec(sampleSizes, static_cast<int>(totNumMarkers[0]));
+  }
+  if (!ok) {
+    std::cerr << "Unable to set up the demes of the parameter file" << std::endl;
+    return 0;
+  }
+  c.numMarkers = totNumMarkers[0];
+  c.numBlocks = numBlocks[0];
+  c.numIndependentChroms = numLoci;
+  return 1;
 }
 
 void TSimSettings::copyEssentialStuff(const TSimSettings& master) {

@@ -155,6 +155,10 @@ public:
   // fields from the first chromosome structure. 1, or 0 after a message on std::cerr.
   int setUpDemeCollection();
 
+private:
+  void copyDemeCollection(const TSimSettings& other);
+
+public:
   // ======================================================================================
   // run/TSimSettings_chromStructures.cpp: chromosome structures
   // ======================================================================================

@@ -457,7 +457,6 @@ int TSimSettings::readInputFile(std::istream& is, bool newStructures, int /*run*
   if (!readHeading(lines, "number of migration matrices")) return 0;
   if (!readCount(lines, "number of migration matrices", numMigMatrices)) return 0;
   if (numMigMatrices < 0) return lines.refuse("number of migration matrices", "the number cannot be negative");
-  bool diagonalSet = false;
   for (int m = 0; m < (numMigMatrices > 0 ? numMigMatrices : 1); ++m) {
     TMigrationMatrix matrix;
     matrix.size = numDemes;
@@ -482,14 +481,8 @@ int TSimSettings::readInputFile(std::istream& is, bool newStructures, int /*run*
           matrix.rows[i][j] = rate * TDemeCollection::CTTimeUnit;
         }
       }
-      if (matrix.hasNonZeroDiagonal()) diagonalSet = true;
     }
     migrationMatrices.Add(matrix);
-  }
-  if (diagonalSet) {
-    std::cerr << "Warning: a migration matrix of the parameter file has a nonzero diagonal; "
-                 "a deme's rate to itself is ignored"
-              << std::endl;
   }
 
   // Historical events, after the activation events of ancient samples.

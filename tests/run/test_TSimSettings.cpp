@@ -6,6 +6,7 @@
 
 #include "run/TBlock.h"
 #include "run/TSimSettings.h"
+#include "engine/TNode.h"
 #include "runTestSupport.h"
 
 // main relies on these defaults when an option is absent.
@@ -98,6 +99,7 @@ std::vector<const void*> ownedStorage(const TSimSettings& s) {
 TEST(TSimSettings, CopyIsDeepAndIndependent) {
   TSimSettings source;
   fillSettings(source);
+  ASSERT_EQ(source.setUpDemeCollection(), 1);
   {
     TSimSettings copy(source);
     std::vector<const void*> mine = ownedStorage(source);
@@ -110,6 +112,11 @@ TEST(TSimSettings, CopyIsDeepAndIndependent) {
     EXPECT_EQ(copy.totRecRate[0], source.totRecRate[0]);
     EXPECT_EQ(copy.events.count, source.events.count);
     EXPECT_EQ(std::string(copy.paramValueRows.data[0]->values[0].c_str()), "500");
+    // The copy's demes are its own and follow its own migration matrices.
+    EXPECT_EQ(copy.demeCollection.numDemes, 3);
+    EXPECT_NE(copy.demeCollection.demes, source.demeCollection.demes);
+    EXPECT_EQ(copy.demeCollection.migrMatrices, &copy.migrationMatrices);
+    EXPECT_EQ(copy.demeCollection.demes[2].sampleAge, 500.0);
     copy.blocks[0][0].recRate = 99.0;
     copy.migrationMatrices[0].rows[0][1] = 7.0;
     copy.events[0].time = 1;
@@ -120,6 +127,8 @@ TEST(TSimSettings, CopyIsDeepAndIndependent) {
   EXPECT_EQ(source.events[0].time, 500);
   EXPECT_EQ(std::string(source.paramValueRows.data[0]->values[0].c_str()), "500");
   EXPECT_EQ(source.sampleParameters.parameters.count, 1);
+  EXPECT_EQ(source.demeCollection.migrMatrices, &source.migrationMatrices);
+  EXPECT_EQ(source.demeCollection.demes[1].inbreedingCoef, 0.1);
 }
 
 TEST(TSimSettings, AssignmentReplacesStructuresAndKeepsOwnTreeFields) {
@@ -189,4 +198,34 @@ TEST(TSimSettings, CopyEssentialStuffTakesTheModelAndTemplateFields) {
   EXPECT_EQ(run.numDemes, 0);
   EXPECT_EQ(run.numChromStructures, 0);
   EXPECT_TRUE(run.parFileName.is_null());
+}
+
+// The collection is set up from the arrays read, in the fixed order, and primed from the first
+// chromosome structure.
+TEST(TSimSettings, SetUpDemeCollectionFromTheFile) {
+  TSimSettings s;
+  fillSettings(s);
+  ASSERT_EQ(s.setUpDemeCollection(), 1);
+  const TDemeCollection& c = s.demeCollection;
+  ASSERT_EQ(c.numDemes, 3);
+  EXPECT_EQ(c.demes[0].demeSize, 20000.0);
+  EXPECT_EQ(c.demes[2].growthRate, 0.001);
+  EXPECT_EQ(c.demes[2].sampleSize, 10);
+  EXPECT_EQ(c.demes[2].sampleAge, 500.0);
+  EXPECT_EQ(c.demes[1].inbreedingCoef, 0.1);
+  EXPECT_EQ(c.events.count, 3);
+  EXPECT_TRUE(c.events[0].sampleActivation);
+  EXPECT_EQ(c.numMarkers, 15);
+  EXPECT_EQ(c.numBlocks, 2);
+  EXPECT_EQ(c.numIndependentChroms, 3);
+  EXPECT_EQ(TNode::numPop, 3);
+  EXPECT_EQ(c.tree.n, 50);
+}
+
+TEST(TSimSettings, SetUpWithoutAFileReadIsRefused) {
+  TSimSettings s;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(s.setUpDemeCollection(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "TSimSettings::setUpDemeCollection(): no chromosome structure has been read\n");
 }
