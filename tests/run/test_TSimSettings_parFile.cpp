@@ -554,3 +554,16 @@ TEST_F(ParameterFileOnDisk, CrlfCopyReadsTheSame) {
     for (int k = 0; k < a.blocks[0].count; ++k) EXPECT_TRUE(a.blocks[0][k] == b.blocks[0][k]);
   }
 }
+
+// A run from a template that cannot be turned into a parameter file stops; nothing is read.
+TEST_F(ParameterFileOnDisk, TemplateThatCannotBeUsedStopsTheRun) {
+  TSimSettings s;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(s.readInputFiles(true, false, my_string("absent.tpl"), my_string("absent.tpl"), 0), 0);
+  std::string errors = testing::internal::GetCapturedStderr();
+  const std::string last = "Template file \"absent.tpl\" not found. Aborting computations\n";
+  ASSERT_GE(errors.size(), last.size());
+  EXPECT_EQ(errors.substr(errors.size() - last.size()), last);
+  EXPECT_EQ(s.numDemes, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "absent"));
+}
