@@ -136,8 +136,8 @@ std::string numberText(double v) {
   return ss.str();
 }
 
-// The Part of the block line that follows the keyword, read by position; reading stops at the
-// first token that is not a number. Returns false (refused) for a non-finite value.
+// The tokens of a block line after its keyword, read by position; reading stops at the first
+// token that is not a number. next() returns false (refused) for a non-finite value.
 class BlockTokens {
 public:
   BlockTokens(const std::vector<std::string>& tokens, ParFileLines& lines, const std::string& section)
@@ -192,7 +192,8 @@ const DataType kTypeCodes[] = {MICROSAT, DNA, SNP, RFLP, STANDARD, FREQ};
 
 namespace {
 
-// Reads one block line of structure s into a TBlock; false after a refusal.
+// Reads one block line into `block`; the rates and type values also go to the settings'
+// current-block fields. False after a refusal.
 bool readBlockLine(TSimSettings& s, ParFileLines& lines, const std::string& section, TBlock& block) {
   std::string line;
   if (!lines.next(line)) return lines.refuse(section, "the file ends before this block line");
@@ -223,8 +224,11 @@ bool readBlockLine(TSimSettings& s, ParFileLines& lines, const std::string& sect
       s.curGeomParam = 0.0;
       double range = 0.0;
       if (!in.next(s.curGeomParam) || !in.next(range)) return false;
+      if (range < 0.0 || range > static_cast<double>(INT_MAX)) {
+        return lines.refuse(section, "the range constraint must be 0 or more, found " + numberText(range));
+      }
       s.curRangeConstraint = static_cast<int>(range);
-      if (s.curRangeConstraint == 1) s.curRangeConstraint = 0;  // a range of one state means none
+      if (s.curRangeConstraint == 1) s.curRangeConstraint = 0;  // stored as no constraint
       block.geomParam = s.curGeomParam;
       block.rangeConstraint = s.curRangeConstraint;
       break;
@@ -373,11 +377,196 @@ std::string echoText(const TSimSettings& s, bool record) {
 // Reader
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+bool readDemeSizes(TSimSettings& s, ParFileLines& lines) {
+  const std::string section = "deme sizes";
+  if (!readHeading(lines, section)) return false;
+  for (int d = 0; d < s.numDemes; ++d) {
+    double size = 0.0;
+    if (!readReal(lines, section, size)) return false;
+    if (size < 0.0 || size >= 9.2e18) {
+      return lines.refuse(section, "the size of " + demeText(d) + " must be 0 or more, found " + numberText(size));
+    }
+    s.demeSizes.Add(static_cast<long>(size));
+  }
+  return true;
+}
+
+// Sample lines: size, then optional age, then optional inbreeding coefficient.
+bool readSampleLines(TSimSettings& s, ParFileLines& lines) {
+  const std::string section = "sample sizes";
+  if (!readHeading(lines, section)) return false;
+  std::string line;
+  for (int d = 0; d < s.numDemes; ++d) {
+    if (!lines.next(line)) return lines.refuse(section, "the file ends before the sample line of " + demeText(d));
+    std::vector<std::string> tokens = splitTokens(line.substr(0, line.find("//")));
+    if (tokens.empty()) return lines.refuse(section, "the sample line of " + demeText(d) + " is empty");
+    double values[3] = {0.0, 0.0, 0.0};  // size, age, inbreeding coefficient
+    for (size_t k = 0; k < tokens.size() && k < 3; ++k) {
+      if (readNumber(tokens[k], values[k]) != NumRead::ok) {
+        return lines.refuse(section, "\"" + tokens[k] + "\" is not a finite number (" + demeText(d) + ")");
+      }
+    }
+    const double size = values[0], age = values[1], inbreeding = values[2];
+    if (size < 0.0 || size > static_cast<double>(INT_MAX)) {
+      return lines.refuse(section,
+                          "the sample size of " + demeText(d) + " must be 0 or more, found " + numberText(size));
+    }
+    if (age < 0.0) {
+      return lines.refuse(section,
+                          "the sample age of " + demeText(d) + " cannot be negative, found " + numberText(age));
+    }
+    if (age >= 9.2e18) return lines.refuse(section, "the sample age of " + demeText(d) + " is too large");
+    if (inbreeding < 0.0 || inbreeding > 1.0) {
+      return lines.refuse(section, "the inbreeding coefficient of " + demeText(d) + " must lie in [0, 1], found " +
+                                       numberText(inbreeding));
+    }
+    const int copies = static_cast<int>(size);
+    if (s.totalSampleSize > INT_MAX - copies) return lines.refuse(section, "the total sample size is too large");
+    s.sampleSizes.Add(copies);
+    s.totalSampleSize += copies;
+    s.sampleAges.Add(age);
+    s.inbreedingCoefs.Add(inbreeding);
+    // An ancient sample enters the genealogy at its age: an activation event, listed before the
+    // events of the file so that it comes first at equal times.
+    if (age != 0.0) s.events.Add(THistoricalEvent::sampleActivationEvent(d, age));
+  }
+  if (s.totalSampleSize < 2) {
+    return lines.refuse(section, "a genealogy needs at least 2 sampled gene copies, found " +
+                                     std::to_string(s.totalSampleSize));
+  }
+  return true;
+}
+
+bool readGrowthRates(TSimSettings& s, ParFileLines& lines) {
+  const std::string section = "growth rates";
+  if (!readHeading(lines, section)) return false;
+  for (int d = 0; d < s.numDemes; ++d) {
+    double rate = 0.0;
+    if (!readReal(lines, section, rate)) return false;
+    s.growthRates.Add(rate);
+  }
+  return true;
+}
+
+// Migration matrices, rates stored multiplied by CTTimeUnit; without any, one zero matrix.
+bool readMigrationMatrices(TSimSettings& s, ParFileLines& lines) {
+  const std::string countSection = "number of migration matrices";
+  if (!readHeading(lines, countSection) || !readCount(lines, countSection, s.numMigMatrices)) return false;
+  if (s.numMigMatrices < 0) return lines.refuse(countSection, "the number cannot be negative");
+  const int n = s.numDemes;
+  std::string line;
+  for (int m = 0; m < std::max(s.numMigMatrices, 1); ++m) {
+    TMigrationMatrix matrix;
+    matrix.size = n;
+    if (!matrix.allocate_matrix()) return false;
+    if (s.numMigMatrices > 0) {
+      const std::string section = "migration matrix " + std::to_string(m);
+      if (!readHeading(lines, section)) return false;
+      for (int i = 0; i < n; ++i) {
+        if (!lines.nextNonBlank(line)) return lines.refuse(section, "the file ends before row " + std::to_string(i));
+        std::vector<std::string> tokens = splitTokens(line);
+        for (int j = 0; j < n; ++j) {
+          double rate = 0.0;
+          NumRead result = j < static_cast<int>(tokens.size()) ? readNumber(tokens[j], rate) : NumRead::notANumber;
+          if (result == NumRead::nonFinite) {
+            return lines.refuse(section, "the rate \"" + tokens[j] + "\" is not a finite number");
+          }
+          if (result != NumRead::ok) {
+            return lines.refuse(section, "row " + std::to_string(i) + " must hold " + std::to_string(n) +
+                                             " rates, found \"" + line + "\"");
+          }
+          if (rate < 0.0) return lines.refuse(section, "migration rates cannot be negative, found " + tokens[j]);
+          matrix.rows[i][j] = rate * TDemeCollection::CTTimeUnit;
+        }
+      }
+    }
+    s.migrationMatrices.Add(matrix);
+  }
+  return true;
+}
+
+// Event lines, after the activation events of ancient samples; the list stays sorted by time.
+bool readHistoricalEvents(TSimSettings& s, ParFileLines& lines) {
+  const std::string countSection = "number of historical events";
+  int count = 0;
+  if (!readHeading(lines, countSection) || !readCount(lines, countSection, count)) return false;
+  if (count < 0) return lines.refuse(countSection, "the number cannot be negative");
+  std::string line;
+  for (int e = 0; e < count; ++e) {
+    const std::string section = "historical event " + std::to_string(e + 1);
+    if (!lines.next(line)) return lines.refuse(section, "the file ends before this event line");
+    double time = 0.0;
+    if (readNumber(firstToken(line.substr(0, line.find("//"))), time) != NumRead::ok) {
+      return lines.refuse(section, "an event line starts with its time, found \"" + line + "\"");
+    }
+    std::istringstream eventLine(line);
+    THistoricalEvent event;
+    eventLine >> event;
+    if (!event.checkEvent(s.numDemes, s.migrationMatrices.count, e + 1)) {
+      return lines.refuse(section, "the event cannot be applied to this model");
+    }
+    s.events.Add(event);
+  }
+  s.numEvents = s.events.count;
+  return true;
+}
+
+// The number of independent chromosomes, the own-structure flag, and the structures' blocks.
+bool readChromosomes(TSimSettings& s, ParFileLines& lines, bool newStructures) {
+  const std::string countSection = "number of independent chromosomes";
+  std::string rest;
+  if (!readHeading(lines, countSection) || !readCount(lines, countSection, s.numLoci, &rest)) return false;
+  if (s.numLoci < 1) return lines.refuse(countSection, "there must be at least one");
+  std::erase_if(rest, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+  s.ownStructurePerLocus = rest.empty() ? 0 : static_cast<int>(std::strtol(rest.c_str(), nullptr, 10));
+
+  const int wanted = s.ownStructurePerLocus ? s.numLoci : 1;
+  // A re-read keeps the structures only when their number still fits the file.
+  if (newStructures || !s.blocks || s.numChromStructures != wanted) {
+    s.createNewChromStructures(wanted);
+  } else {
+    s.resetChromStructures();
+  }
+  for (int k = 0; k < s.numChromStructures; ++k) {
+    const std::string section = "linkage blocks of chromosome structure " + std::to_string(k + 1);
+    if (!readHeading(lines, section) || !readCount(lines, section, s.numBlocks[k])) return false;
+    if (s.numBlocks[k] < 1) return lines.refuse(section, "a chromosome needs at least one linkage block");
+    if (!readHeading(lines, section)) return false;
+    for (int b = 0; b < s.numBlocks[k]; ++b) {
+      TBlock block;
+      if (!readBlockLine(s, lines, section, block)) return false;
+      s.addBlock(k, block);
+      s.curDataType = block.dataType;
+    }
+    s.finishChromStructure(k);
+  }
+  return true;
+}
+
+// Opens the record of this read (closing the previous run's) and writes the echo to it.
+bool writeSimParamRecord(const TSimSettings& s) {
+  if (VdrSimulConditions.is_open()) VdrSimulConditions.close();
+  const std::string name = std::string("./") + s.simParamFileName.c_str();
+  VdrSimulConditions.clear();
+  VdrSimulConditions.open(name, std::ios::out | std::ios::trunc);
+  if (VdrSimulConditions) {
+    VdrSimulConditions << echoText(s, true);
+    VdrSimulConditions.flush();
+  }
+  if (!VdrSimulConditions) {
+    std::cerr << "Unable to write the record of the parameter file \"" << name << "\"" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int TSimSettings::readInputFile(std::istream& is, bool newStructures, int /*run*/, bool echo) {
   if (!is) return 0;
-  ParFileLines lines(is);
-  std::string line;
-
+  // Every read replaces the whole demographic model.
   demeSizes.Flush();
   sampleSizes.Flush();
   sampleAges.Flush();
@@ -387,176 +576,16 @@ int TSimSettings::readInputFile(std::istream& is, bool newStructures, int /*run*
   migrationMatrices.Flush();
   totalSampleSize = 0;
 
-  // Number of demes.
-  if (!readHeading(lines, "title")) return 0;
-  if (!readCount(lines, "number of demes", numDemes)) return 0;
+  ParFileLines lines(is);
+  if (!readHeading(lines, "title") || !readCount(lines, "number of demes", numDemes)) return 0;
   if (numDemes < 1) return lines.refuse("number of demes", "there must be at least one deme");
-
-  // Deme sizes, in gene copies.
-  if (!readHeading(lines, "deme sizes")) return 0;
-  for (int d = 0; d < numDemes; ++d) {
-    double size = 0.0;
-    if (!readReal(lines, "deme sizes", size)) return 0;
-    if (size < 0.0 || size >= 9.2e18) {
-      return lines.refuse("deme sizes", "the size of " + demeText(d) + " must be 0 or more, found " + numberText(size));
-    }
-    demeSizes.Add(static_cast<long>(size));
-  }
-
-  // Sample lines: size, then optional age, then optional inbreeding coefficient.
-  if (!readHeading(lines, "sample sizes")) return 0;
-  const std::string samples = "sample sizes";
-  for (int d = 0; d < numDemes; ++d) {
-    if (!lines.next(line)) return lines.refuse(samples, "the file ends before the sample line of " + demeText(d));
-    std::string cleaned = line.substr(0, line.find("//"));
-    std::vector<std::string> tokens = splitTokens(cleaned);
-    double values[3] = {0.0, 0.0, 0.0};  // size, age, inbreeding coefficient
-    if (tokens.empty()) return lines.refuse(samples, "the sample line of " + demeText(d) + " is empty");
-    for (size_t k = 0; k < tokens.size() && k < 3; ++k) {
-      if (readNumber(tokens[k], values[k]) != NumRead::ok) {
-        return lines.refuse(samples, "\"" + tokens[k] + "\" is not a finite number (" + demeText(d) + ")");
-      }
-    }
-    if (values[0] < 0.0 || values[0] > static_cast<double>(INT_MAX)) {
-      return lines.refuse(samples, "the sample size of " + demeText(d) + " must be 0 or more, found " +
-                                       numberText(values[0]));
-    }
-    if (values[1] < 0.0) {
-      return lines.refuse(samples, "the sample age of " + demeText(d) + " cannot be negative, found " +
-                                       numberText(values[1]));
-    }
-    if (values[1] >= 9.2e18) return lines.refuse(samples, "the sample age of " + demeText(d) + " is too large");
-    if (values[2] < 0.0 || values[2] > 1.0) {
-      return lines.refuse(samples, "the inbreeding coefficient of " + demeText(d) + " must lie in [0, 1], found " +
-                                       numberText(values[2]));
-    }
-    int size = static_cast<int>(values[0]);
-    if (totalSampleSize > INT_MAX - size) return lines.refuse(samples, "the total sample size is too large");
-    sampleSizes.Add(size);
-    totalSampleSize += size;
-    sampleAges.Add(values[1]);
-    inbreedingCoefs.Add(values[2]);
-    // An ancient sample enters the genealogy at its age: an activation event, listed before the
-    // events of the file so that it comes first at equal times.
-    if (values[1] != 0.0) events.Add(THistoricalEvent::sampleActivationEvent(d, values[1]));
-  }
-  if (totalSampleSize < 2) {
-    return lines.refuse(samples, "a genealogy needs at least 2 sampled gene copies, found " +
-                                     std::to_string(totalSampleSize));
-  }
-
-  // Growth rates.
-  if (!readHeading(lines, "growth rates")) return 0;
-  for (int d = 0; d < numDemes; ++d) {
-    double rate = 0.0;
-    if (!readReal(lines, "growth rates", rate)) return 0;
-    growthRates.Add(rate);
-  }
-
-  // Migration matrices, rates stored multiplied by CTTimeUnit.
-  if (!readHeading(lines, "number of migration matrices")) return 0;
-  if (!readCount(lines, "number of migration matrices", numMigMatrices)) return 0;
-  if (numMigMatrices < 0) return lines.refuse("number of migration matrices", "the number cannot be negative");
-  for (int m = 0; m < (numMigMatrices > 0 ? numMigMatrices : 1); ++m) {
-    TMigrationMatrix matrix;
-    matrix.size = numDemes;
-    if (!matrix.allocate_matrix()) return 0;
-    if (numMigMatrices > 0) {
-      const std::string section = "migration matrix " + std::to_string(m);
-      if (!readHeading(lines, section)) return 0;
-      for (int i = 0; i < numDemes; ++i) {
-        if (!lines.nextNonBlank(line)) return lines.refuse(section, "the file ends before row " + std::to_string(i));
-        std::vector<std::string> tokens = splitTokens(line);
-        for (int j = 0; j < numDemes; ++j) {
-          double rate = 0.0;
-          NumRead result = j < static_cast<int>(tokens.size()) ? readNumber(tokens[j], rate) : NumRead::notANumber;
-          if (result == NumRead::nonFinite) {
-            return lines.refuse(section, "the rate \"" + tokens[j] + "\" is not a finite number");
-          }
-          if (result != NumRead::ok) {
-            return lines.refuse(section, "row " + std::to_string(i) + " must hold " + std::to_string(numDemes) +
-                                             " rates, found \"" + line + "\"");
-          }
-          if (rate < 0.0) return lines.refuse(section, "migration rates cannot be negative, found " + tokens[j]);
-          matrix.rows[i][j] = rate * TDemeCollection::CTTimeUnit;
-        }
-      }
-    }
-    migrationMatrices.Add(matrix);
-  }
-
-  // Historical events, after the activation events of ancient samples.
-  if (!readHeading(lines, "number of historical events")) return 0;
-  int numFileEvents = 0;
-  if (!readCount(lines, "number of historical events", numFileEvents)) return 0;
-  if (numFileEvents < 0) return lines.refuse("number of historical events", "the number cannot be negative");
-  for (int e = 0; e < numFileEvents; ++e) {
-    const std::string section = "historical event " + std::to_string(e + 1);
-    if (!lines.next(line)) return lines.refuse(section, "the file ends before this event line");
-    std::string content = line.substr(0, line.find("//"));
-    double time = 0.0;
-    if (readNumber(firstToken(content), time) != NumRead::ok) {
-      return lines.refuse(section, "an event line starts with its time, found \"" + line + "\"");
-    }
-    std::istringstream eventLine(line);
-    THistoricalEvent event;
-    eventLine >> event;
-    if (!event.checkEvent(numDemes, migrationMatrices.count, e + 1)) {
-      return lines.refuse(section, "the event cannot be applied to this model");
-    }
-    events.Add(event);
-  }
-  numEvents = events.count;
-
-  // Independent chromosomes, and whether each has its own structure.
-  if (!readHeading(lines, "number of independent chromosomes")) return 0;
-  std::string rest;
-  if (!readCount(lines, "number of independent chromosomes", numLoci, &rest)) return 0;
-  if (numLoci < 1) return lines.refuse("number of independent chromosomes", "there must be at least one");
-  rest.erase(std::remove_if(rest.begin(), rest.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; }),
-             rest.end());
-  ownStructurePerLocus = rest.empty() ? 0 : static_cast<int>(std::strtol(rest.c_str(), nullptr, 10));
-
-  int wanted = ownStructurePerLocus ? numLoci : 1;
-  // A re-read keeps the structures only when their number still fits the file.
-  if (newStructures || !blocks || numChromStructures != wanted) {
-    createNewChromStructures(wanted);
-  } else {
-    resetChromStructures();
-  }
-
-  for (int k = 0; k < numChromStructures; ++k) {
-    const std::string section = "linkage blocks of chromosome structure " + std::to_string(k + 1);
-    if (!readHeading(lines, section)) return 0;
-    if (!readCount(lines, section, numBlocks[k])) return 0;
-    if (numBlocks[k] < 1) return lines.refuse(section, "a chromosome needs at least one linkage block");
-    if (!readHeading(lines, section)) return 0;
-    for (int b = 0; b < numBlocks[k]; ++b) {
-      TBlock block;
-      if (!readBlockLine(*this, lines, section, block)) return 0;
-      addBlock(k, block);
-      curDataType = block.dataType;
-    }
-    finishChromStructure(k);
-  }
+  bool ok = readDemeSizes(*this, lines) && readSampleLines(*this, lines) && readGrowthRates(*this, lines) &&
+            readMigrationMatrices(*this, lines) && readHistoricalEvents(*this, lines) &&
+            readChromosomes(*this, lines, newStructures);
+  if (!ok) return 0;
 
   if (consoleOutput) std::cout << echoText(*this, false);
-  if (echo) {
-    if (VdrSimulConditions.is_open()) VdrSimulConditions.close();  // the previous run's record
-    std::string recordName = std::string("./") + simParamFileName.c_str();
-    VdrSimulConditions.clear();
-    VdrSimulConditions.open(recordName, std::ios::out | std::ios::trunc);
-    if (!VdrSimulConditions) {
-      std::cerr << "Unable to open the record of the parameter file \"" << recordName << "\"" << std::endl;
-      return 0;
-    }
-    VdrSimulConditions << echoText(*this, true);
-    VdrSimulConditions.flush();
-    if (!VdrSimulConditions) {
-      std::cerr << "Unable to write the record of the parameter file \"" << recordName << "\"" << std::endl;
-      return 0;
-    }
-  }
+  if (echo && !writeSimParamRecord(*this)) return 0;
   return 1;
 }
 
