@@ -159,10 +159,6 @@ public:
   // fields from the first chromosome structure. 1, or 0 after a message on std::cerr.
   int setUpDemeCollection();
 
-private:
-  void copyDemeCollection(const TSimSettings& other);
-
-public:
   // ======================================================================================
   // run/TSimSettings_chromStructures.cpp: chromosome structures
   // ======================================================================================
@@ -224,4 +220,8 @@ public:
   // estimation/TSimSettings_maximisation.cpp: likelihood maximisation (members added by their
   // issue)
   // ======================================================================================
+
+private:
+  // Step of operator=: the copy's collection, on the copy's own matrices.
+  void copyDemeCollection(const TSimSettings& other);
 };

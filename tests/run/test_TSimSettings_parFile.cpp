@@ -255,6 +255,8 @@ TEST(ParameterFile, RefusesMalformedFilesNamingSectionAndLine) {
        "Parameter file, line 6 (sample sizes): the sample age of deme 0 cannot be negative, found -5\n"},
       {"inbreeding coefficient above 1", edited([](ParSections& p) { p.samples = "10 0 1.5"; }),
        "Parameter file, line 6 (sample sizes): the inbreeding coefficient of deme 0 must lie in [0, 1], found 1.5\n"},
+      {"negative inbreeding coefficient", edited([](ParSections& p) { p.samples = "10 0 -0.1"; }),
+       "Parameter file, line 6 (sample sizes): the inbreeding coefficient of deme 0 must lie in [0, 1], found -0.1\n"},
       {"empty sample line", edited([](ParSections& p) { p.samples = "   "; }),
        "Parameter file, line 6 (sample sizes): the sample line of deme 0 is empty\n"},
       {"text in a sample line", edited([](ParSections& p) { p.samples = "10 old"; }),
@@ -280,6 +282,9 @@ TEST(ParameterFile, RefusesMalformedFilesNamingSectionAndLine) {
        "Parameter file, line 13 (historical event 1): an event line starts with its time, found \"//loci\"\n"},
       {"event sink outside the demes", edited([](ParSections& p) { p.events = "1\n100 0 3 1 1 0 0"; }),
        "Historical event 1 (time 100, source 0, sink 3): sink deme 3 is not among demes 0..0\n"
+       "Parameter file, line 13 (historical event 1): the event cannot be applied to this model\n"},
+      {"event source outside the demes", edited([](ParSections& p) { p.events = "1\n100 -1 0 1 1 0 0"; }),
+       "Historical event 1 (time 100, source -1, sink 0): source deme -1 is not among demes 0..0\n"
        "Parameter file, line 13 (historical event 1): the event cannot be applied to this model\n"},
       {"event matrix not among the matrices", edited([](ParSections& p) { p.events = "1\n100 0 0 1 1 0 1"; }),
        "Historical event 1 (time 100, source 0, sink 0): migration matrix 1 is not among matrices 0..0\n"
