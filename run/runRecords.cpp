@@ -1,0 +1,63 @@
+#include "run/runRecords.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+void writeLabels(std::ostream& os, const char* label, int numObs) {
+  for (int k = 1; k <= numObs; ++k) os << "\t" << label << k;
+}
+
+void writeValues(std::ostream& os, const std::vector<double>& values) {
+  for (double v : values) os << "\t" << v;
+}
+
+}  // namespace
+
+int writeObservedLikelihoods(const std::string& path, bool writeHeader, int numObs,
+                             const std::vector<double>* mafLhoods, const std::vector<double>* dafLhoods) {
+  std::ofstream f(path, writeHeader ? std::ios::trunc : std::ios::app);
+  if (!f) {
+    std::cerr << "Unable to open file \"" << path << "\" for the likelihoods of the observed data" << std::endl;
+    return 0;
+  }
+  if (writeHeader) {
+    f << "NumCoalSims\tNumObs";
+    if (mafLhoods) writeLabels(f, "MAFLHood_", numObs);
+    if (dafLhoods) writeLabels(f, "DAFLHood_", numObs);
+    f << "\n";
+  }
+  f << "1\t" << numObs << std::fixed << std::setprecision(5);
+  if (mafLhoods) writeValues(f, *mafLhoods);
+  if (dafLhoods) writeValues(f, *dafLhoods);
+  f << "\n";
+  f.close();
+  if (!f) {
+    std::cerr << "Unable to write file \"" << path << "\"" << std::endl;
+    return 0;
+  }
+  return 1;
+}
+
+int makeParentDirectories(const std::string& fileName) {
+  const std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
+  if (parent.empty()) return 1;
+  std::error_code ec;
+  std::filesystem::create_directories(parent, ec);
+  if (ec || !std::filesystem::is_directory(parent)) {
+    std::cerr << "Unable to create directory \"" << parent.string() << "\" for file \"" << fileName << "\""
+              << std::endl;
+    return 0;
+  }
+  return 1;
+}
+
+std::string formatSeconds(double seconds) {
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(3) << seconds;
+  return s.str();
+}

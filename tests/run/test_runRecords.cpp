@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "run/runRecords.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+struct ScratchDir {
+  ScratchDir() : path(fs::temp_directory_path() / ("lorvane_records_" + std::to_string(::getpid()))) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~ScratchDir() { fs::remove_all(path); }
+  fs::path path;
+};
+
+}  // namespace
+
+TEST(ObservedLikelihoods, HeaderOnceThenOneLinePerRun) {
+  ScratchDir dir;
+  const std::string file = (dir.path / "model.lhoodObs").string();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // b = 1 and n = 1: two values per kind; the second MAF value was never computed.
+  const std::vector<double> maf = {-12.345678, nan};
+  const std::vector<double> daf = {-3.0, -0.000004};
+  ASSERT_EQ(writeObservedLikelihoods(file, true, 2, &maf, &daf), 1);
+  const std::string header = "NumCoalSims\tNumObs\tMAFLHood_1\tMAFLHood_2\tDAFLHood_1\tDAFLHood_2\n";
+  const std::string line1 = "1\t2\t-12.34568\tnan\t-3.00000\t-0.00000\n";
+  EXPECT_EQ(slurp(file), header + line1);
+
+  const std::vector<double> maf2 = {-1.5, -2.25};
+  ASSERT_EQ(writeObservedLikelihoods(file, false, 2, &maf2, &daf), 1);
+  EXPECT_EQ(slurp(file), header + line1 + "1\t2\t-1.50000\t-2.25000\t-3.00000\t-0.00000\n");
+
+  // A new first run starts the file again.
+  ASSERT_EQ(writeObservedLikelihoods(file, true, 2, nullptr, &daf), 1);
+  EXPECT_EQ(slurp(file), "NumCoalSims\tNumObs\tDAFLHood_1\tDAFLHood_2\n1\t2\t-3.00000\t-0.00000\n");
+}
+
+TEST(ObservedLikelihoods, UnwritableFileIsReported) {
+  ScratchDir dir;
+  const std::vector<double> maf = {1.0};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(writeObservedLikelihoods((dir.path / "missing" / "x.lhoodObs").string(), true, 1, &maf, nullptr), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("missing/x.lhoodObs"), std::string::npos);
+}
+
+TEST(ParentDirectories, MissingOnesAreCreatedAndBlockersReported) {
+  ScratchDir dir;
+  const fs::path deep = dir.path / "a" / "b" / "model.lhoods";
+  EXPECT_EQ(makeParentDirectories(deep.string()), 1);
+  EXPECT_TRUE(fs::is_directory(dir.path / "a" / "b"));
+  EXPECT_EQ(makeParentDirectories(deep.string()), 1);  // already there
+  EXPECT_EQ(makeParentDirectories("plain.lhoods"), 1);  // the current directory
+
+  std::ofstream(dir.path / "file") << "x";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(makeParentDirectories((dir.path / "file" / "sub" / "t.lhoods").string()), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to create directory"), std::string::npos);
+}
+
+TEST(FormatSeconds, ThreeDecimals) {
+  EXPECT_EQ(formatSeconds(0.0), "0.000");
+  EXPECT_EQ(formatSeconds(1.23456), "1.235");
+  EXPECT_EQ(formatSeconds(12345.6), "12345.600");
+}
