@@ -14,6 +14,7 @@
 #include "run/AnyOption.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
+#include "stats/AFS.h"
 
 namespace {
 
@@ -606,4 +607,6 @@ void applyProcessSwitches(const ProcessSwitches& s) {
   consoleOutput = s.consoleOutput;
   OUTPUT_VELDRA = s.outputVeldra;
   OUTPUT_DNA_AS_SNP = s.outputDnaAsSnp;
+  AFS::includeMonoSites = s.includeMonoSites;
+  AFS::minValidSFSEntry = s.minValidSFSEntry;
 }

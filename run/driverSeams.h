@@ -10,6 +10,10 @@
 #include "foundation/my_string.h"
 
 class TSimSettings;
+class TObsAFS;
+struct RunOptions;
+
+// ---- Template, definition and estimation files ----
 
 // Estimation file into the master settings (parameter model and names). 1, or 0 after a message.
 int callReadEstimationFile(TSimSettings& master, const my_string& estName);
@@ -18,3 +22,35 @@ int callReadDefinitionFile(TSimSettings& master, const my_string& defName, const
                            bool simpleOnly);
 // Notes whether the template holds FREQ data. 1, or 0 after a message.
 int callScanTplFile(TSimSettings& master, const my_string& tplName);
+
+// ---- Spectra of a run ----
+
+// Creates (run 0) or resets (later runs) the expected spectra of the run's collection that the
+// switches ask for. 1 (also when none is asked for), or 0 after a message.
+int callPrepareExpectedSpectra(TSimSettings& run, int r);
+// Observed spectra (read at the first run) and the likelihood table `tableName` (opened with its
+// header at the first run). 1, or 0 after a message.
+int callReadObservedSFS(TSimSettings& run, bool isFirstRun, TObsAFS*& observed, std::ofstream*& lhoodTable,
+                        bool hasEstimation, bool hasDefinition, const my_string& tableName);
+// After the expected spectra of a FREQ run: their number of simulations, the run's row of the
+// likelihood table and, when asked, the spectrum files. 1, or 0 after a message.
+int callWriteFreqRunResults(const RunOptions& options, TSimSettings& run, int r, TObsAFS* observed,
+                            std::ofstream* lhoodTable);
+
+// ---- Drivers ----
+
+// Expected spectra of FREQ data over n simulations. 1, or 0 after a message.
+int callGenerateSFSPerSimulation(TSimSettings& run, int n, int& totalSimulations);
+// n simulated data sets with their project files, trees and spectra. 1, or 0 after a message.
+int callGenerateDataPerSimulation(TSimSettings& run, int n, int& totalSimulations, bool genotypic, bool phased,
+                                  int numBoot, double* mafLhoods, double* dafLhoods, bool& observedFound,
+                                  bool dadiOutput, bool oneFilePerJob, std::ofstream& batchList);
+// Maximum-likelihood estimation of the run's parameters (FREQ data with -M). 1, or 0 after a message.
+int callPerformBrenMinimization(TSimSettings& run, int r, int n, int maxNumSims, int minLoops, int maxLoops,
+                                TObsAFS*& observed, std::ofstream*& lhoodTable, double stopCriterion,
+                                std::ofstream*& secondStream);
+
+// ---- NEXUS tree files (-T) ----
+
+int callWritePAUPHeader(TSimSettings& run);
+int callWritePAUPTreeFooter(TSimSettings& run, int n);

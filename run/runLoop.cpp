@@ -1,16 +1,145 @@
 #include "run/runLoop.h"
 
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <vector>
 
+#include "engine/TDemeCollection.h"
+#include "foundation/GlobalRandom.h"
+#include "lorvane_version.h"
 #include "run/TSimSettings.h"
 #include "run/commandLine.h"
 #include "run/driverSeams.h"
+#include "run/globals.h"
+#include "run/runRecords.h"
+#include "stats/TObsAFS.h"
+#include "stats/multiSFS.h"
+
+namespace {
+
+// What lives from the first run that needs it to the end of the program.
+struct LoopState {
+  TObsAFS* observed = nullptr;             // owned: read by the first FREQ run
+  std::ofstream* lhoodTable = nullptr;     // owned: opened with the observed spectra
+  std::ofstream* secondStream = nullptr;   // owned: handed to the maximisation
+  std::ofstream* paramTable = nullptr;     // owned: ".params"
+  bool lhoodObsStarted = false;            // ".lhoodObs" has its header
+  int totalSimulations = 0;                // never reset, handed to the drivers
+
+  LoopState() = default;
+  LoopState(const LoopState&) = delete;
+  LoopState& operator=(const LoopState&) = delete;
+  // Closes every stream that lives to the end of the program.
+  ~LoopState() {
+    delete lhoodTable;
+    delete secondStream;
+    delete paramTable;
+    delete observed;
+    for (std::ofstream** trees :
+         {&TSimSettings::PaupTrueTreesFile, &TSimSettings::PaupMutTreesFile, &TSimSettings::PaupAscTreesFile}) {
+      delete *trees;
+      *trees = nullptr;
+    }
+    delete tmrcas;
+    tmrcas = nullptr;
+  }
+};
+
+bool isFreq(const TSimSettings& run) { return run.curDataType == FREQ; }
+
+// Step 4: ascertained SNPs need SNP or DNA data without recombination, and a sample to
+// ascertain in. The first two only switch ascertainment off; an ascertained deme or panel the
+// model does not have is refused.
+int checkAscertainment(const TSimSettings& run) {
+  if (!TSimSettings::SNPascertainment) return 1;
+  const int type = run.blocks[0][0].dataType;
+  if (type != DNA && type != SNP && type != FREQ) {
+    std::cerr << "\nImpossible to generate ascertained data for non-SNP or non-DNA data types\n";
+    TSimSettings::SNPascertainment = false;
+    return 1;
+  }
+  if (type == SNP && run.totRecRate[0] != 0.0) {
+    std::cerr << "\nImpossible to generate ascertained SNPs with recombination\n";
+    TSimSettings::SNPascertainment = false;
+    return 1;
+  }
+  const int deme = TSimSettings::ascertainedDeme;
+  if (deme < 0 || deme >= run.numDemes) {
+    std::cerr << "Invalid ascertained deme (" << deme << "): give -a a deme from 0 to " << run.numDemes - 1
+              << ". Exiting program." << std::endl;
+    return 0;
+  }
+  const int size = TSimSettings::ascertainedSize;
+  if (size < 0 || size > run.sampleSizes[deme]) {
+    std::cerr << "Invalid number of ascertained chromosomes (-A " << size << "): deme " << deme << " has "
+              << run.sampleSizes[deme] << " sampled gene copies. Exiting program." << std::endl;
+    return 0;
+  }
+  return 1;
+}
+
+// Step 5: the list of project files of the run.
+int openBatchList(const TSimSettings& run, std::ofstream& batchList) {
+  if (!OUTPUT_VELDRA || isFreq(run)) return 1;
+  batchList.open(run.batchListFileName.c_str(), std::ios::trunc);
+  if (!batchList) {
+    std::cerr << "Unable to create file \"" << run.batchListFileName << "\". Exiting program." << std::endl;
+    return 0;
+  }
+  return 1;
+}
+
+// Step 6: the parameter file generated from the template moves into the output directory under
+// the run number.
+int moveGeneratedParFile(const RunOptions& o, const TSimSettings& run, int r) {
+  if (!o.hasTemplate || !(o.hasDefinition || o.hasEstimation) || isFreq(run)) return 1;
+  const std::string target = "./" + TSimSettings::workingDirectory + "/" + run.baseName.c_str() + "_" +
+                             std::to_string(r + 1) + ".par";
+  if (std::rename(run.tplParFileName.c_str(), target.c_str()) != 0) {
+    std::cerr << "Unable to move file \"" << run.tplParFileName << "\" to \"" << target << "\". Exiting program."
+              << std::endl;
+    return 0;
+  }
+  return 1;
+}
+
+// "MRCAs.txt" in the current directory, opened once at the first FREQ run.
+int openMrcaFile() {
+  if (tmrcas != nullptr) return 1;
+  tmrcas = new std::ofstream("MRCAs.txt", std::ios::trunc);
+  if (!*tmrcas) {
+    std::cerr << "Unable to create file \"MRCAs.txt\" in the current directory. Exiting program." << std::endl;
+    return 0;
+  }
+  return 1;
+}
+
+const char* threadWord(int n) { return n < 2 ? " thread" : " threads"; }
+
+}  // namespace
+
+void cleanStaticArrays() {
+  delete[] TDemeCollection::polSitesInfo;
+  TDemeCollection::polSitesInfo = nullptr;
+  std::vector<double>().swap(TDemeCollection::invNChoose2);
+  multiSFS::clearValidSFSEntries();
+}
 
 int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
+  master.tplParFileName = o.parFileName;
+  master.numDefinitionRows = 1;
   if (!o.hasTemplate) return 1;
-  if (o.hasEstimation && !callReadEstimationFile(master, o.estFileName)) {
-    std::cerr << "Problems in reading estimation file \"" << o.estFileName << "\", aborting computations\n";
-    return 0;
+  master.tplFileName = o.tplFileName;
+  my_string base = o.tplFileName;
+  base.remove_extension();
+  master.tplParFileName = base + ".par";
+  if (o.hasEstimation) {
+    master.numDefinitionRows = o.numEstimations;
+    if (!callReadEstimationFile(master, o.estFileName)) {
+      std::cerr << "Problems in reading estimation file \"" << o.estFileName << "\", aborting computations\n";
+      return 0;
+    }
   }
   if (o.hasDefinition && !callReadDefinitionFile(master, o.defFileName, o.tplFileName, o.simpleParamsOnly)) {
     std::cerr << "Problems in reading definition file \"" << o.defFileName << "\", aborting computations\n";
@@ -19,7 +148,167 @@ int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
   return callScanTplFile(master, o.tplFileName);
 }
 
-int performRuns(const RunOptions&, const TSimSettings&, long, const ProgramClock&) {
-  std::cerr << "Simulation runs are not available in this build" << std::endl;
+namespace {
+
+// The records of a data run (step 13).
+int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<double>* maf,
+                     const std::vector<double>* daf, bool observedFound, LoopState& state) {
+  const int numObs = (o.numBoot + 1) * o.numSims;
+  if (observedFound && (maf || daf)) {
+    const std::string path = std::string(run.baseName.c_str()) + "/" + run.baseName.c_str() + ".lhoodObs";
+    if (!writeObservedLikelihoods(path, !state.lhoodObsStarted, numObs, maf, daf)) return 0;
+    state.lhoodObsStarted = true;
+  }
+  if (o.hasTemplate && o.hasEstimation) {
+    if (state.paramTable == nullptr) {
+      state.paramTable = new std::ofstream(o.paramTableName.c_str(), std::ios::trunc);
+      if (*state.paramTable) {
+        run.sampleParameters.writeParameters(*state.paramTable, true, true);
+        *state.paramTable << "\n";
+      }
+    }
+    run.sampleParameters.writeParameters(*state.paramTable, false, true);
+    *state.paramTable << "\n";
+    state.paramTable->flush();
+    if (!*state.paramTable) {
+      std::cerr << "Unable to write file \"" << o.paramTableName << "\". Exiting program." << std::endl;
+      return 0;
+    }
+  }
   return 1;
+}
+
+// Steps 10 to 13 of one run, after its set-up: estimation, or simulations and their records.
+// Sets `estimated` when the run was an estimation run. 1, or 0 after a message.
+int simulateRun(const RunOptions& o, TSimSettings& run, int r, long seed, std::ofstream& batchList,
+                LoopState& state, bool& estimated) {
+  estimated = false;
+  TDemeCollection& c = run.demeCollection;
+  if (isFreq(run)) {
+    TDemeCollection::isFreqDataType = true;
+    if (!openMrcaFile()) return 0;
+    if (o.maximise) {
+      if (r == 0) {
+        std::cout << "\nEstimating model parameters using " << TSimSettings::numBatches << " batches and "
+                  << TSimSettings::numThreads << threadWord(TSimSettings::numThreads) << "\n";
+      }
+      estimated = true;
+      return callPerformBrenMinimization(run, r, o.numSims, o.maxNumSims, o.minLoops, o.maxLoops, state.observed,
+                                         state.lhoodTable, o.stopCriterion, state.secondStream);
+    }
+    if (r == 0 && !makeParentDirectories(o.lhoodTableName.c_str())) return 0;
+    if (!callReadObservedSFS(run, r == 0, state.observed, state.lhoodTable, o.hasEstimation, o.hasDefinition,
+                             o.lhoodTableName)) {
+      return 0;
+    }
+  }
+
+  std::cout << "\nlorvane" << LORVANE_VERSION_MAJOR << " is building "
+            << static_cast<long long>(o.numSims) * run.numLoci << " genealogies ...\n";
+  VdrSimulConditions << "\n" << "\nRandom generator initialized with : " << seed << "\n";
+
+  const int numObs = (o.numBoot + 1) * o.numSims;
+  std::vector<double> mafLhoods;
+  std::vector<double> dafLhoods;
+  if (!isFreq(run)) {
+    if (TSimSettings::compMAF) mafLhoods.assign(numObs, NaN);
+    if (TSimSettings::compDAF) dafLhoods.assign(numObs, NaN);
+  }
+  bool observedFound = false;
+  run.simulationCounter = 0;
+  c.totSites = 0;
+  if (!c.ReserveLoci(run.numLoci)) {
+    std::cerr << "Not enough memory for the loci of " << run.numLoci << " chromosomes. Exiting program." << std::endl;
+    return 0;
+  }
+  if (static_cast<int>(c.chromSites.size()) < run.numLoci) c.chromSites.resize(run.numLoci, 0);
+  if (static_cast<int>(c.chromPolymSites.size()) < run.numLoci) c.chromPolymSites.resize(run.numLoci, 0);
+
+  if (isFreq(run)) {
+    if (r == 0) {
+      std::cout << "\nComputing expected SFS using " << TSimSettings::numBatches << " batches and "
+                << TSimSettings::numThreads << " threads.\n\n";
+    }
+    if (!callGenerateSFSPerSimulation(run, o.numSims, state.totalSimulations)) return 0;
+    return callWriteFreqRunResults(o, run, r, state.observed, state.lhoodTable);
+  }
+  if (r == 0) {
+    std::cout << "\nSimulating " << run.numLoci << " independent chromosomes using " << TSimSettings::numBatches
+              << " batches and " << TSimSettings::numThreads << " threads.\n\n";
+  }
+  std::vector<double>* maf = TSimSettings::compMAF ? &mafLhoods : nullptr;
+  std::vector<double>* daf = TSimSettings::compDAF ? &dafLhoods : nullptr;
+  if (!callGenerateDataPerSimulation(run, o.numSims, state.totalSimulations, o.genotypic, o.phased, o.numBoot,
+                                     maf ? maf->data() : nullptr, daf ? daf->data() : nullptr, observedFound,
+                                     o.dadiOutput, o.oneFilePerJob, batchList)) {
+    return 0;
+  }
+  return writeDataResults(o, run, maf, daf, observedFound, state);
+}
+
+// Steps 1 to 9 of one run: settings, input files, deme set-up, checks, files, spectra.
+int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run, GlobalRandom& runGenerator,
+             long seed, int r, std::ofstream& batchList) {
+  run.copyEssentialStuff(master);
+  runGenerator.InitializeGenerator(seed + r);
+  run.demeCollection.randomGenerator = &runGenerator;
+
+  const my_string& inputName = o.hasTemplate ? o.tplFileName : o.parFileName;
+  if (!run.readInputFiles(o.hasTemplate, o.hasEstimation && !o.hasDefinition, inputName, o.tplFileName, r)) {
+    std::cerr << "Unable to read input files. Exit program." << std::endl;
+    return 0;
+  }
+  if (!run.setUpDemeCollection() || !checkAscertainment(run) || !openBatchList(run, batchList) ||
+      !moveGeneratedParFile(o, run, r) || !callPrepareExpectedSpectra(run, r)) {
+    return 0;
+  }
+  if (TSimSettings::outputTree && !callWritePAUPHeader(run)) return 0;
+  TDemeCollection::calcInvNChoose2(run.totalSampleSize);
+  return 1;
+}
+
+// Closes the run's batch list and ".simparam" record. 1, or 0 after a message.
+int closeRunFiles(const TSimSettings& run, std::ofstream& batchList) {
+  if (batchList.is_open()) {
+    batchList.close();
+    if (!batchList) {
+      std::cerr << "Unable to write file \"" << run.batchListFileName << "\". Exiting program." << std::endl;
+      return 0;
+    }
+  }
+  return TSimSettings::closeSimParamRecord();
+}
+
+}  // namespace
+
+int performRuns(const RunOptions& o, const TSimSettings& master, long seed, const ProgramClock& clock) {
+  LoopState state;
+  const int numRuns = master.numDefinitionRows;
+  for (int r = 0; r < numRuns;) {
+    TSimSettings run;
+    GlobalRandom runGenerator;
+    std::ofstream batchList;
+    bool estimated = false;
+    if (!setUpRun(o, master, run, runGenerator, seed, r, batchList) ||
+        !simulateRun(o, run, r, seed, batchList, state, estimated)) {
+      cleanStaticArrays();
+      return 1;
+    }
+    if (estimated) {
+      ++r;
+      cleanStaticArrays();
+      if (!closeRunFiles(run, batchList)) return 1;
+      continue;
+    }
+    if (TSimSettings::outputTree && !callWritePAUPTreeFooter(run, o.numSims)) return 1;
+    const std::string elapsed = formatSeconds(clock.elapsedSeconds());
+    cleanStaticArrays();
+    ++r;
+    std::cout << "\nIteration " << r << "/" << numRuns << " done in " << elapsed << " secs\n" << std::endl;
+    VdrSimulConditions << "\n" << "\n\ndone in " << elapsed << " secs\n" << std::endl;
+    run.demeCollection.tree.deleteNodes();
+    if (!closeRunFiles(run, batchList)) return 1;
+  }
+  std::cout << "\n\nProgram execution time: " << formatSeconds(clock.elapsedSeconds()) << " seconds\n" << std::endl;
+  return 0;
 }

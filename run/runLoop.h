@@ -20,6 +20,9 @@ class ProgramClock {
   std::chrono::steady_clock::time_point start_;
 };
 
+// Frees the tables shared by the simulations of one run; each may already be gone.
+void cleanStaticArrays();
+
 // Fills the master settings: template names, run count, estimation or definition file, template
 // scan. 1, or 0 after a message on std::cerr.
 int prepareMasterSettings(const RunOptions& options, TSimSettings& master);

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_helpers.h"
+
+using lorvane_test::runLorvane;
+using lorvane_test::TempDir;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A temporary directory holding copies of the example input files.
+void copyExamples(const TempDir& dir) {
+  for (const auto& entry : fs::directory_iterator(LORVANE_EXAMPLES_DIR)) {
+    fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+  }
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const auto& a : args) s += a + " ";
+  return s;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+TEST(RunLoop, BatchesAndThreadsInForceAreAnnounced) {
+  struct Case {
+    std::vector<std::string> extra;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{}, "using 12 batches and 1 threads.\n\n"},
+      {{"-B", "4", "-c", "8"}, "using 4 batches and 4 threads.\n\n"},
+      {{"-c", "8"}, "using 12 batches and 8 threads.\n\n"},
+      {{"-c", "0"}, "using 12 batches and 0 threads.\n\n"},
+      {{"-c", "-3"}, "using 12 batches and 1 threads.\n\n"},
+      {{"-B", "0", "-c", "2"}, "using 1 batches and 1 threads.\n\n"},
+      {{"-B", "-5"}, "using 1 batches and 1 threads.\n\n"},
+      {{"-B", "250", "-c", "100"}, "using 100 batches and 100 threads.\n\n"},
+      {{"-B", "x"}, "using 12 batches and 1 threads.\n\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    copyExamples(dir);
+    std::vector<std::string> args = {"-i", "one_deme_dna.par", "-n", "3", "-r", "5", "-q"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const auto r = runLorvane(dir.path(), args);
+    // -q leaves the seed line and the start of the simulations on the console.
+    EXPECT_NE(r.out.find("\nRandom generator seed : 5\n"), std::string::npos) << joined(args) << r.out;
+    EXPECT_NE(r.out.find("\nlorvane1 is building 3 genealogies ...\n\nSimulating 1 independent chromosomes " + c.line),
+              std::string::npos)
+        << joined(args) << "\n" << r.out;
+  }
+}
+
+TEST(RunLoop, AscertainmentTheModelCannotServeIsRefusedAfterReading) {
+  struct Case {
+    std::vector<std::string> extra;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"-a", "1"}, "Invalid ascertained deme (1): give -a a deme from 0 to 0. Exiting program.\n"},
+      {{"-a", "-2"}, "Invalid ascertained deme (-2): give -a a deme from 0 to 0. Exiting program.\n"},
+      {{"-A", "4"}, "Invalid ascertained deme (-1): give -a a deme from 0 to 0. Exiting program.\n"},
+      {{"-a", "0", "-A", "21"},
+       "Invalid number of ascertained chromosomes (-A 21): deme 0 has 20 sampled gene copies. Exiting program.\n"},
+      {{"-a", "0", "-A", "-1"},
+       "Invalid number of ascertained chromosomes (-A -1): deme 0 has 20 sampled gene copies. Exiting program.\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    copyExamples(dir);
+    std::vector<std::string> args = {"-i", "one_deme_dna.par", "-n", "3", "-r", "5", "-q"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const auto r = runLorvane(dir.path(), args);
+    EXPECT_EQ(r.status, 1) << joined(args);
+    EXPECT_EQ(r.err, c.err) << joined(args);
+    EXPECT_EQ(r.out.find("is building"), std::string::npos) << joined(args);
+  }
+}
+
+TEST(RunLoop, AscertainmentOfOtherDataTypesIsSwitchedOffWithAWarning) {
+  TempDir dir;
+  copyExamples(dir);
+  const auto r = runLorvane(dir.path(), {"-i", "three_demes_ancient_microsat.par", "-n", "2", "-a", "7", "-q"});
+  EXPECT_EQ(r.err.rfind("\nImpossible to generate ascertained data for non-SNP or non-DNA data types\n", 0), 0u)
+      << r.err;
+  EXPECT_NE(r.out.find("is building 6 genealogies"), std::string::npos) << r.out;
+}
+
+TEST(RunLoop, UnreadableParameterFileEndsTheProgram) {
+  TempDir dir;
+  dir.write("broken.par", "// one line only\n");
+  const auto r = runLorvane(dir.path(), {"-i", "broken.par", "-n", "3", "-r", "5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(endsWith(r.err, "Unable to read input files. Exit program.\n")) << r.err;
+  EXPECT_EQ(r.out.find("is building"), std::string::npos);
+}
+
+TEST(RunLoop, ModesNotYetAvailableEndWithStatusOne) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string what;
+  };
+  const std::vector<Case> cases = {
+      {{"-i", "one_deme_dna.par", "-n", "2"}, "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
+      {{"-i", "one_deme_dna.par", "-n", "2", "-T"}, "NEXUS tree output (-T)"},
+      {{"-i", "one_deme_dna.par", "-n", "2", "-d", "-s", "0"}, "Computing site frequency spectra (-d, -m)"},
+      {{"-i", "two_demes_split_freq.par", "-n", "2"}, "Reading observed site frequency spectra"},
+      {{"-t", "model.tpl", "-e", "model.est", "-E", "2", "-n", "2"}, "Reading estimation files (-e)"},
+      {{"-t", "model.tpl", "-f", "model.def", "-n", "2"}, "Reading definition files (-f, -F)"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    copyExamples(dir);
+    for (const char* name : {"model.tpl", "model.est", "model.def"}) dir.write(name, "x\n");
+    const auto r = runLorvane(dir.path(), c.args);
+    EXPECT_EQ(r.status, 1) << joined(c.args);
+    EXPECT_NE(r.err.find(c.what + " is not available in this build\n"), std::string::npos)
+        << joined(c.args) << "\n" << r.err;
+    EXPECT_EQ(r.out.find("Iteration"), std::string::npos) << joined(c.args);
+  }
+}
+
+TEST(RunLoop, FreqRunsOpenTheMrcaFileAndTheLikelihoodTableDirectory) {
+  TempDir dir;
+  copyExamples(dir);
+  fs::create_directories(dir.path() / "input");
+  fs::copy_file(dir.path() / "two_demes_split_freq.par", dir.path() / "input" / "split.par");
+  runLorvane(dir.path(), {"-i", "input/split.par", "-n", "2", "-q"});
+  EXPECT_TRUE(dir.exists("MRCAs.txt"));
+  EXPECT_EQ(dir.read("MRCAs.txt"), "");
+  // The table is named input/split/input/split.lhoods: every directory above it is made.
+  EXPECT_TRUE(fs::is_directory(dir.path() / "input" / "split" / "input"));
+}
