@@ -232,3 +232,48 @@ TEST(CommandLine, TheLastOfTwoValuesWins) {
   EXPECT_EQ(accepted.err.find("Invalid number of simulation"), std::string::npos) << accepted.err;
   EXPECT_EQ(dir.read("seed.txt"), "Random generator seed :3\n");
 }
+
+TEST(CommandLine, MaximisationLimitsAreCorrectedWithWarnings) {
+  struct Case {
+    std::vector<std::string> extra;
+    std::vector<std::string> warnings;
+  };
+  const std::string noN = "Unspecified maximum number of simulation to perform. Setting it to -n option\n";
+  const std::string noL = "Unspecified maximum number of loops to perform. Setting it to 20\n";
+  const std::vector<Case> cases = {
+      {{"-N", "100", "-L", "30"}, {}},
+      {{"-w", "1", "-N", "100", "-L", "30"},
+       {"Warning: parameter -w set to too large value. Resetting it to max value of 0.1\n"}},
+      {{"-w", "0", "-N", "100", "-L", "30"},
+       {"Warning: parameter -w set to too small value. Resetting it to min value of 1e-5\n"}},
+      {{}, {noN, noL}},
+      {{"-N", "0", "-L", "30"}, {"Invalid maximum number of simulation to perform. Setting it to -n option\n"}},
+      {{"-N", "100", "-l", "0", "-L", "30"}, {"Unspecified number of loops to perform. Setting it to 10\n"}},
+      {{"-N", "100", "-l", "40", "-L", "30"},
+       {"Maximum number of loops is smaller than minimum number of loops. Setting max to min\n"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeInputs(dir);
+    std::vector<std::string> args = {"-t", "model.tpl", "-e", "model.est", "-M", "0.01", "-n", "10"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const auto r = runLorvane(dir.path(), args);
+    std::string expected;
+    for (const auto& w : c.warnings) expected += w;
+    // The warnings come first, then the estimation file is read.
+    EXPECT_EQ(r.err.substr(0, expected.size()), expected) << joined(args) << "\n" << r.err;
+    EXPECT_EQ(r.err.find("Warning", expected.size()), std::string::npos) << joined(args) << "\n" << r.err;
+    EXPECT_EQ(r.err.find("Unspecified", expected.size()), std::string::npos) << joined(args) << "\n" << r.err;
+  }
+}
+
+TEST(CommandLine, LongWorkingDirectoryIsReportedWhole) {
+  TempDir dir;
+  std::filesystem::path deep = dir.path();
+  for (int i = 0; i < 12; ++i) deep /= std::string(100, static_cast<char>('a' + i));
+  std::filesystem::create_directories(deep);
+  const auto r = runLorvane(deep, {});
+  const std::string cwd = std::filesystem::canonical(deep).string();
+  ASSERT_GT(cwd.size(), 1200u);
+  EXPECT_EQ(r.err, "Unable to find file \"lvn_run.txt\" in current directory(" + cwd + ")\n");
+}

@@ -142,3 +142,28 @@ TEST(RunLoop, FreqRunsOpenTheMrcaFileAndTheLikelihoodTableDirectory) {
   // The table is named input/split/input/split.lhoods: every directory above it is made.
   EXPECT_TRUE(fs::is_directory(dir.path() / "input" / "split" / "input"));
 }
+
+TEST(RunLoop, OutputsThatCannotBeCreatedEndWithStatusOne) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string blocker;  // made a directory so that the file of that name cannot be created
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"-i", "one_deme_dna.par", "-n", "2", "-q"}, "seed.txt",
+       "Unable to write file \"seed.txt\" in the current directory. Exiting program.\n"},
+      {{"-i", "two_demes_split_freq.par", "-n", "2", "-q"}, "MRCAs.txt",
+       "Unable to create file \"MRCAs.txt\" in the current directory. Exiting program.\n"},
+      {{"-i", "one_deme_dna.par", "-n", "2", "-q"}, "one_deme_dna/one_deme_dna_1.vlb",
+       "Unable to create file \"one_deme_dna/one_deme_dna_1.vlb\". Exiting program.\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    copyExamples(dir);
+    fs::create_directories(dir.path() / c.blocker);
+    const auto r = runLorvane(dir.path(), c.args);
+    EXPECT_EQ(r.status, 1) << c.blocker;
+    EXPECT_EQ(r.err, c.err) << c.blocker;
+    EXPECT_EQ(r.out.find("is building"), std::string::npos) << c.blocker;
+  }
+}
