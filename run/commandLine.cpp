@@ -179,7 +179,7 @@ void reportUnknownOptions(const AnyOption& opt) {
   }
 }
 
-// Step 4 of the checks: plain or template mode, the input names and the run count.
+// Plain or template mode, the input names and the run count.
 CommandLineStatus settleInputMode(AnyOption& opt, RunOptions& o) {
   if (const char* par = valueOf(opt, 'i')) {
     o.hasParFile = true;
@@ -250,7 +250,7 @@ CommandLineStatus settleInputMode(AnyOption& opt, RunOptions& o) {
   return CommandLineStatus::Proceed;
 }
 
-// Step 5: the number of simulations per run.
+// The number of simulations per run.
 CommandLineStatus settleNumSims(AnyOption& opt, RunOptions& o) {
   const char* n = valueOf(opt, 'n');
   if (n == nullptr) {
@@ -270,7 +270,7 @@ CommandLineStatus settleNumSims(AnyOption& opt, RunOptions& o) {
   return CommandLineStatus::Proceed;
 }
 
-// Step 9: the number of batches, between 1 and MAX_NUM_BATCHES.
+// The number of batches, between 1 and MAX_NUM_BATCHES.
 void settleNumBatches(const AnyOption& opt, ProcessSwitches& s) {
   const char* b = valueOf(opt, 'B');
   if (b == nullptr) return;
@@ -296,7 +296,7 @@ void settleNumBatches(const AnyOption& opt, ProcessSwitches& s) {
   }
 }
 
-// Step 10: the number of threads, at most the number of batches (0 lets OpenMP choose).
+// The number of threads, at most the number of batches (0 lets OpenMP choose).
 void settleNumThreads(const AnyOption& opt, ProcessSwitches& s) {
   const char* c = valueOf(opt, 'c');
   if (c == nullptr) return;
@@ -313,7 +313,7 @@ void settleNumThreads(const AnyOption& opt, ProcessSwitches& s) {
   s.numThreads = static_cast<int>(requested);
 }
 
-// Step 11: -x, -b, -q, -T, -r.
+// Outputs, bootstraps and seed: -x, -b, -q, -T, -r.
 CommandLineStatus settleOutputsAndSeed(const AnyOption& opt, RunOptions& o) {
   ProcessSwitches& s = o.switches;
   if (flagOf(opt, 'x')) s.outputVeldra = false;
@@ -345,7 +345,7 @@ CommandLineStatus settleOutputsAndSeed(const AnyOption& opt, RunOptions& o) {
   return CommandLineStatus::Proceed;
 }
 
-// Step 12: every input file must exist.
+// Every input file must exist; a template run reports every missing file before it ends.
 CommandLineStatus checkInputFilesExist(const RunOptions& o) {
   if (o.hasParFile) {
     if (!canOpen(o.parFileName)) {
@@ -379,7 +379,7 @@ CommandLineStatus checkInputFilesExist(const RunOptions& o) {
   return failed ? CommandLineStatus::Failure : CommandLineStatus::Proceed;
 }
 
-// Step 13: the maximisation and its limits.
+// The maximisation and its limits.
 CommandLineStatus settleMaximisation(const AnyOption& opt, RunOptions& o) {
   const char* m = valueOf(opt, 'M');
   if (m == nullptr) return CommandLineStatus::Proceed;

@@ -48,7 +48,7 @@ struct LoopState {
 
 bool isFreq(const TSimSettings& run) { return run.curDataType == FREQ; }
 
-// Step 4: ascertained SNPs need SNP or DNA data without recombination, and a sample to
+// Ascertained SNPs need SNP or DNA data without recombination, and a sample to
 // ascertain in. The first two only switch ascertainment off; an ascertained deme or panel the
 // model does not have is refused.
 int checkAscertainment(const TSimSettings& run) {
@@ -79,7 +79,7 @@ int checkAscertainment(const TSimSettings& run) {
   return 1;
 }
 
-// Step 5: the list of project files of the run.
+// The list of project files of the run.
 int openBatchList(const TSimSettings& run, std::ofstream& batchList) {
   if (!OUTPUT_VELDRA || isFreq(run)) return 1;
   batchList.open(run.batchListFileName.c_str(), std::ios::trunc);
@@ -90,7 +90,7 @@ int openBatchList(const TSimSettings& run, std::ofstream& batchList) {
   return 1;
 }
 
-// Step 6: the parameter file generated from the template moves into the output directory under
+// The parameter file generated from the template moves into the output directory under
 // the run number.
 int moveGeneratedParFile(const RunOptions& o, const TSimSettings& run, int r) {
   if (!o.hasTemplate || !(o.hasDefinition || o.hasEstimation) || isFreq(run)) return 1;
@@ -150,7 +150,7 @@ int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
 
 namespace {
 
-// The records of a data run (step 13).
+// The records of a data run.
 int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<double>* maf,
                      const std::vector<double>* daf, bool observedFound, LoopState& state) {
   const int numObs = (o.numBoot + 1) * o.numSims;
@@ -178,7 +178,7 @@ int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<d
   return 1;
 }
 
-// Steps 10 to 13 of one run, after its set-up: estimation, or simulations and their records.
+// One run after its set-up: estimation, or simulations and their records.
 // Sets `estimated` when the run was an estimation run. 1, or 0 after a message.
 int simulateRun(const RunOptions& o, TSimSettings& run, int r, long seed, std::ofstream& batchList,
                 LoopState& state, bool& estimated) {
@@ -246,7 +246,7 @@ int simulateRun(const RunOptions& o, TSimSettings& run, int r, long seed, std::o
   return writeDataResults(o, run, maf, daf, observedFound, state);
 }
 
-// Steps 1 to 9 of one run: settings, input files, deme set-up, checks, files, spectra.
+// The set-up of one run: settings, input files, deme set-up, checks, files, spectra.
 int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run, GlobalRandom& runGenerator,
              long seed, int r, std::ofstream& batchList) {
   run.copyEssentialStuff(master);

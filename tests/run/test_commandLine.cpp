@@ -76,6 +76,8 @@ TEST(CommandLineSwitches, EachOptionSetsItsSwitch) {
       {{"-w", "1"}, [](const RunOptions& o) { return o.switches.brentTOL == 0.01; }},  // only with -M
       {{"-o", "table.txt"}, [](const RunOptions& o) { return o.lhoodTableName == "table.txt"; }},
       {{"-r", "-12"}, [](const RunOptions& o) { return o.seedGiven && o.seed == 12; }},
+      // -i wins over a template, which is then not even checked.
+      {{"-t", "absent.tpl", "-e", "absent.est"}, [](const RunOptions& o) { return o.hasParFile && !o.hasTemplate; }},
   };
   for (const auto& c : cases) {
     const Settled s = settle(c.args);
