@@ -21,13 +21,13 @@ namespace {
 constexpr int DEFAULT_NUM_BATCHES = 12;
 
 // Value and flag options, in registration order: character, long name, takes a value.
-struct OptionSpec {
+struct OptionEntry {
   char c;
   const char* name;
   bool hasValue;
 };
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionEntry OPTIONS[] = {
     {'0', "removeZeroSFS", false}, {'a', "ascDeme", true},     {'A', "ascSize", true},
     {'B', "numBatches", true},     {'c', "cores", true},       {'C', "minSFSCount", true},
     {'d', "dsfs", false},          {'D', "dadioutput", false}, {'e', "estfile", true},
@@ -116,8 +116,8 @@ const char* RUN_FILE = "lvn_run.txt";
 // The option's value: looked up by character, then by long name (both share one value).
 const char* valueOf(const AnyOption& opt, char c) {
   if (const char* v = opt.getValue(c)) return v;
-  for (const auto& spec : OPTIONS) {
-    if (spec.c == c) return opt.getValue(spec.name);
+  for (const auto& entry : OPTIONS) {
+    if (entry.c == c) return opt.getValue(entry.name);
   }
   return nullptr;
 }
@@ -447,11 +447,11 @@ void NewArgs::assign(const char* programName, const std::vector<std::string>& to
 }
 
 void registerOptions(AnyOption& opt) {
-  for (const auto& spec : OPTIONS) {
-    if (spec.hasValue) {
-      opt.setOption(spec.name, spec.c);
+  for (const auto& entry : OPTIONS) {
+    if (entry.hasValue) {
+      opt.setOption(entry.name, entry.c);
     } else {
-      opt.setFlag(spec.name, spec.c);
+      opt.setFlag(entry.name, entry.c);
     }
   }
   opt.addUsage("");
