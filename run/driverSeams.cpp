@@ -23,20 +23,19 @@ int callReadDefinitionFile(TSimSettings&, const my_string&, const my_string&, bo
 
 int callScanTplFile(TSimSettings&, const my_string&) { return notAvailable("Reading template files (-t)"); }
 
-int callPrepareExpectedSpectra(TSimSettings&, int) {
-  if (!TSimSettings::compMAF && !TSimSettings::compDAF) return 1;
-  return notAvailable("Computing site frequency spectra (-d, -m)");
-}
-
 int callReadObservedSFS(TSimSettings&, bool, TObsAFS*&, std::ofstream*&, bool, bool, const my_string&) {
   return notAvailable("Reading observed site frequency spectra");
 }
 
-int callWriteFreqRunResults(const RunOptions&, TSimSettings&, int, TObsAFS*, std::ofstream*) {
-  return notAvailable("Writing expected site frequency spectra");
+int callComputeLHoods(TSimSettings&, const ExpectedSpectra&, std::ostream&, TObsAFS*) {
+  return notAvailable("Likelihoods of observed site frequency spectra");
 }
 
-int callGenerateSFSPerSimulation(TSimSettings&, int, int&) {
+int callWriteParametersFromDef(TSimSettings&, std::ostream&, int) {
+  return notAvailable("Writing parameters of definition files");
+}
+
+int callGenerateSFSPerSimulation(TSimSettings&, ExpectedSpectra&, int, int&) {
   return notAvailable("Simulation of FREQ data (expected site frequency spectra)");
 }
 

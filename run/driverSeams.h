@@ -6,12 +6,13 @@
 // wrapper becomes a plain forwarding call once its entry point exists.
 
 #include <fstream>
+#include <iosfwd>
 
 #include "foundation/my_string.h"
 
 class TSimSettings;
 class TObsAFS;
-struct RunOptions;
+struct ExpectedSpectra;
 
 // ---- Template, definition and estimation files ----
 
@@ -25,22 +26,21 @@ int callScanTplFile(TSimSettings& master, const my_string& tplName);
 
 // ---- Spectra of a run ----
 
-// Creates (run 0) or resets (later runs) the expected spectra of the run's collection that the
-// switches ask for. 1 (also when none is asked for), or 0 after a message.
-int callPrepareExpectedSpectra(TSimSettings& run, int r);
 // Observed spectra (read at the first run) and the likelihood table `tableName` (opened with its
 // header at the first run). 1, or 0 after a message.
 int callReadObservedSFS(TSimSettings& run, bool isFirstRun, TObsAFS*& observed, std::ofstream*& lhoodTable,
                         bool hasEstimation, bool hasDefinition, const my_string& tableName);
-// After the expected spectra of a FREQ run: their number of simulations, the run's row of the
-// likelihood table and, when asked, the spectrum files. 1, or 0 after a message.
-int callWriteFreqRunResults(const RunOptions& options, TSimSettings& run, int r, TObsAFS* observed,
-                            std::ofstream* lhoodTable);
+// Appends the likelihoods of the observed spectra under the run's expected spectra (relative
+// values) to the likelihood table: per deme and pair, or multidimensional. 1, or 0 after a message.
+int callComputeLHoods(TSimSettings& run, const ExpectedSpectra& spectra, std::ostream& table, TObsAFS* observed);
+// Writes the definition row `row` of the run's parameters to the table (no end of line).
+// 1, or 0 after a message.
+int callWriteParametersFromDef(TSimSettings& run, std::ostream& table, int row);
 
 // ---- Drivers ----
 
-// Expected spectra of FREQ data over n simulations. 1, or 0 after a message.
-int callGenerateSFSPerSimulation(TSimSettings& run, int n, int& totalSimulations);
+// Expected spectra of FREQ data over n simulations, summed into `spectra`. 1, or 0 after a message.
+int callGenerateSFSPerSimulation(TSimSettings& run, ExpectedSpectra& spectra, int n, int& totalSimulations);
 // n simulated data sets with their project files, trees and spectra. 1, or 0 after a message.
 int callGenerateDataPerSimulation(TSimSettings& run, int n, int& totalSimulations, bool genotypic, bool phased,
                                   int numBoot, double* mafLhoods, double* dafLhoods, bool& observedFound,

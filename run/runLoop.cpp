@@ -13,6 +13,8 @@
 #include "run/driverSeams.h"
 #include "run/globals.h"
 #include "run/runRecords.h"
+#include "run/runSpectra.h"
+#include "stats/AFS.h"
 #include "stats/TObsAFS.h"
 #include "stats/multiSFS.h"
 
@@ -47,6 +49,10 @@ struct LoopState {
 };
 
 bool isFreq(const TSimSettings& run) { return run.curDataType == FREQ; }
+
+std::vector<int> sampleSizesOf(const TSimSettings& run) {
+  return std::vector<int>(run.sampleSizes.data, run.sampleSizes.data + run.sampleSizes.count);
+}
 
 // Ascertained SNPs need SNP or DNA data without recombination, and a sample to
 // ascertain in. The first two only switch ascertainment off; an ascertained deme or panel the
@@ -150,6 +156,41 @@ int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
 
 namespace {
 
+// The results of a FREQ run: simulation counts, the run's row of the likelihood table and, when
+// the FREQ block asks for them (OUTEXP), the spectrum files.
+int writeFreqResults(const RunOptions& o, TSimSettings& run, ExpectedSpectra& spectra, int r, LoopState& state) {
+  AFS::mutRate = run.blocks[0][0].mutRate;
+  setSimulationCount(spectra, o.numSims);
+  if (TSimSettings::compMAF || TSimSettings::compDAF) {
+    if (state.lhoodTable == nullptr) {
+      std::cerr << "The likelihood table \"" << o.lhoodTableName << "\" is not open. Exiting program." << std::endl;
+      return 0;
+    }
+    std::ofstream& table = *state.lhoodTable;
+    if (o.hasEstimation && !o.simpleParamsOnly) {
+      run.sampleParameters.writeParameters(table, false, true);
+    } else if (o.hasDefinition && !callWriteParametersFromDef(run, table, r)) {
+      return 0;
+    }
+    if (!setRelativeValues(spectra, state.observed) || !callComputeLHoods(run, spectra, table, state.observed)) {
+      return 0;
+    }
+    table << "\n";
+    table.flush();
+    if (!table) {
+      std::cerr << "Unable to write the likelihood table \"" << o.lhoodTableName << "\". Exiting program."
+                << std::endl;
+      return 0;
+    }
+  }
+  if (run.outputExpectedSFS) {
+    const int numObs = run.blocks[0][0].dataType == FREQ ? 1 : (o.numBoot + 1) * o.numSims;
+    const std::string base = run.baseName.c_str();
+    if (!writeExpectedSpectraFiles(spectra, base, base, r == 0, numObs)) return 0;
+  }
+  return 1;
+}
+
 // The records of a data run.
 int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<double>* maf,
                      const std::vector<double>* daf, bool observedFound, LoopState& state) {
@@ -180,8 +221,8 @@ int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<d
 
 // One run after its set-up: estimation, or simulations and their records.
 // Sets `estimated` when the run was an estimation run. 1, or 0 after a message.
-int simulateRun(const RunOptions& o, TSimSettings& run, int r, long seed, std::ofstream& batchList,
-                LoopState& state, bool& estimated) {
+int simulateRun(const RunOptions& o, TSimSettings& run, ExpectedSpectra& spectra, int r, long seed,
+                std::ofstream& batchList, LoopState& state, bool& estimated) {
   estimated = false;
   TDemeCollection& c = run.demeCollection;
   if (isFreq(run)) {
@@ -229,8 +270,8 @@ int simulateRun(const RunOptions& o, TSimSettings& run, int r, long seed, std::o
       std::cout << "\nComputing expected SFS using " << TSimSettings::numBatches << " batches and "
                 << TSimSettings::numThreads << " threads.\n\n";
     }
-    if (!callGenerateSFSPerSimulation(run, o.numSims, state.totalSimulations)) return 0;
-    return callWriteFreqRunResults(o, run, r, state.observed, state.lhoodTable);
+    if (!callGenerateSFSPerSimulation(run, spectra, o.numSims, state.totalSimulations)) return 0;
+    return writeFreqResults(o, run, spectra, r, state);
   }
   if (r == 0) {
     std::cout << "\nSimulating " << run.numLoci << " independent chromosomes using " << TSimSettings::numBatches
@@ -248,7 +289,7 @@ int simulateRun(const RunOptions& o, TSimSettings& run, int r, long seed, std::o
 
 // The set-up of one run: settings, input files, deme set-up, checks, files, spectra.
 int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run, GlobalRandom& runGenerator,
-             long seed, int r, std::ofstream& batchList) {
+             ExpectedSpectra& spectra, long seed, int r, std::ofstream& batchList) {
   run.copyEssentialStuff(master);
   runGenerator.InitializeGenerator(seed + r);
   run.demeCollection.randomGenerator = &runGenerator;
@@ -259,7 +300,8 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
     return 0;
   }
   if (!run.setUpDemeCollection() || !checkAscertainment(run) || !openBatchList(run, batchList) ||
-      !moveGeneratedParFile(o, run, r) || !callPrepareExpectedSpectra(run, r)) {
+      !moveGeneratedParFile(o, run, r) ||
+      !prepareExpectedSpectra(spectra, sampleSizesOf(run))) {
     return 0;
   }
   if (TSimSettings::outputTree && !callWritePAUPHeader(run)) return 0;
@@ -287,10 +329,11 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
   for (int r = 0; r < numRuns;) {
     TSimSettings run;
     GlobalRandom runGenerator;
+    ExpectedSpectra spectra;
     std::ofstream batchList;
     bool estimated = false;
-    if (!setUpRun(o, master, run, runGenerator, seed, r, batchList) ||
-        !simulateRun(o, run, r, seed, batchList, state, estimated)) {
+    if (!setUpRun(o, master, run, runGenerator, spectra, seed, r, batchList) ||
+        !simulateRun(o, run, spectra, r, seed, batchList, state, estimated)) {
       cleanStaticArrays();
       return 1;
     }

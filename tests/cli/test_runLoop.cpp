@@ -114,7 +114,8 @@ TEST(RunLoop, ModesNotYetAvailableEndWithStatusOne) {
   const std::vector<Case> cases = {
       {{"-i", "one_deme_dna.par", "-n", "2"}, "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
       {{"-i", "one_deme_dna.par", "-n", "2", "-T"}, "NEXUS tree output (-T)"},
-      {{"-i", "one_deme_dna.par", "-n", "2", "-d", "-s", "0"}, "Computing site frequency spectra (-d, -m)"},
+      {{"-i", "one_deme_dna.par", "-n", "2", "-d", "-s", "0"},
+       "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
       {{"-i", "two_demes_split_freq.par", "-n", "2"}, "Reading observed site frequency spectra"},
       {{"-t", "model.tpl", "-e", "model.est", "-E", "2", "-n", "2"}, "Reading estimation files (-e)"},
       {{"-t", "model.tpl", "-f", "model.def", "-n", "2"}, "Reading definition files (-f, -F)"},
@@ -166,4 +167,21 @@ TEST(RunLoop, OutputsThatCannotBeCreatedEndWithStatusOne) {
     EXPECT_EQ(r.err, c.err) << c.blocker;
     EXPECT_EQ(r.out.find("is building"), std::string::npos) << c.blocker;
   }
+}
+
+TEST(RunLoop, RefusedMultidimensionalLayoutEndsTheProgram) {
+  TempDir dir;
+  // 101 x 101 x 101 cells: more than a multidimensional spectrum may hold.
+  dir.write("big.par",
+            "// three demes of 100 sampled gene copies\n3\n// sizes\n1000\n1000\n1000\n// samples\n100\n100\n100\n"
+            "// growth\n0\n0\n0\n// matrices\n0\n// events\n0\n// chromosomes\n1 0\n// blocks\n1\n"
+            "// block\nFREQ 1 0 2e-8\n");
+  const auto r = runLorvane(dir.path(), {"-i", "big.par", "-n", "2", "-d", "-u", "-q"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(endsWith(r.err, "Exiting program!\n")) << r.err;
+  EXPECT_EQ(r.out.find("is building"), std::string::npos);
+
+  // Pooled spectra take precedence over -u and stay small.
+  const auto pooled = runLorvane(dir.path(), {"-i", "big.par", "-n", "2", "-d", "-u", "-P", "-q"});
+  EXPECT_EQ(pooled.err.find("Exiting program!"), std::string::npos) << pooled.err;
 }
