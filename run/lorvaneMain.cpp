@@ -80,15 +80,11 @@ int runProgram(int argc, char** argv) {
 
   srandom(1);
   const long seed = chooseSeed(options);
-  auto generators = std::make_unique<GlobalRandom[]>(MAX_NUM_BATCHES);
-  for (int i = 0; i < TSimSettings::numBatches; ++i) generators[i].InitializeGenerator(seed + 1000 + i);
-  ranGenArray = generators.get();
+  const BatchGenerators generators(seed);
   if (!writeSeedFile(seed)) return 1;
   std::cout << "\nRandom generator seed : " << seed << "\n";
 
-  const int status = performRuns(options, master, seed, clock);
-  ranGenArray = nullptr;
-  return status;
+  return performRuns(options, master, seed, clock);
 }
 
 }  // namespace

@@ -125,6 +125,13 @@ const char* threadWord(int n) { return n < 2 ? " thread" : " threads"; }
 
 }  // namespace
 
+BatchGenerators::BatchGenerators(long seed) : generators_(std::make_unique<GlobalRandom[]>(MAX_NUM_BATCHES)) {
+  for (int b = 0; b < TSimSettings::numBatches; ++b) generators_[b].InitializeGenerator(seed + 1000 + b);
+  ranGenArray = generators_.get();
+}
+
+BatchGenerators::~BatchGenerators() { ranGenArray = nullptr; }
+
 void cleanStaticArrays() {
   delete[] TDemeCollection::polSitesInfo;
   TDemeCollection::polSitesInfo = nullptr;

@@ -4,9 +4,11 @@
 // file and the template, then one run per parameter set.
 
 #include <chrono>
+#include <memory>
 
 struct RunOptions;
 class TSimSettings;
+class GlobalRandom;
 
 // Seconds since the program started, as every timing line prints them.
 class ProgramClock {
@@ -18,6 +20,20 @@ class ProgramClock {
 
  private:
   std::chrono::steady_clock::time_point start_;
+};
+
+// The batch generators of ranGenArray, MAX_NUM_BATCHES of them, entry b seeded with
+// seed + 1000 + b for the TSimSettings::numBatches batches in use; ranGenArray points to them
+// for the object's lifetime.
+class BatchGenerators {
+ public:
+  explicit BatchGenerators(long seed);
+  ~BatchGenerators();
+  BatchGenerators(const BatchGenerators&) = delete;
+  BatchGenerators& operator=(const BatchGenerators&) = delete;
+
+ private:
+  std::unique_ptr<GlobalRandom[]> generators_;
 };
 
 // Frees the tables shared by the simulations of one run; each may already be gone.
