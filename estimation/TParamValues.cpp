@@ -3,7 +3,11 @@
 TParamValues::TParamValues() : values(0, 10) {}
 
 TParamValues::TParamValues(const MY_TArrayAsVector<TParameter>& params) : values(params.count, 10) {
-  for (int i = 0; i < params.count; ++i) values.Add(params[i].valueText());
+  modelValues.reserve(params.count);
+  for (int i = 0; i < params.count; ++i) {
+    values.Add(params[i].valueText());
+    modelValues.push_back(params[i].value);
+  }
 }
 
 bool TParamValues::add(const my_string& text) { return values.Add(text) != 0; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "estimation/TParameter.h"
 #include "foundation/MY_TArrayAsVector.h"
 #include "foundation/my_string.h"
@@ -8,9 +10,13 @@
 class TParamValues {
 public:
   MY_TArrayAsVector<my_string> values;
+  // The values of every parameter of the model this row was made from, in model order; empty
+  // for a row read as plain text. A run that takes the row gives them back to its model.
+  std::vector<double> modelValues;
 
   TParamValues();
-  // One text per parameter, in array order (TParameter::valueText: "%i" or "%.8e").
+  // One text per parameter, in array order (TParameter::valueText: "%i" or "%.8e"), and their
+  // values.
   explicit TParamValues(const MY_TArrayAsVector<TParameter>& params);
 
   int size() const { return values.count; }

@@ -90,7 +90,9 @@ void validateCommon(int integer, const my_string& parName, int lineNumber) {
 
 my_string withLineNumber(const my_string& message, int lineNumber) {
   if (lineNumber <= 0) return message;
-  return message + my_string((" on line " + std::to_string(lineNumber)).c_str());
+  my_string text = message;
+  text.remove_trailing_blanks();
+  return text + my_string((" on line " + std::to_string(lineNumber)).c_str());
 }
 
 int getParamId(const my_string& text, const MY_TArrayAsVector<TParameter>& params, int numToSearch) {
@@ -285,17 +287,19 @@ double TParameter::calcEquation(const MY_TArrayAsVector<TParameter>& params) {
 }
 
 void TParameter::generateRandomValue(GlobalRandom& rng) {
-  if (min == max) {
-    setValue(min);
-    return;
+  double v = min;
+  if (min != max) {
+    const double u = rng.NormalizedFlatDistributionValue();
+    if (distrType == 1) {
+      const double logMin = std::log10(min);
+      v = std::pow(10.0, logMin + u * (std::log10(max) - logMin));
+    } else {
+      v = min + u * range;
+    }
   }
-  const double u = rng.NormalizedFlatDistributionValue();
-  if (distrType == 1) {
-    const double logMin = std::log10(min);
-    setValue(std::pow(10.0, logMin + u * (std::log10(max) - logMin)));
-  } else {
-    setValue(min + u * range);
-  }
+  // An integer draw rounds down, so that every whole value of [min, max) has the same chance
+  // also below 0 (truncation would give 0 the cells on both of its sides).
+  setValue(isInt ? std::floor(v) : v);
 }
 
 double TParameter::clampToIntRange(double v) const {

@@ -77,7 +77,8 @@ public:
 
   // ---- Values ----------------------------------------------------------------------------------
 
-  // One prior draw (no deviate when min equals max).
+  // One prior draw (no deviate when min equals max); an integer parameter takes the whole value
+  // at or below the drawn one.
   void generateRandomValue(GlobalRandom& rng);
   // Stores v, clamped to the 32-bit range and truncated toward zero for an integer parameter.
   void setValue(double v);
@@ -94,9 +95,16 @@ public:
   // One line of the model listing (no end of line).
   void write(std::ostream& os) const;
 
-  // ---- Estimation-file line readers: built with the estimation-file reader ---------------------
-  // Until then they throw TException kind 1 saying so.
+  // ---- Estimation-file line readers (estimation/estimationFile.cpp) ----------------------------
+  // Text from "//" on is a comment. Each returns 0 for a line without content, 1 when this
+  // parameter was set from it; a malformed line throws TException kind 1 naming lineNumber.
+
+  // "isInt name prior min max [output] [hide] [bounded]": isInt 0 or 1, a prior word with "unif"
+  // (log-uniform when it also holds "log"), finite min and max. Hidden only with "hide" and
+  // without "output".
   int readSimpleParameter(const my_string& line, int lineNumber);
+  // "isInt name = equation [output|hide]": the equation (blanks removed) is parsed against
+  // previous. Removes the output/hide word from line.
   int readComplexParameter(my_string& line, const MY_TArrayAsVector<TParameter>& previous, int lineNumber);
 };
 

@@ -26,7 +26,8 @@ public:
   // a condition.
   bool isOkay(const MY_TArrayAsVector<TParameter>& params) const;
 
-  // Estimation-file line reader: built with the estimation-file reader; until then it throws
-  // TException kind 1 saying so.
+  // Estimation-file line reader (estimation/estimationFile.cpp): cuts the "//" comment and
+  // removes the blanks of line; 0 when nothing is left, else sets the rule (setFromText) and
+  // returns 1.
   int read(my_string& line, const MY_TArrayAsVector<TParameter>& previous, int lineNumber);
 };

@@ -65,8 +65,12 @@ public:
   // Listing of the rules and parameters.
   void write(std::ostream& os) const;
 
-  // ---- Estimation-file reader: built with the estimation-file reader ---------------------------
-  // Until then it writes a message on the error stream and returns 0.
+  // ---- Estimation-file reader (estimation/estimationFile.cpp) ----------------------------------
+  // Appends the parameters and rules of the file: sections "[PARAMETERS]", then optionally
+  // "[RULES]", then optionally "[COMPLEX PARAMETERS]", each at most once and in that order; lines
+  // before the first header are skipped. 1 when read; 0 after a message on the error stream when
+  // the file cannot be opened or read, a line or header is refused, or no simple parameter is
+  // defined (what was read before the refusal stays in the model).
   int readEstimationFile(const my_string& path);
 
 private:

@@ -1,18 +1,336 @@
-// Template and definition files of the run settings. Not built yet: a run from a template stops
-// with a message instead of simulating something else.
+// Estimation, template and definition files of the run settings: the parameter names and value
+// rows of a template run, and the parameter-file text made from the template for each run.
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "estimation/templateSubstitution.h"
+#include "foundation/GlobalRandom.h"
 #include "run/TSimSettings.h"
+#include "run/globals.h"
 
-int TSimSettings::drawParametersFromDistributions() {
-  std::cerr << "TSimSettings::drawParametersFromDistributions(): estimation files are not available yet"
-            << std::endl;
-  return 0;
+namespace {
+
+enum class ReadResult { ok, notOpened, failed };
+
+// The whole file as text. A read that fails after the file opened is reported here.
+ReadResult readTextFile(const std::string& path, std::string& text) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return ReadResult::notOpened;
+  std::ostringstream content;
+  content << file.rdbuf();
+  if (file.bad() || content.bad()) {
+    std::cerr << "Unable to read file \"" << path << "\"" << std::endl;
+    return ReadResult::failed;
+  }
+  text = content.str();
+  return ReadResult::ok;
 }
 
-int TSimSettings::createParFileFromTemplateFile(const my_string& tpl, const my_string&, int) {
-  std::cerr << "TSimSettings::createParFileFromTemplateFile(): template files are not available yet (\"" << tpl
-            << "\")" << std::endl;
-  return 0;
+// Writes text to path (truncating). false after a message.
+bool writeTextFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file) {
+    std::cerr << "Unable to write file \"" << path << "\"" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+// Words separated by blanks, tabs and carriage returns.
+std::vector<std::string> splitWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  std::istringstream in(line);
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+std::vector<std::string> names(const TSimSettings& s) {
+  std::vector<std::string> v;
+  for (int i = 0; i < s.numParamNames && i < s.paramNames.count; ++i) v.emplace_back(s.paramNames[i].c_str());
+  return v;
+}
+
+// The template text with the names of s replaced by the texts of row. false after a message when
+// the row is shorter than the names.
+bool substituteRow(const TSimSettings& s, const std::string& text, const TParamValues& row, std::string& result) {
+  if (s.paramNames.count < s.numParamNames || row.size() < s.numParamNames) {
+    std::cerr << "A row of " << row.size() << " parameter values cannot fill the " << s.numParamNames
+              << " parameter names of template file \"" << s.tplFileName << "\"" << std::endl;
+    return false;
+  }
+  std::vector<std::string> values;
+  for (int i = 0; i < s.numParamNames; ++i) values.emplace_back(row[i].c_str());
+  result = substituteParameterNames(text, names(s), values);
+  return true;
+}
+
+// The template as seen from the output directory, one level below the directory of the run.
+std::string templatePathFromOutputDirectory(const my_string& tpl) {
+  const std::string name = tpl.c_str();
+  return !name.empty() && name[0] == '/' ? name : "../" + name;
+}
+
+// "<template base name>_maxL.par", in the current directory.
+std::string bestParFileName(const my_string& tplParFileName) {
+  my_string base = tplParFileName;
+  base.remove_path();
+  base.remove_extension();
+  return std::string(base.c_str()) + "_maxL.par";
+}
+
+// Reads the template for the forms that run inside the output directory. false after a message.
+bool readTemplateFromOutputDirectory(const my_string& tpl, std::string& text) {
+  const std::string path = templatePathFromOutputDirectory(tpl);
+  const ReadResult r = readTextFile(path, text);
+  if (r == ReadResult::notOpened) std::cerr << "Unable to open template file \"" << path << "\"" << std::endl;
+  return r == ReadResult::ok;
+}
+
+}  // namespace
+
+int TSimSettings::readEstimationFile(const my_string& path) {
+  if (!sampleParameters.readEstimationFile(path)) return 0;
+  sampleParameters.defineSearchRangesBoundariesAccordingToRules();
+  paramNames.Flush();
+  numParamNames = 0;
+  for (int i = 0; i < sampleParameters.getNumParameters(); ++i) {
+    if (!paramNames.Add(sampleParameters.parameters[i].name)) {
+      std::cerr << "Not enough memory for the parameter names of file \"" << path << "\"" << std::endl;
+      return 0;
+    }
+    ++numParamNames;
+  }
+  paramValueRows.FlushFast();
+  return 1;
+}
+
+int TSimSettings::readDefinitionFile(const my_string& def, const my_string& /*tpl*/, const bool& simpleOnly) {
+  paramNames.Flush();
+  numParamNames = 0;
+  numDefinitionRows = 0;
+  paramValueRows.FlushFast();
+
+  std::ifstream file(def.c_str());
+  if (!file) {
+    std::cerr << "Unable to open definition file \"" << def << "\"" << std::endl;
+    return 0;
+  }
+  int lineNumber = 0;
+  auto refuse = [&](const std::string& what) {
+    std::cerr << "Definition file \"" << def << "\", line " << lineNumber << ": " << what << std::endl;
+    return 0;
+  };
+
+  // The first non-blank line names the parameters.
+  std::string raw;
+  std::vector<std::string> header;
+  while (header.empty() && std::getline(file, raw)) {
+    ++lineNumber;
+    header = splitWords(raw);
+  }
+  if (header.empty()) {
+    std::cerr << "Definition file \"" << def << "\" names no parameter" << std::endl;
+    return 0;
+  }
+  for (size_t i = 0; i < header.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (header[i] == header[j]) return refuse("parameter " + header[i] + " is named twice");
+    }
+  }
+
+  // With simpleOnly a working copy of the model computes the complex parameters of each row.
+  TSampleParameters model;
+  if (simpleOnly) {
+    model = sampleParameters;
+    std::string expected;
+    bool same = static_cast<int>(header.size()) == model.numSimple;
+    for (int i = 0; i < model.numSimple; ++i) {
+      if (i > 0) expected += ' ';
+      expected += model.parameters[i].name.c_str();
+      if (same && header[i] != model.parameters[i].name.c_str()) same = false;
+    }
+    if (model.numSimple == 0) return refuse("the complex parameters are computed only with an estimation file");
+    if (!same) {
+      return refuse("the first line must name the simple parameters of the estimation file, in its order: " +
+                    expected);
+    }
+  }
+  const int width = static_cast<int>(header.size());
+  for (const std::string& name : header) paramNames.Add(my_string(name.c_str()));
+  for (int i = width; simpleOnly && i < model.getNumParameters(); ++i) paramNames.Add(model.parameters[i].name);
+  numParamNames = simpleOnly ? model.getNumParameters() : width;
+  if (paramNames.count != numParamNames) {
+    std::cerr << "Not enough memory for the parameter names of file \"" << def << "\"" << std::endl;
+    return 0;
+  }
+
+  while (std::getline(file, raw)) {
+    ++lineNumber;
+    const std::vector<std::string> words = splitWords(raw);
+    if (words.empty()) continue;  // blank lines are not rows
+    if (static_cast<int>(words.size()) != width) {
+      return refuse(std::to_string(words.size()) + " values for " + std::to_string(width) + " parameter names");
+    }
+    auto row = std::make_unique<TParamValues>();
+    for (const std::string& w : words) row->add(my_string(w.c_str()));
+    if (simpleOnly) {
+      for (int i = 0; i < width; ++i) {
+        TParameter& p = model.parameters[i];
+        double v = 0;
+        if (!parseFiniteNumber(words[i].c_str(), v)) {
+          return refuse("value \"" + words[i] + "\" of parameter " + header[i] + " is not a number");
+        }
+        if (p.isInt && (v != std::floor(v) || p.clampToIntRange(v) != v)) {
+          return refuse("value \"" + words[i] + "\" of integer parameter " + header[i] + " is not a whole number");
+        }
+        p.value = v;
+      }
+      if (!model.computeComplexParameters()) return refuse("the complex parameters cannot be computed");
+      for (int i = width; i < model.getNumParameters(); ++i) row->add(model.parameters[i].valueText());
+      for (int i = 0; i < model.getNumParameters(); ++i) row->modelValues.push_back(model.parameters[i].value);
+    }
+    if (row->size() != numParamNames || !paramValueRows.Add(row.get())) {
+      std::cerr << "Not enough memory for the rows of definition file \"" << def << "\"" << std::endl;
+      return 0;
+    }
+    row.release();
+    ++numDefinitionRows;
+  }
+  if (file.bad()) return refuse("the file cannot be read beyond this line");
+  if (numDefinitionRows == 0) {
+    std::cerr << "Definition file \"" << def << "\" has no row of parameter values" << std::endl;
+    return 0;
+  }
+  if (simpleOnly) {
+    for (int i = 0; i < model.getNumParameters(); ++i) sampleParameters.parameters[i].value = model.parameters[i].value;
+  }
+
+  if (consoleOutput) {
+    std::cout << "\n\nDefinition file contains...\n";
+    for (int i = 0; i < numParamNames; ++i) std::cout << paramNames[i] << "\t";
+    std::cout << "\n";
+    for (int r = 0; r < numDefinitionRows; ++r) {
+      for (int i = 0; i < numParamNames; ++i) std::cout << (*paramValueRows[r])[i] << "\t";
+      std::cout << "\n";
+    }
+    std::cout << "\n";
+    model.write(std::cout);
+  }
+  return 1;
+}
+
+int TSimSettings::drawParametersFromDistributions() {
+  if (numParamNames == 0 || sampleParameters.getNumParameters() == 0) {
+    std::cerr << "No parameter model to draw from: no estimation file has been read" << std::endl;
+    return 0;
+  }
+  if (demeCollection.randomGenerator == nullptr) {
+    std::cerr << "TSimSettings::drawParametersFromDistributions(): no random generator" << std::endl;
+    return 0;
+  }
+  if (!sampleParameters.drawParameterValues(*demeCollection.randomGenerator)) return 0;
+  auto row = std::make_unique<TParamValues>(sampleParameters.parameters);
+  if (row->size() != sampleParameters.getNumParameters() || !paramValueRows.Add(row.get())) {
+    std::cerr << "Not enough memory for a row of parameter values" << std::endl;
+    return 0;
+  }
+  row.release();
+  return 1;
+}
+
+void TSimSettings::writeParametersFromDef(std::ostream& os, int row) const {
+  if (row >= paramValueRows.count || (row >= 0 && paramValueRows[row] == nullptr)) return;
+  for (int i = 0; i < numParamNames && i < paramNames.count; ++i) {
+    if (i > 0) os << "\t";
+    if (row < 0) {
+      os << paramNames[i];
+    } else if (i < paramValueRows[row]->size()) {
+      os << (*paramValueRows[row])[i];
+    }
+  }
+}
+
+int TSimSettings::scanTplFile(const char* file) {
+  std::string text;
+  const ReadResult r = readTextFile(file, text);
+  if (r == ReadResult::notOpened) std::cerr << "Unable to open template file \"" << file << "\"" << std::endl;
+  if (r != ReadResult::ok) return 0;
+  std::istringstream lines(text);
+  std::string line;
+  while (!isFREQData && std::getline(lines, line)) {
+    if (line.find("FREQ") != std::string::npos) isFREQData = true;
+  }
+  const std::vector<std::string> used = names(*this);
+  std::vector<int> uses;
+  substituteParameterNames(text, used, used, &uses);
+  for (size_t i = 0; i < used.size(); ++i) {
+    if (uses[i] == 0) {
+      std::cerr << "WARNING: parameter " << used[i] << " does not occur in template file \"" << file
+                << "\" (names are matched as whole words)" << std::endl;
+    }
+  }
+  return 1;
+}
+
+int TSimSettings::createParFileFromTemplateFile(const my_string& tpl, const my_string& par, int run) {
+  if (run < 0 || run >= paramValueRows.count || paramValueRows[run] == nullptr) {
+    std::cerr << "No parameter values for run " << run + 1 << " of template file \"" << tpl << "\"" << std::endl;
+    return 0;
+  }
+  std::string text;
+  if (readTextFile(tpl.c_str(), text) != ReadResult::ok) return 0;
+  const TParamValues& row = *paramValueRows[run];
+  std::string result;
+  if (!substituteRow(*this, text, row, result)) return 0;
+  std::error_code ec;
+  if (std::filesystem::equivalent(tpl.c_str(), par.c_str(), ec)) {
+    std::cerr << "The parameter file made from template file \"" << tpl << "\" would replace the template"
+              << std::endl;
+    return 0;
+  }
+  if (!writeTextFile(par.c_str(), result)) return 0;
+  // The run's model holds the values written (the parameter tables report them).
+  if (static_cast<int>(row.modelValues.size()) == sampleParameters.getNumParameters()) {
+    for (int i = 0; i < sampleParameters.getNumParameters(); ++i) {
+      sampleParameters.parameters[i].value = row.modelValues[i];
+    }
+  }
+  return 1;
+}
+
+int TSimSettings::createParFileFromTemplateFile(TParamValues& row, bool maxL) {
+  std::string text;
+  std::string result;
+  if (!readTemplateFromOutputDirectory(tplFileName, text) || !substituteRow(*this, text, row, result)) return 0;
+  return writeTextFile(maxL ? bestParFileName(tplParFileName) : std::string(tplParFileName.c_str()), result) ? 1 : 0;
+}
+
+int TSimSettings::createParFileFromTemplateFileNew(TParamValues& row, bool maxL) {
+  if (tplText.empty() && !readTemplateFromOutputDirectory(tplFileName, tplText)) return 0;
+  if (!substituteRow(*this, tplText, row, parText)) return 0;
+  if (maxL && !writeTextFile(bestParFileName(tplParFileName), parText)) return 0;
+  return 1;
+}
+
+int TSimSettings::createParFileFromTemplateFile(const MY_TArrayAsVector<TParameter>& bestParameters) {
+  if (bestParameters.count != sampleParameters.getNumParameters()) {
+    std::cerr << "The best parameter values (" << bestParameters.count << ") do not match the "
+              << sampleParameters.getNumParameters() << " parameters of the model" << std::endl;
+    return 0;
+  }
+  for (int i = 0; i < bestParameters.count; ++i) sampleParameters.parameters[i] = bestParameters[i];
+  if (!sampleParameters.computeComplexParameters()) return 0;
+  TParamValues row(sampleParameters.parameters);
+  return createParFileFromTemplateFile(row, true);
 }

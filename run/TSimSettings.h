@@ -210,11 +210,50 @@ public:
   // estimation/TSimSettings_templates.cpp: estimation, template and definition files
   // ======================================================================================
 
-  // Draws one value row from the parameter model into paramValueRows. 1, or 0 on failure.
+  // Parameter names stand in a template as whole tokens (estimation/templateSubstitution.h); the
+  // first numParamNames entries of paramNames are replaced by the texts of a value row.
+
+  // Reads the estimation file into sampleParameters, derives the rule bounds, makes paramNames
+  // the names of the model (simple, then complex) and empties paramValueRows. 1, or 0 after a
+  // message.
+  int readEstimationFile(const my_string& path);
+  // Reads a definition file: a line of names, then one row of values per non-blank line (row i
+  // serves run i). Every row has one value per name. With simpleOnly the names are the simple
+  // parameters of sampleParameters in their order, the values numbers, and each row gains the
+  // complex parameters computed from them ("%i" / "%.8e"); the model keeps the last row's
+  // values. Sets paramNames, numParamNames, paramValueRows and numDefinitionRows. 1, or 0 after
+  // a message naming the line (also for a file without a row). `tpl` is not used.
+  int readDefinitionFile(const my_string& def, const my_string& tpl, const bool& simpleOnly);
+  // Draws sampleParameters under its rules with demeCollection's generator and appends the row
+  // of their texts to paramValueRows. 1, or 0 after a message (nothing appended).
   int drawParametersFromDistributions();
-  // Substitutes value row `run` into the template `tpl` and writes the parameter file `par`.
-  // 0 when the template cannot be read.
+  // Row `row` < 0: the first numParamNames names, tab-separated; else that row's texts. No end of
+  // line; nothing for a row that does not exist.
+  void writeParametersFromDef(std::ostream& os, int row) const;
+  // Sets isFREQData when a line of the template holds "FREQ", and warns on the error stream about
+  // every parameter name the template does not use. 1, or 0 after a message when it cannot be
+  // read.
+  int scanTplFile(const char* file);
+
+  // Substitutes value row `run` into the template `tpl` and writes the parameter file `par`
+  // (truncating). When the row was made from the model (a draw, or a definition row with
+  // simpleOnly) the model takes its values. 0 when the template cannot be opened (no message:
+  // the caller names the template), or after a message when it cannot be read, the row is
+  // missing or short, `par` is the template or cannot be written.
   int createParFileFromTemplateFile(const my_string& tpl, const my_string& par, int run);
+  // The forms below run inside the output directory: the template is tplFileName when absolute,
+  // else "../" + tplFileName. The best-parameter file is the template name without directory and
+  // extension + "_maxL.par", in the current directory.
+  // Substitutes `row` and writes tplParFileName, or with maxL the best-parameter file. 1, or 0
+  // after a message.
+  int createParFileFromTemplateFile(TParamValues& row, bool maxL);
+  // Substitutes `row` into tplText (read at first use) and stores the result in parText; with
+  // maxL also writes the best-parameter file. 1, or 0 after a message.
+  int createParFileFromTemplateFileNew(TParamValues& row, bool maxL);
+  // Best-parameter file: the model takes bestParameters (same layout), recomputes its complex
+  // parameters and the template filled with all their texts is written as with maxL. 1, or 0
+  // after a message.
+  int createParFileFromTemplateFile(const MY_TArrayAsVector<TParameter>& bestParameters);
 
   // ======================================================================================
   // estimation/TSimSettings_maximisation.cpp: likelihood maximisation (members added by their

@@ -1,0 +1,243 @@
+// Estimation files: the line readers of the parameter model and the reader of a whole file.
+//
+// A file has the sections "[PARAMETERS]" (simple parameters), "[RULES]" and
+// "[COMPLEX PARAMETERS]", in that order. In every section text from "//" on is a comment, and the
+// last line counts even without a final newline. Each line goes through the model's own set-up
+// calls, so the checks on names, priors, duplicates and equations are those of the model.
+
+#include <cctype>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "estimation/TParameter.h"
+#include "estimation/TRules.h"
+#include "estimation/TSampleParameters.h"
+#include "foundation/TException.h"
+#include "run/globals.h"
+
+namespace {
+
+std::string withoutComment(const std::string& line) {
+  const size_t at = line.find("//");
+  return at == std::string::npos ? line : line.substr(0, at);
+}
+
+// Words separated by blanks, tabs and line ends.
+std::vector<std::string> splitWords(const std::string& text) {
+  static const char* const kBlanks = " \t\r\n";
+  std::vector<std::string> words;
+  size_t begin = text.find_first_not_of(kBlanks);
+  while (begin != std::string::npos) {
+    const size_t end = text.find_first_of(kBlanks, begin);
+    words.push_back(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+    begin = end == std::string::npos ? end : text.find_first_not_of(kBlanks, end);
+  }
+  return words;
+}
+
+std::string lowerCase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Throws kind 1 with message and the line number; errorLine, when given, goes to the error
+// stream first with the line number.
+[[noreturn]] void refuseLine(const char* errorLine, const std::string& message, int lineNumber) {
+  if (errorLine) std::cerr << errorLine << " on line " << lineNumber << std::endl;
+  throw TException(withLineNumber(my_string(message.c_str()), lineNumber), EXCEPTION_ERROR);
+}
+
+// isInt is the whole word 0 or 1.
+int readIsInt(const std::string& word, const char* message, int lineNumber) {
+  if (word == "0") return 0;
+  if (word == "1") return 1;
+  refuseLine("Incorrect value for isInt in parameter definition", message, lineNumber);
+}
+
+enum class Section : int { none = 0, parameters = 1, rules = 2, complex = 3 };
+
+const char* headerText(Section s) {
+  switch (s) {
+    case Section::parameters: return "[PARAMETERS]";
+    case Section::rules: return "[RULES]";
+    case Section::complex: return "[COMPLEX PARAMETERS]";
+    default: return "";
+  }
+}
+
+// The section header a line holds, none when it holds none. A line with two headers is refused.
+Section headerOf(const std::string& text, int lineNumber) {
+  Section found = Section::none;
+  for (Section s : {Section::parameters, Section::rules, Section::complex}) {
+    if (text.find(headerText(s)) == std::string::npos) continue;
+    if (found != Section::none) refuseLine(nullptr, "Two section headers on one line", lineNumber);
+    found = s;
+  }
+  return found;
+}
+
+void readSections(std::istream& is, TSampleParameters& model) {
+  Section current = Section::none;
+  std::string raw;
+  int lineNumber = 0;
+  while (std::getline(is, raw)) {
+    ++lineNumber;
+    const Section header = headerOf(withoutComment(raw), lineNumber);
+    if (header != Section::none) {
+      // The sections come in a fixed order, each at most once, starting with the parameters.
+      if (header <= current || (current == Section::none && header != Section::parameters)) {
+        refuseLine(nullptr,
+                   std::string("Section header ") + headerText(header) +
+                       " is repeated or out of order (the sections are [PARAMETERS], then [RULES], then "
+                       "[COMPLEX PARAMETERS], each at most once)",
+                   lineNumber);
+      }
+      current = header;
+      continue;
+    }
+    my_string line(raw.c_str());
+    switch (current) {
+      case Section::none: break;  // text before the first section
+      case Section::parameters: {
+        TParameter p;
+        if (p.readSimpleParameter(line, lineNumber)) {
+          model.addSimpleParameter(p.isInt, p.name, p.distrType, p.min, p.max, p.output, p.bounded, lineNumber);
+        }
+        break;
+      }
+      case Section::rules: {
+        TRules rule;
+        if (rule.read(line, model.parameters, lineNumber)) model.addRule(line, lineNumber);
+        break;
+      }
+      case Section::complex: {
+        TParameter p;
+        if (p.readComplexParameter(line, model.parameters, lineNumber)) {
+          model.addComplexParameter(p.isInt, p.name, p.equation, p.output, lineNumber);
+        }
+        break;
+      }
+    }
+  }
+  if (is.bad()) refuseLine(nullptr, "The file cannot be read beyond this line", lineNumber);
+  if (model.numSimple == 0) {
+    throw TException(my_string("No simple parameter is defined: the [PARAMETERS] section is missing or empty"),
+                     EXCEPTION_ERROR);
+  }
+}
+
+}  // namespace
+
+int TParameter::readSimpleParameter(const my_string& line, int lineNumber) {
+  const std::vector<std::string> words = splitWords(withoutComment(line.c_str()));
+  if (words.empty()) return 0;
+  if (words.size() < 5) {
+    refuseLine(nullptr,
+               "A simple parameter needs five entries (isInt name prior min max), not " +
+                   std::to_string(words.size()),
+               lineNumber);
+  }
+  const int integer = readIsInt(words[0], "Incorrect value for parameter isInt", lineNumber);
+  const std::string prior = lowerCase(words[2]);
+  if (prior.find("unif") == std::string::npos) {
+    refuseLine("Incorrect value for distrType in parameter definition file",
+               "Incorrect value for distrType in parameter definition file ", lineNumber);
+  }
+  const int priorType = prior.find("log") != std::string::npos ? 1 : 0;
+  double priorMin = 0;
+  double priorMax = 0;
+  if (!parseFiniteNumber(words[3].c_str(), priorMin)) {
+    refuseLine(nullptr, "Incorrect value for min in parameter definition file ", lineNumber);
+  }
+  if (!parseFiniteNumber(words[4].c_str(), priorMax)) {
+    refuseLine(nullptr, "Incorrect value for max in parameter definition file ", lineNumber);
+  }
+  bool outputWord = false;
+  bool hideWord = false;
+  bool boundedWord = false;
+  for (size_t i = 5; i < words.size(); ++i) {
+    const std::string word = lowerCase(words[i]);
+    if (word == "output") {
+      outputWord = true;
+    } else if (word == "hide") {
+      hideWord = true;
+    } else if (word == "bounded") {
+      boundedWord = true;
+    } else {
+      refuseLine(nullptr,
+                 "Unknown word \"" + words[i] + "\" after the prior of parameter " + words[1] +
+                     " (expected output, hide or bounded)",
+                 lineNumber);
+    }
+  }
+  setSimple(integer, my_string(words[1].c_str()), priorType, priorMin, priorMax, outputWord || !hideWord, boundedWord,
+            lineNumber);
+  return 1;
+}
+
+int TParameter::readComplexParameter(my_string& line, const MY_TArrayAsVector<TParameter>& previous,
+                                     int lineNumber) {
+  std::vector<std::string> words = splitWords(withoutComment(line.c_str()));
+  if (words.empty()) return 0;
+  // Trailing output / hide words; "output" wins when both are given.
+  bool outputWord = false;
+  bool hideWord = false;
+  while (words.size() > 1) {
+    const std::string word = lowerCase(words.back());
+    if (word == "output") {
+      outputWord = true;
+    } else if (word == "hide") {
+      hideWord = true;
+    } else {
+      break;
+    }
+    words.pop_back();
+  }
+  std::string rest;
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (i > 1) rest += ' ';
+    rest += words[i];
+  }
+  line = my_string((words[0] + (rest.empty() ? "" : " ") + rest).c_str());
+
+  const int integer = readIsInt(words[0], "Incorrect value for isInt in parameter definition file ", lineNumber);
+  // "name = equation"; the "=" may touch the name or the equation.
+  const size_t equals = rest.find('=');
+  const std::vector<std::string> nameWords = splitWords(equals == std::string::npos ? rest : rest.substr(0, equals));
+  if (equals == std::string::npos || nameWords.size() > 1) {
+    refuseLine("Missing \"=\" assignement of complex parameter", "Missing \"=\" assignement of complex parameter  ",
+               lineNumber);
+  }
+  setComplex(integer, my_string(nameWords.empty() ? "" : nameWords[0].c_str()),
+             my_string(rest.substr(equals + 1).c_str()), outputWord || !hideWord, previous, lineNumber);
+  return 1;
+}
+
+int TRules::read(my_string& line, const MY_TArrayAsVector<TParameter>& previous, int lineNumber) {
+  line.remove_comments();
+  line.remove_blanks();
+  if (line.is_null()) return 0;
+  setFromText(line, previous, lineNumber);
+  return 1;
+}
+
+int TSampleParameters::readEstimationFile(const my_string& path) {
+  if (consoleOutput) std::cout << "Reading parameter settings file " << path << "..." << "\n";
+  std::ifstream file(path.c_str());
+  if (!file) {
+    std::cerr << "Parameter settings file \"" << path << "\" cannot be found. Aborting procedure." << std::endl;
+    return 0;
+  }
+  try {
+    readSections(file, *this);
+  } catch (const TException& e) {
+    std::cerr << "\nProblem reading the parameter settings file \"" << path << "\"\n"
+              << "Error message : " << e.message << "\n"
+              << "...exiting" << std::endl;
+    return 0;
+  }
+  if (consoleOutput) std::cout << "done reading parameter settings file!" << "\n";
+  return 1;
+}
