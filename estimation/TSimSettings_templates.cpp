@@ -61,12 +61,13 @@ std::vector<std::string> names(const TSimSettings& s) {
   return v;
 }
 
-// The template text with the names of s replaced by the texts of row. false after a message when
-// the row is shorter than the names.
-bool substituteRow(const TSimSettings& s, const std::string& text, const TParamValues& row, std::string& result) {
+// The text of template tpl with the names of s replaced by the texts of row. false after a
+// message when the row is shorter than the names.
+bool substituteRow(const TSimSettings& s, const std::string& tpl, const std::string& text, const TParamValues& row,
+                   std::string& result) {
   if (s.paramNames.count < s.numParamNames || row.size() < s.numParamNames) {
     std::cerr << "A row of " << row.size() << " parameter values cannot fill the " << s.numParamNames
-              << " parameter names of template file \"" << s.tplFileName << "\"" << std::endl;
+              << " parameter names of template file \"" << tpl << "\"" << std::endl;
     return false;
   }
   std::vector<std::string> values;
@@ -95,6 +96,18 @@ bool readTemplateFromOutputDirectory(const my_string& tpl, std::string& text) {
   const ReadResult r = readTextFile(path, text);
   if (r == ReadResult::notOpened) std::cerr << "Unable to open template file \"" << path << "\"" << std::endl;
   return r == ReadResult::ok;
+}
+
+// True when an equation of the model uses the parameter called name (it then needs no place of
+// its own in the template).
+bool isOperandOfEquation(const TSampleParameters& model, const std::string& name) {
+  const int id = getParamId(my_string(name.c_str()), model.parameters);
+  if (id < 0) return false;
+  for (int i = 0; i < model.getNumParameters(); ++i) {
+    const TParameter& p = model.parameters[i];
+    if (p.isComplex && (p.leftId == id || p.rightId == id || p.trueId == id || p.falseId == id)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -275,7 +288,7 @@ int TSimSettings::scanTplFile(const char* file) {
   std::vector<int> uses;
   substituteParameterNames(text, used, used, &uses);
   for (size_t i = 0; i < used.size(); ++i) {
-    if (uses[i] == 0) {
+    if (uses[i] == 0 && !isOperandOfEquation(sampleParameters, used[i])) {
       std::cerr << "WARNING: parameter " << used[i] << " does not occur in template file \"" << file
                 << "\" (names are matched as whole words)" << std::endl;
     }
@@ -292,7 +305,7 @@ int TSimSettings::createParFileFromTemplateFile(const my_string& tpl, const my_s
   if (readTextFile(tpl.c_str(), text) != ReadResult::ok) return 0;
   const TParamValues& row = *paramValueRows[run];
   std::string result;
-  if (!substituteRow(*this, text, row, result)) return 0;
+  if (!substituteRow(*this, tpl.c_str(), text, row, result)) return 0;
   std::error_code ec;
   if (std::filesystem::equivalent(tpl.c_str(), par.c_str(), ec)) {
     std::cerr << "The parameter file made from template file \"" << tpl << "\" would replace the template"
@@ -312,13 +325,16 @@ int TSimSettings::createParFileFromTemplateFile(const my_string& tpl, const my_s
 int TSimSettings::createParFileFromTemplateFile(TParamValues& row, bool maxL) {
   std::string text;
   std::string result;
-  if (!readTemplateFromOutputDirectory(tplFileName, text) || !substituteRow(*this, text, row, result)) return 0;
+  if (!readTemplateFromOutputDirectory(tplFileName, text) ||
+      !substituteRow(*this, tplFileName.c_str(), text, row, result)) {
+    return 0;
+  }
   return writeTextFile(maxL ? bestParFileName(tplParFileName) : std::string(tplParFileName.c_str()), result) ? 1 : 0;
 }
 
 int TSimSettings::createParFileFromTemplateFileNew(TParamValues& row, bool maxL) {
   if (tplText.empty() && !readTemplateFromOutputDirectory(tplFileName, tplText)) return 0;
-  if (!substituteRow(*this, tplText, row, parText)) return 0;
+  if (!substituteRow(*this, tplFileName.c_str(), tplText, row, parText)) return 0;
   if (maxL && !writeTextFile(bestParFileName(tplParFileName), parText)) return 0;
   return 1;
 }

@@ -231,8 +231,8 @@ public:
   // line; nothing for a row that does not exist.
   void writeParametersFromDef(std::ostream& os, int row) const;
   // Sets isFREQData when a line of the template holds "FREQ", and warns on the error stream about
-  // every parameter name the template does not use. 1, or 0 after a message when it cannot be
-  // read.
+  // every parameter name that neither the template nor an equation of the model uses. 1, or 0
+  // after a message when it cannot be read.
   int scanTplFile(const char* file);
 
   // Substitutes value row `run` into the template `tpl` and writes the parameter file `par`

@@ -350,6 +350,28 @@ TEST(TParameterDraw, PriorDrawsFollowTheGeneratorStream) {
   }
 }
 
+TEST(TParameterDraw, IntegerDrawsRoundDownSoEveryWholeValueIsEquallyLikely) {
+  // Over [-2, 2) each of -2, -1, 0 and 1 covers a quarter of the deviates; rounding toward zero
+  // would give 0 half of them and -2 none.
+  TParameter p;
+  p.setSimple(1, "P", 0, -2, 2, true, false);
+  GlobalRandom rng;
+  GlobalRandom twin;
+  rng.InitializeGenerator(8);
+  twin.InitializeGenerator(8);
+  int counts[4] = {0, 0, 0, 0};
+  const int draws = 4000;
+  for (int i = 0; i < draws; ++i) {
+    p.generateRandomValue(rng);
+    ASSERT_EQ(p.value, std::floor(-2 + 4 * twin.NormalizedFlatDistributionValue()));
+    ASSERT_GE(p.value, -2);
+    ASSERT_LE(p.value, 1);
+    ++counts[static_cast<int>(p.value) + 2];
+  }
+  // Binomial(4000, 1/4): standard error sqrt(4000 * 3/16) = 27.4; 4 of them around 1000.
+  for (int c : counts) EXPECT_NEAR(c, draws / 4, 110);
+}
+
 TEST(TParameterDraw, FixedPriorConsumesNoDeviate) {
   TParameter p;
   p.setSimple(1, "P", 0, 7.5, 7.5, true, false);

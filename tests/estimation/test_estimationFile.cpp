@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "estimation/TParameter.h"
+#include "estimation/TRules.h"
+#include "estimation/TSampleParameters.h"
+#include "foundation/TException.h"
+#include "run/TSimSettings.h"
+#include "tests/run/runTestSupport.h"
+
+namespace {
+
+std::string messageOf(const TException& e) { return std::string(e.message.c_str()); }
+
+// The model as its listing shows it.
+std::string listing(const TSampleParameters& m) {
+  std::ostringstream os;
+  m.write(os);
+  return os.str();
+}
+
+MY_TArrayAsVector<TParameter> simpleAB() {
+  TSampleParameters m;
+  m.addSimpleParameter(0, "A", 0, 1, 10);
+  m.addSimpleParameter(0, "B", 0, 1, 10);
+  return m.parameters;
+}
+
+// Reads text as an estimation file from the current directory; the error stream goes to err.
+int readModel(const std::string& text, TSampleParameters& m, std::string& err) {
+  writeWholeFile("model.est", text);
+  testing::internal::CaptureStderr();
+  const int ok = m.readEstimationFile("model.est");
+  err = testing::internal::GetCapturedStderr();
+  return ok;
+}
+
+using EstimationFile = InTempDir;
+
+}  // namespace
+
+TEST(EstimationFileLines, SimpleParameterLines) {
+  struct Case {
+    const char* line;
+    int result;
+    const char* listed;  // TParameter::write of the parameter read
+    double range;
+    bool bounded;
+  };
+  const Case cases[] = {
+      {"1 N logunif 1000 100", 1, "1\tN\tlog10unif\t100\t1000\toutput\t(simple parameter)", 1, false},
+      {"0\tMU\tunif\t1e-8\t1e-7\thide\r", 1, "0\tMU\tunif\t1e-08\t1e-07\thide\t(simple parameter)", 9e-8, false},
+      {"0 A UNIF 0 1 hide output", 1, "0\tA\tunif\t0\t1\toutput\t(simple parameter)", 1, false},
+      {"0 B unif 0 1 BOUNDED", 1, "0\tB\tunif\t0\t1\toutput\t(simple parameter)", 1, true},
+      {"0 C log10unif 1 100", 1, "0\tC\tlog10unif\t1\t100\toutput\t(simple parameter)", 2, false},
+      // Keywords count only as separate words after the prior.
+      {"0 Nbounded unif 0 1", 1, "0\tNbounded\tunif\t0\t1\toutput\t(simple parameter)", 1, false},
+      {"0 Nhide unif 0 1", 1, "0\tNhide\tunif\t0\t1\toutput\t(simple parameter)", 1, false},
+      {"0 D unif 0 1 // hide bounded", 1, "0\tD\tunif\t0\t1\toutput\t(simple parameter)", 1, false},
+      {"  \t\r", 0, "", 0, false},
+      {"// 1 X unif 0 1", 0, "", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TParameter p;
+    ASSERT_EQ(p.readSimpleParameter(c.line, 3), c.result);
+    if (c.result == 0) continue;
+    std::ostringstream os;
+    p.write(os);
+    EXPECT_EQ(os.str(), c.listed);
+    EXPECT_DOUBLE_EQ(p.range, c.range);
+    EXPECT_EQ(p.bounded, c.bounded);
+    EXPECT_FALSE(p.isComplex);
+  }
+}
+
+TEST(EstimationFileLines, MalformedSimpleParameterLinesAreRefused) {
+  struct Case {
+    const char* line;
+    const char* message;
+    const char* errorLine;  // written before the throw, or empty
+  };
+  const Case cases[] = {
+      {"2 N unif 1 2", "Incorrect value for parameter isInt on line 4",
+       "Incorrect value for isInt in parameter definition on line 4\n"},
+      {"x N unif 1 2", "Incorrect value for parameter isInt on line 4",
+       "Incorrect value for isInt in parameter definition on line 4\n"},
+      {"1 N normal 1 2", "Incorrect value for distrType in parameter definition file on line 4",
+       "Incorrect value for distrType in parameter definition file on line 4\n"},
+      {"1 N unif abc 2", "Incorrect value for min in parameter definition file on line 4", ""},
+      {"1 N unif 1 1e999", "Incorrect value for max in parameter definition file on line 4", ""},
+      {"1 N unif 1 nan", "Incorrect value for max in parameter definition file on line 4", ""},
+      {"1 N unif 1", "A simple parameter needs five entries (isInt name prior min max), not 4 on line 4", ""},
+      {"1 N logunif 0 10", "Log-uniform prior of parameter N needs a minimum above 0 on line 4", ""},
+      {"1 N unif 0 10 hdie", "Unknown word \"hdie\" after the prior of parameter N (expected output, hide or bounded) on line 4",
+       ""},
+      {"1 N-1 unif 0 10",
+       "Parameter name (N-1) cannot be used: a name needs at least one character, no blank, no operator character "
+       "(+-*/%()?:<>!=) and must not read as a number on line 4",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TParameter p;
+    testing::internal::CaptureStderr();
+    try {
+      p.readSimpleParameter(c.line, 4);
+      ADD_FAILURE() << "accepted";
+    } catch (const TException& e) {
+      EXPECT_EQ(messageOf(e), c.message);
+      EXPECT_EQ(e.kind, EXCEPTION_ERROR);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errorLine);
+  }
+}
+
+TEST(EstimationFileLines, ComplexParameterLines) {
+  const MY_TArrayAsVector<TParameter> previous = simpleAB();
+  struct Case {
+    const char* line;
+    int result;
+    const char* equation;
+    bool output;
+    const char* lineAfter;  // the line once the output/hide word is removed
+  };
+  const Case cases[] = {
+      {"1 T = A/B hide", 1, "A/B", false, "1 T = A/B"},
+      {"0 T=A + B", 1, "A+B", true, "0 T=A + B"},
+      {"0 T =A*2 output Hide", 1, "A*2", true, "0 T =A*2"},
+      {"0 T = A %min% B // the smaller", 1, "A%min%B", true, "0 T = A %min% B"},
+      {"0 T = A<B?1:B", 1, "A<B?1:B", true, "0 T = A<B?1:B"},
+      {" \t", 0, "", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TParameter p;
+    my_string line(c.line);
+    ASSERT_EQ(p.readComplexParameter(line, previous, 9), c.result);
+    if (c.result == 0) continue;
+    EXPECT_TRUE(p.isComplex);
+    EXPECT_EQ(std::string(p.name.c_str()), "T");
+    EXPECT_EQ(std::string(p.equation.c_str()), c.equation);
+    EXPECT_EQ(p.output, c.output);
+    EXPECT_EQ(std::string(line.c_str()), c.lineAfter);
+  }
+  TParameter t;
+  my_string line("1 T = A/B hide");
+  t.readComplexParameter(line, previous, 9);
+  EXPECT_EQ(t.isInt, 1);
+  EXPECT_EQ(t.leftId, 0);
+  EXPECT_EQ(t.rightId, 1);
+}
+
+TEST(EstimationFileLines, MalformedComplexParameterLinesAreRefused) {
+  const MY_TArrayAsVector<TParameter> previous = simpleAB();
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"2 T = A/B", "Incorrect value for isInt in parameter definition file on line 9"},
+      {"0 T A/B", "Missing \"=\" assignement of complex parameter on line 9"},
+      {"0 T X = A", "Missing \"=\" assignement of complex parameter on line 9"},
+      {"0 T = 2+3", "Equation 2+3 does not involve any previously defined parameter. Aborting computations on line 9"},
+      {"0 T = C+1", "Left term of Equation (C) cannot be computed on line 9"},
+      // Only output and hide are words of a complex line; anything else belongs to the equation.
+      {"0 T = A/B bounded", "Right term of Equation (Bbounded) cannot be computed on line 9"},
+      {"0 T =", "Equation for parameter T is empty on line 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TParameter p;
+    my_string line(c.line);
+    testing::internal::CaptureStderr();
+    try {
+      p.readComplexParameter(line, previous, 9);
+      ADD_FAILURE() << "accepted";
+    } catch (const TException& e) {
+      EXPECT_EQ(messageOf(e), c.message);
+    }
+    testing::internal::GetCapturedStderr();
+  }
+}
+
+TEST(EstimationFileLines, RuleLinesDropCommentsAndBlanks) {
+  const MY_TArrayAsVector<TParameter> previous = simpleAB();
+  struct Case {
+    const char* line;
+    int result;
+    const char* lineAfter;
+    int condition;
+  };
+  const Case cases[] = {
+      {" A > B // A above B", 1, "A>B", 0},
+      {"A >= 2\r", 1, "A>=2", 1},
+      {"// A > B", 0, "", 4},
+      {"\t ", 0, "", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TRules rule;
+    my_string line(c.line);
+    EXPECT_EQ(rule.read(line, previous, 5), c.result);
+    EXPECT_EQ(std::string(line.c_str()), c.lineAfter);
+    EXPECT_EQ(rule.condition, c.condition);
+  }
+  TRules rule;
+  my_string line("A B");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(rule.read(line, previous, 5), TException);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Parameter definition rule ill-defined on line 5\n");
+}
+
+TEST_F(EstimationFile, WholeFilesAreRead) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* listed;
+  };
+  const Case cases[] = {
+      {"parameters to the end of a file without final newline", "Title line\n[PARAMETERS]\n1 N unif 10 20\n0 M unif 0 1",
+       "No rules defined\n[PARAMETERS]\nPar. 1:\t1\tN\tunif\t10\t20\toutput\t(simple parameter)\n"
+       "Par. 2:\t0\tM\tunif\t0\t1\toutput\t(simple parameter)\n"},
+      {"all sections, CR LF, commented rule, last rule without final newline",
+       "// model\r\n[PARAMETERS]\r\n1 N unif 10 20 // size\r\n\r\n1 K unif 1 5\r\n[RULES]\r\n// K > N\r\nN > K",
+       "[RULES]\nRule 1:\tN > K\n[PARAMETERS]\nPar. 1:\t1\tN\tunif\t10\t20\toutput\t(simple parameter)\n"
+       "Par. 2:\t1\tK\tunif\t1\t5\toutput\t(simple parameter)\n"},
+      {"complex parameters without rules, last line without final newline",
+       "[PARAMETERS]\n1 N unif 10 20\n[COMPLEX PARAMETERS]\n// T = N*2\n0 T = N/2 hide",
+       "No rules defined\n[PARAMETERS]\nPar. 1:\t1\tN\tunif\t10\t20\toutput\t(simple parameter)\n"
+       "Par. 2:\t0\tT\t=\tN/2\thide\t(complex parameter)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSampleParameters m;
+    std::string err;
+    ASSERT_EQ(readModel(c.text, m, err), 1) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(listing(m), c.listed);
+  }
+}
+
+TEST_F(EstimationFile, RefusedFilesNameTheLineAndKeepWhatWasRead) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* message;
+    int paramsKept;
+  };
+  const Case cases[] = {
+      {"empty file", "", "No simple parameter is defined: the [PARAMETERS] section is missing or empty", 0},
+      {"no section header", "1 N unif 1 2\n", "No simple parameter is defined: the [PARAMETERS] section is missing or empty",
+       0},
+      {"no simple parameter", "[PARAMETERS]\n// none\n[RULES]\n",
+       "No simple parameter is defined: the [PARAMETERS] section is missing or empty", 0},
+      {"rules first", "[RULES]\n[PARAMETERS]\n1 N unif 1 2\n",
+       "Section header [RULES] is repeated or out of order (the sections are [PARAMETERS], then [RULES], then "
+       "[COMPLEX PARAMETERS], each at most once) on line 1",
+       0},
+      {"repeated header", "[PARAMETERS]\n1 N unif 1 2\n[RULES]\nN > 1\n[PARAMETERS]\n1 M unif 1 2\n",
+       "Section header [PARAMETERS] is repeated or out of order (the sections are [PARAMETERS], then [RULES], then "
+       "[COMPLEX PARAMETERS], each at most once) on line 5",
+       1},
+      {"rules after complex", "[PARAMETERS]\n1 N unif 1 2\n[COMPLEX PARAMETERS]\n0 T = N*2\n[RULES]\nN > 1\n",
+       "Section header [RULES] is repeated or out of order (the sections are [PARAMETERS], then [RULES], then "
+       "[COMPLEX PARAMETERS], each at most once) on line 5",
+       2},
+      {"two headers on a line", "[PARAMETERS] [RULES]\n", "Two section headers on one line on line 1", 0},
+      {"duplicate simple name", "[PARAMETERS]\n1 N unif 1 2\n1 N unif 1 2\n", "Parameter N is defined twice on line 3",
+       1},
+      {"complex named like a simple one", "[PARAMETERS]\n1 N unif 1 2\n[COMPLEX PARAMETERS]\n0 N = N*2\n",
+       "Parameter N is defined twice on line 4", 1},
+      {"rule on a complex parameter", "[PARAMETERS]\n1 N unif 1 2\n[RULES]\nT > 1\n[COMPLEX PARAMETERS]\n0 T = N*2\n",
+       "Problem reading left term of parameter definition rule listed on line 4", 1},
+      {"simple line among complex ones", "[PARAMETERS]\n1 N unif 1 2\n[COMPLEX PARAMETERS]\n1 M unif 1 2\n",
+       "Missing \"=\" assignement of complex parameter on line 4", 1},
+      {"rule of constants", "[PARAMETERS]\n1 N unif 1 2\n[RULES]\n2 > 1\n",
+       "Rule \"2>1\" does not contain any previously defined parameter", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSampleParameters m;
+    std::string err;
+    EXPECT_EQ(readModel(c.text, m, err), 0);
+    const std::string tail = std::string("Error message : ") + c.message + "\n...exiting\n";
+    ASSERT_GE(err.size(), tail.size()) << err;
+    EXPECT_EQ(err.substr(err.size() - tail.size()), tail) << err;
+    EXPECT_NE(err.find("\nProblem reading the parameter settings file \"model.est\"\n"), std::string::npos) << err;
+    EXPECT_EQ(m.getNumParameters(), c.paramsKept);
+  }
+}
+
+TEST_F(EstimationFile, MissingFileAndConsoleLines) {
+  TSampleParameters m;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(m.readEstimationFile("absent.est"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Parameter settings file \"absent.est\" cannot be found. Aborting procedure.\n");
+
+  writeWholeFile("model.est", "[PARAMETERS]\n1 N unif 1 2\n");
+  consoleOutput = true;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(m.readEstimationFile("model.est"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Reading parameter settings file model.est...\ndone reading parameter settings file!\n");
+}
+
+TEST_F(EstimationFile, SettingsTakeTheNamesAndRuleBoundsOfTheModel) {
+  writeWholeFile("model.est",
+                 "[PARAMETERS]\n1 N unif 10 2000\n0 M unif 0 1 hide\n[RULES]\nN > 500\n"
+                 "[COMPLEX PARAMETERS]\n0 T = N*M\n");
+  TSimSettings s;
+  ASSERT_EQ(s.readEstimationFile("model.est"), 1);
+  ASSERT_EQ(s.numParamNames, 3);
+  ASSERT_EQ(s.paramNames.count, 3);
+  EXPECT_EQ(std::string(s.paramNames[0].c_str()), "N");
+  EXPECT_EQ(std::string(s.paramNames[1].c_str()), "M");
+  EXPECT_EQ(std::string(s.paramNames[2].c_str()), "T");
+  EXPECT_EQ(s.paramValueRows.count, 0);
+  const TParameter& n = s.sampleParameters.parameters[0];
+  EXPECT_TRUE(n.hasRuleMin);
+  EXPECT_EQ(n.ruleMin, 500);
+
+  TSimSettings refused;
+  writeWholeFile("bad.est", "[PARAMETERS]\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(refused.readEstimationFile("bad.est"), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(refused.numParamNames, 0);
+}
