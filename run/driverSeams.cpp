@@ -13,15 +13,16 @@ int notAvailable(const char* what) {
 
 }  // namespace
 
-int callReadEstimationFile(TSimSettings&, const my_string&) {
-  return notAvailable("Reading estimation files (-e)");
+int callReadEstimationFile(TSimSettings& master, const my_string& estName) {
+  return master.readEstimationFile(estName);
 }
 
-int callReadDefinitionFile(TSimSettings&, const my_string&, const my_string&, bool) {
-  return notAvailable("Reading definition files (-f, -F)");
+int callReadDefinitionFile(TSimSettings& master, const my_string& defName, const my_string& tplName,
+                           bool simpleOnly) {
+  return master.readDefinitionFile(defName, tplName, simpleOnly);
 }
 
-int callScanTplFile(TSimSettings&, const my_string&) { return notAvailable("Reading template files (-t)"); }
+int callScanTplFile(TSimSettings& master, const my_string& tplName) { return master.scanTplFile(tplName.c_str()); }
 
 int callReadObservedSFS(TSimSettings&, bool, TObsAFS*&, std::ofstream*&, bool, bool, const my_string&) {
   return notAvailable("Reading observed site frequency spectra");
@@ -31,8 +32,9 @@ int callComputeLHoods(TSimSettings&, const ExpectedSpectra&, std::ostream&, TObs
   return notAvailable("Likelihoods of observed site frequency spectra");
 }
 
-int callWriteParametersFromDef(TSimSettings&, std::ostream&, int) {
-  return notAvailable("Writing parameters of definition files");
+int callWriteParametersFromDef(TSimSettings& run, std::ostream& table, int row) {
+  run.writeParametersFromDef(table, row);
+  return 1;
 }
 
 int callGenerateSFSPerSimulation(TSimSettings&, ExpectedSpectra&, int, int&) {

@@ -117,8 +117,10 @@ TEST(RunLoop, ModesNotYetAvailableEndWithStatusOne) {
       {{"-i", "one_deme_dna.par", "-n", "2", "-d", "-s", "0"},
        "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
       {{"-i", "two_demes_split_freq.par", "-n", "2"}, "Reading observed site frequency spectra"},
-      {{"-t", "model.tpl", "-e", "model.est", "-E", "2", "-n", "2"}, "Reading estimation files (-e)"},
-      {{"-t", "model.tpl", "-f", "model.def", "-n", "2"}, "Reading definition files (-f, -F)"},
+      {{"-t", "two_demes_split.tpl", "-e", "two_demes_split.est", "-E", "2", "-n", "2"},
+       "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
+      {{"-t", "two_demes_split.tpl", "-f", "two_demes_split.def", "-n", "2"},
+       "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
   };
   for (const auto& c : cases) {
     TempDir dir;

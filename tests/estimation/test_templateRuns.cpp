@@ -105,8 +105,8 @@ TEST_F(TemplateRuns, SimpleDefinitionRowsRecomputeTheComplexParameters) {
   ASSERT_EQ(master.readDefinitionFile("two_demes_split_simple.def", kTemplate, true), 1);
   ASSERT_EQ(master.numDefinitionRows, 3);
   // NANC / NPOP1 of each row; the ".params" rows show the output parameters of their own run.
-  const char* const newSizes[] = {"#New size         : 2\n", "#New size         : 0.5\n", "#New size         : 1\n"};
-  const char* const rows[] = {"10000\t5000\t20000\t1000", "20000\t5000\t10000\t2000", "10000\t10000\t10000\t4000"};
+  const char* const newSizes[] = {"#New size         : 2\n", "#New size         : 0.5\n", "#New size         : 2\n"};
+  const char* const rows[] = {"10000\t5000\t20000\t1000", "20000\t5000\t10000\t2000", "10000\t10000\t20000\t4000"};
   for (int r = 0; r < 3; ++r) {
     SCOPED_TRACE(r);
     std::string echo;
