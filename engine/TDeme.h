@@ -8,6 +8,7 @@
 #include "foundation/MY_TArrayAsVector.h"
 #include "foundation/MY_TIArrayAsVector.h"
 
+class AFS;
 class TDemeCollection;
 class TTree;
 
@@ -80,6 +81,14 @@ public:
   // Coalesces the two gene copies of each sampled individual with probability F at CT time t;
   // returns the number of coalesced individuals.
   int implementInbreeding(TDemeCollection& coll, double const& t);
+
+  // ---- Spectra of a simulated data set (stats/obsSFSFromLoci.cpp) ----
+  // Adds the collection's sites in use to this deme's per-deme vectors of maf and daf (either may
+  // be null). Returns 1.
+  int computeObsMAFandDAFnew3(AFS* maf, AFS* daf, int replicate, const TDemeCollection& coll);
+  // Rebuilds coll.ascertainedSites: under SNP ascertainment with a panel, the indices (in
+  // coll.polymPosList) of the DNA and SNP sites whose states differ among the panel's copies.
+  void flagSitesMeetingAscertainmentCondition(TDemeCollection& coll);
 };
 
 // "#Deme size", "#Sample size" and "#Growth rate" lines.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <iosfwd>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/TDeme.h"
@@ -10,8 +13,12 @@
 #include "engine/recombRecords.h"
 #include "foundation/MY_TArrayAsVector.h"
 #include "foundation/MY_TSArrayAsVector.h"
+#include "stats/AFS.h"
+#include "stats/TSFSCoord.h"
+#include "stats/multiSFS.h"
 
 class GlobalRandom;
+class TObsAFS;
 
 // The demographic model and the current genealogy of one simulation thread: demes, migration
 // matrices, sorted historical events, the list of active demes, the gene tree, the generator,
@@ -86,10 +93,66 @@ public:
   // static tables.
   static MY_TArrayAsVector<TPolymSiteInfo>* polSitesInfo;
 
+  // ======== Expected spectra of the FREQ path (stats/expectedSFS.cpp) ========
+  // Created and reset by the run set-up, filled from the branches of each successful tree.
+  std::unique_ptr<multiSFS> expMSFS;  // owned: minor-allele multidimensional spectrum
+  std::unique_ptr<multiSFS> expDSFS;  // owned: derived-allele multidimensional spectrum
+  std::unique_ptr<AFS> expMAF;        // owned: minor-allele per-deme and pair (or pooled) spectra
+  std::unique_ptr<AFS> expDAF;        // owned: derived-allele per-deme and pair (or pooled) spectra
+  std::array<std::unique_ptr<TSFSCoord>, 3> sfsCoords;  // owned: work coordinates of the collection
+  int numEmptyAscertainedTrees = 0;   // trees whose ascertained part had no branch (nothing added)
+
+  // ======== Spectra of one simulated data set (stats/obsSFSFromLoci.cpp) ========
+  // Allele counts and flags of one polymorphic site over every sampled gene copy.
+  struct SiteProperties {
+    int counts[4] = {0, 0, 0, 0};  // copies carrying states 0 (ancestral) to 3
+    int minorAllele = -1;          // least frequent state present (ties: lower state); -1 none
+    bool minorNotAncestral = false;
+    bool halfSite = false;          // at most two alleles and the minor one carries half the copies
+    bool noAncestralAllele = false;
+    bool noDerivedAllele = false;
+    bool multiAllelic = false;      // three or more alleles
+    bool singleAllele = false;
+  };
+  int numPolymSites = 0;        // entries of the site lists
+  int numSimulatedSites = 0;    // sites simulated in the data set (set by the data driver)
+  std::vector<std::pair<int, int>> polymPosList;      // (chromosome, index in its site list)
+  std::vector<std::pair<int, int>> bootPolymPosList;  // the sites the spectra are computed from
+  std::vector<SiteProperties> siteProperties;         // one per entry of bootPolymPosList
+  int numMultiAllelicSites = 0;
+  int numNoDerivedSites = 0;
+  int numNoAncestralSites = 0;
+  std::unique_ptr<AFS> obsMAF;        // owned: observed spectra of the data set
+  std::unique_ptr<AFS> obsDAF;        // owned
+  std::unique_ptr<AFS> obsPooledMAF;  // owned
+  std::unique_ptr<AFS> obsPooledDAF;  // owned
+  std::unique_ptr<multiSFS> obsMSFS;  // owned
+  std::unique_ptr<multiSFS> obsDSFS;  // owned
+
+  // Demes with samples, ascending, for the spectrum code; rebuilt from a collection on the main
+  // thread only (readers of observed spectra, run set-up), read everywhere.
+  static std::vector<int> validDemes;
+  static int numValidDemes;
+  static int lastNumValidDemesIndex;  // numValidDemes - 1
+  static std::vector<int> indices;    // one 0 per deme once a multidimensional layout exists
+
   TDemeCollection() = default;
-  TDemeCollection(const TDemeCollection&) = delete;
-  TDemeCollection& operator=(const TDemeCollection&) = delete;
+  // Full copy (see operator=).
+  TDemeCollection(const TDemeCollection& other);
+  // Full copy (TDemeCollection_copy.cpp): the demographic model, counters and flags, the event
+  // logs, the gene tree with its node records, and the expected and observed spectra. Every
+  // node pointer of the copy (tree links, deme lineage lists, root) points into the copy's own
+  // tree; the matrix list and the generator are shared (the caller re-points them). Stored loci
+  // and temporary files are not copied. Writes no static member, so batches may copy in
+  // parallel.
+  TDemeCollection& operator=(const TDemeCollection& other);
   ~TDemeCollection();
+
+  // Rebuilds validDemes, numValidDemes and lastNumValidDemesIndex from the sample sizes of
+  // `coll`. A set-up step: main thread only.
+  static void setValidDemes(const TDemeCollection& coll);
+  // Sample size of every deme, in deme order.
+  std::vector<int> demeSampleSizes() const;
 
   // ---- Set-up (TDemeCollection.cpp) ----
   // Keeps the matrix list; numDemes = the size of its first matrix; every matrix must be
@@ -168,6 +231,50 @@ public:
   // ---- Temporary per-individual files (TDemeCollection_tempFiles.cpp) ----
   // Removes this collection's temporary files and directory; 1 on success.
   int removeTempFiles();
+
+  // ---- Expected spectra from tree branches (stats/expectedSFS.cpp) ----
+  // Adds the branches of the finished tree to the expected spectra, coalescence by coalescence
+  // (TNode::updateExpSFSFromAncestor on every internal node in creation order). Called once the
+  // tree has reached its root, so a failed tree adds nothing.
+  void addTreeToExpectedSFS();
+  // SNP ascertainment: tree lengths of the whole tree, then the branches below the panel's most
+  // recent common ancestor. A tree whose ascertained part is empty adds no cell and is counted
+  // in numEmptyAscertainedTrees.
+  void updateExpAFSAscForDNASNPs();
+  // Every expected spectrum present back to zero (cells and tree lengths).
+  void zeroExpectedSpectra();
+
+  // ---- Spectra of a simulated data set (stats/obsSFSFromLoci.cpp) ----
+  // polymPosList and bootPolymPosList: (c, k) for every site k of every chromosome c of
+  // polSitesInfo, in order. The argument is not used.
+  void createPolymPosVector(int* unused = nullptr);
+  // bootPolymPosList := a resample with replacement of the sites in use (the ascertained sites
+  // under SNP ascertainment, else every site), one uniform draw per entry.
+  void updateBootPolymPosVector();
+  // The sites whose spectra are computed: bootPolymPosList, at most maxNumSNPs of them when
+  // that cap is set. Under SNP ascertainment without resampling only the ascertained sites.
+  int numSitesUsed() const;
+  // Counts and flags of every site in use. 0, with a message naming the site, when a site is
+  // not DNA or SNP data (a state outside 0..3, or another data type): nothing is counted then.
+  int determineAllelicSiteProperties();
+  // Observed spectra of the sites in use (multidimensional, per-deme and pair, or pooled, as
+  // the switches ask). 0, with the spectra emptied, when the site properties are refused.
+  int computeObsMAFSandDAFS(int replicate);
+  // Adds the sites to the pair matrices of demes i > j.
+  int computeObsJointMAFandDAFnew3(int i, int j, AFS* maf, AFS* daf, int replicate);
+  int computePooledSFS(int replicate);
+  int computeObsMultiSFS(multiSFS* msfs, multiSFS* dsfs);
+  // State of gene copy g of deme d at entry (c, k) of a site list.
+  short stateAt(int d, int g, const std::pair<int, int>& site) const;
+
+  // ---- Likelihood columns (stats/likelihood_columns.cpp) ----
+  // Header mode (header != 0): "\tMAFLHood_k" per minor-allele data set, then "\tDAFLHood_k" per
+  // derived-allele one. Value mode: the log10 likelihood of every data set under the matching
+  // expected spectrum, "\t" and fixed with 5 decimals. Returns the last value (0 when none).
+  double computeLHoodsFromAFS(std::ostream& os, int header, TObsAFS* obs);
+  double computeLHoodsFromMultiSFS(std::ostream& os, int header, TObsAFS* obs);
+  // One column: header "\tMAFLHood" / "\tDAFLHood" as the switches ask, or "\t" and the value.
+  static void writeLhoodToFile(std::ostream& os, bool header, const double& value);
 
 private:
   int createLineages(const MY_TArrayAsVector<int>& sizes, int markers, bool keepSizesOnMismatch);

@@ -85,6 +85,29 @@ public:
   // Dump of the node followed by its subtree in pre-order.
   void print_info(std::ostream& os) const;
 
+  // ---- Expected spectra from tree branches (stats/TNode_expSFS.cpp) ----
+  // Tip counts are those of the deme where the tip was SAMPLED. Lengths are CT units.
+  // At the coalescence that made this node: counts of the node (and of tip children), then the
+  // branches to its two children go into the collection's spectra as the switches ask.
+  void updateExpSFSFromAncestor(TDemeCollection* coll);
+  // Whole-tree passes, post-order below this node (each node with an ancestor adds its branch):
+  // per-deme and pair spectra; multidimensional spectra; pooled spectra.
+  void updateExpAFSfromNodeForDNASNPs(TDemeCollection* coll);
+  void updateExpSFS(TDemeCollection* coll);
+  void updatePooledExpSFS(TDemeCollection* coll);
+  // Counts below the node, and every branch length added to the tree-length sums of the per-deme
+  // (or pooled) / multidimensional spectra. The sums run over every tree of the run.
+  void calcCurrentPopTreeSizesAndDescNodeCounts(TDemeCollection* coll);
+  void calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(TDemeCollection* coll);
+  // Ascertained branches (ascScore not 0) below the node into the cells, not the tree lengths;
+  // the top node's own branch is left out.
+  void updateExpAFSfromNodeAscForDNASNPsNew(bool top, TDemeCollection* coll);
+  void updateExpSFSAscNew(bool top, TDemeCollection* coll);
+  void updatePooledExpSFSAsc(bool top, TDemeCollection* coll);
+  // numSampledDesc and demeCounts of a tip (1 in its sampling deme) or of an internal node (sum
+  // of its children's).
+  void setSampledCounts();
+
 private:
   void copyScalars(const TNode& other);
 };

@@ -85,4 +85,8 @@ public:
   // The same scoring, as used by the expected-spectrum code.
   TNode* flagSNPAscertainedBranchesIndirectAccessToNodes(TDemeCollection& coll, int ascertainedDeme,
                                                          int ascertainedSize);
+
+  // ---- Expected spectra (stats/TNode_expSFS.cpp) ----
+  // Whole-tree pass from root: pooled, else multidimensional, else per-deme and pair spectra.
+  static void updateExpAFSForDNASNPs(TNode* root, TDemeCollection* coll);
 };

@@ -117,15 +117,11 @@ TSimSettings& TSimSettings::operator=(const TSimSettings& other) {
   return *this;
 }
 
-// The collection points at the matrices of its own settings, never at the source's.
+// A full copy of the collection (it writes no static member, so batch copies may be made in
+// parallel), pointed at the copy's own matrices.
 void TSimSettings::copyDemeCollection(const TSimSettings& other) {
-  const TDemeCollection& source = other.demeCollection;
-  demeCollection.randomGenerator = source.randomGenerator;
-  if (source.numDemes == 0) return;
-  // The demographic model is rebuilt from the arrays just copied, as the source's was.
-  if (!setUpDemeCollection()) {
-    std::cerr << "TSimSettings::operator=(): the copy of the demes could not be set up" << std::endl;
-  }
+  demeCollection = other.demeCollection;
+  demeCollection.migrMatrices = other.demeCollection.migrMatrices ? &migrationMatrices : nullptr;
 }
 
 int TSimSettings::setUpDemeCollection() {

@@ -140,10 +140,9 @@ public:
   // Deep copy; f4gtFileName and treeCounter start empty and 0.
   TSimSettings(const TSimSettings& other);
   // Deep copy of every field but f4gtFileName and treeCounter, which keep their values. The
-  // copy's deme collection follows the copy's own migration matrices. Until the collection has
-  // an assignment of its own, a set-up source collection is reproduced by setting up the
-  // copy's collection from the copied arrays (a set-up step: it writes the set-up statics, so
-  // it is not for a parallel region); its generator pointer is the source's.
+  // copy's deme collection is a full copy of the source's (TDemeCollection::operator=) on the
+  // copy's own migration matrices, with the source's generator. Writes no static member, so
+  // batches may copy the settings in parallel.
   TSimSettings& operator=(const TSimSettings& other);
   ~TSimSettings();
 

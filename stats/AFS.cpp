@@ -3,6 +3,8 @@
 #include <cassert>
 #include <iostream>
 
+#include "engine/TDemeCollection.h"
+
 bool AFS::includeMonoSites = true;
 double AFS::minValidSFSEntry = 1.0;
 bool AFS::foldedSFS = false;
@@ -79,6 +81,7 @@ AFS& AFS::operator=(const AFS& other) {
   invalidExpSum = other.invalidExpSum;
   arraysCreated = other.arraysCreated;
   pooledLayout = other.pooledLayout;
+  polymConditioned = other.polymConditioned;
   return *this;
 }
 
@@ -105,7 +108,12 @@ void AFS::createArrays(const std::vector<int>& demeSampleSizes) {
   totTreeLength = 0;
   arraysCreated = true;
   pooledLayout = false;
+  polymConditioned = false;
 }
+
+void AFS::createArrays(TDemeCollection& coll) { createArrays(coll.demeSampleSizes()); }
+
+void AFS::createPooledArray(TDemeCollection& coll) { createPooledArray(coll.demeSampleSizes()); }
 
 void AFS::createPooledArray(const std::vector<int>& demeSampleSizes) {
   int total = 0;
@@ -122,6 +130,7 @@ void AFS::createPooledArray(const std::vector<int>& demeSampleSizes) {
   totTreeLength = 0;
   arraysCreated = false;
   pooledLayout = true;
+  polymConditioned = false;
 }
 
 void AFS::resetArrays() {
@@ -132,6 +141,7 @@ void AFS::resetArrays() {
       for (auto& row : block) std::fill(row.begin(), row.end(), 0.0);
   }
   totTreeLength = 0;
+  polymConditioned = false;
 }
 
 void AFS::resetPooledArray() { resetArrays(); }
@@ -160,6 +170,7 @@ AFS& AFS::operator+=(const AFS& other) {
         for (std::size_t b = 0; b < row.size(); ++b) row[b] += src[b];
       }
   totTreeLength += other.totTreeLength;
+  polymConditioned = false;
   return *this;
 }
 
@@ -189,6 +200,7 @@ int AFS::setAFSRelativeValuesAndComputeMinSFS(bool snpAscertainment) {
       if (blockSum(jointAFS[i][j]) != 0) minSFS[i][j] = scaleBlock(jointAFS[i][j], f);
   }
   absoluteValues = false;
+  polymConditioned = false;
   return 1;
 }
 

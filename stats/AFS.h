@@ -9,6 +9,8 @@
 // column b = copies in the second deme.
 using SFSMatrix = std::vector<std::vector<double>>;
 
+class TDemeCollection;
+
 // Site counts of one simulated data set, as the site-count file reports them.
 struct TSiteCounts {
   int numSimulatedSites = 0;
@@ -48,6 +50,9 @@ public:
   double invalidExpSum = 0;       // used by the multidimensional spectrum only
   bool arraysCreated = false;     // the per-deme and pair layout has been built
   bool pooledLayout = false;      // the layout is the pooled vector
+  // The relative values have been conditioned on polymorphic sites for the likelihood; they are
+  // conditioned once, whatever the number of observations scored. Cleared when values change.
+  bool polymConditioned = false;
 
   // ---- Process-wide switches (written by the main thread before any parallel region) ---------
   static bool includeMonoSites;    // keep the monomorphic cell in likelihoods and frequencies
@@ -68,6 +73,9 @@ public:
   void createArrays(const std::vector<int>& demeSampleSizes);
   // Builds the pooled layout (one vector over the sum of the sample sizes), zeroed; always rebuilds.
   void createPooledArray(const std::vector<int>& demeSampleSizes);
+  // The same two layouts for the sample sizes of the collection's demes.
+  void createArrays(TDemeCollection& coll);
+  void createPooledArray(TDemeCollection& coll);
   // Zero every cell and the tree length; minimum entries unset. numSims and absoluteValues kept.
   void resetArrays();
   void resetPooledArray();
@@ -105,6 +113,19 @@ public:
   // Every cell multiplied by 1/d; nothing when d is 0.
   void rescaleSFS(const double& d);
 
+  // ---- Likelihoods of observations under this expected spectrum (likelihood.cpp) ----------------
+  // log10 composite likelihood of obs (counts) under these relative values. Conditions this
+  // spectrum on polymorphic sites first, once. One sampled deme: its vector; several: the sum
+  // over the sampled pairs. Observed cells below minValidSFSEntry are lumped; empty expected
+  // cells take the zero fill. -infinity when the observation is impossible under the spectrum.
+  double computeTotLogLHood(const AFS& obs);
+  // The one-deme term (lump false: the monomorphic term only).
+  double computePopLogLHood(const AFS& obs, int deme, bool lump) const;
+  // The pair term of demes i > j (the larger index first).
+  double computePopPairLogLHood(const AFS& obs, int i, int j, bool lump) const;
+  // Conditions on polymorphic sites (or folds and conditions under foldedSFS), once.
+  void conditionForLikelihood();
+
   // ---- Observations from files (AFS_readers.cpp) -----------------------------------------------
   // Each reads one observation from stream position pos (skipping the count and label lines when
   // pos is 0) and sets pos after it. They return 0 with a message naming the file, the
@@ -137,6 +158,10 @@ public:
   // The site-count file.
   static int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
                                        int oneObs, bool append, const TSiteCounts& sites, const std::string& sfx);
+  // The same with the site counts of the collection's last data set; under SNP ascertainment the
+  // polymorphic count is the number of sites used (ascertained, capped by maxNumSNPs).
+  static int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
+                                       int oneObs, bool append, const TDemeCollection& coll);
 
 protected:
   // Sets the three file tags from isMAF.

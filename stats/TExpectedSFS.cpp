@@ -1,5 +1,7 @@
 #include "stats/TExpectedSFS.h"
 
+#include "engine/TDemeCollection.h"
+
 namespace {
 
 template <class T>
@@ -11,3 +13,6 @@ std::unique_ptr<T> copyOf(const T* spectrum) {
 
 TExpectedSFS::TExpectedSFS(const AFS* maf, const AFS* daf, const multiSFS* dsfs, const multiSFS* msfs)
     : MAF(copyOf(maf)), DAF(copyOf(daf)), DSFS(copyOf(dsfs)), MSFS(copyOf(msfs)) {}
+
+TExpectedSFS::TExpectedSFS(const TDemeCollection& coll)
+    : TExpectedSFS(coll.expMAF.get(), coll.expDAF.get(), coll.expDSFS.get(), coll.expMSFS.get()) {}

@@ -1,5 +1,7 @@
 #include "stats/TSFSCoord.h"
 
+#include "engine/TDemeCollection.h"
+
 void TSFSCoord::initDadiLike(const std::vector<int>& sampleSizes) {
   numDemes = static_cast<int>(sampleSizes.size());
   coords.assign(numDemes, 0);
@@ -17,3 +19,5 @@ int TSFSCoord::index() const {
   for (int d = 0; d < numDemes; ++d) idx += coords[d] * multipliers[d];
   return idx;
 }
+
+void TSFSCoord::initDadiLike(const TDemeCollection* coll) { initDadiLike(coll->demeSampleSizes()); }

@@ -9,6 +9,7 @@
 #include "stats/AFS.h"
 #include "stats/TSFSCoord.h"
 
+class TDemeCollection;
 class TObsAFS;
 
 // Joint spectrum of all demes at once: one flat vector of cells, one per combination of allele
@@ -38,9 +39,15 @@ public:
   // Also builds the layout; check creationFailed.
   multiSFS(const std::vector<int>& sampleSizes, bool isMAF);
 
+  // Also builds the layout of the collection's demes; check creationFailed.
+  multiSFS(TDemeCollection& coll, bool isMAF);
+
   // Builds the zeroed flat layout for these sample sizes; false with a message when the cell
   // count is above 1e6 (the object then stays refused). Nothing when it exists for these sizes.
   bool createSFSdadiLike(const std::vector<int>& demeSampleSizes);
+  // The same for the collection's demes; also gives the collection its work coordinates and
+  // its per-deme indices.
+  bool createSFSdadiLike(TDemeCollection& coll);
   // Zeroes every cell and the tree length; minSFSEntry unset.
   void resetSFS();
   // Cell of a coordinate, over the demes with samples.
@@ -56,10 +63,18 @@ public:
   // to invalidExpSum. Returns 0 with a message, cells unchanged, when the tree length is 0
   // without SNP ascertainment (no genealogy was added).
   int setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpAscertainment);
-  // Observed counts to frequencies, for the maximum observed likelihood.
+  // Observed counts to frequencies, for the maximum observed likelihood. Without
+  // AFS::includeMonoSites cell 0 is left out (0), as the per-deme spectra do.
   void setExpJointAFStoObs();
   // Every cell divided by 1 - cell 0, then cell 0 := 0 (nothing when cell 0 is 1).
   void rescaleSFSIfNoMonomorphicSites();
+
+  // log10 composite likelihood of obs (counts) under these relative values (likelihood.cpp). The
+  // valid cells (count > 0 and >= AFS::minValidSFSEntry) and totals are those of obs itself;
+  // listed cells left empty take the zero fill; the other observed cells are scored together by
+  // their summed expectation. Without AFS::includeMonoSites the polymorphic cells are
+  // renormalised to sum 1 (this spectrum is left unchanged).
+  double computeLhood(const multiSFS& obs) const;
 
   // One observation from stream position pos (at pos 0 the count line and the line of deme count
   // and sample sizes, which must match this layout); pos is set after it. Rebuilds the valid-cell
