@@ -75,12 +75,55 @@ public:
   // returns rate > 0 (false when migration is off).
   bool updateMigrProbaToOtherDemes(TDemeCollection const& coll);
 
-  // ---- Continuous-time coalescent (TDemeCollection_coalescent.cpp) ----
-  // The deme's ancient sample enters the genealogy at CT time t. Returns 1, or 0 with a message.
+  // ---- Continuous-time coalescent (TDeme_coalescent.cpp) ----
+  // Every step draws from coll's generator; with record set it also appends its step to the
+  // collection's event log.
+
+  // Waiting time (CT units) to the next coalescence among lineages whose pairs coalesce at total
+  // rate 1 / (sizeNow x invPairs) now, for an exponential draw E = -ln U. Constant size
+  // (ctGrowthRate 0): E x sizeNow x invPairs. Growth: the size u later (further in the past) is
+  // sizeNow x exp(ctGrowthRate x u); inverting the integrated hazard gives
+  // -ln(1 - E x ctGrowthRate x sizeNow x invPairs) / ctGrowthRate. Negative when there is no
+  // coalescence: the hazard of a deme growing fast enough into the past stays below E, or the
+  // size is not positive. Every builder and the replay use this one formula.
+  static double coalescenceWaitCT(double E, double sizeNow, double ctGrowthRate, double invPairs);
+  // CT size at time t >= lastUpdateTime (the deme's own growth since its last update).
+  double sizeAtCT(double t) const;
+  // coalescenceWaitCT for n lineages of this deme at time t.
+  double coalescenceWaitCT(double E, double t, int n) const;
+
+  // One coalescence at time t: two lineages drawn at random (positions 0 and 1 without a draw
+  // when there are two) join in the tree's next internal node, which takes the first one's slot;
+  // the last lineage fills the second one's slot. 1 done; 0, changing nothing, with fewer than
+  // two lineages, a size of 0 (with a message) or positions still equal after 1000 redraws.
+  int implementCoalEventCT(TDemeCollection& coll, double const& t, bool record);
+  // One lineage drawn at random leaves for the destination drawn from this deme's row of the
+  // current matrix (diagonal skipped); an emptied deme leaves the active list, an empty
+  // destination joins it (and gets its emigration rate). Returns the destination, -1 when none.
+  int implementMigrEventCT(TDemeCollection& coll, double const& t, bool record);
+  // The FREQ builder's forms: the same steps, keeping coll.totalMigrationRate up to date.
+  int implementCoalEventCTForFreqData(TDemeCollection& coll, double const& t, bool record);
+  int implementMigrEventCTForFreqData(TDemeCollection& coll, double const& t, bool record);
+
+  // The deme's ancient sample enters the genealogy at CT time t: its sampled tips, in sample
+  // order, are appended to the lineages (and to VNLR when the collection records a recombining
+  // tree). Returns 1, or 0 with a message when a tip is no longer in its sampling deme.
   int reactivateLineages(double const& t, TDemeCollection* coll);
-  // Coalesces the two gene copies of each sampled individual with probability F at CT time t;
-  // returns the number of coalesced individuals.
+  // Inbreeding of the sampled individuals at CT time t: individual k owns sampled tips 2k and
+  // 2k+1; every individual is tested once, in order (one draw each, selected when U <= F), then
+  // the selected individuals' two copies coalesce. Returns the number coalesced; 0 when F <= 0
+  // or, with a message, for an odd sample.
   int implementInbreeding(TDemeCollection& coll, double const& t);
+  // Coalesces sampled tips 2k and 2k+1 of every listed individual k at time t, in list order,
+  // skipping an individual whose tips are no longer both lineages of this deme. Returns the
+  // number coalesced.
+  int implementMultipLeCoalEventsCTForInbreeding(TDemeCollection& coll, double const& t,
+                                                 const MY_TArrayAsVector<int>& individuals);
+  // Coalescence of the lineages at positions i and j (no draw): the new node takes slot i, the
+  // last lineage fills slot j; coll.totalMigrationRate drops by this deme's emigration rate.
+  // 1 done; 0 as implementCoalEventCT refuses, or for positions that are equal or out of range.
+  int implementCoalEventCTOfTwoGenesForInbreeding(TDemeCollection& coll, double const& t, int i, int j,
+                                                  bool record);
 
   // ---- Spectra of a simulated data set (stats/obsSFSFromLoci.cpp) ----
   // Adds the collection's sites in use to this deme's per-deme vectors of maf and daf (either may
@@ -89,6 +132,11 @@ public:
   // Rebuilds coll.ascertainedSites: under SNP ascertainment with a panel, the indices (in
   // coll.polymPosList) of the DNA and SNP sites whose states differ among the panel's copies.
   void flagSitesMeetingAscertainmentCondition(TDemeCollection& coll);
+
+private:
+  // Joins the lineages at positions i and j into the tree's next internal node at time t.
+  // Returns the node, or null with a message when the tree has no record left.
+  TNode* coalesceLineages(TDemeCollection& coll, double t, int i, int j, bool record);
 };
 
 // "#Deme size", "#Sample size" and "#Growth rate" lines.

@@ -227,6 +227,49 @@ public:
   void logTinyEvent(const TTinyEvent& step);
 
   // ---- Continuous-time coalescent (TDemeCollection_coalescent.cpp) ----
+  // Both builders start from a collection whose demes hold their samples (create_lineagesNoRec
+  // for the first tree, reset before each later one; a caller may also set the sample sizes
+  // again with initialize_samp_size). They go back in time from 0 in CT units: in every active
+  // deme with two or more lineages a coalescence waiting time is drawn, a migration time for all
+  // lineages together, and the shortest happens unless a historical event comes first (ties:
+  // migration before coalescence, the earlier active deme first; an event due exactly at the
+  // drawn time comes after the drawn step). Present-day samples with F > 0 are inbred at time 0,
+  // ancient samples enter (and are inbred) at their activation events. The deme sizes, growth
+  // rates, matrix index and migration switch changed by events stay changed until reset.
+
+  // Builds the tree. 1 when the most recent common ancestor (tree.root) was reached; 0, with
+  // "Simulations did not converge. MRCA not found!", when no step, migration or event is left
+  // that could join the remaining lineages.
+  int buildTreeNoRecContinousTime();
+  // The same for expected spectra: migration starts from the initial emigration rates and the
+  // total migration rate is kept step by step; once no event is left, migration is impossible
+  // and one non-growing deme holds every lineage, the remaining waits are their expected values.
+  // A completed tree is handed to commitFreqTree (when set) and the result is 1. A tree that
+  // fails is never handed over: -1000001 after 1000001 steps, minus the steps done when the
+  // lineages cannot join, each with a message.
+  int buildTreeNoRecContinousTimeForFreqData();
+
+  // Receives every tree completed by the FREQ builder, once, before the builder returns 1: the
+  // expected spectra add its branches there. The tree's internal nodes tree.node(tree.n + k),
+  // k = 0 .. tree.newNodeCount - 1, are in the order of their coalescences, so adding their
+  // child branches in that order sums every spectrum cell in the order the coalescences
+  // happened. Copies of the collection share the function and its context.
+  using FreqTreeCommit = void (*)(TDemeCollection& coll, void* context);
+  FreqTreeCommit commitFreqTree = nullptr;
+  void* commitFreqTreeContext = nullptr;  // not owned: handed to commitFreqTree
+
+  static constexpr int maxFreqDataSteps = 1000000;  // steps of the FREQ builder before it gives up
+
+  // Grows every growing deme from its last update time to CT time t (a shrinking size that
+  // reaches 0 becomes one gene copy, with a warning); every deme's last update time becomes t.
+  // Returns 1.
+  int adjustDemeSizesCT(double const& t);
+  // implementEventCT, then the emigration rates of the active demes from the current matrix and
+  // the total migration rate of the FREQ builder (0 once migration is off). Returns as
+  // implementEventCT.
+  int implementEventCTForFreqData(int const& index, double t, bool record);
+  // Sum of lineages x emigration rate over the active demes.
+  double sumMigrationRates() const;
 
   // ---- Temporary per-individual files (TDemeCollection_tempFiles.cpp) ----
   // Removes this collection's temporary files and directory; 1 on success.
@@ -277,6 +320,14 @@ public:
   static void writeLhoodToFile(std::ostream& os, bool header, const double& value);
 
 private:
+  // Start of a tree for both builders; 0 with a message when a deme's lineage count does not
+  // match its lineage list.
+  int startTreeCT(bool freqData);
+  // Body of both builders (TDemeCollection_coalescent.cpp).
+  template <bool freqData>
+  int buildTreeCT();
+  bool zeroSizeWarningGiven = false;  // the zero-size warning of the current tree was written
+
   int createLineages(const MY_TArrayAsVector<int>& sizes, int markers, bool keepSizesOnMismatch);
   // 1 when count equals numDemes; else a message naming what and 0.
   int countMatches(int count, const char* what) const;

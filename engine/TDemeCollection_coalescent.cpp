@@ -1,0 +1,243 @@
+#include <cfloat>
+#include <cmath>
+
+#include "engine/TDemeCollection.h"
+#include "engine/errorMessage.h"
+#include "foundation/GlobalRandom.h"
+
+namespace {
+
+// Waiting time of a step that cannot happen.
+constexpr double noStep = FLT_MAX;
+
+// A uniform draw in (0, 1): drawn again while it is 0.
+double nonzeroUniform(GlobalRandom& random) {
+  double u;
+  do {
+    u = random.NormalizedFlatDistributionValue();
+  } while (u == 0.0);
+  return u;
+}
+
+void writeNotConverged() {
+  writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge. MRCA not found!" << std::endl; });
+}
+
+}  // namespace
+
+int TDemeCollection::adjustDemeSizesCT(double const& t) {
+  for (int d = 0; d < numDemes; ++d) {
+    TDeme& deme = demes[d];
+    if (deme.isGrowing) {
+      deme.CTsize *= std::exp((t - deme.lastUpdateTime) * deme.CTgrowthRate);
+      if (deme.CTsize <= 0.0) {
+        deme.CTsize = 1.0 / CTTimeUnit;
+        writeErrorMessage([&](std::ostream& os) {
+          os << "TDemeCollection::adjustDemeSizesCT: Sample size set to 1 in deme " << d << " at time "
+             << static_cast<long>(t * CTTimeUnit) << " as it was shrinking to zero!\n"
+             << "Check your par file...!!!\n";
+        });
+      }
+    }
+    deme.lastUpdateTime = t;
+  }
+  return 1;
+}
+
+double TDemeCollection::sumMigrationRates() const {
+  double sum = 0.0;
+  for (int k = 0; k < numActiveDemes; ++k) {
+    const TDeme& deme = demes[activeDemes[k]];
+    sum += deme.numLineages * deme.emigrationRate;
+  }
+  return sum;
+}
+
+int TDemeCollection::implementEventCTForFreqData(int const& index, double t, bool record) {
+  int done = implementEventCT(index, t, record);
+  if (migrationOn) {
+    computeMigrProbaPerActiveDemeForFreqData();
+  } else {
+    totalMigrationRate = 0.0;
+  }
+  return done;
+}
+
+int TDemeCollection::startTreeCT(bool freqData) {
+  if (!eventsRescaledCT) rescaleEventsCT();
+  curMigrMatrix = 0;
+  migrationOn = true;
+  tree.root = nullptr;
+  tree.newNodeCount = 0;
+  tree.numMarkers = static_cast<int>(numMarkers);
+  zeroSizeWarningGiven = false;
+  clearActiveList();
+  totalLineages = 0;
+  linRemaining = 0;
+  waitingAncientLineages = 0;
+  for (int d = 0; d < numDemes; ++d) {
+    TDeme& deme = demes[d];
+    deme.lastUpdateTime = 0.0;
+    deme.CTsize = deme.initCTsize;
+    if (deme.sampleAge == 0.0) {
+      if (deme.numLineages != deme.VNL.size()) {
+        writeErrorMessage([&](std::ostream& os) {
+          os << "TDemeCollection: deme " << d << " counts " << deme.numLineages << " lineages but holds "
+             << deme.VNL.size() << "; its sample was not restored before the tree" << std::endl;
+        });
+        return 0;
+      }
+      if (deme.numLineages > 0) deme.addDemeToActiveList(*this);
+      linRemaining += deme.numLineages;
+    } else {
+      // An ancient sample waits for its activation event, whatever count the caller left.
+      deme.numLineages = 0;
+      deme.VNL.clear();
+      waitingAncientLineages += deme.sampledNodes.size();
+    }
+  }
+  totalLineages = linRemaining + waitingAncientLineages;
+  if (totalLineages >= static_cast<int>(invNChoose2.size())) {
+    writeErrorMessage([&](std::ostream& os) {
+      os << "TDemeCollection: the table of coalescence rates (calcInvNChoose2) does not cover " << totalLineages
+         << " lineages" << std::endl;
+    });
+    return 0;
+  }
+  checkIfGrowthRate();
+  // Present-day samples of inbred individuals coalesce at time 0.
+  for (int d = 0; d < numDemes; ++d) {
+    TDeme& deme = demes[d];
+    if (deme.sampleAge == 0.0 && deme.inbreedingCoef > 0.0 && deme.numLineages > 0) deme.implementInbreeding(*this, 0.0);
+  }
+  if (freqData) {
+    setInitMigrProbaPerActiveDeme();
+  } else {
+    migrationPossible = computeMigrProbaPerActiveDeme() != 0;
+  }
+  return 1;
+}
+
+template <bool freqData>
+int TDemeCollection::buildTreeCT() {
+  if (!startTreeCT(freqData)) return 0;
+  GlobalRandom& random = *randomGenerator;
+  double t = 0.0;
+  int nextEvent = 0;
+  int steps = 0;
+  while (totalLineages >= 2) {
+    if constexpr (freqData) {
+      if (++steps > maxFreqDataSteps) {
+        int left = totalLineages;
+        writeErrorMessage([&](std::ostream& os) {
+          os << "Simulations did not converge. MRCA not found! (" << left << " lineages remaining)" << std::endl;
+        });
+        return -(maxFreqDataSteps + 1);
+      }
+      // One constant-size deme left with everything: the expected waits replace the draws.
+      if (numActiveDemes == 1 && nextEvent >= events.count && !(migrationOn && totalMigrationRate > 0.0)) {
+        TDeme& deme = demes[activeDemes[0]];
+        if (!deme.isGrowing && deme.CTsize > 0.0 && deme.numLineages >= 2) {
+          t += deme.CTsize * invNChoose2[deme.numLineages];
+          deme.implementCoalEventCTForFreqData(*this, t, false);
+          continue;
+        }
+      }
+    }
+
+    // Migration candidate. Draw: its waiting time.
+    double best = noStep;
+    bool migrate = false;
+    TDeme* coalescing = nullptr;
+    double totalRate = 0.0;
+    if (freqData ? migrationOn : migrationPossible) {
+      totalRate = freqData ? totalMigrationRate : sumMigrationRates();
+      if (totalRate > 0.0) {
+        double wait = -std::log(nonzeroUniform(random)) / totalRate;
+        if (wait < noStep) {
+          best = wait;
+          migrate = true;
+        }
+      }
+    }
+    // Coalescence candidates, in active-list order; a tie keeps the earlier candidate.
+    for (int k = 0; k < numActiveDemes; ++k) {
+      TDeme& deme = demes[activeDemes[k]];
+      if (deme.numLineages < 2) continue;
+      if (!(deme.CTsize > 0.0)) {
+        if (!zeroSizeWarningGiven) {
+          zeroSizeWarningGiven = true;
+          writeErrorMessage([&](std::ostream& os) {
+            os << "WARNING: deme " << deme.demeID << " has size 0 and holds " << deme.numLineages
+               << " lineages, which cannot coalesce there" << std::endl;
+          });
+        }
+        continue;
+      }
+      // Draw: this deme's coalescence waiting time.
+      double wait = deme.coalescenceWaitCT(-std::log(nonzeroUniform(random)), t, deme.numLineages);
+      if (wait >= 0.0 && wait < best) {
+        best = wait;
+        coalescing = &deme;
+        migrate = false;
+      }
+    }
+
+    // A historical event due before the drawn step replaces it.
+    if (nextEvent < events.count && t + best > events[nextEvent].CTtime) {
+      t = events[nextEvent].CTtime;
+      adjustDemeSizesCT(t);  // also restarts the growth of every deme from t
+      for (; nextEvent < events.count && events[nextEvent].CTtime == t; ++nextEvent) {
+        int applied = freqData ? implementEventCTForFreqData(nextEvent, t, false) : implementEventCT(nextEvent, t, false);
+        if (!applied) {
+          writeNotConverged();
+          return freqData ? -steps : 0;
+        }
+      }
+      if constexpr (!freqData) migrationPossible = migrationOn && computeMigrProbaPerActiveDeme();
+      continue;
+    }
+    if (!migrate && !coalescing) {
+      writeNotConverged();
+      return freqData ? -steps : 0;
+    }
+
+    t += best;
+    if (isGrowing) adjustDemeSizesCT(t);
+    if (coalescing) {
+      if constexpr (freqData) {
+        coalescing->implementCoalEventCTForFreqData(*this, t, false);
+      } else {
+        coalescing->implementCoalEventCT(*this, t, false);
+      }
+      continue;
+    }
+    // Draw: the source deme, by its share of the total migration rate.
+    double target = random.NormalizedFlatDistributionValue() * totalRate;
+    double sum = 0.0;
+    for (int k = 0; k < numActiveDemes; ++k) {
+      TDeme& deme = demes[activeDemes[k]];
+      sum += deme.numLineages * deme.emigrationRate;
+      if (sum > target) {
+        if constexpr (freqData) {
+          deme.implementMigrEventCTForFreqData(*this, t, false);
+        } else {
+          deme.implementMigrEventCT(*this, t, false);
+        }
+        break;
+      }
+    }
+  }
+  if (!tree.root) {
+    writeNotConverged();
+    return freqData ? -steps : 0;
+  }
+  if constexpr (freqData) {
+    if (commitFreqTree) commitFreqTree(*this, commitFreqTreeContext);
+  }
+  return 1;
+}
+
+int TDemeCollection::buildTreeNoRecContinousTime() { return buildTreeCT<false>(); }
+
+int TDemeCollection::buildTreeNoRecContinousTimeForFreqData() { return buildTreeCT<true>(); }
