@@ -23,7 +23,9 @@ struct EngineModel {
   TDemeCollection coll;
 
   // numDemes demes of 1000 gene copies with the given samples, no growth, one zero matrix.
-  explicit EngineModel(std::initializer_list<int> sampleSizes, long seed = 1) {
+  explicit EngineModel(std::initializer_list<int> sampleSizes, long seed = 1)
+      : EngineModel(std::vector<int>(sampleSizes), seed) {}
+  explicit EngineModel(const std::vector<int>& sampleSizes, long seed = 1) {
     int numDemes = static_cast<int>(sampleSizes.size());
     addMatrix(std::vector<std::vector<double>>(numDemes, std::vector<double>(numDemes, 0.0)));
     for (int n : sampleSizes) {
@@ -37,15 +39,17 @@ struct EngineModel {
     coll.randomGenerator = &generator;
   }
 
-  void addMatrix(const std::vector<std::vector<double>>& rows) {
+  static TMigrationMatrix matrix(const std::vector<std::vector<double>>& rows) {
     TMigrationMatrix m;
     m.size = static_cast<int>(rows.size());
     m.allocate_matrix();
     for (int i = 0; i < m.size; ++i) {
       for (int j = 0; j < m.size; ++j) m.rows[i][j] = rows[i][j];
     }
-    matrices.Add(m);
+    return m;
   }
+
+  void addMatrix(const std::vector<std::vector<double>>& rows) { matrices.Add(matrix(rows)); }
 
   void addEvent(const std::string& line) {
     std::istringstream in(line);
