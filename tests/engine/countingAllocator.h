@@ -1,0 +1,39 @@
+#pragma once
+
+// Replaces the global operator new and delete of the program that includes this header (in
+// exactly one source file) by malloc and free with a count of allocations, so that a test or a
+// benchmark can show that a loop allocates nothing. Left out under AddressSanitizer, which
+// supplies its own.
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LORVANE_COUNTING_ALLOCATOR 0
+#else
+#define LORVANE_COUNTING_ALLOCATOR 1
+#endif
+
+inline std::atomic<long> allocationCount{0};
+
+#if LORVANE_COUNTING_ALLOCATOR
+void* operator new(std::size_t size) {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+#endif

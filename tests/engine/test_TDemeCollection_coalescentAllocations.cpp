@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "countingAllocator.h"
+#include "engineModel.h"
+
+// Once a collection has built its first trees, building and resetting more trees allocates
+// nothing: migration, growth, events, an ancient sample and inbreeding included, for both
+// builders.
+TEST(TDemeCollection_coalescent, GenealogiesAllocateNothingAfterTheFirst) {
+  if (!LORVANE_COUNTING_ALLOCATOR) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+  for (bool freqData : {false, true}) {
+    EngineModel model({20, 20, 4});
+    model.matrices[0] = EngineModel::matrix({{0, 250, 0}, {250, 0, 100}, {0, 100, 0}});
+    model.growth[0] = -0.0005;
+    model.ages[2] = 300;
+    model.inbreeding[0] = 0.2;
+    model.inbreeding[2] = 0.5;
+    model.events.Add(THistoricalEvent::sampleActivationEvent(2, 300));
+    model.addEvent("1000 1 0 0.5 2 0 keep");
+    model.addEvent("3000 2 0 1 1 keep nomig");
+    model.addEvent("4000 1 0 1 1 keep keep");
+    ASSERT_EQ(model.setUp(), 1);
+    auto build = [&] {
+      int result = freqData ? model.coll.buildTreeNoRecContinousTimeForFreqData() : model.coll.buildTreeNoRecContinousTime();
+      model.coll.reset(model.sizes, model.growth);
+      return result;
+    };
+    for (int k = 0; k < 10; ++k) ASSERT_EQ(build(), 1);
+    long before = allocationCount.load();
+    int built = 0;
+    for (int k = 0; k < 500; ++k) built += build();
+    EXPECT_EQ(allocationCount.load() - before, 0) << (freqData ? "FREQ" : "full-data");
+    EXPECT_EQ(built, 500);
+  }
+}
