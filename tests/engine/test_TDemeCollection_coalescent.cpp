@@ -672,3 +672,29 @@ TEST(TDemeCollection_coalescent, FreqBuilderGivesUpAfterAMillionSteps) {
   EXPECT_EQ(buildCaptured(model.coll, true, err), -1000001);
   EXPECT_EQ(err, "Simulations did not converge. MRCA not found! (2 lineages remaining)\n");
 }
+
+TEST(TDemeCollection_coalescent, CopiedCollectionBuildsTheSameTreesAndCommitsThem) {
+  // A batch's copy, given a generator with the same seed, builds the master's trees on its own
+  // node records and hands them to the same commit function.
+  EngineModel model({4, 3}, 13);
+  model.matrices[0] = EngineModel::matrix({{0, 500}, {500, 0}});
+  model.addEvent("3000 1 0 1 1 keep keep");
+  ASSERT_EQ(model.setUp(), 1);
+  CommitRecorder recorder;
+  model.coll.commitFreqTree = &CommitRecorder::commit;
+  model.coll.commitFreqTreeContext = &recorder;
+  TDemeCollection copy(model.coll);
+  GlobalRandom copyGenerator;
+  copyGenerator.InitializeGenerator(13);
+  copy.randomGenerator = &copyGenerator;
+  for (int rep = 0; rep < 20; ++rep) {
+    ASSERT_EQ(model.coll.buildTreeNoRecContinousTimeForFreqData(), 1);
+    ASSERT_EQ(copy.buildTreeNoRecContinousTimeForFreqData(), 1);
+    ASSERT_NE(copy.tree.root, model.coll.tree.root);
+    EXPECT_EQ(copy.tree.root->time, model.coll.tree.root->time);
+    model.coll.reset(model.sizes, model.growth);
+    copy.reset(model.sizes, model.growth);
+  }
+  ASSERT_EQ(recorder.trees.size(), 40u);
+  for (int rep = 0; rep < 20; ++rep) EXPECT_EQ(recorder.trees[2 * rep], recorder.trees[2 * rep + 1]);
+}
