@@ -320,8 +320,8 @@ public:
   static void writeLhoodToFile(std::ostream& os, bool header, const double& value);
 
 private:
-  // Start of a tree for both builders; 0 with a message when a deme's lineage count does not
-  // match its lineage list.
+  // Start of a tree for both builders; 0 with a message when there is no generator, a deme's
+  // lineage count does not match its lineage list or invNChoose2 is too short.
   int startTreeCT(bool freqData);
   // Body of both builders (TDemeCollection_coalescent.cpp).
   template <bool freqData>

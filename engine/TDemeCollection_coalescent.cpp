@@ -64,6 +64,10 @@ int TDemeCollection::implementEventCTForFreqData(int const& index, double t, boo
 }
 
 int TDemeCollection::startTreeCT(bool freqData) {
+  if (!randomGenerator) {
+    writeErrorMessage([](std::ostream& os) { os << "TDemeCollection: no random generator to build a tree" << std::endl; });
+    return 0;
+  }
   if (!eventsRescaledCT) rescaleEventsCT();
   curMigrMatrix = 0;
   migrationOn = true;

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "engine/TDemeCollection.h"
+#include "engine/errorMessage.h"
 #include "foundation/GlobalRandom.h"
 
 int TDemeCollection::initialize_events(const MY_TSArrayAsVector<THistoricalEvent>& newEvents) {
@@ -56,7 +57,10 @@ int TDemeCollection::implementEventCT(int const& index, double t, bool record) {
 
   if (event.source != event.sink && source.numLineages > 0) {
     if (event.migrants <= 0.0 || sink.demeSize == 0.0) {
-      if (sink.activeIndex == -1) std::cerr << "Migration to an inactive deme (" << event.sink << ")" << std::endl;
+      if (sink.activeIndex == -1) {
+        // Tree builders run in parallel batches: one line at a time.
+        writeErrorMessage([&](std::ostream& os) { os << "Migration to an inactive deme (" << event.sink << ")" << std::endl; });
+      }
     } else if (event.migrants >= 1.0) {
       source.removeDemeFromActiveList(*this);
       if (sink.numLineages == 0) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -697,4 +698,30 @@ TEST(TDemeCollection_coalescent, CopiedCollectionBuildsTheSameTreesAndCommitsThe
   }
   ASSERT_EQ(recorder.trees.size(), 40u);
   for (int rep = 0; rep < 20; ++rep) EXPECT_EQ(recorder.trees[2 * rep], recorder.trees[2 * rep + 1]);
+}
+
+TEST(TDemeCollection_coalescent, BuildersRefuseACollectionThatIsNotReady) {
+  struct Case {
+    const char* what;
+    std::function<void(EngineModel&)> spoil;
+    const char* message;
+  } cases[] = {
+      {"no generator", [](EngineModel& m) { m.coll.randomGenerator = nullptr; },
+       "TDemeCollection: no random generator to build a tree\n"},
+      {"lineage count off its list", [](EngineModel& m) { m.coll.demes[0].numLineages = 5; },
+       "TDemeCollection: deme 0 counts 5 lineages but holds 3; its sample was not restored before the tree\n"},
+      {"rate table too short", [](EngineModel&) { TDemeCollection::calcInvNChoose2(1); },
+       "TDemeCollection: the table of coalescence rates (calcInvNChoose2) does not cover 3 lineages\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool freqData : {false, true}) {
+      EngineModel model({3});
+      ASSERT_EQ(model.setUp(), 1);
+      c.spoil(model);
+      std::string err;
+      EXPECT_EQ(buildCaptured(model.coll, freqData, err), 0) << c.what;
+      EXPECT_EQ(err, c.message) << c.what;
+      EXPECT_EQ(model.coll.tree.newNodeCount, 0) << c.what;
+    }
+  }
 }
