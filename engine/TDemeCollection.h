@@ -238,15 +238,16 @@ public:
   // rates, matrix index and migration switch changed by events stay changed until reset.
 
   // Builds the tree. 1 when the most recent common ancestor (tree.root) was reached; 0, with
-  // "Simulations did not converge. MRCA not found!", when no step, migration or event is left
-  // that could join the remaining lineages.
+  // "Simulations did not converge. MRCA not found!", when no coalescence, migration or event is
+  // left that could join the remaining lineages (a deme of size 0 offers no coalescence, with a
+  // warning); 0 with a message when the collection is not ready (startTreeCT).
   int buildTreeNoRecContinousTime();
   // The same for expected spectra: migration starts from the initial emigration rates and the
   // total migration rate is kept step by step; once no event is left, migration is impossible
   // and one non-growing deme holds every lineage, the remaining waits are their expected values.
   // A completed tree is handed to commitFreqTree (when set) and the result is 1. A tree that
   // fails is never handed over: -1000001 after 1000001 steps, minus the steps done when the
-  // lineages cannot join, each with a message.
+  // lineages cannot join, 0 when the collection is not ready, each with a message.
   int buildTreeNoRecContinousTimeForFreqData();
 
   // Receives every tree completed by the FREQ builder, once, before the builder returns 1: the
