@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/TDemeCollection.h"
+#include "run/TBlock.h"
+#include "tests/stats/sfsTestModel.h"
+#include "tests/stats/stats_test_util.h"
+
+namespace {
+
+// A simulated data set held in the demes' loci: one chromosome whose sites are given column by
+// column, every column listing the states of all sampled copies (deme 0 first).
+struct DataSet : EngineModel {
+  std::vector<TPolymSiteInfo> sites;
+
+  DataSet(std::initializer_list<int> sampleSizes, const std::vector<std::vector<short>>& columns,
+          int numSimulated, int dataType = SNP)
+      : EngineModel(sampleSizes) {
+    setUp();
+    coll.numIndependentChroms = 1;
+    coll.numSimulatedSites = numSimulated;
+    delete[] TDemeCollection::polSitesInfo;
+    TDemeCollection::polSitesInfo = new MY_TArrayAsVector<TPolymSiteInfo>[1];
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      TPolymSiteInfo info;
+      info.position = static_cast<long>(k);
+      info.dataType = dataType;
+      TDemeCollection::polSitesInfo[0].Add(info);
+    }
+    int copy = 0;
+    for (int d = 0; d < coll.numDemes; ++d) {
+      const int n = coll.demes[d].sampleSize;
+      if (n == 0) continue;
+      auto* locus = new TLocusAsShortIntArray(n, static_cast<int>(columns.size()));
+      for (int g = 0; g < n; ++g, ++copy)
+        for (std::size_t k = 0; k < columns.size(); ++k) locus->rows[g][k] = columns[k][copy];
+      coll.demes[d].loci.Add(locus);
+    }
+  }
+  ~DataSet() {
+    delete[] TDemeCollection::polSitesInfo;
+    TDemeCollection::polSitesInfo = nullptr;
+  }
+};
+
+// A column of n copies: `ones` copies of state 1 first, the rest 0.
+std::vector<short> column(int n, int ones) {
+  std::vector<short> c(n, 0);
+  for (int i = 0; i < ones; ++i) c[i] = 1;
+  return c;
+}
+
+void perDemeOnly() {
+  TSimSettings::isMultiSFS = false;
+  TSimSettings::computePooledSFS = false;
+  TSimSettings::SNPascertainment = false;
+  TSimSettings::maxNumSNPs = 0;
+  TSimSettings::compDAF = true;
+  TSimSettings::compMAF = true;
+}
+
+}  // namespace
+
+// Ten copies in one deme, one site per case.
+TEST(ObsSFSFromLoci, OneDemeSitesByKind) {
+  SpectrumSwitches keep;
+  perDemeOnly();
+  struct Case {
+    const char* what;
+    std::vector<short> states;
+    std::vector<double> daf;  // cells 1..10 (cell 0 holds the 99 other sites)
+    std::vector<double> maf;
+  };
+  const std::vector<Case> cases = {
+      {"three copies derived", column(10, 3), {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {"half the copies: halves of the minor count", column(10, 5), {0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
+       {0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
+      {"seven derived: minor allele is the ancestral one", column(10, 7), {0, 0, 0, 0, 0, 0, 1, 0, 0, 0},
+       {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {"all derived: no derived count, minor cell 0", column(10, 10), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"three alleles: counted nowhere", {0, 0, 0, 0, 0, 1, 1, 2, 2, 2}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    DataSet data({10}, {c.states}, 100);
+    TDemeCollection& coll = data.coll;
+    coll.createPolymPosVector();
+    ASSERT_EQ(coll.computeObsMAFSandDAFS(0), 1) << c.what;
+    const std::vector<double>& daf = coll.obsDAF->popAFS(0);
+    const std::vector<double>& maf = coll.obsMAF->popAFS(0);
+    EXPECT_EQ(daf[0], 99.0) << c.what;
+    EXPECT_EQ(std::vector<double>(daf.begin() + 1, daf.end()), c.daf) << c.what;
+    const bool single = c.states == column(10, 10);
+    EXPECT_EQ(maf[0], single ? 100.0 : 99.0) << c.what;
+    EXPECT_EQ(std::vector<double>(maf.begin() + 1, maf.end()), c.maf) << c.what;
+    EXPECT_EQ(coll.numMultiAllelicSites, c.states[9] == 2 ? 1 : 0) << c.what;
+  }
+}
+
+// Two demes of 2 and 3 copies. Pair matrices: rows count in deme 1, columns in deme 0.
+TEST(ObsSFSFromLoci, PairMatricesAndMultidimensionalCells) {
+  SpectrumSwitches keep;
+  perDemeOnly();
+  // Site 0: derived in copies 0 (deme 0) and 2, 3 (deme 1). Site 1: derived in copy 4 only.
+  const std::vector<std::vector<short>> sites = {{1, 0, 1, 1, 0}, {0, 0, 0, 0, 1}};
+  {
+    DataSet data({2, 3}, sites, 50);
+    data.coll.createPolymPosVector();
+    ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);
+    const SFSMatrix& daf = data.coll.obsDAF->pairAFS(1, 0);
+    EXPECT_EQ(daf[0][0], 48.0);
+    EXPECT_EQ(daf[2][1], 1.0);  // site 0: 2 copies in deme 1, 1 in deme 0
+    EXPECT_EQ(daf[1][0], 1.0);  // site 1
+    // Site 0 has 3 derived of 5: the minor allele is the ancestral one (1 in deme 1, 1 in deme 0).
+    const SFSMatrix& maf = data.coll.obsMAF->pairAFS(1, 0);
+    EXPECT_EQ(maf[1][1], 1.0);
+    EXPECT_EQ(maf[1][0], 1.0);
+    EXPECT_EQ(data.coll.obsDAF->popAFS(1), (std::vector<double>{48, 1, 1, 0}));
+  }
+  TSimSettings::isMultiSFS = true;
+  DataSet data({2, 3}, sites, 50);
+  data.coll.createPolymPosVector();
+  ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);
+  // Cells: index = count in deme 0 x 4 + count in deme 1.
+  std::vector<double> dsfs(12, 0.0);
+  dsfs[0] = 48;
+  dsfs[1 * 4 + 2] = 1;
+  dsfs[0 * 4 + 1] = 1;
+  EXPECT_EQ(data.coll.obsDSFS->sfsEntries, dsfs);
+  std::vector<double> msfs(12, 0.0);
+  msfs[0] = 48;
+  msfs[1 * 4 + 1] = 1;
+  msfs[0 * 4 + 1] = 1;
+  EXPECT_EQ(data.coll.obsMSFS->sfsEntries, msfs);
+}
+
+// -s 30 with 40 polymorphic sites among 1000: the first 30 sites only, cell 0 = 970; pooled
+// spectra follow the one-deme rules over all copies.
+TEST(ObsSFSFromLoci, CapOnSitesAndPooledSpectra) {
+  SpectrumSwitches keep;
+  perDemeOnly();
+  TSimSettings::computePooledSFS = true;
+  TSimSettings::maxNumSNPs = 30;
+  std::vector<std::vector<short>> sites;
+  for (int k = 0; k < 40; ++k) sites.push_back(column(4, k < 30 ? 1 : 3));
+  DataSet data({2, 2}, sites, 1000);
+  data.coll.createPolymPosVector();
+  ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);
+  EXPECT_EQ(data.coll.obsPooledDAF->popAFS(0), (std::vector<double>{970, 30, 0, 0, 0}));
+  EXPECT_EQ(data.coll.obsPooledMAF->popAFS(0), (std::vector<double>{970, 30, 0, 0, 0}));
+}
+
+// Bootstrap replicates draw as many sites as the data set uses, with replacement; cell 0 stays.
+// Under SNP ascertainment only the sites polymorphic in the panel are used, by the data set and
+// by its replicates, SNP sites as well as DNA sites.
+TEST(ObsSFSFromLoci, BootstrapAndAscertainedSites) {
+  SpectrumSwitches keep;
+  perDemeOnly();
+  std::vector<std::vector<short>> sites;
+  for (int k = 0; k < 8; ++k) sites.push_back(column(6, 1 + k % 4));  // 1..4 derived copies
+  DataSet data({6}, sites, 20);
+  TDemeCollection& coll = data.coll;
+  coll.createPolymPosVector();
+  coll.updateBootPolymPosVector();
+  ASSERT_EQ(coll.bootPolymPosList.size(), 8u);
+  ASSERT_EQ(coll.computeObsMAFSandDAFS(1), 1);
+  EXPECT_EQ(coll.obsDAF->popAFS(0)[0], 12.0);
+  double polymorphic = 0;
+  for (int k = 1; k <= 6; ++k) polymorphic += coll.obsDAF->popAFS(0)[k];
+  EXPECT_EQ(polymorphic, 8.0);
+
+  // Panel: the first 2 copies, which differ only at the sites of exactly 1 derived copy (0 and 4).
+  TSimSettings::SNPascertainment = true;
+  TSimSettings::ascertainedDeme = 0;
+  TSimSettings::ascertainedSize = 2;
+  coll.demes[0].flagSitesMeetingAscertainmentCondition(coll);
+  EXPECT_EQ(std::vector<int>(coll.ascertainedSites.data, coll.ascertainedSites.data + coll.ascertainedSites.count),
+            (std::vector<int>{0, 4}));
+  coll.createPolymPosVector();
+  ASSERT_EQ(coll.computeObsMAFSandDAFS(0), 1);
+  EXPECT_EQ(coll.obsDAF->popAFS(0), (std::vector<double>{18, 2, 0, 0, 0, 0, 0}));
+  for (int replicate = 1; replicate <= 5; ++replicate) {
+    coll.updateBootPolymPosVector();
+    ASSERT_EQ(coll.bootPolymPosList.size(), 2u);
+    for (const auto& site : coll.bootPolymPosList) EXPECT_TRUE(site.second == 0 || site.second == 4);
+    ASSERT_EQ(coll.computeObsMAFSandDAFS(replicate), 1);
+    EXPECT_EQ(coll.obsDAF->popAFS(0), (std::vector<double>{18, 2, 0, 0, 0, 0, 0}));
+  }
+}
+
+// A state above 3 (or a site that is not DNA or SNP data) refuses the data set: nothing of it is
+// counted, and no spectrum of an earlier data set remains.
+TEST(ObsSFSFromLoci, NonSNPDataRefusesTheWholeDataSet) {
+  SpectrumSwitches keep;
+  perDemeOnly();
+  struct Case {
+    std::vector<std::vector<short>> sites;
+    int dataType;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{column(4, 1), {0, 7, 0, 0}}, SNP, "non-SNP data in individual no. 2 in population 0, locus no. 2 (data = <7>)"},
+      {{column(4, 1), column(4, 2)}, MICROSAT, "Site 1 of chromosome 1 is not DNA or SNP data"},
+  };
+  for (const Case& c : cases) {
+    DataSet data({4}, c.sites, 10, c.dataType);
+    TDemeCollection& coll = data.coll;
+    coll.obsDAF = std::make_unique<AFS>(false);
+    coll.obsDAF->createArrays({4});
+    coll.obsDAF->popAFS(0)[1] = 5;  // left from an earlier data set
+    coll.createPolymPosVector();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(coll.computeObsMAFSandDAFS(0), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(coll.obsDAF->popAFS(0), (std::vector<double>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(coll.obsMAF->popAFS(0), (std::vector<double>{0, 0, 0, 0, 0}));
+  }
+}
+
+// The site-count file of the collection's data set.
+TEST(ObsSFSFromLoci, SiteCountsOfTheDataSet) {
+  SpectrumSwitches keep;
+  perDemeOnly();
+  DataSet data({4}, {column(4, 1), column(4, 4), {0, 1, 2, 0}}, 10);
+  data.coll.createPolymPosVector();
+  ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);
+  ScratchDir dir;
+  ASSERT_EQ(AFS::printNumMonoAndPolymSites(dir.str().c_str(), "run", 1, 1, 0, false, data.coll), 1);
+  const std::string text = readWholeFile(dir.file("run_numPolymSites.obs"));
+  EXPECT_NE(text.find("\n10\t3\t1\t0\t1\n"), std::string::npos) << text;
+}
