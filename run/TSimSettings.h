@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "engine/TDemeCollection.h"
 #include "engine/THistoricalEvent.h"
@@ -20,7 +21,9 @@
 #include "foundation/my_string.h"
 #include "run/TBlock.h"
 
+class TExpectedSFS;
 class TF4GTDistr;
+class TObsAFS;
 
 class TSimSettings {
 public:
@@ -202,8 +205,41 @@ public:
   // ======================================================================================
 
   // ======================================================================================
-  // stats/TSimSettings_sfsDriver.cpp: driver for expected spectra (members added by their issue)
+  // stats/TSimSettings_sfsDriver.cpp: driver for expected spectra
   // ======================================================================================
+
+  // Largest batch count of the expected-spectra driver: numBatches at its first call, lowered
+  // for good to the number of simulations of a call that asks for fewer. 0 before the first call.
+  inline static int sfsMaxNumBatches = 0;
+  // Genealogies of each batch for a call of numSims (at least 1): numSims / B each, the last
+  // batch the rest, B being sfsMaxNumBatches after this call's lowering.
+  static std::vector<int> splitSFSBatches(int numSims);
+
+  // Adds the expected spectra of numSims genealogies to the collection's spectra. The genealogies
+  // are split into batches; batch b draws from ranGenArray[b] on a copy of these settings, in
+  // parallel unless numThreads is 1, and the batches are added in batch order, so the sums do
+  // not depend on the thread count. A genealogy that fails is reported (parameters in
+  // "badParams.txt"), adds nothing and is not retried. 1, or 0 when every genealogy failed.
+  // `counter` is not used.
+  int generateSFSPerSimulation(int numSims, int& counter);
+  // One genealogy on this object's collection: its branches into the collection's expected
+  // spectra, then the collection is reset for the next one (also after a failure). 1, or 0 when
+  // the coalescent failed (reported, nothing added). `sim` is not used.
+  int generateTreeAndUpdateSFSFast(const int& sim);
+  // Adds the other settings' (or a batch's) expected spectra of the kinds in use into this
+  // collection's spectra.
+  void aggregateExpSFS(const TSimSettings& other);
+  void aggregateExpSFS(const TExpectedSFS& batch);
+
+  // Observed spectra and the likelihood table. Without readObs only the list of demes with
+  // samples is rebuilt. With readObs the observed spectra of the kinds in use are read into obs
+  // (created when null) from the files named after baseName ("../" in front with inParentDir);
+  // missing files leave no observation (with a message), unreadable ones are refused. The table
+  // tableName is opened when stream is null, and with readObs its header line is written:
+  // parameter names (estimation model with estHeader, template names with defHeader), then one
+  // likelihood column per observed data set. 1, or 0 after a message on std::cerr.
+  int readObservedSFS(bool inParentDir, const bool& readObs, TObsAFS*& obs, std::ofstream*& stream,
+                      const bool& estHeader, const bool& defHeader, const my_string& tableName);
 
   // ======================================================================================
   // estimation/TSimSettings_templates.cpp: estimation, template and definition files

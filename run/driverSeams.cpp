@@ -3,6 +3,9 @@
 #include <iostream>
 
 #include "run/TSimSettings.h"
+#include "run/runSpectra.h"
+#include "stats/AFS.h"
+#include "stats/multiSFS.h"
 
 namespace {
 
@@ -10,6 +13,27 @@ int notAvailable(const char* what) {
   std::cerr << what << " is not available in this build" << std::endl;
   return 0;
 }
+
+// The run's expected spectra live in its deme collection while the driver and the likelihoods
+// work on them, and go back to the run loop afterwards.
+struct SpectraInCollection {
+  ExpectedSpectra& spectra;
+  TDemeCollection& coll;
+  SpectraInCollection(ExpectedSpectra& s, TDemeCollection& c) : spectra(s), coll(c) {
+    coll.expMAF = std::move(spectra.maf);
+    coll.expDAF = std::move(spectra.daf);
+    coll.expMSFS = std::move(spectra.multiMaf);
+    coll.expDSFS = std::move(spectra.multiDaf);
+  }
+  ~SpectraInCollection() {
+    spectra.maf = std::move(coll.expMAF);
+    spectra.daf = std::move(coll.expDAF);
+    spectra.multiMaf = std::move(coll.expMSFS);
+    spectra.multiDaf = std::move(coll.expDSFS);
+  }
+  SpectraInCollection(const SpectraInCollection&) = delete;
+  SpectraInCollection& operator=(const SpectraInCollection&) = delete;
+};
 
 }  // namespace
 
@@ -24,12 +48,19 @@ int callReadDefinitionFile(TSimSettings& master, const my_string& defName, const
 
 int callScanTplFile(TSimSettings& master, const my_string& tplName) { return master.scanTplFile(tplName.c_str()); }
 
-int callReadObservedSFS(TSimSettings&, bool, TObsAFS*&, std::ofstream*&, bool, bool, const my_string&) {
-  return notAvailable("Reading observed site frequency spectra");
+int callReadObservedSFS(TSimSettings& run, bool isFirstRun, TObsAFS*& observed, std::ofstream*& lhoodTable,
+                        bool hasEstimation, bool hasDefinition, const my_string& tableName) {
+  return run.readObservedSFS(false, isFirstRun, observed, lhoodTable, hasEstimation, hasDefinition, tableName);
 }
 
-int callComputeLHoods(TSimSettings&, const ExpectedSpectra&, std::ostream&, TObsAFS*) {
-  return notAvailable("Likelihoods of observed site frequency spectra");
+int callComputeLHoods(TSimSettings& run, ExpectedSpectra& spectra, std::ostream& table, TObsAFS* observed) {
+  SpectraInCollection inside(spectra, run.demeCollection);
+  if (TSimSettings::isMultiSFS) {
+    run.demeCollection.computeLHoodsFromMultiSFS(table, 0, observed);
+  } else {
+    run.demeCollection.computeLHoodsFromAFS(table, 0, observed);
+  }
+  return table ? 1 : 0;
 }
 
 int callWriteParametersFromDef(TSimSettings& run, std::ostream& table, int row) {
@@ -37,8 +68,9 @@ int callWriteParametersFromDef(TSimSettings& run, std::ostream& table, int row) 
   return 1;
 }
 
-int callGenerateSFSPerSimulation(TSimSettings&, ExpectedSpectra&, int, int&) {
-  return notAvailable("Simulation of FREQ data (expected site frequency spectra)");
+int callGenerateSFSPerSimulation(TSimSettings& run, ExpectedSpectra& spectra, int n, int& totalSimulations) {
+  SpectraInCollection inside(spectra, run.demeCollection);
+  return run.generateSFSPerSimulation(n, totalSimulations);
 }
 
 int callGenerateDataPerSimulation(TSimSettings&, int, int&, bool, bool, int, double*, double*, bool&, bool, bool,

@@ -32,7 +32,7 @@ int callReadObservedSFS(TSimSettings& run, bool isFirstRun, TObsAFS*& observed, 
                         bool hasEstimation, bool hasDefinition, const my_string& tableName);
 // Appends the likelihoods of the observed spectra under the run's expected spectra (relative
 // values) to the likelihood table: per deme and pair, or multidimensional. 1, or 0 after a message.
-int callComputeLHoods(TSimSettings& run, const ExpectedSpectra& spectra, std::ostream& table, TObsAFS* observed);
+int callComputeLHoods(TSimSettings& run, ExpectedSpectra& spectra, std::ostream& table, TObsAFS* observed);
 // Writes the definition row `row` of the run's parameters to the table (no end of line).
 // 1, or 0 after a message.
 int callWriteParametersFromDef(TSimSettings& run, std::ostream& table, int row);

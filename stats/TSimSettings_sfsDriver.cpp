@@ -1,0 +1,257 @@
+// Driver for expected spectra (FREQ data): genealogies in parallel batches, their branches summed
+// into the run's expected spectra; the observed spectra and the likelihood table of a run.
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/TDemeCollection.h"
+#include "foundation/GlobalRandom.h"
+#include "run/TSimSettings.h"
+#include "run/globals.h"
+#include "stats/TExpectedSFS.h"
+#include "stats/TObsAFS.h"
+
+namespace {
+
+// What one batch returns to the calling thread.
+struct BatchResult {
+  TExpectedSFS spectra;
+  int failed = 0;               // genealogies whose coalescent did not finish
+  int emptyAscertained = 0;     // genealogies without an ascertained branch
+  bool aborted = false;         // the batch could not be set up (memory)
+};
+
+// Steps done by the caller of every batch: events in CT units, lineage counts, emigration rates
+// of every deme from the current matrix, CT sizes.
+void prepareBatchCollection(TSimSettings& s) {
+  TDemeCollection& c = s.demeCollection;
+  if (!c.eventsRescaledCT) c.rescaleEventsCT();
+  c.totalLineages = c.count_all_lineages();
+  c.presentDayLineages = c.count_initially_active_lineages();
+  c.linRemaining = c.presentDayLineages;
+  c.migrationPossible = c.migrationOn && c.computeMigrProbaForAllDemes() != 0;
+  for (int d = 0; d < c.numDemes; ++d) c.demes[d].initCTsize = c.demes[d].demeSize / TDemeCollection::CTTimeUnit;
+}
+
+// Batch b: count genealogies on a copy of the settings, drawing from ranGenArray[b]. The copy's
+// spectra start from zero, so the settings' own sums are never added twice.
+BatchResult runBatch(const TSimSettings& settings, int b, int count) {
+  BatchResult result;
+  try {
+    TSimSettings copy(settings);
+    TDemeCollection& c = copy.demeCollection;
+    c.randomGenerator = &ranGenArray[b];
+    c.zeroExpectedSpectra();
+    const int markers = copy.totNumMarkers ? static_cast<int>(copy.totNumMarkers[0]) : 0;
+    if (!c.create_lineagesNoRecForBrent(copy.sampleSizes, markers)) {
+      result.aborted = true;
+      return result;
+    }
+    prepareBatchCollection(copy);
+    for (int i = 0; i < count; ++i) {
+      if (!copy.generateTreeAndUpdateSFSFast(i)) ++result.failed;
+    }
+    result.emptyAscertained = c.numEmptyAscertainedTrees;
+    result.spectra.MAF = std::move(c.expMAF);
+    result.spectra.DAF = std::move(c.expDAF);
+    result.spectra.DSFS = std::move(c.expDSFS);
+    result.spectra.MSFS = std::move(c.expMSFS);
+  } catch (const std::bad_alloc&) {
+    result.aborted = true;
+  }
+  return result;
+}
+
+}  // namespace
+
+int TSimSettings::generateTreeAndUpdateSFSFast(const int&) {
+  TDemeCollection& c = demeCollection;
+  c.totPolymSites = 0;
+  c.initialize_samp_size(sampleSizes);
+  treeCounter = 0;
+  const int result = c.buildTreeNoRecContinousTimeForFreqData();
+  if (result != 1) {
+#pragma omp critical
+    {
+      std::cout << "Num. steps in coalescent process: " << -result << "\n\n";
+      std::ofstream bad("badParams.txt", std::ios::trunc);
+      sampleParameters.writeAllParameters(bad, true, false);
+      bad << "\n";
+      sampleParameters.writeAllParameters(bad, false, false);
+      bad << "\n";
+      bad.close();
+      if (bad) {
+        std::cout << "Current parameters written in file badParams.txt" << std::endl;
+      } else {
+        std::cerr << "Unable to write the current parameters to file badParams.txt" << std::endl;
+      }
+    }
+    // Events change sizes, growth and matrices: the next genealogy starts from the model again.
+    c.reset(demeSizes, growthRates);
+    return 0;
+  }
+  if (SNPascertainment) {
+    c.updateExpAFSAscForDNASNPs();
+  } else if (computePooledSFS) {
+    TTree::updateExpAFSForDNASNPs(c.tree.root, &c);
+  } else {
+    c.addTreeToExpectedSFS();
+  }
+  const int tips = c.tree.root->numSampledDesc;
+  if (tips != c.tree.n) {
+#pragma omp critical
+    std::cerr << "TSimSettings::generateTreeAndUpdateSFSFast: MRCA has fewer descendents (" << tips
+              << ") than the sum of sample sizes (" << c.tree.n << ")\n"
+              << std::endl;
+  }
+  c.reset(demeSizes, growthRates);
+  return 1;
+}
+
+void TSimSettings::aggregateExpSFS(const TExpectedSFS& batch) {
+  TDemeCollection& c = demeCollection;
+  if (isMultiSFS) {
+    if (compMAF && c.expMSFS && batch.MSFS) *c.expMSFS += *batch.MSFS;
+    if (compDAF && c.expDSFS && batch.DSFS) *c.expDSFS += *batch.DSFS;
+    return;
+  }
+  if (compDAF && c.expDAF && batch.DAF) *c.expDAF += *batch.DAF;
+  if (compMAF && c.expMAF && batch.MAF) *c.expMAF += *batch.MAF;
+}
+
+void TSimSettings::aggregateExpSFS(const TSimSettings& other) { aggregateExpSFS(TExpectedSFS(other.demeCollection)); }
+
+std::vector<int> TSimSettings::splitSFSBatches(int numSims) {
+  if (sfsMaxNumBatches == 0) sfsMaxNumBatches = numBatches;
+  if (numSims < sfsMaxNumBatches) sfsMaxNumBatches = numSims;
+  const int batches = sfsMaxNumBatches > 0 ? sfsMaxNumBatches : 1;
+  std::vector<int> counts(batches, numSims / batches);
+  counts.back() = numSims - (batches - 1) * (numSims / batches);
+  return counts;
+}
+
+int TSimSettings::generateSFSPerSimulation(int numSims, int&) {
+  if (numSims < 1) {
+    std::cerr << "TSimSettings::generateSFSPerSimulation(): no genealogy to simulate (" << numSims << " asked)"
+              << std::endl;
+    return 0;
+  }
+  if (!ranGenArray) {
+    std::cerr << "TSimSettings::generateSFSPerSimulation(): the batch generators are not seeded" << std::endl;
+    return 0;
+  }
+  const std::vector<int> counts = splitSFSBatches(numSims);
+  const int numBatchesUsed = static_cast<int>(counts.size());
+  auto countOf = [&counts](int b) { return counts[b]; };
+
+  std::vector<BatchResult> results(numBatchesUsed);
+  if (numThreads == 1) {
+    for (int b = 0; b < numBatchesUsed; ++b) results[b] = runBatch(*this, b, countOf(b));
+  } else if (numThreads == 0) {
+#pragma omp parallel for schedule(static)
+    for (int b = 0; b < numBatchesUsed; ++b) results[b] = runBatch(*this, b, countOf(b));
+  } else {
+#pragma omp parallel for schedule(static) num_threads(numThreads)
+    for (int b = 0; b < numBatchesUsed; ++b) results[b] = runBatch(*this, b, countOf(b));
+  }
+
+  int failed = 0;
+  int emptyAscertained = 0;
+  for (int b = 0; b < numBatchesUsed; ++b) {
+    if (results[b].aborted) {
+      std::cerr << "Not enough memory for batch " << b << " of the expected spectra" << std::endl;
+      return 0;
+    }
+    aggregateExpSFS(results[b].spectra);
+    failed += results[b].failed;
+    emptyAscertained += results[b].emptyAscertained;
+  }
+  if (emptyAscertained > 0) {
+    std::cerr << emptyAscertained << " of " << numSims - failed
+              << " genealogies had no branch polymorphic in the ascertainment panel (" << ascertainedSize
+              << " gene copies of deme " << ascertainedDeme << "): they add nothing to the spectra" << std::endl;
+  }
+  if (failed > 0) {
+    std::cerr << failed << " of " << numSims << " genealogies did not reach their most recent common ancestor and "
+              << "add nothing to the expected spectra" << std::endl;
+  }
+  if (failed == numSims) {
+    std::cerr << "No genealogy could be completed: no expected spectrum. Check the parameters in badParams.txt"
+              << std::endl;
+    return 0;
+  }
+  return 1;
+}
+
+int TSimSettings::readObservedSFS(bool inParentDir, const bool& readObs, TObsAFS*& obs, std::ofstream*& stream,
+                                  const bool& estHeader, const bool& defHeader, const my_string& tableName) {
+  TDemeCollection::setValidDemes(demeCollection);
+  if (readObs) {
+    if (!obs) obs = new TObsAFS;
+    const std::string prefix = std::string(inParentDir ? "../" : "") + baseName.c_str();
+    const std::string sfx = AFS::ascertainmentSuffix(SNPascertainment, ascertainedSize);
+    const std::vector<int> sizes = demeCollection.demeSampleSizes();
+    for (bool isMAF : {true, false}) {
+      if (!(isMAF ? compMAF : compDAF)) continue;
+      // The file that tells whether this kind was observed at all.
+      std::string first;
+      if (computePooledSFS) {
+        first = TObsAFS::pooledFileName(prefix.c_str(), isMAF, sfx);
+      } else if (isMultiSFS) {
+        first = TObsAFS::multiFileName(prefix.c_str(), isMAF, sfx);
+      } else {
+        const std::vector<int>& valid = TDemeCollection::validDemes;
+        const bool minorNames = isMAF || AFS::foldedSFS;
+        first = TObsAFS::popFileName(prefix.c_str(), minorNames, valid.empty() ? 0 : valid[0], sfx);
+        if (!std::filesystem::exists(first) && valid.size() >= 2)
+          first = TObsAFS::pairFileName(prefix.c_str(), minorNames, valid[1], valid[0], sfx);
+      }
+      const bool present = std::filesystem::exists(first);
+      bool read = false;
+      if (computePooledSFS) {
+        read = obs->readPooledObsAFS(prefix.c_str(), sizes, isMAF, sfx);
+      } else if (isMultiSFS) {
+        read = obs->readObsMultiSFS(prefix.c_str(), sizes, isMAF, sfx);
+      } else {
+        read = obs->readObsAFS(prefix.c_str(), sizes, isMAF, sfx);
+      }
+      if (present && !read) {
+        std::cerr << "Unable to read the observed site frequency spectra of \"" << first << "\". Exiting program."
+                  << std::endl;
+        return 0;
+      }
+    }
+  }
+  if (!stream) {
+    stream = new std::ofstream(tableName.c_str(), std::ios::trunc);
+    if (!*stream) {
+      std::cerr << "Unable to create the likelihood table \"" << tableName << "\". Exiting program." << std::endl;
+      return 0;
+    }
+  }
+  if (readObs) {
+    std::ofstream& table = *stream;
+    if (estHeader) {
+      // The rows hold the parameter values and the likelihoods only.
+      sampleParameters.writeParameters(table, true, false);
+    } else if (defHeader) {
+      writeParametersFromDef(table, -1);
+    }
+    if (isMultiSFS) {
+      demeCollection.computeLHoodsFromMultiSFS(table, 1, obs);
+    } else {
+      demeCollection.computeLHoodsFromAFS(table, 1, obs);
+    }
+    table << "\n";
+    table.flush();
+    if (!table) {
+      std::cerr << "Unable to write the likelihood table \"" << tableName << "\". Exiting program." << std::endl;
+      return 0;
+    }
+  }
+  return 1;
+}

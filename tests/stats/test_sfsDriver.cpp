@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/TDemeCollection.h"
+#include "tests/stats/sfsTestModel.h"
+#include "tests/stats/stats_test_util.h"
+
+namespace {
+
+// The driver's switches and batch settings, restored at the end of a test.
+struct DriverSwitches : SpectrumSwitches {
+  int batches = TSimSettings::numBatches;
+  int threads = TSimSettings::numThreads;
+  int maxBatches = TSimSettings::sfsMaxNumBatches;
+  DriverSwitches() {
+    TSimSettings::compDAF = true;
+    TSimSettings::compMAF = true;
+    TSimSettings::isMultiSFS = false;
+    TSimSettings::computePooledSFS = false;
+    TSimSettings::SNPascertainment = false;
+    TSimSettings::sfsMaxNumBatches = 0;
+  }
+  ~DriverSwitches() {
+    TSimSettings::numBatches = batches;
+    TSimSettings::numThreads = threads;
+    TSimSettings::sfsMaxNumBatches = maxBatches;
+  }
+};
+
+// Deme 0 (two copies) sends migrants to demes 1 and 2, which send none: two lineages that leave
+// for different demes never meet, so some genealogies fail.
+std::string strandedModel() {
+  return freqParFile({1000, 1000, 1000}, {2, 0, 0}, {0, 0, 0}, {"0 0.001 0.001", "0 0 0", "0 0 0"}, {});
+}
+
+}  // namespace
+
+// 1000 genealogies in 12 batches: 11 of 83 and one of 87. A call with fewer genealogies than
+// batches lowers the batch count for every later call.
+TEST(SFSDriver, BatchSplit) {
+  DriverSwitches keep;
+  TSimSettings::numBatches = 12;
+  std::vector<int> want(11, 83);
+  want.push_back(87);
+  EXPECT_EQ(TSimSettings::splitSFSBatches(1000), want);
+  EXPECT_EQ(TSimSettings::splitSFSBatches(5), std::vector<int>(5, 1));
+  EXPECT_EQ(TSimSettings::splitSFSBatches(1000), std::vector<int>(5, 200));
+}
+
+// The same seed gives the same sums whatever the number of threads, and the settings' own
+// spectra are added to once: batch copies start from zero.
+TEST(SFSDriver, SumsDoNotDependOnThreadsAndBatchCopiesStartFromZero) {
+  DriverSwitches keep;
+  TSimSettings::numBatches = 6;
+  const std::string par =
+      freqParFile({10000, 5000}, {6, 4}, {0, 0}, {"0 0.0005", "0.0005 0"}, {"2000 1 0 1 1 0 0"});
+  std::vector<std::vector<double>> runs;
+  for (int threads : {1, 3, 0}) {
+    TSimSettings::numThreads = threads;
+    FreqRun run(par, 11);
+    ASSERT_TRUE(run.ok);
+    ASSERT_EQ(run.simulate(600), 1);
+    const AFS& daf = *run.settings.demeCollection.expDAF;
+    std::vector<double> cells;
+    for (const auto& row : daf.pairAFS(1, 0)) cells.insert(cells.end(), row.begin(), row.end());
+    cells.push_back(static_cast<double>(daf.totTreeLength));
+    runs.push_back(cells);
+    EXPECT_GT(daf.totTreeLength, 0.0L);
+
+    // Again from the same seeds, on top of the first sums: twice the sums (up to rounding).
+    run.reseed(11);
+    ASSERT_EQ(run.simulate(600), 1);
+    const double cell = cells[daf.pairAFS(1, 0)[0].size() + 1];
+    ASSERT_GT(cell, 0.0);
+    EXPECT_NEAR(daf.pairAFS(1, 0)[1][1], 2 * cell, 1e-12 * cell);
+    EXPECT_NEAR(static_cast<double>(daf.totTreeLength), 2 * cells.back(), 1e-12 * cells.back());
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_EQ(runs[0], runs[2]);
+}
+
+// A genealogy that fails adds nothing, is reported with the parameters in "badParams.txt", and
+// the others are summed; when every genealogy fails the driver fails.
+TEST(SFSDriver, FailedGenealogiesAreReportedAndLeftOut) {
+  DriverSwitches keep;
+  TSimSettings::numBatches = 4;
+  TSimSettings::numThreads = 2;
+  ScratchDir dir;
+  CurrentDir here(dir.str());
+  FreqRun run(strandedModel(), 3);
+  ASSERT_TRUE(run.ok);
+  run.settings.sampleParameters.addSimpleParameter(1, "NPOP", 0, 100, 2000);
+  run.settings.sampleParameters.parameters[0].value = 1000;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run.simulate(400), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("Current parameters written in file badParams.txt\n"), std::string::npos);
+  EXPECT_NE(err.find(" of 400 genealogies did not reach their most recent common ancestor"), std::string::npos) << err;
+  EXPECT_EQ(readWholeFile(dir.file("badParams.txt")), "NPOP\n1000\n");
+  // Two copies: every completed genealogy is one pair, its two branches in cell 1.
+  const AFS& daf = *run.settings.demeCollection.expDAF;
+  EXPECT_GT(daf.popAFS(0)[1], 0.0);
+  EXPECT_DOUBLE_EQ(daf.popAFS(0)[1], static_cast<double>(daf.totTreeLength));
+
+  // One copy in each of two demes without migration: nothing can coalesce.
+  FreqRun never(freqParFile({1000, 1000}, {1, 1}, {0, 0}, {}, {}), 3);
+  ASSERT_TRUE(never.ok);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(never.simulate(8), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("No genealogy could be completed"), std::string::npos);
+}
+
+// A failed genealogy leaves no trace of its events: the next one starts from the model's sizes.
+TEST(SFSDriver, FailedGenealogyResetsTheModel) {
+  DriverSwitches keep;
+  ScratchDir dir;
+  CurrentDir here(dir.str());
+  // Deme 0 is resized x5 at generation 100, then nothing can join the two lineages.
+  FreqRun run(freqParFile({1000, 1000}, {1, 1}, {0, 0}, {}, {"100 0 0 1 5 0 0"}), 2);
+  ASSERT_TRUE(run.ok);
+  TDemeCollection& c = run.settings.demeCollection;
+  ASSERT_EQ(c.create_lineagesNoRecForBrent(run.settings.sampleSizes, 1), 1);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run.settings.generateTreeAndUpdateSFSFast(0), 0);
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(c.demes[0].demeSize, 1000.0);
+  EXPECT_EQ(c.demes[0].CTsize, 1000.0 / TDemeCollection::CTTimeUnit);
+  EXPECT_EQ(c.tree.newNodeCount, 0);
+  EXPECT_EQ(c.expDAF->totTreeLength, 0.0L);
+}
