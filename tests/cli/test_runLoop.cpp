@@ -116,7 +116,6 @@ TEST(RunLoop, ModesNotYetAvailableEndWithStatusOne) {
       {{"-i", "one_deme_dna.par", "-n", "2", "-T"}, "NEXUS tree output (-T)"},
       {{"-i", "one_deme_dna.par", "-n", "2", "-d", "-s", "0"},
        "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
-      {{"-i", "two_demes_split_freq.par", "-n", "2"}, "Reading observed site frequency spectra"},
       {{"-t", "two_demes_split.tpl", "-e", "two_demes_split.est", "-E", "2", "-n", "2"},
        "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
       {{"-t", "two_demes_split.tpl", "-f", "two_demes_split.def", "-n", "2"},

@@ -1,0 +1,117 @@
+// End-to-end runs of FREQ data: expected spectra, their likelihoods and the thread count.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_helpers.h"
+
+using lorvane_test::runLorvane;
+using lorvane_test::TempDir;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One deme of 10000 gene copies, 4 sampled; expected spectra written (OUTEXP).
+const char* kOneDeme =
+    "// one deme\n1\n// sizes\n10000\n// samples\n4\n// growth\n0\n// matrices\n0\n// events\n0\n"
+    "// chromosomes\n1 0\n// blocks\n1\n// block\nFREQ 1 0 2e-8 OUTEXP\n";
+
+std::vector<double> numbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> v;
+  double x;
+  while (in >> x) v.push_back(x);
+  return v;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) v.push_back(line);
+  return v;
+}
+
+// Every regular file under dir, by relative path, with its content.
+std::vector<std::pair<std::string, std::string>> filesUnder(const fs::path& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    files.emplace_back(fs::relative(entry.path(), dir).string(), text.str());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+// The same seed gives byte-identical spectra and likelihood tables whatever the thread count.
+TEST(FreqRuns, OutputsDoNotDependOnTheThreadCount) {
+  std::vector<std::vector<std::pair<std::string, std::string>>> outputs;
+  for (const char* threads : {"1", "4", "0"}) {
+    TempDir dir;
+    fs::copy_file(fs::path(LORVANE_EXAMPLES_DIR) / "two_demes_split_freq.par", dir.path() / "split.par");
+    const auto r = runLorvane(dir.path(), {"-i", "split.par", "-n", "3000", "-d", "-m", "-r", "9", "-c", threads, "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto files = filesUnder(dir.path() / "split");
+    // The parameter echo records timings; the spectra and tables must agree byte for byte.
+    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".simparam"); });
+    ASSERT_GE(files.size(), 6u) << r.out;
+    outputs.push_back(files);
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+  EXPECT_EQ(outputs[0], outputs[2]);
+}
+
+// An observed spectrum beside the input: its likelihood under the expected spectrum goes to the
+// ".lhoods" table. One constant deme: every genealogy has the mean tree length 2N a_3 (a_3 =
+// 1 + 1/2 + 1/3), so a site is monomorphic with p0 = exp(-2 N a_3 mu); the polymorphic cells are
+// the written relative values.
+TEST(FreqRuns, LikelihoodOfAnObservedSpectrumBesideTheInput) {
+  TempDir dir;
+  dir.write("deme.par", kOneDeme);
+  dir.write("deme_DAFpop0.obs", "1 observations\nd0_0\td0_1\td0_2\td0_3\td0_4\n1000\t40\t20\t0.5\t0\n");
+  const auto r = runLorvane(dir.path(), {"-i", "deme.par", "-n", "20000", "-d", "-r", "4", "-q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto table = lines(dir.read("deme/deme.lhoods"));
+  ASSERT_EQ(table.size(), 2u) << dir.read("deme/deme.lhoods");
+  EXPECT_EQ(table[0], "\tDAFLHood_1");
+  const auto value = numbers(table[1]);
+  ASSERT_EQ(value.size(), 1u) << table[1];
+
+  const auto expected = numbers(lines(dir.read("deme/deme_DAFpop0.txt"))[1]);
+  ASSERT_EQ(expected.size(), 5u);
+  const double a3 = 1.0 + 1.0 / 2 + 1.0 / 3;
+  const double p0 = std::exp(-2 * 10000 * a3 * 2e-8);
+  // Cells 3 (0.5 sites) and 4 (0 sites) are lumped; cell 4 is never expected (no branch holds
+  // every copy), so its expectation is the zero fill.
+  const double byHand = 40 * std::log10(expected[1]) + 20 * std::log10(expected[2]) +
+                        0.5 * std::log10(expected[3] + 1e-10) + 1000 * std::log10(p0) + 60.5 * std::log10(1 - p0);
+  EXPECT_NEAR(value[0], byHand, 1e-3);
+  EXPECT_EQ(expected[4], 0.0);
+}
+
+// When no genealogy can be completed the run fails, with the parameters left in badParams.txt.
+TEST(FreqRuns, EveryGenealogyFailingEndsWithStatusOne) {
+  TempDir dir;
+  dir.write("stuck.par",
+            "// two demes that never exchange migrants and never merge\n2\n// sizes\n1000\n1000\n// samples\n1\n1\n"
+            "// growth\n0\n0\n// matrices\n0\n// events\n0\n// chromosomes\n1 0\n// blocks\n1\n"
+            "// block\nFREQ 1 0 2e-8\n");
+  const auto r = runLorvane(dir.path(), {"-i", "stuck.par", "-n", "5", "-d", "-q"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("No genealogy could be completed"), std::string::npos) << r.err;
+  EXPECT_TRUE(dir.exists("badParams.txt"));
+  EXPECT_EQ(r.out.find("Iteration"), std::string::npos);
+}
