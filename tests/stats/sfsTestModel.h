@@ -116,6 +116,7 @@ struct HandTree : EngineModel {
 // expected spectra the switches ask for; batch generators seeded as main seeds them.
 struct FreqRun {
   TSimSettings settings;
+  GlobalRandom runGenerator;  // the run's own generator, as main gives it
   std::unique_ptr<BatchGenerators> generators;
 
   explicit FreqRun(const std::string& parText, long seed = 1) {
@@ -126,6 +127,8 @@ struct FreqRun {
     consoleOutput = console;
     if (!ok) return;
     TDemeCollection::calcInvNChoose2(settings.totalSampleSize);
+    runGenerator.InitializeGenerator(seed);
+    settings.demeCollection.randomGenerator = &runGenerator;
     reseed(seed);
     createSpectra();
   }
