@@ -20,6 +20,8 @@ void TNode::setSampledCounts() {
   const int numCounts = numPop;
   if (isTip(this)) {
     // A tip counts in the deme where it was sampled, wherever its lineage has migrated since.
+    // Only this function writes a tip's counts, so counts already set stay right.
+    if (numSampledDesc == 1 && demeCounts[samplingDeme] == 1) return;
     numSampledDesc = 1;
     std::fill(demeCounts, demeCounts + numCounts, 0);
     demeCounts[samplingDeme] = 1;

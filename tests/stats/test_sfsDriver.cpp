@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
+#include "tests/engine/countingAllocator.h"
 #include "tests/stats/sfsTestModel.h"
 #include "tests/stats/stats_test_util.h"
 
@@ -135,4 +136,37 @@ TEST(SFSDriver, FailedGenealogyResetsTheModel) {
   EXPECT_EQ(c.demes[0].CTsize, 1000.0 / TDemeCollection::CTTimeUnit);
   EXPECT_EQ(c.tree.newNodeCount, 0);
   EXPECT_EQ(c.expDAF->totTreeLength, 0.0L);
+}
+
+// Once the batch is set up, a genealogy and its spectrum updates allocate nothing, in every
+// layout and under SNP ascertainment.
+TEST(SFSDriver, GenealogiesAndTheirSpectraAllocateNothing) {
+  if (!LORVANE_COUNTING_ALLOCATOR) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+  struct Mode {
+    const char* name;
+    bool multi, pooled, ascertained;
+  };
+  for (const Mode& mode : {Mode{"per deme and pairs", false, false, false}, Mode{"multidimensional", true, false, false},
+                           Mode{"pooled", false, true, false}, Mode{"ascertained", false, false, true}}) {
+    DriverSwitches keep;
+    TSimSettings::isMultiSFS = mode.multi;
+    TSimSettings::computePooledSFS = mode.pooled;
+    TSimSettings::SNPascertainment = mode.ascertained;
+    TSimSettings::ascertainedDeme = 0;
+    TSimSettings::ascertainedSize = 4;
+    FreqRun run(freqParFile({10000, 5000}, {6, 4}, {-0.0001, 0}, {"0 0.0005", "0.0005 0"}, {"2000 1 0 1 1 0 0"}), 5);
+    ASSERT_TRUE(run.ok);
+    TDemeCollection& c = run.settings.demeCollection;
+    if (mode.pooled) {
+      c.expMAF->createPooledArray(c);
+      c.expDAF->createPooledArray(c);
+    }
+    ASSERT_EQ(c.create_lineagesNoRecForBrent(run.settings.sampleSizes, 1), 1);
+    for (int k = 0; k < 10; ++k) ASSERT_EQ(run.settings.generateTreeAndUpdateSFSFast(k), 1);
+    const long before = allocationCount.load();
+    int built = 0;
+    for (int k = 0; k < 300; ++k) built += run.settings.generateTreeAndUpdateSFSFast(k);
+    EXPECT_EQ(allocationCount.load() - before, 0) << mode.name;
+    EXPECT_EQ(built, 300) << mode.name;
+  }
 }
