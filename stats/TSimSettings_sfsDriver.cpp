@@ -41,10 +41,14 @@ void prepareBatchCollection(TSimSettings& s) {
 // spectra start from zero, so the settings' own sums are never added twice.
 BatchResult runBatch(const TSimSettings& settings, int b, int count) {
   BatchResult result;
+  // The batch draws from a copy of ranGenArray[b] on its own thread's stack and hands the state
+  // back at the end: neighbouring entries of the array share cache lines, which batches running
+  // side by side would otherwise take from each other at every draw.
+  alignas(64) GlobalRandom generator = ranGenArray[b];
   try {
     TSimSettings copy(settings);
     TDemeCollection& c = copy.demeCollection;
-    c.randomGenerator = &ranGenArray[b];
+    c.randomGenerator = &generator;
     c.zeroExpectedSpectra();
     const int markers = copy.totNumMarkers ? static_cast<int>(copy.totNumMarkers[0]) : 0;
     if (!c.create_lineagesNoRecForBrent(copy.sampleSizes, markers)) {
@@ -63,6 +67,7 @@ BatchResult runBatch(const TSimSettings& settings, int b, int count) {
   } catch (const std::bad_alloc&) {
     result.aborted = true;
   }
+  ranGenArray[b] = generator;
   return result;
 }
 
