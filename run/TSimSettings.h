@@ -219,8 +219,8 @@ public:
   // are split into batches; batch b draws from ranGenArray[b] on a copy of these settings, in
   // parallel unless numThreads is 1, and the batches are added in batch order, so the sums do
   // not depend on the thread count. A genealogy that fails is reported (parameters in
-  // "badParams.txt"), adds nothing and is not retried. 1, or 0 when every genealogy failed.
-  // `counter` is not used.
+  // "badParams.txt"), adds nothing and is not retried. Returns the number of genealogies added
+  // (the spectra's simulation count), or 0 when every genealogy failed. `counter` is not used.
   int generateSFSPerSimulation(int numSims, int& counter);
   // One genealogy on this object's collection: its branches into the collection's expected
   // spectra, then the collection is reset for the next one (also after a failure). 1, or 0 when

@@ -39,7 +39,8 @@ int callWriteParametersFromDef(TSimSettings& run, std::ostream& table, int row);
 
 // ---- Drivers ----
 
-// Expected spectra of FREQ data over n simulations, summed into `spectra`. 1, or 0 after a message.
+// Expected spectra of FREQ data over n simulations, summed into `spectra`. The number of
+// genealogies added (those that reached their common ancestor), or 0 after a message.
 int callGenerateSFSPerSimulation(TSimSettings& run, ExpectedSpectra& spectra, int n, int& totalSimulations);
 // n simulated data sets with their project files, trees and spectra. 1, or 0 after a message.
 int callGenerateDataPerSimulation(TSimSettings& run, int n, int& totalSimulations, bool genotypic, bool phased,

@@ -165,9 +165,11 @@ namespace {
 
 // The results of a FREQ run: simulation counts, the run's row of the likelihood table and, when
 // the FREQ block asks for them (OUTEXP), the spectrum files.
-int writeFreqResults(const RunOptions& o, TSimSettings& run, ExpectedSpectra& spectra, int r, LoopState& state) {
+// `numGenealogies` is the number of genealogies the spectra sum (failed ones add nothing).
+int writeFreqResults(const RunOptions& o, TSimSettings& run, ExpectedSpectra& spectra, int r, LoopState& state,
+                     int numGenealogies) {
   AFS::mutRate = run.blocks[0][0].mutRate;
-  setSimulationCount(spectra, o.numSims);
+  setSimulationCount(spectra, numGenealogies);
   if (TSimSettings::compMAF || TSimSettings::compDAF) {
     if (state.lhoodTable == nullptr) {
       std::cerr << "The likelihood table \"" << o.lhoodTableName << "\" is not open. Exiting program." << std::endl;
@@ -277,8 +279,9 @@ int simulateRun(const RunOptions& o, TSimSettings& run, ExpectedSpectra& spectra
       std::cout << "\nComputing expected SFS using " << TSimSettings::numBatches << " batches and "
                 << TSimSettings::numThreads << " threads.\n\n";
     }
-    if (!callGenerateSFSPerSimulation(run, spectra, o.numSims, state.totalSimulations)) return 0;
-    return writeFreqResults(o, run, spectra, r, state);
+    const int numGenealogies = callGenerateSFSPerSimulation(run, spectra, o.numSims, state.totalSimulations);
+    if (numGenealogies <= 0) return 0;
+    return writeFreqResults(o, run, spectra, r, state, numGenealogies);
   }
   if (r == 0) {
     std::cout << "\nSimulating " << run.numLoci << " independent chromosomes using " << TSimSettings::numBatches

@@ -189,7 +189,7 @@ int TSimSettings::generateSFSPerSimulation(int numSims, int&) {
               << std::endl;
     return 0;
   }
-  return 1;
+  return numSims - failed;
 }
 
 int TSimSettings::readObservedSFS(bool inParentDir, const bool& readObs, TObsAFS*& obs, std::ofstream*& stream,

@@ -115,3 +115,32 @@ TEST(FreqRuns, EveryGenealogyFailingEndsWithStatusOne) {
   EXPECT_TRUE(dir.exists("badParams.txt"));
   EXPECT_EQ(r.out.find("Iteration"), std::string::npos);
 }
+
+// Genealogies that fail add nothing, and the monomorphic-site term averages the tree length over
+// the genealogies summed, not over -n. Deme 0 (2 copies, N = 1000) sends lineages to demes 1 and 2
+// (rate 0.00025 each) which send none: two lineages that end in different sinks never meet.
+// Per-pair coalescence 1/1000 and first departure 2 x 0.0005 compete equally from the start:
+// half the genealogies coalesce in deme 0 (length 2 T1, E T1 = 500); the others wait for the
+// second departure (mean 2000), and half of those meet in the same sink after exactly 1000
+// generations (one constant deme left: expected waits). Mean length of the genealogies that
+// succeed: (0.5 x 1000 + 0.25 x 2 x 3500) / 0.75 = 3000 generations (sd 3786); dividing by -n
+// would give 2250. With only monomorphic observed sites, L = o0 log10(p0), p0 = exp(-mean mu).
+TEST(FreqRuns, MonomorphicTermAveragesOverTheGenealogiesSummed) {
+  TempDir dir;
+  dir.write("sinks.par",
+            "// deme 0 empties into two sinks\n3\n// sizes\n1000\n1000\n1000\n// samples\n2\n0\n0\n"
+            "// growth\n0\n0\n0\n// matrices\n1\n// matrix 0\n0 0.00025 0.00025\n0 0 0\n0 0 0\n// events\n0\n"
+            "// chromosomes\n1 0\n// blocks\n1\n// block\nFREQ 1 0 1e-5\n");
+  dir.write("sinks_DAFpop0.obs", "1 observations\nd0_0\td0_1\td0_2\n1000\t0\t0\n");
+  const int n = 8000;
+  const auto r = runLorvane(dir.path(), {"-i", "sinks.par", "-n", std::to_string(n), "-d", "-r", "5", "-q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_NE(r.err.find(" genealogies did not reach their most recent common ancestor"), std::string::npos) << r.err;
+  const auto table = lines(dir.read("sinks/sinks.lhoods"));
+  ASSERT_EQ(table.size(), 2u);
+  const auto value = numbers(table[1]);
+  ASSERT_EQ(value.size(), 1u) << table[1];
+  const double meanLength = -std::log(std::pow(10.0, value[0] / 1000)) / 1e-5;
+  const double se = 3786 / std::sqrt(0.75 * n);
+  EXPECT_NEAR(meanLength, 3000, 4 * se);
+}

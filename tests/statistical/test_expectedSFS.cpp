@@ -133,7 +133,7 @@ std::vector<std::vector<double>> simulate(const std::string& par, int replicates
   for (int k = 0; k < replicates; ++k) {
     FreqRun run(par, 1000 + 17 * k);
     EXPECT_TRUE(run.ok);
-    EXPECT_EQ(run.simulate(m), 1);
+    EXPECT_EQ(run.simulate(m), m);
     runs.push_back(cells(run.settings.demeCollection));
   }
   return runs;

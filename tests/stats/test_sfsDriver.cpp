@@ -62,7 +62,7 @@ TEST(SFSDriver, SumsDoNotDependOnThreadsAndBatchCopiesStartFromZero) {
     TSimSettings::numThreads = threads;
     FreqRun run(par, 11);
     ASSERT_TRUE(run.ok);
-    ASSERT_EQ(run.simulate(600), 1);
+    ASSERT_EQ(run.simulate(600), 600);
     const AFS& daf = *run.settings.demeCollection.expDAF;
     std::vector<double> cells;
     for (const auto& row : daf.pairAFS(1, 0)) cells.insert(cells.end(), row.begin(), row.end());
@@ -72,7 +72,7 @@ TEST(SFSDriver, SumsDoNotDependOnThreadsAndBatchCopiesStartFromZero) {
 
     // Again from the same seeds, on top of the first sums: twice the sums (up to rounding).
     run.reseed(11);
-    ASSERT_EQ(run.simulate(600), 1);
+    ASSERT_EQ(run.simulate(600), 600);
     const double cell = cells[daf.pairAFS(1, 0)[0].size() + 1];
     ASSERT_GT(cell, 0.0);
     EXPECT_NEAR(daf.pairAFS(1, 0)[1][1], 2 * cell, 1e-12 * cell);
@@ -96,11 +96,21 @@ TEST(SFSDriver, FailedGenealogiesAreReportedAndLeftOut) {
   run.settings.sampleParameters.parameters[0].value = 1000;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run.simulate(400), 1);
+  const int added = run.simulate(400);
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("Current parameters written in file badParams.txt\n"), std::string::npos);
-  EXPECT_NE(err.find(" of 400 genealogies did not reach their most recent common ancestor"), std::string::npos) << err;
+  const std::size_t at = err.find(" of 400 genealogies did not reach their most recent common ancestor");
+  ASSERT_NE(at, std::string::npos) << err;
+  // The driver returns the number of genealogies summed: the failed ones are not counted.
+  const int failed = std::stoi(err.substr(err.rfind('\n', at) + 1));
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(added, 400 - failed);
+  int steps = 0;
+  for (std::size_t p = out.find("Num. steps in coalescent process: "); p != std::string::npos;
+       p = out.find("Num. steps in coalescent process: ", p + 1))
+    ++steps;
+  EXPECT_EQ(steps, failed);
   EXPECT_EQ(readWholeFile(dir.file("badParams.txt")), "NPOP\n1000\n");
   // Two copies: every completed genealogy is one pair, its two branches in cell 1.
   const AFS& daf = *run.settings.demeCollection.expDAF;
