@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -55,6 +57,56 @@ MadeFile readMadeFile(const std::string& text) {
 }
 
 bool driverMissing(const RunResult& r) { return r.err.find("is not available in this build") != std::string::npos; }
+
+// The expected-spectra twin of the template example (FREQ block with OUTEXP) with its files.
+void copySfsExample(const TempDir& dir) {
+  for (const char* name : {"two_demes_split_sfs.tpl", "two_demes_split_sfs.def", "two_demes_split_sfs_simple.def",
+                           "two_demes_split_sfs.est"}) {
+    copyExample(dir, name);
+  }
+}
+
+// An observed pooled derived-allele spectrum of the example's 18 gene copies, beside the template:
+// every run scores its expected spectrum against it in the likelihood table.
+void writeObservedPooledSpectrum(const TempDir& dir) {
+  std::ostringstream text;
+  text << "1 observations\n";
+  for (int k = 0; k <= 18; ++k) text << "d0_" << k << "\t";
+  text << "\n9000";
+  for (int k = 1; k < 18; ++k) text << "\t" << 200 / k;
+  text << "\t0\n";
+  dir.write("two_demes_split_sfs_DAFpooled.obs", text.str());
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> v;
+  std::istringstream in(line);
+  std::string field;
+  while (std::getline(in, field, '\t')) v.push_back(field);
+  return v;
+}
+
+// The seconds of the "Iteration r/n done in T secs" lines, in order; an absent line stops the list.
+std::vector<double> iterationTimes(const std::string& out, int numRuns) {
+  std::vector<double> times;
+  size_t at = 0;
+  for (int run = 1; run <= numRuns; ++run) {
+    const std::string line = "\nIteration " + std::to_string(run) + "/" + std::to_string(numRuns) + " done in ";
+    const size_t found = out.find(line, at);
+    if (found == std::string::npos) break;
+    at = found + line.size();
+    times.push_back(std::stod(out.substr(at)));
+  }
+  return times;
+}
+
+bool endsWithExecutionTime(const std::string& out) {
+  const size_t at = out.rfind("\n\nProgram execution time: ");
+  if (at == std::string::npos) return false;
+  const std::string tail = out.substr(at);
+  const size_t secs = tail.find(" seconds\n\n");
+  return secs != std::string::npos && secs + std::string(" seconds\n\n").size() == tail.size();
+}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> v;
@@ -155,49 +207,134 @@ TEST(TemplateRuns, FilesThatCannotServeTheTemplateStopBeforeTheRuns) {
   }
 }
 
-// The checks below need a simulation driver for DNA data; until it is built they are skipped.
 
+// Expected spectra from a template: one run per definition row, each with its own parameter
+// record, iteration line, likelihood row and spectrum row.
 TEST(TemplateRuns, EachDefinitionRowIsOneRun) {
   TempDir dir;
-  copyTemplateExample(dir);
-  const RunResult r = runLorvane(dir.path(), {"-t", "two_demes_split.tpl", "-f", "two_demes_split.def", "-n", "2"});
-  if (driverMissing(r)) GTEST_SKIP() << "no simulation driver for DNA data yet";
-  EXPECT_EQ(r.status, 0) << r.err;
-  const char* const sizes[] = {"Deme 0\t10000\nDeme 1\t5000\n", "Deme 0\t20000\nDeme 1\t5000\n",
-                               "Deme 0\t10000\nDeme 1\t10000\n"};
-  size_t at = 0;
+  copySfsExample(dir);
+  writeObservedPooledSpectrum(dir);
+  const RunResult r = runLorvane(dir.path(), {"-t", "two_demes_split_sfs.tpl", "-f", "two_demes_split_sfs.def", "-n",
+                                              "200", "-d", "-P", "-r", "5", "-q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  // -q leaves the iteration lines and the execution time; the times count from the start.
+  const std::vector<double> times = iterationTimes(r.out, 3);
+  ASSERT_EQ(times.size(), 3u) << r.out;
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << r.out;
+  EXPECT_EQ(r.out.find("\nIteration 4/"), std::string::npos);
+  EXPECT_TRUE(endsWithExecutionTime(r.out)) << r.out;
+
+  const std::vector<std::string> rows = lines(dir.read("two_demes_split_sfs.def"));
+  ASSERT_EQ(rows.size(), 4u);
+  const std::vector<std::string> table = lines(dir.read("two_demes_split_sfs/two_demes_split_sfs.lhoods"));
+  ASSERT_EQ(table.size(), 4u) << dir.read("two_demes_split_sfs/two_demes_split_sfs.lhoods");
+  EXPECT_EQ(table[0], rows[0] + "\tDAFLHood_1");
   for (int run = 1; run <= 3; ++run) {
     SCOPED_TRACE(run);
-    const std::string line = "\nIteration " + std::to_string(run) + "/3 done in ";
-    const size_t found = r.out.find(line, at);
-    EXPECT_NE(found, std::string::npos) << r.out;
-    at = found == std::string::npos ? at : found;
-    const std::string echo = dir.read("two_demes_split/two_demes_split_" + std::to_string(run) + ".simparam");
-    EXPECT_NE(echo.find(sizes[run - 1]), std::string::npos) << echo;
+    const std::vector<std::string> values = fields(rows[run]);  // NPOP1 NPOP2 TDIV RESIZE
+    const std::string echo =
+        dir.read("two_demes_split_sfs/two_demes_split_sfs_" + std::to_string(run) + ".simparam");
+    EXPECT_NE(echo.find("Deme 0\t" + values[0] + "\nDeme 1\t" + values[1] + "\n"), std::string::npos) << echo;
+    EXPECT_NE(echo.find("#Time             : " + values[2] + "\n"), std::string::npos) << echo;
+    EXPECT_NE(echo.find("#New size         : " + values[3] + "\n"), std::string::npos) << echo;
+    // The run's row of the likelihood table: its parameter values, then a finite likelihood.
+    ASSERT_EQ(table[run].rfind(rows[run] + "\t", 0), 0u) << table[run];
+    const double lhood = std::stod(table[run].substr(rows[run].size() + 1));
+    EXPECT_TRUE(std::isfinite(lhood) && lhood < 0) << table[run];
   }
-  EXPECT_EQ(r.out.find("\nIteration 4/"), std::string::npos);
+  // The likelihoods differ with the parameters.
+  EXPECT_NE(fields(table[1]).back(), fields(table[2]).back());
+  // One spectrum row per run under one header.
+  EXPECT_EQ(lines(dir.read("two_demes_split_sfs/two_demes_split_sfs_DAFpop0.txt")).size(), 4u);
+  // The parameter file of expected spectra stays beside the template, made from the last row.
+  const MadeFile last = readMadeFile(dir.read("two_demes_split_sfs.par"));
+  EXPECT_EQ(last.size0, 10000);
+  EXPECT_EQ(last.size1, 10000);
+  EXPECT_EQ(last.time, 4000);
 }
 
-TEST(TemplateRuns, DrawnRunsFillTheParameterTableAlikeForAnyThreadCount) {
+// Parameters drawn under the rules, run by run: the likelihood table holds every draw, and the
+// same seed gives the same table, records and spectra whatever the thread count.
+TEST(TemplateRuns, DrawnRunsFillTheLikelihoodTableAlikeForAnyThreadCount) {
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  Files outputs[2];
+  const char* const threads[] = {"1", "4"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(threads[k]);
+    TempDir dir;
+    copySfsExample(dir);
+    const RunResult r =
+        runLorvane(dir.path(), {"-t", "two_demes_split_sfs.tpl", "-e", "two_demes_split_sfs.est", "-E", "20", "-n",
+                                "300", "-d", "-r", "11", "-c", threads[k], "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(iterationTimes(r.out, 20).size(), 20u) << r.out;
+    EXPECT_TRUE(endsWithExecutionTime(r.out)) << r.out;
+
+    const std::string tableText = dir.read("two_demes_split_sfs/two_demes_split_sfs.lhoods");
+    const std::vector<std::string> table = lines(tableText);
+    ASSERT_EQ(table.size(), 21u) << tableText;
+    // The hidden complex parameter RESIZE is not listed.
+    EXPECT_EQ(table[0], "NPOP1\tNPOP2\tNANC\tTDIV");
+    for (int run = 1; run <= 20; ++run) {
+      SCOPED_TRACE(run);
+      std::istringstream in(table[run]);
+      long npop1 = 0, npop2 = 0, nanc = 0, tdiv = 0;
+      ASSERT_TRUE(in >> npop1 >> npop2 >> nanc >> tdiv) << table[run];
+      EXPECT_GT(nanc, npop2);
+      EXPECT_TRUE(npop1 >= 1000 && npop1 < 20000 && npop2 >= 1000 && npop2 < 20000) << table[run];
+      EXPECT_TRUE(nanc >= 5000 && nanc < 50000 && tdiv >= 100 && tdiv < 5000) << table[run];
+      // The run simulated the drawn model.
+      const std::string echo =
+          dir.read("two_demes_split_sfs/two_demes_split_sfs_" + std::to_string(run) + ".simparam");
+      EXPECT_NE(echo.find("Deme 0\t" + std::to_string(npop1) + "\nDeme 1\t" + std::to_string(npop2) + "\n"),
+                std::string::npos)
+          << echo;
+      EXPECT_NE(echo.find("#Time             : " + std::to_string(tdiv) + "\n"), std::string::npos) << echo;
+    }
+    EXPECT_EQ(lines(dir.read("two_demes_split_sfs/two_demes_split_sfs_DAFpop0.txt")).size(), 21u);
+    // Expected spectra keep no parameter table of their own.
+    EXPECT_FALSE(dir.exists("two_demes_split_sfs.params"));
+
+    for (const auto& entry : fs::directory_iterator(dir.path() / "two_demes_split_sfs")) {
+      if (entry.path().extension() == ".simparam") continue;  // records timings
+      outputs[k].emplace_back(entry.path().filename().string(), dir.read("two_demes_split_sfs/" +
+                                                                           entry.path().filename().string()));
+    }
+    std::sort(outputs[k].begin(), outputs[k].end());
+  }
+  ASSERT_EQ(outputs[0].size(), 4u);  // the table and the three spectra
+  EXPECT_EQ(outputs[1], outputs[0]);
+}
+
+// Data runs move each run's parameter file into the output directory and keep the drawn
+// values in the parameter table. They need the simulation driver for DNA data.
+TEST(TemplateRuns, DataRunsKeepTheirParameterFilesAndTable) {
   std::string tables[2];
   const char* const threads[] = {"1", "4"};
   for (int k = 0; k < 2; ++k) {
     TempDir dir;
     copyTemplateExample(dir);
-    const RunResult r = runLorvane(dir.path(), {"-t", "two_demes_split.tpl", "-e", "two_demes_split.est", "-E", "20",
+    const RunResult r = runLorvane(dir.path(), {"-t", "two_demes_split.tpl", "-e", "two_demes_split.est", "-E", "5",
                                                 "-n", "2", "-r", "11", "-c", threads[k], "-q"});
     if (driverMissing(r)) GTEST_SKIP() << "no simulation driver for DNA data yet";
-    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
     tables[k] = dir.read("two_demes_split.params");
-  }
-  const std::vector<std::string> rows = lines(tables[0]);
-  ASSERT_EQ(rows.size(), 21u) << tables[0];
-  EXPECT_EQ(rows[0], "NPOP1\tNPOP2\tNANC\tTDIV\tMaxEstLhood\tMaxObsLhood");
-  for (size_t i = 1; i < rows.size(); ++i) {
-    std::istringstream in(rows[i]);
-    double npop1 = 0, npop2 = 0, nanc = 0, tdiv = 0;
-    ASSERT_TRUE(in >> npop1 >> npop2 >> nanc >> tdiv) << rows[i];
-    EXPECT_GT(nanc, npop2) << rows[i];
+    const std::vector<std::string> rows = lines(tables[k]);
+    ASSERT_EQ(rows.size(), 6u) << tables[k];
+    EXPECT_EQ(rows[0], "NPOP1\tNPOP2\tNANC\tTDIV\tMaxEstLhood\tMaxObsLhood");
+    for (int run = 1; run <= 5; ++run) {
+      SCOPED_TRACE(run);
+      std::istringstream in(rows[run]);
+      long npop1 = 0, npop2 = 0, nanc = 0, tdiv = 0;
+      ASSERT_TRUE(in >> npop1 >> npop2 >> nanc >> tdiv) << rows[run];
+      EXPECT_GT(nanc, npop2);
+      const MadeFile m = readMadeFile(dir.read("two_demes_split/two_demes_split_" + std::to_string(run) + ".par"));
+      EXPECT_EQ(m.size0, npop1);
+      EXPECT_EQ(m.size1, npop2);
+      EXPECT_EQ(m.time, tdiv);
+    }
+    EXPECT_FALSE(dir.exists("two_demes_split.par"));
   }
   EXPECT_EQ(tables[1], tables[0]);
 }
