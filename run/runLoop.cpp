@@ -247,7 +247,10 @@ int simulateRun(const RunOptions& o, TSimSettings& run, ExpectedSpectra& spectra
                                          state.lhoodTable, o.stopCriterion, state.secondStream);
     }
     if (r == 0 && !makeParentDirectories(o.lhoodTableName.c_str())) return 0;
-    if (!callReadObservedSFS(run, r == 0, state.observed, state.lhoodTable, o.hasEstimation, o.hasDefinition,
+    // The header names the columns the rows write (writeFreqResults): the model's output
+    // parameters for drawn values, every template name for definition rows (-F included).
+    const bool drawnValues = o.hasEstimation && !o.simpleParamsOnly;
+    if (!callReadObservedSFS(run, r == 0, state.observed, state.lhoodTable, drawnValues, o.hasDefinition,
                              o.lhoodTableName)) {
       return 0;
     }

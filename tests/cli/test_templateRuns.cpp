@@ -338,3 +338,30 @@ TEST(TemplateRuns, DataRunsKeepTheirParameterFilesAndTable) {
   }
   EXPECT_EQ(tables[1], tables[0]);
 }
+
+// With -F each row of the likelihood table holds the definition row and the complex parameters
+// computed from it, hidden ones included: the header names the same columns.
+TEST(TemplateRuns, SimpleDefinitionRowsLineUpWithTheLikelihoodHeader) {
+  TempDir dir;
+  copySfsExample(dir);
+  writeObservedPooledSpectrum(dir);
+  const RunResult r =
+      runLorvane(dir.path(), {"-t", "two_demes_split_sfs.tpl", "-F", "two_demes_split_sfs_simple.def", "-e",
+                              "two_demes_split_sfs.est", "-n", "200", "-d", "-P", "-r", "5", "-q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = dir.read("two_demes_split_sfs_simple/two_demes_split_sfs_simple.lhoods");
+  const std::vector<std::string> table = lines(text);
+  ASSERT_EQ(table.size(), 4u) << text;
+  EXPECT_EQ(table[0], "NPOP1\tNPOP2\tNANC\tTDIV\tRESIZE\tDAFLHood_1");
+  const std::vector<std::string> rows = lines(dir.read("two_demes_split_sfs_simple.def"));
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    const std::vector<std::string> row = fields(table[run]);
+    ASSERT_EQ(row.size(), 6u) << table[run];
+    const std::vector<std::string> given = fields(rows[run]);
+    EXPECT_EQ(std::vector<std::string>(row.begin(), row.begin() + 4), given);
+    // RESIZE = NANC / NPOP1, a real value.
+    EXPECT_DOUBLE_EQ(std::stod(row[4]), std::stod(given[2]) / std::stod(given[0]));
+    EXPECT_LT(std::stod(row[5]), 0) << table[run];
+  }
+}
