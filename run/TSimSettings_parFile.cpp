@@ -658,7 +658,13 @@ int TSimSettings::readInputFiles(const bool& hasTpl, const bool& drawParams, con
     return 0;
   }
   if (!createParFileFromTemplateFile(tplName, generated, drawParams ? 0 : run)) {
-    std::cerr << "Template file \"" << tplName << "\" not found. Aborting computations\n";
+    // A template that opens was refused for a reason already reported.
+    if (std::ifstream(tplName.c_str())) {
+      std::cerr << "Unable to make a parameter file from template file \"" << tplName
+                << "\". Aborting computations\n";
+    } else {
+      std::cerr << "Template file \"" << tplName << "\" not found. Aborting computations\n";
+    }
     return 0;
   }
   if (readInputFile(generated, true, run, true)) return 1;

@@ -365,3 +365,35 @@ TEST(TemplateRuns, SimpleDefinitionRowsLineUpWithTheLikelihoodHeader) {
     EXPECT_LT(std::stod(row[5]), 0) << table[run];
   }
 }
+
+// A template that cannot become the run's parameter file ends the program with the reason.
+TEST(TemplateRuns, ParameterFileThatCannotBeMadeEndsTheProgram) {
+  struct Case {
+    const char* what;
+    const char* tpl;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"generated name is a directory", "two_demes_split_sfs.tpl",
+       "Unable to write file \"two_demes_split_sfs.par\"\n"
+       "Unable to make a parameter file from template file \"two_demes_split_sfs.tpl\". Aborting computations\n"
+       "Unable to read input files. Exit program.\n"},
+      {"generated name is the template", "model.tpl.par",
+       "The parameter file made from template file \"model.tpl.par\" would replace the template\n"
+       "Unable to make a parameter file from template file \"model.tpl.par\". Aborting computations\n"
+       "Unable to read input files. Exit program.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    copySfsExample(dir);
+    copyExample(dir, "two_demes_split_sfs.tpl", "model.tpl.par");
+    fs::create_directory(dir.path() / "two_demes_split_sfs.par");
+    const RunResult r =
+        runLorvane(dir.path(), {"-t", c.tpl, "-f", "two_demes_split_sfs.def", "-n", "20", "-d", "-q"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out.find("is building"), std::string::npos);
+    EXPECT_EQ(dir.read("model.tpl.par"), dir.read("two_demes_split_sfs.tpl"));
+  }
+}
