@@ -222,6 +222,14 @@ void AFS::rescaleSFSForPolymorphicSitesWithFoldedSFS(bool vectorsOnly) {
   }
 }
 
+void AFS::rescalePairsForPolymorphicSites(bool folded) {
+  for (std::size_t i = 0; i < jointAFS.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j) {
+      SFSMatrix& m = jointAFS[i][j];
+      divideAllButMonomorphic(m, folded ? blockSum(m) - m[0][0] : 1.0L - m[0][0]);
+    }
+}
+
 void AFS::fold1POPAFS() {
   for (std::size_t d = 0; d < jointAFS.size(); ++d) {
     std::vector<double>& v = jointAFS[d][d][0];

@@ -104,6 +104,8 @@ public:
   void rescaleSFSForPolymorphicSites(bool vectorsOnly);
   // Same for folded spectra: cells other than the monomorphic one divided by their own sum.
   void rescaleSFSForPolymorphicSitesWithFoldedSFS(bool vectorsOnly);
+  // The pair matrices alone, by either rule (folded: their own polymorphic sum).
+  void rescalePairsForPolymorphicSites(bool folded);
   // Folds every deme's vector (cell k takes cell n - k) / every pair matrix (a cell takes its
   // complement (n_i - a, n_j - b)); total mass is kept and folding twice changes nothing.
   void fold1POPAFS();
@@ -115,15 +117,17 @@ public:
 
   // ---- Likelihoods of observations under this expected spectrum (likelihood.cpp) ----------------
   // log10 composite likelihood of obs (counts) under these relative values. Conditions this
-  // spectrum on polymorphic sites first, once. One sampled deme: its vector; several: the sum
-  // over the sampled pairs. Observed cells below minValidSFSEntry are lumped; empty expected
+  // spectrum on polymorphic sites first, once: the blocks scored (one sampled deme: its vector;
+  // several: the pair matrices, the per-deme vectors left as they are). The result is that
+  // deme's term, or the sum over the sampled pairs. Observed cells below minValidSFSEntry are lumped; empty expected
   // cells take the zero fill. -infinity when the observation is impossible under the spectrum.
   double computeTotLogLHood(const AFS& obs);
   // The one-deme term (lump false: the monomorphic term only).
   double computePopLogLHood(const AFS& obs, int deme, bool lump) const;
   // The pair term of demes i > j (the larger index first).
   double computePopPairLogLHood(const AFS& obs, int i, int j, bool lump) const;
-  // Conditions on polymorphic sites (or folds and conditions under foldedSFS), once.
+  // Conditions on polymorphic sites (or folds and conditions under foldedSFS), once, the blocks
+  // the likelihood scores.
   void conditionForLikelihood();
 
   // ---- Observations from files (AFS_readers.cpp) -----------------------------------------------

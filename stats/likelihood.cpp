@@ -62,12 +62,14 @@ double monomorphicTerm(double pMono, double monomorphicCount, double total) {
 
 void AFS::conditionForLikelihood() {
   if (polymConditioned || empty()) return;
-  if (foldedSFS) {
-    if (numSampledDemes == 1) {
-      fold1POPAFS();
-    } else {
-      fold2POPAFS();
-    }
+  // With several sampled demes only the pair matrices are scored, so only they are conditioned:
+  // the per-deme vectors keep their relative values, and the spectrum files written after the
+  // likelihoods hold the same per-deme values whether observed spectra were scored or not.
+  if (numSampledDemes > 1) {
+    if (foldedSFS) fold2POPAFS();
+    rescalePairsForPolymorphicSites(foldedSFS);
+  } else if (foldedSFS) {
+    fold1POPAFS();
     rescaleSFSForPolymorphicSitesWithFoldedSFS(false);
   } else {
     rescaleSFSForPolymorphicSites(false);

@@ -144,3 +144,39 @@ TEST(FreqRuns, MonomorphicTermAveragesOverTheGenealogiesSummed) {
   const double se = 3786 / std::sqrt(0.75 * n);
   EXPECT_NEAR(meanLength, 3000, 4 * se);
 }
+
+// The expected spectrum files of a run do not depend on observed spectra being scored beside the
+// input: scoring conditions only what the likelihood reads.
+TEST(FreqRuns, ExpectedSpectrumFilesDoNotDependOnObservedFiles) {
+  std::vector<std::vector<std::pair<std::string, std::string>>> outputs;
+  for (bool observed : {false, true}) {
+    TempDir dir;
+    fs::copy_file(fs::path(LORVANE_EXAMPLES_DIR) / "two_demes_split_freq.par", dir.path() / "split.par");
+    if (observed) {
+      // Deme 1 (8 copies) by rows, deme 0 (10 copies) by columns.
+      std::ostringstream text;
+      text << "1 observations\n";
+      for (int b = 0; b <= 10; ++b) text << "\td0_" << b;
+      text << "\n";
+      for (int a = 0; a <= 8; ++a) {
+        text << "d1_" << a;
+        for (int b = 0; b <= 10; ++b) text << "\t" << (a + b == 0 ? 5000 : (a + 2 * b) % 7);
+        text << "\n";
+      }
+      dir.write("split_jointDAFpop1_0.obs", text.str());
+    }
+    const auto r = runLorvane(dir.path(), {"-i", "split.par", "-n", "2000", "-d", "-r", "3", "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto files = filesUnder(dir.path() / "split");
+    std::erase_if(files, [](const auto& f) { return !f.first.ends_with(".txt"); });
+    ASSERT_EQ(files.size(), 3u);
+    outputs.push_back(files);
+    if (observed) {
+      const auto table = lines(dir.read("split/split.lhoods"));
+      ASSERT_EQ(table.size(), 2u);
+      EXPECT_EQ(table[0], "\tDAFLHood_1");
+      EXPECT_EQ(numbers(table[1]).size(), 1u) << table[1];
+    }
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+}

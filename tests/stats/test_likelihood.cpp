@@ -122,6 +122,8 @@ TEST(Likelihood, PairsAddAndTheSpectrumIsConditionedOnce) {
   e.pairAFS(1, 0) = {{0.5, 0.25}, {0.25, 0}};
   e.pairAFS(2, 0) = {{0.2, 0.4}, {0.4, 0}};
   e.pairAFS(2, 1) = {{0, 0.5}, {0.5, 0}};
+  // The per-deme vectors take no part in the likelihood of several demes and are not conditioned.
+  e.popAFS(0) = {0.5, 0.5};
   e.absoluteValues = false;
   AFS obs(false);
   obs.createArrays({1, 1, 1});
@@ -134,6 +136,7 @@ TEST(Likelihood, PairsAddAndTheSpectrumIsConditionedOnce) {
   EXPECT_NEAR(first, byHand, 1e-12);
   EXPECT_EQ(e.computeTotLogLHood(obs), first);
   EXPECT_DOUBLE_EQ(e.pairAFS(1, 0)[0][1], 0.5);
+  EXPECT_EQ(e.popAFS(0), (std::vector<double>{0.5, 0.5}));
   // New relative values are conditioned again.
   e.pairAFS(1, 0) = {{0.5, 0.25}, {0.25, 0}};
   e.totTreeLength = 1.0L;
