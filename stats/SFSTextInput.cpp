@@ -67,4 +67,15 @@ int reportShortRow(const std::string& fileName, int obs, int row, int found, int
   return 0;
 }
 
+int checkCounts(const double* counts, int n, const std::string& fileName, int obs, int row) {
+  for (int k = 0; k < n; ++k) {
+    if (counts[k] >= 0.0) continue;
+    std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs;
+    if (row > 0) std::cerr << ", row " << row;
+    std::cerr << ": the count " << counts[k] << " is negative\n";
+    return 0;
+  }
+  return 1;
+}
+
 }  // namespace sfs_text

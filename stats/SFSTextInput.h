@@ -20,5 +20,8 @@ int parseNumbers(const std::string& line, std::size_t start, double* out, int wa
 int readObservationCount(std::istream& is, const std::string& fileName);
 // Message for a short or unparsable row; returns 0.
 int reportShortRow(const std::string& fileName, int obs, int row, int found, int wanted);
+// 1 when none of the n counts is negative; otherwise 0 with a message naming the file, the
+// observation, the row (0 for a multidimensional observation) and the count.
+int checkCounts(const double* counts, int n, const std::string& fileName, int obs, int row);
 
 }  // namespace sfs_text

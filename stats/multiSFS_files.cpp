@@ -60,6 +60,7 @@ int multiSFS::readObsSFS(std::istream& is, long& pos, const std::string& fileNam
   }
   is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   pos = sfs_text::positionAfter(is);
+  if (!sfs_text::checkCounts(sfsEntries.data(), totSFSEntries, fileName, obs, 0)) return 0;
 
   if (!validSFSEntries) {
     validSFSEntries.emplace();
