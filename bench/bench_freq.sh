@@ -3,15 +3,17 @@
 #   (a) one deme, 20 copies;
 #   (b) two demes, 20 + 20 copies, migration, a split; per-deme and joint derived spectra;
 #   (c) three demes, 10 copies each, migration, two splits; multidimensional spectrum (-u);
-# each with 1 and with 8 threads, and the speed-up. Not a test: run by hand on an idle machine.
+# each with 1 and with 8 threads, and the speed-up of the medians. Not a test: run by hand on an
+# idle machine; every figure is the median of `repetitions` runs.
 #
-#   bench/bench_freq.sh [path/to/lorvane] [genealogies] [batches]
+#   bench/bench_freq.sh [path/to/lorvane] [genealogies] [batches] [repetitions]
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 lorvane="$(realpath "${1:-$here/build/release/run/lorvane}")"
 n="${2:-1000000}"
 batches="${3:-64}"
+reps="${4:-5}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -110,8 +112,12 @@ $block
 EOF
 
 echo "machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name: *//p'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "$n genealogies, $batches batches"
+echo "$n genealogies, $batches batches, median of $reps runs"
 printf '%-34s %8s %10s %14s\n' model threads seconds genealogies/s
+
+# Median of the numbers given.
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
 for model in a b c; do
   case $model in
     a) label="(a) one deme, 20 copies" options=(-d) ;;
@@ -120,13 +126,17 @@ for model in a b c; do
   esac
   one=""
   for threads in 1 8; do
-    start=$(date +%s.%N)
-    "$lorvane" -i "$model.par" -n "$n" "${options[@]}" -r 1 -c "$threads" -B "$batches" -q >/dev/null 2>run.err || {
-      cat run.err >&2
-      exit 1
-    }
-    end=$(date +%s.%N)
-    seconds=$(echo "$end - $start" | bc -l)
+    times=()
+    for ((k = 0; k < reps; ++k)); do
+      start=$(date +%s.%N)
+      "$lorvane" -i "$model.par" -n "$n" "${options[@]}" -r 1 -c "$threads" -B "$batches" -q >/dev/null 2>run.err || {
+        cat run.err >&2
+        exit 1
+      }
+      end=$(date +%s.%N)
+      times+=("$(echo "$end - $start" | bc -l)")
+    done
+    seconds=$(median "${times[@]}")
     rate=$(echo "$n / $seconds" | bc -l)
     printf '%-34s %8d %10.3f %14.0f\n' "$label" "$threads" "$seconds" "$rate"
     if [ "$threads" = 1 ]; then one=$seconds; else printf '%-34s %8s %10.2f\n' "" speed-up "$(echo "$one / $seconds" | bc -l)"; fi
