@@ -216,6 +216,35 @@ TEST(ExpectedSFSStatistics, OneConstantDeme) {
   expectWithinFourSE(Replicates(mafRuns), maf, "MAF");
 }
 
+// One constant deme of N gene copies and two or three sampled copies: every genealogy has the same
+// branches, the waits being their expected values N / C(k,2) (CT units: N / 10^6). n = 2: two
+// branches of N each, cell 1. n = 3: three branches of N/3, then one of N subtending one copy and
+// one of N subtending two: derived cells (2N, N) = (1/1, 1/2) / a_2 x 3N exactly; folded, cell 1
+// takes both. The tree length sums n N a_{n-1} per genealogy.
+TEST(ExpectedSFSStatistics, OneConstantDemeOfTwoOrThreeCopiesIsExact) {
+  Switches keep;
+  const double N = 10000 / TDemeCollection::CTTimeUnit;
+  const int m = 1000;
+  struct Case {
+    int n;
+    std::vector<double> daf, maf;  // per genealogy, in CT units
+  };
+  for (const Case& c : {Case{2, {0, 2 * N, 0}, {0, 2 * N, 0}}, Case{3, {0, 2 * N, N, 0}, {0, 3 * N, 0, 0}}}) {
+    FreqRun run(freqParFile({10000}, {c.n}, {0}, {}, {}), 7);
+    ASSERT_TRUE(run.ok);
+    ASSERT_EQ(run.simulate(m), m);
+    const TDemeCollection& coll = run.settings.demeCollection;
+    double length = 0.0;
+    for (std::size_t k = 0; k < c.daf.size(); ++k) {
+      EXPECT_NEAR(coll.expDAF->popAFS(0)[k], m * c.daf[k], 1e-12) << "n = " << c.n << ", derived cell " << k;
+      EXPECT_NEAR(coll.expMAF->popAFS(0)[k], m * c.maf[k], 1e-12) << "n = " << c.n << ", minor cell " << k;
+      length += c.daf[k];
+    }
+    EXPECT_NEAR(static_cast<double>(coll.expDAF->totTreeLength), m * length, 1e-12) << "n = " << c.n;
+    EXPECT_NEAR(static_cast<double>(coll.expMAF->totTreeLength), m * length, 1e-12) << "n = " << c.n;
+  }
+}
+
 // Two demes that merge at generation T without migration. At T = 0 the reference is the closed
 // form C(n0,a) C(n1,b) / ((a+b) C(n0+n1, a+b)) (a branch of a+b tips has expected length
 // 2N/(a+b) and its tips are a random subset); for T > 0 the pure-death process of each deme is
