@@ -56,22 +56,31 @@ std::vector<std::pair<std::string, std::string>> filesUnder(const fs::path& dir)
 
 }  // namespace
 
-// The same seed gives byte-identical spectra and likelihood tables whatever the thread count.
+// The same seed gives byte-identical spectra and likelihood tables whatever the thread count, for
+// per-deme and pair spectra and for the multidimensional ones (-u).
 TEST(FreqRuns, OutputsDoNotDependOnTheThreadCount) {
-  std::vector<std::vector<std::pair<std::string, std::string>>> outputs;
-  for (const char* threads : {"1", "4", "0"}) {
-    TempDir dir;
-    fs::copy_file(fs::path(LORVANE_EXAMPLES_DIR) / "two_demes_split_freq.par", dir.path() / "split.par");
-    const auto r = runLorvane(dir.path(), {"-i", "split.par", "-n", "3000", "-d", "-m", "-r", "9", "-c", threads, "-q"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    auto files = filesUnder(dir.path() / "split");
-    // The parameter echo records timings; the spectra and tables must agree byte for byte.
-    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".simparam"); });
-    ASSERT_GE(files.size(), 6u) << r.out;
-    outputs.push_back(files);
+  struct Layout {
+    std::vector<std::string> options;
+    std::size_t files;  // files written besides the parameter echo
+  };
+  for (const Layout& layout : {Layout{{"-d", "-m"}, 7u}, Layout{{"-d", "-m", "-u"}, 3u}}) {
+    std::vector<std::vector<std::pair<std::string, std::string>>> outputs;
+    for (const char* threads : {"1", "4", "0"}) {
+      TempDir dir;
+      fs::copy_file(fs::path(LORVANE_EXAMPLES_DIR) / "two_demes_split_freq.par", dir.path() / "split.par");
+      std::vector<std::string> args{"-i", "split.par", "-n", "3000", "-r", "9", "-c", threads, "-q"};
+      args.insert(args.end(), layout.options.begin(), layout.options.end());
+      const auto r = runLorvane(dir.path(), args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      auto files = filesUnder(dir.path() / "split");
+      // The parameter echo records timings; the spectra and tables must agree byte for byte.
+      std::erase_if(files, [](const auto& f) { return f.first.ends_with(".simparam"); });
+      ASSERT_EQ(files.size(), layout.files) << r.out;
+      outputs.push_back(files);
+    }
+    EXPECT_EQ(outputs[0], outputs[1]) << layout.options.back();
+    EXPECT_EQ(outputs[0], outputs[2]) << layout.options.back();
   }
-  EXPECT_EQ(outputs[0], outputs[1]);
-  EXPECT_EQ(outputs[0], outputs[2]);
 }
 
 // An observed spectrum beside the input: its likelihood under the expected spectrum goes to the
