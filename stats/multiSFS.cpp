@@ -130,7 +130,30 @@ int multiSFS::setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpA
   }
   const double fill = static_cast<double>(std::min(1e-8L, z));
 
-  if (!validSFSEntries) {
+  // The observation that decides the valid cells: the first derived one, else the first minor one.
+  const multiSFS* observed = nullptr;
+  if (obs != nullptr) {
+    if (!obs->DSFS.empty())
+      observed = &obs->DSFS.front();
+    else if (!obs->MSFS.empty())
+      observed = &obs->MSFS.front();
+  }
+  if (observed != nullptr && observed->sfsEntries.size() != sfsEntries.size()) observed = nullptr;
+  // Its valid cells (count > 0 and >= minValidSFSEntry) are taken from it, so every run scoring
+  // the same observations fills the same cells, also after the list read from the file is gone;
+  // without an observation, the list of the last file read, if any.
+  std::vector<int> observedValid;
+  if (observed != nullptr) {
+    for (int k = 0; k < totSFSEntries; ++k) {
+      const double count = observed->sfsEntries[k];
+      if (count >= minValidSFSEntry && count > 0.0) observedValid.push_back(k);
+    }
+  }
+  const std::vector<int>* listed = observed != nullptr ? &observedValid
+                                   : validSFSEntries     ? &*validSFSEntries
+                                                         : nullptr;
+
+  if (!listed) {
     int filled = 0;
     for (std::size_t k = 1; k < sfsEntries.size(); ++k)
       if (sfsEntries[k] == 0.0) {
@@ -142,7 +165,7 @@ int multiSFS::setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpA
     return 1;
   }
 
-  const std::vector<int>& valid = *validSFSEntries;
+  const std::vector<int>& valid = *listed;
   int filled = 0;
   for (int k : valid)
     if (k != 0 && k < totSFSEntries && sfsEntries[k] == 0.0) {
@@ -150,14 +173,6 @@ int multiSFS::setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpA
       ++filled;
     }
   const long double f = 1.0L / (1.0L + filled * static_cast<long double>(fill));
-  const multiSFS* observed = nullptr;
-  if (obs != nullptr) {
-    if (!obs->DSFS.empty())
-      observed = &obs->DSFS.front();
-    else if (!obs->MSFS.empty())
-      observed = &obs->MSFS.front();
-  }
-  if (observed != nullptr && observed->sfsEntries.size() != sfsEntries.size()) observed = nullptr;
   // Listed cells are renormalised; unlisted cells seen in the observation add their expected mass
   // to invalidExpSum, up to the last cell.
   std::size_t p = 0;

@@ -59,8 +59,9 @@ public:
   multiSFS& operator+=(const multiSFS& other);
 
   // Relative values, zero fill of empty cells and renormalisation for the likelihood. The observed
-  // spectrum (first derived, else first minor observation of obs) tells which unlisted cells add
-  // to invalidExpSum. Returns 0 with a message, cells unchanged, when the tree length is 0
+  // spectrum (first derived, else first minor observation of obs) gives the valid cells that are
+  // filled and renormalised, and its other non-empty cells add to invalidExpSum; without obs the
+  // valid cells of the last file read are used, if any, else every cell but cell 0 is filled. Returns 0 with a message, cells unchanged, when the tree length is 0
   // without SNP ascertainment (no genealogy was added).
   int setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpAscertainment);
   // Observed counts to frequencies, for the maximum observed likelihood. Without

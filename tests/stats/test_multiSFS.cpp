@@ -151,16 +151,21 @@ TEST(multiSFS, ValidCellListDecidesWhatIsFilledAndWhatCountsAsInvalidMass) {
       // Invalid cells after the last listed one still count.
       {{0, 1}, {0.4, 0.3, 0.2, 0.1}, {10, 5, 0, 0.5}, {0.4, 0.3, 0.2, 0.1}, 0.1},
   };
+  // The valid cells are the observation's own: the same result once the list read from the file
+  // is gone (a later run scoring the same observations), or when it describes another file.
+  const std::optional<std::vector<int>> lists[] = {std::nullopt, std::vector<int>{0, 1, 2, 3}};
   for (const Case& c : cases) {
-    multiSFS::validSFSEntries = c.valid;
-    obs.DSFS[0].sfsEntries = c.observed;
-    multiSFS e({1, 1}, false);
-    e.sfsEntries = c.expected;
-    e.absoluteValues = false;
-    e.minSFSEntry = 0.1;
-    ASSERT_EQ(e.setSFSRelativeValuesAndComputeMinSFS(&obs, false), 1);
-    for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(e.sfsEntries[k], c.result[k]) << "cell " << k;
-    EXPECT_DOUBLE_EQ(e.invalidExpSum, c.invalidExpSum);
+    for (int l = 0; l < 3; ++l) {
+      multiSFS::validSFSEntries = l == 0 ? std::optional<std::vector<int>>(c.valid) : lists[l - 1];
+      obs.DSFS[0].sfsEntries = c.observed;
+      multiSFS e({1, 1}, false);
+      e.sfsEntries = c.expected;
+      e.absoluteValues = false;
+      e.minSFSEntry = 0.1;
+      ASSERT_EQ(e.setSFSRelativeValuesAndComputeMinSFS(&obs, false), 1);
+      for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(e.sfsEntries[k], c.result[k]) << "cell " << k << ", list " << l;
+      EXPECT_DOUBLE_EQ(e.invalidExpSum, c.invalidExpSum) << "list " << l;
+    }
   }
 
   // Without an observed spectrum the listed cells are still renormalised and no mass is invalid.
