@@ -8,6 +8,7 @@ std::vector<double> TDemeCollection::invNChoose2;
 bool TDemeCollection::isInbreeding = false;
 bool TDemeCollection::initIsGrowthRate = false;
 bool TDemeCollection::isFreqDataType = false;
+long TDemeCollection::maxTreeSteps = 100000000;
 MY_TArrayAsVector<TPolymSiteInfo>* TDemeCollection::polSitesInfo = nullptr;
 
 namespace {

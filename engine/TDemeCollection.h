@@ -240,7 +240,8 @@ public:
   // Builds the tree. 1 when the most recent common ancestor (tree.root) was reached; 0, with
   // "Simulations did not converge. MRCA not found!", when no coalescence, migration or event is
   // left that could join the remaining lineages (a deme of size 0 offers no coalescence, with a
-  // warning); 0 with a message when the collection is not ready (startTreeCT).
+  // warning); 0, with that message and the lineages remaining, after maxTreeSteps steps; 0 with
+  // a message when the collection is not ready (startTreeCT).
   int buildTreeNoRecContinousTime();
   // The same for expected spectra: migration starts from the initial emigration rates and the
   // total migration rate is kept step by step; once no event is left, migration is impossible
@@ -260,6 +261,10 @@ public:
   void* commitFreqTreeContext = nullptr;  // not owned: handed to commitFreqTree
 
   static constexpr int maxFreqDataSteps = 1000000;  // steps of the FREQ builder before it gives up
+  // Steps of the full-data builder before it gives up: lineages that keep migrating between
+  // demes where none can coalesce (sizes 0, or grown beyond any finite size) would otherwise
+  // never stop. Far above what any tree that can finish needs. Set-up only (tests lower it).
+  static long maxTreeSteps;
 
   // Grows every growing deme from its last update time to CT time t (a shrinking size that
   // reaches 0 becomes one gene copy, with a warning); every deme's last update time becomes t.

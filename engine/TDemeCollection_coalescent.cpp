@@ -128,16 +128,17 @@ int TDemeCollection::buildTreeCT() {
   GlobalRandom& random = *randomGenerator;
   double t = 0.0;
   int nextEvent = 0;
-  int steps = 0;
+  const long stepLimit = freqData ? maxFreqDataSteps : maxTreeSteps;
+  long steps = 0;
   while (totalLineages >= 2) {
+    if (++steps > stepLimit) {
+      int left = totalLineages;
+      writeErrorMessage([&](std::ostream& os) {
+        os << "Simulations did not converge. MRCA not found! (" << left << " lineages remaining)" << std::endl;
+      });
+      return freqData ? -(maxFreqDataSteps + 1) : 0;
+    }
     if constexpr (freqData) {
-      if (++steps > maxFreqDataSteps) {
-        int left = totalLineages;
-        writeErrorMessage([&](std::ostream& os) {
-          os << "Simulations did not converge. MRCA not found! (" << left << " lineages remaining)" << std::endl;
-        });
-        return -(maxFreqDataSteps + 1);
-      }
       // One constant-size deme left with everything: the expected waits replace the draws.
       if (numActiveDemes == 1 && nextEvent >= events.count && !(migrationOn && totalMigrationRate > 0.0)) {
         TDeme& deme = demes[activeDemes[0]];
@@ -195,7 +196,7 @@ int TDemeCollection::buildTreeCT() {
         int applied = freqData ? implementEventCTForFreqData(nextEvent, t, false) : implementEventCT(nextEvent, t, false);
         if (!applied) {
           writeNotConverged();
-          return freqData ? -steps : 0;
+          return freqData ? -static_cast<int>(steps) : 0;
         }
       }
       if constexpr (!freqData) migrationPossible = migrationOn && computeMigrProbaPerActiveDeme();
@@ -203,7 +204,7 @@ int TDemeCollection::buildTreeCT() {
     }
     if (!migrate && !coalescing) {
       writeNotConverged();
-      return freqData ? -steps : 0;
+      return freqData ? -static_cast<int>(steps) : 0;
     }
 
     t += best;
@@ -234,7 +235,7 @@ int TDemeCollection::buildTreeCT() {
   }
   if (!tree.root) {
     writeNotConverged();
-    return freqData ? -steps : 0;
+    return freqData ? -static_cast<int>(steps) : 0;
   }
   if constexpr (freqData) {
     if (commitFreqTree) commitFreqTree(*this, commitFreqTreeContext);

@@ -429,6 +429,41 @@ TEST(TDemeCollection_coalescent, TreesThatCannotCompleteFailWithAMessage) {
   }
 }
 
+TEST(TDemeCollection_coalescent, LineagesMigratingForeverWhereNoneCanCoalesceEndTheTree) {
+  // Two copies exchanged between two demes in which no pair can coalesce: without a step limit
+  // the full-data builder would migrate them for ever.
+  struct Case {
+    const char* what;
+    long size;
+    double growth;  // per generation; 1 makes a deme e times larger every generation back
+    const char* warning;
+  } cases[] = {
+      {"demes of size 0", 0, 0.0, "WARNING: deme 0 has size 0 and holds 2 lineages, which cannot coalesce there\n"},
+      {"demes growing without bound into the past", 1000, 1.0, ""},
+  };
+  const long limit = TDemeCollection::maxTreeSteps;
+  TDemeCollection::maxTreeSteps = 20000;
+  for (const Case& c : cases) {
+    EngineModel model({2, 0});
+    model.sizes[0] = model.sizes[1] = c.size;
+    model.growth[0] = model.growth[1] = c.growth;
+    model.matrices[0] = EngineModel::matrix({{0, 1000}, {1000, 0}});
+    ASSERT_EQ(model.setUp(), 1);
+    std::string err;
+    testing::internal::CaptureStderr();
+    int result = model.coll.buildTreeNoRecContinousTime();
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 0) << c.what;
+    EXPECT_EQ(model.coll.tree.root, nullptr) << c.what;
+    // The warnings of shrinking or empty demes may come first; the last line ends the tree.
+    EXPECT_EQ(err.substr(0, std::string(c.warning).size()), c.warning) << c.what;
+    const std::string last = "Simulations did not converge. MRCA not found! (2 lineages remaining)\n";
+    ASSERT_GE(err.size(), last.size()) << c.what;
+    EXPECT_EQ(err.substr(err.size() - last.size()), last) << c.what;
+  }
+  TDemeCollection::maxTreeSteps = limit;
+}
+
 // ---- Ancient samples and inbreeding ----
 
 TEST(TDemeCollection_coalescent, AncientSampleEntersAtItsTruncatedAgeAfterTheLineagesThere) {
