@@ -146,7 +146,8 @@ TNode* TTree::flagSNPAscertainedBranchesNoShuffling(TDemeCollection& coll, int a
   TNode* panelRoot = nullptr;
   for (int i = 0; i < panel; ++i) {
     TNode* node = tips[i];
-    ++node->ascScore;
+    // A panel of one copy is its own MRCA: it sees no polymorphic branch.
+    if (++node->ascScore >= panel && !panelRoot) panelRoot = node;
     if (panelRoot) continue;
     while (node->ancestor) {
       node = node->ancestor;

@@ -79,8 +79,9 @@ public:
 
   // Scores the branches above the first ascertainedSize sampled tips of ascertainedDeme
   // (ascScore = panel tips below) and returns the panel's most recent common ancestor, whose
-  // score is set to 0; the root (score 0) when the panel is empty. The caller resets the scores
-  // first. Returns null, with a message, when the tree has no root or the deme does not exist.
+  // score is set to 0; the root (score 0) when the panel is empty. A panel of one copy is its
+  // own MRCA, so no branch is ascertained. The caller resets the scores first. Returns null, with
+  // a message, when the tree has no root or the deme does not exist.
   TNode* flagSNPAscertainedBranchesNoShuffling(TDemeCollection& coll, int ascertainedDeme, int ascertainedSize);
   // The same scoring, as used by the expected-spectrum code.
   TNode* flagSNPAscertainedBranchesIndirectAccessToNodes(TDemeCollection& coll, int ascertainedDeme,

@@ -256,6 +256,41 @@ TEST(TTree, PanelOfTwoScoresItsBranchesAndReturnsItsAncestor) {
   EXPECT_EQ(t.tree.node(2).ascScore, 0);
 }
 
+TEST(TTree, PanelMrcaAndAscertainedLengthByPanelSize) {
+  // A panel of one gene copy sees no polymorphism: its MRCA is the copy itself and no branch is
+  // ascertained (the sites of simulated data are ascertained the same way). A panel larger than
+  // the deme's sample is the whole sample.
+  struct Case {
+    int deme, size;
+    int panelRoot;           // slot of the returned node
+    double ascertainedGens;  // length of the ascertained branches below it
+  } cases[] = {
+      {0, 2, 4, 200.0},  // tips 0 and 1: branches 0-4 and 1-4
+      {0, 1, 0, 0.0},    // tip 0 alone
+      {1, 1, 2, 0.0},    // tip 2 alone
+      {0, 3, 4, 200.0},  // deme 0 has two tips
+      {1, 2, 6, 1200.0},
+  };
+  for (const Case& c : cases) {
+    TDemeCollection coll;
+    MY_TArrayAsVector<TMigrationMatrix> matrices;
+    TMigrationMatrix zero;
+    zero.size = 2;
+    zero.allocate_matrix();
+    matrices.Add(zero);
+    ASSERT_EQ(coll.create_demes(&matrices), 2);
+    FourTipTree t;
+    for (int tip = 0; tip < 4; ++tip) coll.demes[tip / 2].sampledNodes.Add(&t.tree.node(tip));
+    t.tree.root->resetBranchAscertainmentScores();
+    TNode* panelRoot = t.tree.flagSNPAscertainedBranchesNoShuffling(coll, c.deme, c.size);
+    ASSERT_EQ(panelRoot, &t.tree.node(c.panelRoot)) << c.deme << " " << c.size;
+    EXPECT_EQ(panelRoot->ascScore, 0);
+    coll.ascertainedTreeLength = 0.0;
+    panelRoot->computeAscertainedTreelength(&coll);
+    EXPECT_NEAR(coll.ascertainedTreeLength / kGen, c.ascertainedGens, 1e-6) << c.deme << " " << c.size;
+  }
+}
+
 TEST(TTree, LengthProportionalChoiceOfAnAscertainedBranch) {
   FourTipTree t;
   // Ascertained branches below the root: 5-6 (300), 3-6 (600), 2-5 (300); 4-5 is not.
