@@ -105,6 +105,17 @@ public:
   int implementCoalEventCTForFreqData(TDemeCollection& coll, double const& t, bool record);
   int implementMigrEventCTForFreqData(TDemeCollection& coll, double const& t, bool record);
 
+  // Forms that also add the two branches below each new node to the collection's expected
+  // spectra at once (TNode::updateExpSFSFromAncestor; the tree needs its per-deme counts). The
+  // FREQ builder does not call them: it hands each completed tree to commitFreqTree, which adds
+  // the same branches in the same order, so that a tree that fails adds nothing.
+  int implementCoalEventCTForFreqDataAndUpdateSFS(TDemeCollection& coll, double const& t, bool record);
+  int implementInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t);
+  int implementMultipLeCoalEventsCTForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t,
+                                                             const MY_TArrayAsVector<int>& individuals);
+  int implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t, int i, int j,
+                                                              bool record);
+
   // The deme's ancient sample enters the genealogy at CT time t: its sampled tips, in sample
   // order, are appended to the lineages (and to VNLR when the collection records a recombining
   // tree). Returns 1, or 0 with a message when a tip is no longer in its sampling deme.
@@ -137,6 +148,15 @@ private:
   // Joins the lineages at positions i and j into the tree's next internal node at time t.
   // Returns the node, or null with a message when the tree has no record left.
   TNode* coalesceLineages(TDemeCollection& coll, double t, int i, int j, bool record);
+  // Draws which sampled individuals are inbred into selectedIndividuals (one draw each, in
+  // order). False, drawing nothing, when F <= 0 or (with a message) for an odd sample.
+  bool selectInbredIndividuals(TDemeCollection& coll);
+  // Coalesces the listed individuals' two copies (see implementMultipLeCoalEventsCTForInbreeding),
+  // adding the new branches to the expected spectra when updateSFS.
+  int coalesceIndividuals(TDemeCollection& coll, double const& t, const MY_TArrayAsVector<int>& individuals,
+                          bool updateSFS);
+  // The branches below the tree's newest internal node into the expected spectra.
+  static void addNewestNodeToExpectedSFS(TDemeCollection& coll);
 };
 
 // "#Deme size", "#Sample size" and "#Growth rate" lines.

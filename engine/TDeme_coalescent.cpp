@@ -1,3 +1,4 @@
+#include <cassert>
 #include <cmath>
 
 #include "engine/TDemeCollection.h"
@@ -128,6 +129,12 @@ int TDeme::implementCoalEventCTForFreqData(TDemeCollection& coll, double const& 
   return done;
 }
 
+int TDeme::implementCoalEventCTForFreqDataAndUpdateSFS(TDemeCollection& coll, double const& t, bool record) {
+  int done = implementCoalEventCTForFreqData(coll, t, record);
+  if (done) addNewestNodeToExpectedSFS(coll);
+  return done;
+}
+
 int TDeme::implementMigrEventCTForFreqData(TDemeCollection& coll, double const& t, bool record) {
   int dest = implementMigrEventCT(coll, t, record);
   if (dest >= 0 && dest != demeID) coll.totalMigrationRate += coll.demes[dest].emigrationRate - emigrationRate;
@@ -160,14 +167,14 @@ int TDeme::reactivateLineages(double const& t, TDemeCollection* coll) {
   return result;
 }
 
-int TDeme::implementInbreeding(TDemeCollection& coll, double const& t) {
-  if (inbreedingCoef <= 0.0) return 0;
+bool TDeme::selectInbredIndividuals(TDemeCollection& coll) {
+  if (inbreedingCoef <= 0.0) return false;
   int copies = sampledNodes.size();
   if (copies % 2 != 0) {
     writeErrorMessage([&](std::ostream& os) {
       os << "Impossible to simulate inbreeding with odd number of genes in sample" << demeID << std::endl;
     });
-    return 0;
+    return false;
   }
   int individuals = copies / 2;
   if (!selectedIndividuals) selectedIndividuals = new MY_TArrayAsVector<int>(individuals + 1, 10);
@@ -177,11 +184,21 @@ int TDeme::implementInbreeding(TDemeCollection& coll, double const& t) {
     // Draw: is individual k's pair of gene copies identical by descent?
     if (random.NormalizedFlatDistributionValue() <= inbreedingCoef) selectedIndividuals->Add(k);
   }
+  return true;
+}
+
+int TDeme::implementInbreeding(TDemeCollection& coll, double const& t) {
+  if (!selectInbredIndividuals(coll)) return 0;
   return implementMultipLeCoalEventsCTForInbreeding(coll, t, *selectedIndividuals);
 }
 
-int TDeme::implementMultipLeCoalEventsCTForInbreeding(TDemeCollection& coll, double const& t,
-                                                      const MY_TArrayAsVector<int>& individuals) {
+int TDeme::implementInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t) {
+  if (!selectInbredIndividuals(coll)) return 0;
+  return implementMultipLeCoalEventsCTForInbreedingAndUpdateSFS(coll, t, *selectedIndividuals);
+}
+
+int TDeme::coalesceIndividuals(TDemeCollection& coll, double const& t, const MY_TArrayAsVector<int>& individuals,
+                               bool updateSFS) {
   auto isLineageHere = [this](const TNode* node) {
     return node->posInVNL >= 0 && node->posInVNL <= VNL.lastIndex && VNL[node->posInVNL] == node;
   };
@@ -192,9 +209,21 @@ int TDeme::implementMultipLeCoalEventsCTForInbreeding(TDemeCollection& coll, dou
     TNode* first = sampledNodes[2 * k];
     TNode* second = sampledNodes[2 * k + 1];
     if (!isLineageHere(first) || !isLineageHere(second)) continue;
-    done += implementCoalEventCTOfTwoGenesForInbreeding(coll, t, first->posInVNL, second->posInVNL, false);
+    done += updateSFS ? implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(coll, t, first->posInVNL,
+                                                                                second->posInVNL, false)
+                      : implementCoalEventCTOfTwoGenesForInbreeding(coll, t, first->posInVNL, second->posInVNL, false);
   }
   return done;
+}
+
+int TDeme::implementMultipLeCoalEventsCTForInbreeding(TDemeCollection& coll, double const& t,
+                                                      const MY_TArrayAsVector<int>& individuals) {
+  return coalesceIndividuals(coll, t, individuals, false);
+}
+
+int TDeme::implementMultipLeCoalEventsCTForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t,
+                                                                  const MY_TArrayAsVector<int>& individuals) {
+  return coalesceIndividuals(coll, t, individuals, true);
 }
 
 int TDeme::implementCoalEventCTOfTwoGenesForInbreeding(TDemeCollection& coll, double const& t, int i, int j,
@@ -205,4 +234,17 @@ int TDeme::implementCoalEventCTOfTwoGenesForInbreeding(TDemeCollection& coll, do
   if (!coalesceLineages(coll, t, i, j, record)) return 0;
   if (emigrationRate > 0.0) coll.totalMigrationRate -= emigrationRate;
   return 1;
+}
+
+int TDeme::implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t, int i,
+                                                                   int j, bool record) {
+  int done = implementCoalEventCTOfTwoGenesForInbreeding(coll, t, i, j, record);
+  if (done) addNewestNodeToExpectedSFS(coll);
+  return done;
+}
+
+void TDeme::addNewestNodeToExpectedSFS(TDemeCollection& coll) {
+  TTree& tree = coll.tree;
+  assert(tree.demeCountsSize >= coll.numDemes);
+  tree.node(tree.n + tree.newNodeCount - 1).updateExpSFSFromAncestor(&coll);
 }
