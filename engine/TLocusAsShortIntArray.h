@@ -1,24 +1,64 @@
 #pragma once
 
+#include <algorithm>
+
+#include "foundation/MY_TArrayAsVector.h"
+#include "foundation/my_string.h"
+
 // Allelic states of one deme at one chromosome: one row per sampled gene copy (sample order),
-// one column per polymorphic site (site order).
-class TLocusAsShortIntArray {
+// one column per polymorphic site (site order). The states are `State` values.
+template <class State>
+class TLocusStates {
 public:
-  short** rows = nullptr;  // owned: numRows rows of numCols states; null rows when numCols is 0
+  State** rows = nullptr;  // owned: numRows rows of numCols states; null rows when numCols is 0
   int numRows = 0;
   int numCols = 0;
 
-  TLocusAsShortIntArray() = default;
+  TLocusStates() = default;
   // Zeroed states. Negative dimensions count as 0.
-  TLocusAsShortIntArray(int rowCount, int colCount);
-  TLocusAsShortIntArray(const TLocusAsShortIntArray& other);
+  TLocusStates(int rowCount, int colCount) { allocate(rowCount, colCount); }
+  TLocusStates(const TLocusStates& other) { *this = other; }
   // Deep copy; self-assignment leaves the locus as it is.
-  TLocusAsShortIntArray& operator=(const TLocusAsShortIntArray& other);
-  ~TLocusAsShortIntArray() { deleteLocus(); }
+  TLocusStates& operator=(const TLocusStates& other) {
+    if (this == &other) return *this;
+    deleteLocus();
+    allocate(other.numRows, other.numCols);
+    for (int r = 0; r < numRows && numCols > 0; ++r) std::copy(other.rows[r], other.rows[r] + numCols, rows[r]);
+    return *this;
+  }
+  ~TLocusStates() { deleteLocus(); }
 
   // Frees every row and the row array; 0 rows and 0 columns.
-  void deleteLocus();
+  void deleteLocus() {
+    for (int r = 0; rows && r < numRows; ++r) delete[] rows[r];
+    delete[] rows;
+    rows = nullptr;
+    numRows = 0;
+    numCols = 0;
+  }
 
 private:
-  void allocate(int rowCount, int colCount);
+  void allocate(int rowCount, int colCount) {
+    numRows = rowCount > 0 ? rowCount : 0;
+    numCols = colCount > 0 ? colCount : 0;
+    if (numRows == 0) return;
+    rows = new State*[numRows]();
+    if (numCols == 0) return;
+    for (int r = 0; r < numRows; ++r) rows[r] = new State[numCols]();
+  }
+};
+
+// The stored loci of simulated data: 16-bit states.
+using TLocusAsShortIntArray = TLocusStates<short>;
+// The same with 8-bit states.
+using TLocusAsCharArray = TLocusStates<char>;
+
+// Allele names of a locus.
+class TLocus {
+public:
+  MY_TArrayAsVector<my_string> alleleNames{0, 10};  // one slot at first, growing by 10
+
+  TLocus() = default;
+  TLocus(const TLocus& other) = default;
+  TLocus& operator=(const TLocus& other) = default;
 };

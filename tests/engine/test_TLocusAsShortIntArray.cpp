@@ -41,3 +41,26 @@ TEST(TLocusAsShortIntArray, EmptyLocusLeavesTargetEmpty) {
   target.deleteLocus();
   EXPECT_EQ(target.rows, nullptr);
 }
+
+TEST(TLocusAsCharArray, DeepCopyOfEightBitStates) {
+  TLocusAsCharArray a(2, 3);
+  EXPECT_EQ(a.rows[1][2], 0);  // states start zeroed
+  a.rows[1][2] = 'G';
+  TLocusAsCharArray b(a);
+  a.rows[1][2] = 'T';
+  EXPECT_EQ(b.rows[1][2], 'G');
+  b = TLocusAsCharArray(1, 0);
+  EXPECT_EQ(b.numRows, 1);
+  EXPECT_EQ(b.rows[0], nullptr);
+}
+
+TEST(TLocus, CopiesItsAlleleNames) {
+  TLocus a;
+  a.alleleNames.Add("A1");
+  a.alleleNames.Add("A2");
+  TLocus b(a);
+  a.alleleNames[0] = "changed";
+  ASSERT_EQ(b.alleleNames.count, 2);
+  EXPECT_TRUE(b.alleleNames[0] == "A1");
+  EXPECT_TRUE(b.alleleNames[1] == "A2");
+}
