@@ -25,6 +25,10 @@ public:
   int allocate(int n, int countsSize);
   // Frees every record (with its site list and deme counts); pointer null, used and capacity 0.
   void deleteArray();
+  // Copies the used records of src (site lists and deme counts deep; storage grows only when
+  // src holds more records), then points every copied node's desc1, desc2 and ancestor at the
+  // record of the same slot in tree's nodes. Returns 1, or 0 (vector empty) when memory is short.
+  int copyVecTreeForRecs(const TVecNodes& src, const TTree& tree);
 };
 
 // Gene tree of n sampled tips held as 2n - 1 node records: tips in slots 0..n-1 in sample order,
