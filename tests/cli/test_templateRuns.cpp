@@ -397,3 +397,23 @@ TEST(TemplateRuns, ParameterFileThatCannotBeMadeEndsTheProgram) {
     EXPECT_EQ(dir.read("model.tpl.par"), dir.read("two_demes_split_sfs.tpl"));
   }
 }
+
+// Run r draws from a generator seeded with seed + r: the third draw under seed 11 is the first
+// under seed 13.
+TEST(TemplateRuns, RunRDrawsWithSeedPlusR) {
+  std::vector<std::string> tables[2];
+  const char* const seeds[] = {"11", "13"};
+  const char* const runs[] = {"3", "1"};
+  for (int k = 0; k < 2; ++k) {
+    TempDir dir;
+    copySfsExample(dir);
+    const RunResult r = runLorvane(dir.path(), {"-t", "two_demes_split_sfs.tpl", "-e", "two_demes_split_sfs.est",
+                                                "-E", runs[k], "-n", "20", "-d", "-r", seeds[k], "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    tables[k] = lines(dir.read("two_demes_split_sfs/two_demes_split_sfs.lhoods"));
+  }
+  ASSERT_EQ(tables[0].size(), 4u);
+  ASSERT_EQ(tables[1].size(), 2u);
+  EXPECT_EQ(tables[1][1], tables[0][3]);
+  EXPECT_NE(tables[0][1], tables[0][3]);
+}
