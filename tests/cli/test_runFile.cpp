@@ -72,3 +72,21 @@ TEST(RunFile, ValidFileChangesDirectoryAndSuppliesTheOptions) {
     EXPECT_FALSE(dir.exists("seed.txt")) << shown;
   }
 }
+
+// Started without arguments among the examples, the program runs the example's command line.
+TEST(RunFile, ExampleRunFileRunsTheFreqExample) {
+  TempDir dir;
+  for (const char* name : {"lvn_run.txt", "two_demes_split_freq.par"}) {
+    std::filesystem::copy_file(std::filesystem::path(LORVANE_EXAMPLES_DIR) / name, dir.path() / name);
+  }
+  const auto r = runLorvane(dir.path(), {});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("   Path: .\n   Command line options: -i two_demes_split_freq.par"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nIteration 1/1 done in "), std::string::npos) << r.out;
+  EXPECT_EQ(dir.read("seed.txt"), "Random generator seed :1\n");
+  for (const char* kind : {"DAF", "MAF"}) {
+    const std::string name = std::string("two_demes_split_freq/two_demes_split_freq_") + kind + "pop0.txt";
+    EXPECT_EQ(countOf(dir.read(name), "\n"), 2) << name;
+  }
+}
