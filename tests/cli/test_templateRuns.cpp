@@ -100,6 +100,22 @@ std::vector<double> iterationTimes(const std::string& out, int numRuns) {
   return times;
 }
 
+// The values of one drawn row of the example model (NPOP1 NPOP2 NANC TDIV first), checked
+// against the priors and the rule NANC > NPOP2 of its estimation file.
+struct DrawnRow {
+  long npop1 = 0, npop2 = 0, nanc = 0, tdiv = 0;
+};
+
+DrawnRow checkedDrawnRow(const std::string& row) {
+  DrawnRow d;
+  std::istringstream in(row);
+  EXPECT_TRUE(in >> d.npop1 >> d.npop2 >> d.nanc >> d.tdiv) << row;
+  EXPECT_GT(d.nanc, d.npop2) << row;
+  EXPECT_TRUE(d.npop1 >= 1000 && d.npop1 < 20000 && d.npop2 >= 1000 && d.npop2 < 20000) << row;
+  EXPECT_TRUE(d.nanc >= 5000 && d.nanc < 50000 && d.tdiv >= 100 && d.tdiv < 5000) << row;
+  return d;
+}
+
 bool endsWithExecutionTime(const std::string& out) {
   const size_t at = out.rfind("\n\nProgram execution time: ");
   if (at == std::string::npos) return false;
@@ -278,19 +294,14 @@ TEST(TemplateRuns, DrawnRunsFillTheLikelihoodTableAlikeForAnyThreadCount) {
     EXPECT_EQ(table[0], "NPOP1\tNPOP2\tNANC\tTDIV");
     for (int run = 1; run <= 20; ++run) {
       SCOPED_TRACE(run);
-      std::istringstream in(table[run]);
-      long npop1 = 0, npop2 = 0, nanc = 0, tdiv = 0;
-      ASSERT_TRUE(in >> npop1 >> npop2 >> nanc >> tdiv) << table[run];
-      EXPECT_GT(nanc, npop2);
-      EXPECT_TRUE(npop1 >= 1000 && npop1 < 20000 && npop2 >= 1000 && npop2 < 20000) << table[run];
-      EXPECT_TRUE(nanc >= 5000 && nanc < 50000 && tdiv >= 100 && tdiv < 5000) << table[run];
+      const DrawnRow d = checkedDrawnRow(table[run]);
       // The run simulated the drawn model.
       const std::string echo =
           dir.read("two_demes_split_sfs/two_demes_split_sfs_" + std::to_string(run) + ".simparam");
-      EXPECT_NE(echo.find("Deme 0\t" + std::to_string(npop1) + "\nDeme 1\t" + std::to_string(npop2) + "\n"),
+      EXPECT_NE(echo.find("Deme 0\t" + std::to_string(d.npop1) + "\nDeme 1\t" + std::to_string(d.npop2) + "\n"),
                 std::string::npos)
           << echo;
-      EXPECT_NE(echo.find("#Time             : " + std::to_string(tdiv) + "\n"), std::string::npos) << echo;
+      EXPECT_NE(echo.find("#Time             : " + std::to_string(d.tdiv) + "\n"), std::string::npos) << echo;
     }
     EXPECT_EQ(lines(dir.read("two_demes_split_sfs/two_demes_split_sfs_DAFpop0.txt")).size(), 21u);
     // Expected spectra keep no parameter table of their own.
@@ -325,14 +336,11 @@ TEST(TemplateRuns, DataRunsKeepTheirParameterFilesAndTable) {
     EXPECT_EQ(rows[0], "NPOP1\tNPOP2\tNANC\tTDIV\tMaxEstLhood\tMaxObsLhood");
     for (int run = 1; run <= 5; ++run) {
       SCOPED_TRACE(run);
-      std::istringstream in(rows[run]);
-      long npop1 = 0, npop2 = 0, nanc = 0, tdiv = 0;
-      ASSERT_TRUE(in >> npop1 >> npop2 >> nanc >> tdiv) << rows[run];
-      EXPECT_GT(nanc, npop2);
+      const DrawnRow d = checkedDrawnRow(rows[run]);
       const MadeFile m = readMadeFile(dir.read("two_demes_split/two_demes_split_" + std::to_string(run) + ".par"));
-      EXPECT_EQ(m.size0, npop1);
-      EXPECT_EQ(m.size1, npop2);
-      EXPECT_EQ(m.time, tdiv);
+      EXPECT_EQ(m.size0, d.npop1);
+      EXPECT_EQ(m.size1, d.npop2);
+      EXPECT_EQ(m.time, d.tdiv);
     }
     EXPECT_FALSE(dir.exists("two_demes_split.par"));
   }
