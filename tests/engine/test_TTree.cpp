@@ -55,6 +55,21 @@ struct FourTipTree {
   }
 };
 
+// Two demes holding the four tips as sampled: tips 0 and 1 in deme 0, tips 2 and 3 in deme 1.
+struct SampledDemes {
+  MY_TArrayAsVector<TMigrationMatrix> matrices;
+  TDemeCollection coll;
+
+  explicit SampledDemes(FourTipTree& t) {
+    TMigrationMatrix zero;
+    zero.size = 2;
+    zero.allocate_matrix();
+    matrices.Add(zero);
+    coll.create_demes(&matrices);
+    for (int tip = 0; tip < 4; ++tip) coll.demes[tip / 2].sampledNodes.Add(&t.tree.node(tip));
+  }
+};
+
 }  // namespace
 
 TEST(TTree, ConstructorNumbersTwoNMinusOneRecords) {
@@ -255,17 +270,9 @@ TEST(TTree, SiteListsAreCreatedEmptiedAndStepped) {
 }
 
 TEST(TTree, PanelOfTwoScoresItsBranchesAndReturnsItsAncestor) {
-  TDemeCollection coll;
-  MY_TArrayAsVector<TMigrationMatrix> matrices;
-  TMigrationMatrix zero;
-  zero.size = 2;
-  zero.allocate_matrix();
-  matrices.Add(zero);
-  ASSERT_EQ(coll.create_demes(&matrices), 2);
   FourTipTree t;
-  // Deme 1 sampled tips 2 and 3 (slots 2, 3).
-  coll.demes[1].sampledNodes.Add(&t.tree.node(2));
-  coll.demes[1].sampledNodes.Add(&t.tree.node(3));
+  SampledDemes demes(t);
+  TDemeCollection& coll = demes.coll;
 
   t.tree.root->resetBranchAscertainmentScores();
   TNode* panelRoot = t.tree.flagSNPAscertainedBranchesNoShuffling(coll, 1, 2);
@@ -300,15 +307,9 @@ TEST(TTree, PanelMrcaAndAscertainedLengthByPanelSize) {
       {1, 2, 6, 1200.0},
   };
   for (const Case& c : cases) {
-    TDemeCollection coll;
-    MY_TArrayAsVector<TMigrationMatrix> matrices;
-    TMigrationMatrix zero;
-    zero.size = 2;
-    zero.allocate_matrix();
-    matrices.Add(zero);
-    ASSERT_EQ(coll.create_demes(&matrices), 2);
     FourTipTree t;
-    for (int tip = 0; tip < 4; ++tip) coll.demes[tip / 2].sampledNodes.Add(&t.tree.node(tip));
+    SampledDemes demes(t);
+    TDemeCollection& coll = demes.coll;
     t.tree.root->resetBranchAscertainmentScores();
     TNode* panelRoot = t.tree.flagSNPAscertainedBranchesNoShuffling(coll, c.deme, c.size);
     ASSERT_EQ(panelRoot, &t.tree.node(c.panelRoot)) << c.deme << " " << c.size;
