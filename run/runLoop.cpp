@@ -56,7 +56,7 @@ std::vector<int> sampleSizesOf(const TSimSettings& run) {
 
 // Ascertained SNPs need SNP or DNA data without recombination, and a sample to
 // ascertain in. The first two only switch ascertainment off; an ascertained deme or panel the
-// model does not have is refused.
+// model does not have, or a panel of fewer than 2 copies, is refused.
 int checkAscertainment(const TSimSettings& run) {
   if (!TSimSettings::SNPascertainment) return 1;
   const int type = run.blocks[0][0].dataType;
@@ -80,6 +80,13 @@ int checkAscertainment(const TSimSettings& run) {
   if (size < 0 || size > run.sampleSizes[deme]) {
     std::cerr << "Invalid number of ascertained chromosomes (-A " << size << "): deme " << deme << " has "
               << run.sampleSizes[deme] << " sampled gene copies. Exiting program." << std::endl;
+    return 0;
+  }
+  // A SNP is ascertained when its states differ among the panel's copies: one copy (or none)
+  // can never show a difference, and every ascertained spectrum would stay empty.
+  if (size < 2) {
+    std::cerr << "Invalid number of ascertained chromosomes (-A " << size
+              << "): SNP ascertainment needs a panel of at least 2 gene copies. Exiting program." << std::endl;
     return 0;
   }
   return 1;

@@ -75,6 +75,12 @@ TEST(RunLoop, AscertainmentTheModelCannotServeIsRefusedAfterReading) {
        "Invalid number of ascertained chromosomes (-A 21): deme 0 has 20 sampled gene copies. Exiting program.\n"},
       {{"-a", "0", "-A", "-1"},
        "Invalid number of ascertained chromosomes (-A -1): deme 0 has 20 sampled gene copies. Exiting program.\n"},
+      {{"-a", "0"},
+       "Invalid number of ascertained chromosomes (-A 0): SNP ascertainment needs a panel of at least 2 gene copies. "
+       "Exiting program.\n"},
+      {{"-a", "0", "-A", "1"},
+       "Invalid number of ascertained chromosomes (-A 1): SNP ascertainment needs a panel of at least 2 gene copies. "
+       "Exiting program.\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
