@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/arraySlots.h"
 #include "foundation/arraySort.h"
 
 // Growable array of values: `limit` slots allocated, the first `count` in use, `Add` grows by
@@ -118,14 +119,8 @@ public:
         return *this;
       }
     }
-    T* fresh = nullptr;
-    try {
-      fresh = new T[other.limit]();
-      for (int i = 0; i < other.limit; ++i) fresh[i] = other.data[i];
-    } catch (...) {
-      delete[] fresh;
-      return *this;
-    }
+    T* fresh = copiedSlots(other.data, other.limit, other.limit);
+    if (!fresh) return *this;
     delete[] data;
     data = fresh;
     limit = other.limit;

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/arraySlots.h"
 #include "foundation/arraySort.h"
 
 // Growable array of values kept in ascending order on insertion; items with equal keys stay in
@@ -76,14 +77,8 @@ public:
   // Deep copy; self-assignment is a no-op; on failure the array is unchanged.
   MY_TSArrayAsVector& operator=(const MY_TSArrayAsVector& other) {
     if (this == &other) return *this;
-    T* fresh = nullptr;
-    try {
-      fresh = new T[other.limit]();
-      for (int i = 0; i < other.limit; ++i) fresh[i] = other.data[i];
-    } catch (...) {
-      delete[] fresh;
-      return *this;
-    }
+    T* fresh = copiedSlots(other.data, other.limit, other.limit);
+    if (!fresh) return *this;
     delete[] data;
     data = fresh;
     limit = other.limit;

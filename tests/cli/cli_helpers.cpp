@@ -48,6 +48,14 @@ static std::string slurp(const fs::path& p) {
   return s.str();
 }
 
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) v.push_back(line);
+  return v;
+}
+
 RunResult runLorvane(const fs::path& dir, const std::vector<std::string>& args) {
   const fs::path outFile = dir / ".cli_stdout";
   const fs::path errFile = dir / ".cli_stderr";

@@ -31,6 +31,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The lines of a text, without their newlines.
+std::vector<std::string> lines(const std::string& text);
+
 // Runs the lorvane executable with the given arguments in directory `dir`.
 RunResult runLorvane(const std::filesystem::path& dir, const std::vector<std::string>& args);
 

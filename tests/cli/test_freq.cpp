@@ -12,6 +12,7 @@
 
 #include "cli_helpers.h"
 
+using lorvane_test::lines;
 using lorvane_test::runLorvane;
 using lorvane_test::TempDir;
 
@@ -29,14 +30,6 @@ std::vector<double> numbers(const std::string& line) {
   std::vector<double> v;
   double x;
   while (in >> x) v.push_back(x);
-  return v;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) v.push_back(line);
   return v;
 }
 

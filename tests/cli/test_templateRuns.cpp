@@ -12,6 +12,7 @@
 #include "cli_helpers.h"
 
 using lorvane_test::RunResult;
+using lorvane_test::lines;
 using lorvane_test::runLorvane;
 using lorvane_test::TempDir;
 
@@ -122,14 +123,6 @@ bool endsWithExecutionTime(const std::string& out) {
   const std::string tail = out.substr(at);
   const size_t secs = tail.find(" seconds\n\n");
   return secs != std::string::npos && secs + std::string(" seconds\n\n").size() == tail.size();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) v.push_back(line);
-  return v;
 }
 
 }  // namespace
