@@ -244,6 +244,10 @@ int simulateRun(const RunOptions& o, TSimSettings& run, ExpectedSpectra& spectra
   if (isFreq(run)) {
     TDemeCollection::isFreqDataType = true;
     if (!openMrcaFile()) return 0;
+    if (r == 0 && !TSimSettings::compDAF && !TSimSettings::compMAF) {
+      std::cerr << "Warning: no spectrum asked for (-d derived, -m minor allele): the genealogies of FREQ data "
+                << "are simulated but no expected spectrum is computed or written" << std::endl;
+    }
     if (o.maximise) {
       if (r == 0) {
         std::cout << "\nEstimating model parameters using " << TSimSettings::numBatches << " batches and "

@@ -182,3 +182,15 @@ TEST(FreqRuns, ExpectedSpectrumFilesDoNotDependOnObservedFiles) {
   }
   EXPECT_EQ(outputs[0], outputs[1]);
 }
+
+// A FREQ run without -d or -m computes no spectrum: it says so once, and writes no spectrum file.
+TEST(FreqRuns, NoAlleleKindAskedIsWarnedAbout) {
+  TempDir dir;
+  dir.write("deme.par", kOneDeme);
+  const auto r = runLorvane(dir.path(), {"-i", "deme.par", "-n", "20", "-r", "1", "-q"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Warning: no spectrum asked for (-d derived, -m minor allele)"), std::string::npos) << r.err;
+  EXPECT_FALSE(dir.exists("deme/deme_DAFpop0.txt"));
+  const auto withKind = runLorvane(dir.path(), {"-i", "deme.par", "-n", "20", "-r", "1", "-q", "-d"});
+  EXPECT_EQ(withKind.err.find("no spectrum asked for"), std::string::npos) << withKind.err;
+}
