@@ -13,7 +13,7 @@
 #include "run/driverSeams.h"
 #include "run/globals.h"
 #include "run/runRecords.h"
-#include "run/runSpectra.h"
+#include "run/runExpectedSFS.h"
 #include "stats/AFS.h"
 #include "stats/TObsAFS.h"
 #include "stats/multiSFS.h"

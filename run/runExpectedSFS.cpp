@@ -1,4 +1,4 @@
-#include "run/runSpectra.h"
+#include "run/runExpectedSFS.h"
 
 #include <iostream>
 

@@ -75,7 +75,7 @@ StepsResult runSteps(bool sfsForms) {
 
 // The step forms that update the expected spectra at once add, cell by cell and in the same
 // order, what the FREQ builder's commit adds once the same steps are done.
-TEST(TDeme_spectrumSteps, StepFormsAddWhatTheCommitOfTheSameStepsAdds) {
+TEST(TDemeSfsSteps, StepFormsAddWhatTheCommitOfTheSameStepsAdds) {
   StepsResult now = runSteps(true);
   StepsResult later = runSteps(false);
   ASSERT_EQ(now.newNodes, 6);  // three in each deme

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "run/TSimSettings.h"
-#include "run/runSpectra.h"
+#include "run/runExpectedSFS.h"
 #include "stats/AFS.h"
 #include "stats/multiSFS.h"
 
