@@ -107,8 +107,9 @@ public:
 
   // Forms that also add the two branches below each new node to the collection's expected
   // spectra at once (TNode::updateExpSFSFromAncestor; the tree needs its per-deme counts). The
-  // FREQ builder does not call them: it hands each completed tree to commitFreqTree, which adds
-  // the same branches in the same order, so that a tree that fails adds nothing.
+  // FREQ builder does not call them: the spectra driver adds the same branches in the same order
+  // once the tree is complete (TDemeCollection::addTreeToExpectedSFS), so that a tree that fails
+  // adds nothing.
   int implementCoalEventCTForFreqDataAndUpdateSFS(TDemeCollection& coll, double const& t, bool record);
   int implementInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t);
   int implementMultipLeCoalEventsCTForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t,

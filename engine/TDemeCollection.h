@@ -246,19 +246,11 @@ public:
   // The same for expected spectra: migration starts from the initial emigration rates and the
   // total migration rate is kept step by step; once no event is left, migration is impossible
   // and one non-growing deme holds every lineage, the remaining waits are their expected values.
-  // A completed tree is handed to commitFreqTree (when set) and the result is 1. A tree that
-  // fails is never handed over: -1000001 after 1000001 steps, minus the steps done when the
-  // lineages cannot join, 0 when the collection is not ready, each with a message.
+  // 1 for a completed tree, whose internal nodes tree.node(tree.n + k), k = 0 ..
+  // tree.newNodeCount - 1, are in the order of their coalescences; -1000001 after 1000001 steps,
+  // minus the steps done when the lineages cannot join, 0 when the collection is not ready, each
+  // with a message. The spectra are the caller's to update, from completed trees only.
   int buildTreeNoRecContinousTimeForFreqData();
-
-  // Receives every tree completed by the FREQ builder, once, before the builder returns 1: the
-  // expected spectra add its branches there. The tree's internal nodes tree.node(tree.n + k),
-  // k = 0 .. tree.newNodeCount - 1, are in the order of their coalescences, so adding their
-  // child branches in that order sums every spectrum cell in the order the coalescences
-  // happened. Copies of the collection share the function and its context.
-  using FreqTreeCommit = void (*)(TDemeCollection& coll, void* context);
-  FreqTreeCommit commitFreqTree = nullptr;
-  void* commitFreqTreeContext = nullptr;  // not owned: handed to commitFreqTree
 
   static constexpr int maxFreqDataSteps = 1000000;  // steps of the FREQ builder before it gives up
   // Steps of the full-data builder before it gives up: lineages that keep migrating between

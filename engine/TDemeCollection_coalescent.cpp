@@ -237,9 +237,6 @@ int TDemeCollection::buildTreeCT() {
     writeNotConverged();
     return freqData ? -static_cast<int>(steps) : 0;
   }
-  if constexpr (freqData) {
-    if (commitFreqTree) commitFreqTree(*this, commitFreqTreeContext);
-  }
   return 1;
 }
 

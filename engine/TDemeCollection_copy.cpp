@@ -82,8 +82,6 @@ TDemeCollection& TDemeCollection::operator=(const TDemeCollection& other) {
   numActiveDemes = other.numActiveDemes;
   activeDemes = other.activeDemes;
   waitingAncientLineages = other.waitingAncientLineages;
-  commitFreqTree = other.commitFreqTree;
-  commitFreqTreeContext = other.commitFreqTreeContext;
 
   // Site bookkeeping.
   ascertainedSites = other.ascertainedSites;

@@ -614,37 +614,25 @@ TEST(TDemeCollection_coalescent, AncientSampleCoalescesOnlyAfterItsActivation) {
 
 namespace {
 
-// Records what the FREQ builder commits: one entry per tree, the internal nodes' times.
-struct CommitRecorder {
-  std::vector<std::vector<double>> trees;
-  static void commit(TDemeCollection& coll, void* context) {
-    auto* self = static_cast<CommitRecorder*>(context);
-    std::vector<double> times;
-    for (int k = 0; k < coll.tree.newNodeCount; ++k) times.push_back(coll.tree.node(coll.tree.n + k).time);
-    self->trees.push_back(times);
-  }
-};
+// Times of the internal nodes of the last tree, in the order of their coalescences.
+std::vector<double> internalTimes(const TDemeCollection& coll) {
+  std::vector<double> times;
+  for (int k = 0; k < coll.tree.newNodeCount; ++k) times.push_back(coll.tree.nodes.nodes[coll.tree.n + k].time);
+  return times;
+}
 
 }  // namespace
 
-TEST(TDemeCollection_coalescent, FreqBuilderCommitsCompletedTreesOnly) {
+TEST(TDemeCollection_coalescent, FreqBuilderReturnsMinusItsStepsWhenLineagesCannotJoin) {
+  // Deme 0's three copies coalesce in two steps; at the third nothing is left that could join
+  // them with deme 1's copy (no migration, no event).
   EngineModel model({3, 1}, 4);
-  model.addEvent("2000 1 0 1 1 keep keep");
   ASSERT_EQ(model.setUp(), 1);
-  CommitRecorder recorder;
-  model.coll.commitFreqTree = &CommitRecorder::commit;
-  model.coll.commitFreqTreeContext = &recorder;
-  ASSERT_EQ(model.coll.buildTreeNoRecContinousTimeForFreqData(), 1);
-  ASSERT_EQ(recorder.trees.size(), 1u);
-  ASSERT_EQ(recorder.trees[0].size(), 3u);
-  EXPECT_EQ(recorder.trees[0].back(), model.coll.tree.root->time);
-
-  // The same model without its event cannot join deme 1's copy: nothing is committed.
-  model.coll.reset(model.sizes, model.growth);
-  model.coll.events.Flush();
   std::string err;
-  EXPECT_LT(buildCaptured(model.coll, true, err), 0);
-  EXPECT_EQ(recorder.trees.size(), 1u);
+  EXPECT_EQ(buildCaptured(model.coll, true, err), -3);
+  EXPECT_EQ(err, "Simulations did not converge. MRCA not found!\n");
+  EXPECT_EQ(model.coll.tree.newNodeCount, 2);
+  EXPECT_EQ(model.coll.tree.root, nullptr);
 }
 
 TEST(TDemeCollection_coalescent, FreqBuilderUsesExpectedWaitsOnlyForOneConstantDeme) {
@@ -709,16 +697,13 @@ TEST(TDemeCollection_coalescent, FreqBuilderGivesUpAfterAMillionSteps) {
   EXPECT_EQ(err, "Simulations did not converge. MRCA not found! (2 lineages remaining)\n");
 }
 
-TEST(TDemeCollection_coalescent, CopiedCollectionBuildsTheSameTreesAndCommitsThem) {
+TEST(TDemeCollection_coalescent, CopiedCollectionBuildsTheSameTrees) {
   // A batch's copy, given a generator with the same seed, builds the master's trees on its own
-  // node records and hands them to the same commit function.
+  // node records.
   EngineModel model({4, 3}, 13);
   model.matrices[0] = EngineModel::matrix({{0, 500}, {500, 0}});
   model.addEvent("3000 1 0 1 1 keep keep");
   ASSERT_EQ(model.setUp(), 1);
-  CommitRecorder recorder;
-  model.coll.commitFreqTree = &CommitRecorder::commit;
-  model.coll.commitFreqTreeContext = &recorder;
   TDemeCollection copy(model.coll);
   GlobalRandom copyGenerator;
   copyGenerator.InitializeGenerator(13);
@@ -728,11 +713,11 @@ TEST(TDemeCollection_coalescent, CopiedCollectionBuildsTheSameTreesAndCommitsThe
     ASSERT_EQ(copy.buildTreeNoRecContinousTimeForFreqData(), 1);
     ASSERT_NE(copy.tree.root, model.coll.tree.root);
     EXPECT_EQ(copy.tree.root->time, model.coll.tree.root->time);
+    EXPECT_EQ(internalTimes(copy), internalTimes(model.coll));
+    EXPECT_EQ(internalTimes(copy).size(), 6u);
     model.coll.reset(model.sizes, model.growth);
     copy.reset(model.sizes, model.growth);
   }
-  ASSERT_EQ(recorder.trees.size(), 40u);
-  for (int rep = 0; rep < 20; ++rep) EXPECT_EQ(recorder.trees[2 * rep], recorder.trees[2 * rep + 1]);
 }
 
 TEST(TDemeCollection_coalescent, BuildersRefuseACollectionThatIsNotReady) {

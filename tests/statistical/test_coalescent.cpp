@@ -257,16 +257,15 @@ TEST(CoalescentStatistics, InbredIndividualCoalescesAtItsSamplingTimeWithProbabi
 
 namespace {
 
-// Records, per committed tree, the branch length above every node by its number of tips.
+// Records, per completed tree, the branch length above every node by its number of tips.
 struct BranchRecorder {
   int n = 0;
-  std::vector<double> cellSum, cellSumSq, tipCount;
+  std::vector<double> cellSum, cellSumSq;
   int trees = 0;
-  static void commit(TDemeCollection& coll, void* context) {
-    auto* self = static_cast<BranchRecorder*>(context);
-    TTree& tree = coll.tree;
-    std::vector<double> cells(self->n, 0.0);
-    std::vector<int>& tips = self->scratch;
+  void record(const TDemeCollection& coll) {
+    const TTree& tree = coll.tree;
+    std::vector<double> cells(n, 0.0);
+    std::vector<int>& tips = scratch;
     tips.assign(tree.numNodes(), 1);
     double length = 0.0;
     // Internal nodes arrive in coalescence order, so their children's counts are known.
@@ -278,12 +277,12 @@ struct BranchRecorder {
         length += node.time - child->time;
       }
     }
-    for (int i = 1; i < self->n; ++i) {
+    for (int i = 1; i < n; ++i) {
       double share = cells[i] / length;
-      self->cellSum[i] += share;
-      self->cellSumSq[i] += share * share;
+      cellSum[i] += share;
+      cellSumSq[i] += share * share;
     }
-    ++self->trees;
+    ++trees;
   }
   std::vector<int> scratch;
 };
@@ -301,10 +300,9 @@ TEST(CoalescentStatistics, FreqTreesGiveTheExpectedDerivedSpectrumOfOneDeme) {
   recorder.n = n;
   recorder.cellSum.assign(n, 0.0);
   recorder.cellSumSq.assign(n, 0.0);
-  model.coll.commitFreqTree = &BranchRecorder::commit;
-  model.coll.commitFreqTreeContext = &recorder;
   for (int r = 0; r < reps; ++r) {
     ASSERT_EQ(model.coll.buildTreeNoRecContinousTimeForFreqData(), 1);
+    recorder.record(model.coll);
     model.coll.reset(model.sizes, model.growth);
   }
   ASSERT_EQ(recorder.trees, reps);

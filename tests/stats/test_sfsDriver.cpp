@@ -148,6 +148,33 @@ TEST(SFSDriver, FailedGenealogyResetsTheModel) {
   EXPECT_EQ(c.expDAF->totTreeLength, 0.0L);
 }
 
+// A genealogy that fails after some coalescences adds none of their branches.
+TEST(SFSDriver, FailedGenealogyAddsNoneOfItsBranches) {
+  DriverSwitches keep;
+  ScratchDir dir;
+  CurrentDir here(dir.str());
+  // Deme 0's three copies coalesce, then nothing can join them with deme 1's copy.
+  FreqRun run(freqParFile({1000, 1000}, {3, 1}, {0, 0}, {}, {}), 2);
+  ASSERT_TRUE(run.ok);
+  TDemeCollection& c = run.settings.demeCollection;
+  ASSERT_EQ(c.create_lineagesNoRecForBrent(run.settings.sampleSizes, 1), 1);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run.settings.generateTreeAndUpdateSFSFast(0), 0);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Num. steps in coalescent process: 3\n"), std::string::npos);
+  testing::internal::GetCapturedStderr();
+  for (const AFS* s : {c.expDAF.get(), c.expMAF.get()}) {
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->totTreeLength, 0.0L);
+    for (int d = 0; d < 2; ++d) {
+      for (double cell : s->popAFS(d)) EXPECT_EQ(cell, 0.0) << d;
+    }
+    for (const auto& row : s->pairAFS(1, 0)) {
+      for (double cell : row) EXPECT_EQ(cell, 0.0);
+    }
+  }
+}
+
 // Once the batch is set up, a genealogy and its spectrum updates allocate nothing, in every
 // layout and under SNP ascertainment.
 TEST(SFSDriver, GenealogiesAndTheirSpectraAllocateNothing) {
