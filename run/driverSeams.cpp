@@ -17,20 +17,10 @@ int notAvailable(const char* what) {
 // The run's expected spectra live in its deme collection while the driver and the likelihoods
 // work on them, and go back to the run loop afterwards.
 struct SpectraInCollection {
-  ExpectedSpectra& spectra;
+  TExpectedSFS& spectra;
   TDemeCollection& coll;
-  SpectraInCollection(ExpectedSpectra& s, TDemeCollection& c) : spectra(s), coll(c) {
-    coll.expMAF = std::move(spectra.maf);
-    coll.expDAF = std::move(spectra.daf);
-    coll.expMSFS = std::move(spectra.multiMaf);
-    coll.expDSFS = std::move(spectra.multiDaf);
-  }
-  ~SpectraInCollection() {
-    spectra.maf = std::move(coll.expMAF);
-    spectra.daf = std::move(coll.expDAF);
-    spectra.multiMaf = std::move(coll.expMSFS);
-    spectra.multiDaf = std::move(coll.expDSFS);
-  }
+  SpectraInCollection(TExpectedSFS& s, TDemeCollection& c) : spectra(s), coll(c) { spectra.swapWith(coll); }
+  ~SpectraInCollection() { spectra.swapWith(coll); }
   SpectraInCollection(const SpectraInCollection&) = delete;
   SpectraInCollection& operator=(const SpectraInCollection&) = delete;
 };
@@ -53,7 +43,7 @@ int callReadObservedSFS(TSimSettings& run, bool isFirstRun, TObsAFS*& observed, 
   return run.readObservedSFS(false, isFirstRun, observed, lhoodTable, hasEstimation, hasDefinition, tableName);
 }
 
-int callComputeLHoods(TSimSettings& run, ExpectedSpectra& spectra, std::ostream& table, TObsAFS* observed) {
+int callComputeLHoods(TSimSettings& run, TExpectedSFS& spectra, std::ostream& table, TObsAFS* observed) {
   SpectraInCollection inside(spectra, run.demeCollection);
   if (TSimSettings::isMultiSFS) {
     run.demeCollection.computeLHoodsFromMultiSFS(table, 0, observed);
@@ -68,7 +58,7 @@ int callWriteParametersFromDef(TSimSettings& run, std::ostream& table, int row) 
   return 1;
 }
 
-int callGenerateSFSPerSimulation(TSimSettings& run, ExpectedSpectra& spectra, int n, int& totalSimulations) {
+int callGenerateSFSPerSimulation(TSimSettings& run, TExpectedSFS& spectra, int n, int& totalSimulations) {
   SpectraInCollection inside(spectra, run.demeCollection);
   return run.generateSFSPerSimulation(n, totalSimulations);
 }

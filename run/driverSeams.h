@@ -12,7 +12,7 @@
 
 class TSimSettings;
 class TObsAFS;
-struct ExpectedSpectra;
+class TExpectedSFS;
 
 // ---- Template, definition and estimation files ----
 
@@ -32,7 +32,7 @@ int callReadObservedSFS(TSimSettings& run, bool isFirstRun, TObsAFS*& observed, 
                         bool hasEstimation, bool hasDefinition, const my_string& tableName);
 // Appends the likelihoods of the observed spectra under the run's expected spectra (relative
 // values) to the likelihood table: per deme and pair, or multidimensional. 1, or 0 after a message.
-int callComputeLHoods(TSimSettings& run, ExpectedSpectra& spectra, std::ostream& table, TObsAFS* observed);
+int callComputeLHoods(TSimSettings& run, TExpectedSFS& spectra, std::ostream& table, TObsAFS* observed);
 // Writes the definition row `row` of the run's parameters to the table (no end of line).
 // 1, or 0 after a message.
 int callWriteParametersFromDef(TSimSettings& run, std::ostream& table, int row);
@@ -41,7 +41,7 @@ int callWriteParametersFromDef(TSimSettings& run, std::ostream& table, int row);
 
 // Expected spectra of FREQ data over n simulations, summed into `spectra`. The number of
 // genealogies added (those that reached their common ancestor), or 0 after a message.
-int callGenerateSFSPerSimulation(TSimSettings& run, ExpectedSpectra& spectra, int n, int& totalSimulations);
+int callGenerateSFSPerSimulation(TSimSettings& run, TExpectedSFS& spectra, int n, int& totalSimulations);
 // n simulated data sets with their project files, trees and spectra. 1, or 0 after a message.
 int callGenerateDataPerSimulation(TSimSettings& run, int n, int& totalSimulations, bool genotypic, bool phased,
                                   int numBoot, double* mafLhoods, double* dafLhoods, bool& observedFound,

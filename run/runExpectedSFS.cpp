@@ -7,9 +7,6 @@
 #include "stats/TObsAFS.h"
 #include "stats/multiSFS.h"
 
-ExpectedSpectra::ExpectedSpectra() = default;
-ExpectedSpectra::~ExpectedSpectra() = default;
-
 namespace {
 
 // One kind of spectrum (minor or derived allele) in the layout the switches choose.
@@ -33,31 +30,30 @@ int prepareKind(std::unique_ptr<AFS>& afs, std::unique_ptr<multiSFS>& multi, boo
 
 }  // namespace
 
-int prepareExpectedSpectra(ExpectedSpectra& s, const std::vector<int>& sampleSizes) {
-  if (TSimSettings::compMAF && !prepareKind(s.maf, s.multiMaf, true, sampleSizes)) return 0;
-  if (TSimSettings::compDAF && !prepareKind(s.daf, s.multiDaf, false, sampleSizes)) return 0;
+int prepareExpectedSpectra(TExpectedSFS& s, const std::vector<int>& sampleSizes) {
+  if (TSimSettings::compMAF && !prepareKind(s.MAF, s.MSFS, true, sampleSizes)) return 0;
+  if (TSimSettings::compDAF && !prepareKind(s.DAF, s.DSFS, false, sampleSizes)) return 0;
   return 1;
 }
 
-void setSimulationCount(ExpectedSpectra& s, int numSims) {
-  for (AFS* a : {static_cast<AFS*>(s.multiMaf.get()), static_cast<AFS*>(s.multiDaf.get()), s.maf.get(),
-                 s.daf.get()}) {
+void setSimulationCount(TExpectedSFS& s, int numSims) {
+  for (AFS* a : {static_cast<AFS*>(s.MSFS.get()), static_cast<AFS*>(s.DSFS.get()), s.MAF.get(), s.DAF.get()}) {
     if (a) a->numSims = numSims;
   }
 }
 
-int setRelativeValues(ExpectedSpectra& s, const TObsAFS* observed) {
+int setRelativeValues(TExpectedSFS& s, const TObsAFS* observed) {
   const bool asc = TSimSettings::SNPascertainment;
-  for (multiSFS* m : {s.multiMaf.get(), s.multiDaf.get()}) {
+  for (multiSFS* m : {s.MSFS.get(), s.DSFS.get()}) {
     if (m && !m->setSFSRelativeValuesAndComputeMinSFS(observed, asc)) return 0;
   }
-  for (AFS* a : {s.maf.get(), s.daf.get()}) {
+  for (AFS* a : {s.MAF.get(), s.DAF.get()}) {
     if (a && !a->setAFSRelativeValuesAndComputeMinSFS(asc)) return 0;
   }
   return 1;
 }
 
-int writeExpectedSpectraFiles(const ExpectedSpectra& s, const std::string& dir, const std::string& stem,
+int writeExpectedSpectraFiles(const TExpectedSFS& s, const std::string& dir, const std::string& stem,
                               bool firstRun, int numObs) {
   const std::string sfx = AFS::ascertainmentSuffix(TSimSettings::SNPascertainment, TSimSettings::ascertainedSize);
   const int header = firstRun ? 1 : 0;
@@ -65,14 +61,14 @@ int writeExpectedSpectraFiles(const ExpectedSpectra& s, const std::string& dir, 
   // FREQ runs lay no mutations, so no site is ever discarded for multiple hits.
   const int numMultiMut = 0;
   const bool dadi = false;
-  for (AFS* a : {s.maf.get(), s.daf.get()}) {
+  for (AFS* a : {s.MAF.get(), s.DAF.get()}) {
     if (a && !(a->printAllPopAFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut, sfx) &&
                a->printAllPairwiseAFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut,
                                       sfx))) {
       return 0;
     }
   }
-  for (const multiSFS* m : {s.multiMaf.get(), s.multiDaf.get()}) {
+  for (const multiSFS* m : {s.MSFS.get(), s.DSFS.get()}) {
     if (m && !m->printSFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut, dadi,
                           sfx)) {
       return 0;

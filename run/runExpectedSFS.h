@@ -3,39 +3,26 @@
 // The expected spectra of one run: created at the start of the run for the kinds the switches
 // ask for, filled by the FREQ driver, then turned into likelihoods and written.
 
-#include <memory>
 #include <string>
 #include <vector>
 
-class AFS;
-class multiSFS;
+#include "stats/TExpectedSFS.h"
+
 class TObsAFS;
-
-struct ExpectedSpectra {
-  std::unique_ptr<AFS> maf;            // per deme and pair, or pooled
-  std::unique_ptr<AFS> daf;
-  std::unique_ptr<multiSFS> multiMaf;  // with multidimensional spectra (-u)
-  std::unique_ptr<multiSFS> multiDaf;
-
-  ExpectedSpectra();
-  ~ExpectedSpectra();
-  ExpectedSpectra(const ExpectedSpectra&) = delete;
-  ExpectedSpectra& operator=(const ExpectedSpectra&) = delete;
-};
 
 // Creates, zeroed, the spectra that TSimSettings::compMAF and compDAF ask for, minor allele first:
 // pooled (computePooledSFS), multidimensional (isMultiSFS) or per deme and pair. 1, or 0 after
 // "Exiting program!" on std::cerr when a multidimensional layout is refused.
-int prepareExpectedSpectra(ExpectedSpectra& s, const std::vector<int>& sampleSizes);
+int prepareExpectedSpectra(TExpectedSFS& s, const std::vector<int>& sampleSizes);
 
 // Every spectrum of the active layout (the two multidimensional ones with -u, else the others)
 // counts numSims simulations.
-void setSimulationCount(ExpectedSpectra& s, int numSims);
+void setSimulationCount(TExpectedSFS& s, int numSims);
 
 // Turns the active spectra into relative values for the likelihoods. 1, or 0 after a message.
-int setRelativeValues(ExpectedSpectra& s, const TObsAFS* observed);
+int setRelativeValues(TExpectedSFS& s, const TObsAFS* observed);
 
 // Writes the spectrum files of the active layout, minor allele first, into directory `dir` with
 // names from `stem`. The first run writes the headers, later runs append. 1, or 0 after a message.
-int writeExpectedSpectraFiles(const ExpectedSpectra& s, const std::string& dir, const std::string& stem,
+int writeExpectedSpectraFiles(const TExpectedSFS& s, const std::string& dir, const std::string& stem,
                               bool firstRun, int numObs);

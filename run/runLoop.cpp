@@ -173,7 +173,7 @@ namespace {
 // The results of a FREQ run: simulation counts, the run's row of the likelihood table and, when
 // the FREQ block asks for them (OUTEXP), the spectrum files.
 // `numGenealogies` is the number of genealogies the spectra sum (failed ones add nothing).
-int writeFreqResults(const RunOptions& o, TSimSettings& run, ExpectedSpectra& spectra, int r, LoopState& state,
+int writeFreqResults(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, int r, LoopState& state,
                      int numGenealogies) {
   AFS::mutRate = run.blocks[0][0].mutRate;
   setSimulationCount(spectra, numGenealogies);
@@ -237,7 +237,7 @@ int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<d
 
 // One run after its set-up: estimation, or simulations and their records.
 // Sets `estimated` when the run was an estimation run. 1, or 0 after a message.
-int simulateRun(const RunOptions& o, TSimSettings& run, ExpectedSpectra& spectra, int r, long seed,
+int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, int r, long seed,
                 std::ofstream& batchList, LoopState& state, bool& estimated) {
   estimated = false;
   TDemeCollection& c = run.demeCollection;
@@ -313,7 +313,7 @@ int simulateRun(const RunOptions& o, TSimSettings& run, ExpectedSpectra& spectra
 
 // The set-up of one run: settings, input files, deme set-up, checks, files, spectra.
 int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run, GlobalRandom& runGenerator,
-             ExpectedSpectra& spectra, long seed, int r, std::ofstream& batchList) {
+             TExpectedSFS& spectra, long seed, int r, std::ofstream& batchList) {
   run.copyEssentialStuff(master);
   runGenerator.InitializeGenerator(seed + r);
   run.demeCollection.randomGenerator = &runGenerator;
@@ -353,7 +353,7 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
   for (int r = 0; r < numRuns;) {
     TSimSettings run;
     GlobalRandom runGenerator;
-    ExpectedSpectra spectra;
+    TExpectedSFS spectra;
     std::ofstream batchList;
     bool estimated = false;
     if (!setUpRun(o, master, run, runGenerator, spectra, seed, r, batchList) ||

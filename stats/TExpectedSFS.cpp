@@ -16,3 +16,10 @@ TExpectedSFS::TExpectedSFS(const AFS* maf, const AFS* daf, const multiSFS* dsfs,
 
 TExpectedSFS::TExpectedSFS(const TDemeCollection& coll)
     : TExpectedSFS(coll.expMAF.get(), coll.expDAF.get(), coll.expDSFS.get(), coll.expMSFS.get()) {}
+
+void TExpectedSFS::swapWith(TDemeCollection& coll) {
+  MAF.swap(coll.expMAF);
+  DAF.swap(coll.expDAF);
+  DSFS.swap(coll.expDSFS);
+  MSFS.swap(coll.expMSFS);
+}

@@ -7,8 +7,9 @@
 
 class TDemeCollection;
 
-// One batch's expected spectra: deep copies taken after the batch's genealogies, added into the
-// run's spectra by the calling thread after the parallel region. Absent spectra stay null.
+// A set of expected spectra: one batch's, added into the run's by the calling thread after the
+// parallel region, or the run's own between its driver and its likelihoods. Absent spectra stay
+// null.
 class TExpectedSFS {
 public:
   std::unique_ptr<AFS> MAF;        // minor-allele spectra
@@ -21,4 +22,7 @@ public:
   TExpectedSFS(const AFS* maf, const AFS* daf, const multiSFS* dsfs, const multiSFS* msfs);
   // Copies of the collection's four expected spectra.
   explicit TExpectedSFS(const TDemeCollection& coll);
+
+  // Exchanges the four spectra with the collection's expMAF, expDAF, expDSFS and expMSFS.
+  void swapWith(TDemeCollection& coll);
 };

@@ -60,10 +60,7 @@ BatchResult runBatch(const TSimSettings& settings, int b, int count) {
       if (!copy.generateTreeAndUpdateSFSFast(i)) ++result.failed;
     }
     result.emptyAscertained = c.numEmptyAscertainedTrees;
-    result.spectra.MAF = std::move(c.expMAF);
-    result.spectra.DAF = std::move(c.expDAF);
-    result.spectra.DSFS = std::move(c.expDSFS);
-    result.spectra.MSFS = std::move(c.expMSFS);
+    result.spectra.swapWith(c);
   } catch (const std::bad_alloc&) {
     result.aborted = true;
   }

@@ -41,39 +41,39 @@ TEST(ExpectedSpectra, TheSwitchesChooseKindsAndLayout) {
   const std::vector<int> sizes = {4, 0, 3};
   for (const auto& c : cases) {
     SpectrumSwitches sw(c.maf, c.daf, c.multi, c.pooled);
-    ExpectedSpectra s;
+    TExpectedSFS s;
     ASSERT_EQ(prepareExpectedSpectra(s, sizes), 1);
     const std::string shown = std::to_string(c.maf) + std::to_string(c.daf) + std::to_string(c.multi) +
                               std::to_string(c.pooled);
-    EXPECT_EQ(s.maf != nullptr, c.hasMaf) << shown;
-    EXPECT_EQ(s.daf != nullptr, c.hasDaf) << shown;
-    EXPECT_EQ(s.multiMaf != nullptr, c.hasMultiMaf) << shown;
-    EXPECT_EQ(s.multiDaf != nullptr, c.hasMultiDaf) << shown;
-    for (const AFS* a : {s.maf.get(), s.daf.get()}) {
+    EXPECT_EQ(s.MAF != nullptr, c.hasMaf) << shown;
+    EXPECT_EQ(s.DAF != nullptr, c.hasDaf) << shown;
+    EXPECT_EQ(s.MSFS != nullptr, c.hasMultiMaf) << shown;
+    EXPECT_EQ(s.DSFS != nullptr, c.hasMultiDaf) << shown;
+    for (const AFS* a : {s.MAF.get(), s.DAF.get()}) {
       if (a == nullptr) continue;
       EXPECT_EQ(a->pooledLayout, c.pooled) << shown;
       EXPECT_EQ(a->pooledLayout ? a->totSampleSize : static_cast<int>(a->sampleSizes.size()), c.pooled ? 7 : 3)
           << shown;
     }
-    if (s.maf) {
-      EXPECT_TRUE(s.maf->isMAF);
+    if (s.MAF) {
+      EXPECT_TRUE(s.MAF->isMAF);
     }
-    if (s.daf) {
-      EXPECT_FALSE(s.daf->isMAF);
+    if (s.DAF) {
+      EXPECT_FALSE(s.DAF->isMAF);
     }
-    if (s.multiMaf) {
-      EXPECT_TRUE(s.multiMaf->isMAF);
-      EXPECT_EQ(s.multiMaf->totSFSEntries, 5 * 1 * 4);
+    if (s.MSFS) {
+      EXPECT_TRUE(s.MSFS->isMAF);
+      EXPECT_EQ(s.MSFS->totSFSEntries, 5 * 1 * 4);
     }
-    if (s.multiDaf) {
-      EXPECT_FALSE(s.multiDaf->isMAF);
+    if (s.DSFS) {
+      EXPECT_FALSE(s.DSFS->isMAF);
     }
   }
 }
 
 TEST(ExpectedSpectra, OversizedMultidimensionalLayoutIsRefused) {
   SpectrumSwitches sw(false, true, true, false);
-  ExpectedSpectra s;
+  TExpectedSFS s;
   testing::internal::CaptureStderr();
   EXPECT_EQ(prepareExpectedSpectra(s, {100, 100, 100}), 0);
   const std::string err = testing::internal::GetCapturedStderr();
@@ -82,9 +82,9 @@ TEST(ExpectedSpectra, OversizedMultidimensionalLayoutIsRefused) {
 
 TEST(ExpectedSpectra, SimulationCountGoesToTheActiveLayout) {
   SpectrumSwitches sw(true, true, false, false);
-  ExpectedSpectra s;
+  TExpectedSFS s;
   ASSERT_EQ(prepareExpectedSpectra(s, {2, 2}), 1);
   setSimulationCount(s, 250);
-  EXPECT_EQ(s.maf->numSims, 250);
-  EXPECT_EQ(s.daf->numSims, 250);
+  EXPECT_EQ(s.MAF->numSims, 250);
+  EXPECT_EQ(s.DAF->numSims, 250);
 }

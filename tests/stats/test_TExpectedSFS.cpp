@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "engine/TDemeCollection.h"
+
 TEST(TExpectedSFS, BatchResultsAreIndependentCopiesThatSumIntoTheRunSpectra) {
   AFS daf(false);
   daf.createArrays({2, 1});
@@ -33,4 +37,27 @@ TEST(TExpectedSFS, BatchResultsAreIndependentCopiesThatSumIntoTheRunSpectra) {
   EXPECT_EQ(runDAF.totTreeLength, 4.0L);
   EXPECT_EQ(runMSFS.sfsEntries[3], 3.0);
   EXPECT_EQ(runMSFS.totTreeLength, 3.0L);
+}
+
+TEST(TExpectedSFS, SwapWithExchangesEachSpectrumWithItsCollectionMember) {
+  TDemeCollection coll;
+  coll.expDAF = std::make_unique<AFS>(false);
+  const AFS* collDAF = coll.expDAF.get();
+  TExpectedSFS spectra;
+  spectra.MAF = std::make_unique<AFS>(true);
+  spectra.DSFS = std::make_unique<multiSFS>(false);
+  spectra.MSFS = std::make_unique<multiSFS>(true);
+  const AFS* maf = spectra.MAF.get();
+  const multiSFS* dsfs = spectra.DSFS.get();
+  const multiSFS* msfs = spectra.MSFS.get();
+
+  spectra.swapWith(coll);
+  EXPECT_EQ(coll.expMAF.get(), maf);
+  EXPECT_EQ(coll.expDSFS.get(), dsfs);
+  EXPECT_EQ(coll.expMSFS.get(), msfs);
+  EXPECT_EQ(spectra.DAF.get(), collDAF);
+  EXPECT_EQ(coll.expDAF, nullptr);
+  EXPECT_EQ(spectra.MAF, nullptr);
+  EXPECT_EQ(spectra.DSFS, nullptr);
+  EXPECT_EQ(spectra.MSFS, nullptr);
 }
