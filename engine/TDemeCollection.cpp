@@ -82,23 +82,32 @@ int TDemeCollection::initialize_deme_size(const MY_TArrayAsVector<long>& sizes) 
       return 0;
     }
   }
+  applyDemeSizes(sizes);
+  return 1;
+}
+
+void TDemeCollection::applyDemeSizes(const MY_TArrayAsVector<long>& sizes) {
   for (int d = 0; d < numDemes; ++d) {
     demes[d].demeSize = static_cast<double>(sizes[d]);
     demes[d].initCTsize = demes[d].demeSize / CTTimeUnit;
     demes[d].CTsize = demes[d].initCTsize;
   }
-  return 1;
 }
 
 int TDemeCollection::initialize_growth_rates(const MY_TArrayAsVector<double>& rates) {
   isGrowing = false;
   initIsGrowthRate = false;
   if (!countMatches(rates.count, "growth rates")) return 0;
+  applyGrowthRates(rates);
+  initIsGrowthRate = isGrowing;
+  return 1;
+}
+
+void TDemeCollection::applyGrowthRates(const MY_TArrayAsVector<double>& rates) {
+  isGrowing = false;
   for (int d = 0; d < numDemes; ++d) {
     if (demes[d].set_growth_rate(rates[d])) isGrowing = true;
   }
-  initIsGrowthRate = isGrowing;
-  return 1;
 }
 
 int TDemeCollection::initialize_samp_size(const MY_TArrayAsVector<int>& sizes) {
@@ -183,19 +192,8 @@ void TDemeCollection::calcInvNChoose2(int const& n) {
 }
 
 void TDemeCollection::reset(const MY_TArrayAsVector<long>& sizes, const MY_TArrayAsVector<double>& rates) {
-  if (sizes.count == numDemes) {
-    for (int d = 0; d < numDemes; ++d) {
-      demes[d].demeSize = static_cast<double>(sizes[d]);
-      demes[d].initCTsize = demes[d].demeSize / CTTimeUnit;
-      demes[d].CTsize = demes[d].initCTsize;
-    }
-  }
-  if (rates.count == numDemes) {
-    isGrowing = false;
-    for (int d = 0; d < numDemes; ++d) {
-      if (demes[d].set_growth_rate(rates[d])) isGrowing = true;
-    }
-  }
+  if (sizes.count == numDemes) applyDemeSizes(sizes);
+  if (rates.count == numDemes) applyGrowthRates(rates);
   tree.newNodeCount = 0;
   tree.root = nullptr;
   linRemaining = presentDayLineages;

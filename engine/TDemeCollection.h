@@ -327,6 +327,10 @@ private:
   bool zeroSizeWarningGiven = false;  // the zero-size warning of the current tree was written
 
   int createLineages(const MY_TArrayAsVector<int>& sizes, int markers, bool keepSizesOnMismatch);
+  // Sizes in gene copies and CT units / growth rates and the growth flag, one per deme (counts
+  // already checked).
+  void applyDemeSizes(const MY_TArrayAsVector<long>& sizes);
+  void applyGrowthRates(const MY_TArrayAsVector<double>& rates);
   // 1 when count equals numDemes; else a message naming what and 0.
   int countMatches(int count, const char* what) const;
 };
