@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <omp.h>
 #include <string>
 #include <vector>
 
@@ -148,18 +149,12 @@ int TSimSettings::generateSFSPerSimulation(int numSims, int&) {
   }
   const std::vector<int> counts = splitSFSBatches(numSims);
   const int numBatchesUsed = static_cast<int>(counts.size());
-  auto countOf = [&counts](int b) { return counts[b]; };
 
+  // One thread runs the batches in turn; 0 threads takes OpenMP's default team.
   std::vector<BatchResult> results(numBatchesUsed);
-  if (numThreads == 1) {
-    for (int b = 0; b < numBatchesUsed; ++b) results[b] = runBatch(*this, b, countOf(b));
-  } else if (numThreads == 0) {
-#pragma omp parallel for schedule(static)
-    for (int b = 0; b < numBatchesUsed; ++b) results[b] = runBatch(*this, b, countOf(b));
-  } else {
-#pragma omp parallel for schedule(static) num_threads(numThreads)
-    for (int b = 0; b < numBatchesUsed; ++b) results[b] = runBatch(*this, b, countOf(b));
-  }
+  const int threads = numThreads > 0 ? numThreads : omp_get_max_threads();
+#pragma omp parallel for schedule(static) if (threads > 1) num_threads(threads)
+  for (int b = 0; b < numBatchesUsed; ++b) results[b] = runBatch(*this, b, counts[b]);
 
   int failed = 0;
   int emptyAscertained = 0;
