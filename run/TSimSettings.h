@@ -220,7 +220,8 @@ public:
   // parallel unless numThreads is 1, and the batches are added in batch order, so the sums do
   // not depend on the thread count. A genealogy that fails is reported (parameters in
   // "badParams.txt"), adds nothing and is not retried. Returns the number of genealogies added
-  // (the spectra's simulation count), or 0 when every genealogy failed. `counter` is not used.
+  // (the spectra's simulation count), or 0 with a message when every genealogy failed or the
+  // batches cannot run (no genealogy asked, generators not seeded, memory). `counter` is not used.
   int generateSFSPerSimulation(int numSims, int& counter);
   // One genealogy on this object's collection: its branches into the collection's expected
   // spectra, then the collection is reset for the next one (also after a failure). 1, or 0 when

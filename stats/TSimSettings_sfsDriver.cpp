@@ -115,18 +115,29 @@ int TSimSettings::generateTreeAndUpdateSFSFast(const int&) {
   return 1;
 }
 
-void TSimSettings::aggregateExpSFS(const TExpectedSFS& batch) {
-  TDemeCollection& c = demeCollection;
-  if (isMultiSFS) {
-    if (compMAF && c.expMSFS && batch.MSFS) *c.expMSFS += *batch.MSFS;
-    if (compDAF && c.expDSFS && batch.DSFS) *c.expDSFS += *batch.DSFS;
+namespace {
+
+// The given spectra of the kinds in use into the collection's.
+void addSpectra(TDemeCollection& c, const AFS* maf, const AFS* daf, const multiSFS* dsfs, const multiSFS* msfs) {
+  if (TSimSettings::isMultiSFS) {
+    if (TSimSettings::compMAF && c.expMSFS && msfs) *c.expMSFS += *msfs;
+    if (TSimSettings::compDAF && c.expDSFS && dsfs) *c.expDSFS += *dsfs;
     return;
   }
-  if (compDAF && c.expDAF && batch.DAF) *c.expDAF += *batch.DAF;
-  if (compMAF && c.expMAF && batch.MAF) *c.expMAF += *batch.MAF;
+  if (TSimSettings::compDAF && c.expDAF && daf) *c.expDAF += *daf;
+  if (TSimSettings::compMAF && c.expMAF && maf) *c.expMAF += *maf;
 }
 
-void TSimSettings::aggregateExpSFS(const TSimSettings& other) { aggregateExpSFS(TExpectedSFS(other.demeCollection)); }
+}  // namespace
+
+void TSimSettings::aggregateExpSFS(const TExpectedSFS& batch) {
+  addSpectra(demeCollection, batch.MAF.get(), batch.DAF.get(), batch.DSFS.get(), batch.MSFS.get());
+}
+
+void TSimSettings::aggregateExpSFS(const TSimSettings& other) {
+  const TDemeCollection& o = other.demeCollection;
+  addSpectra(demeCollection, o.expMAF.get(), o.expDAF.get(), o.expDSFS.get(), o.expMSFS.get());
+}
 
 std::vector<int> TSimSettings::splitSFSBatches(int numSims) {
   if (sfsMaxNumBatches == 0) sfsMaxNumBatches = numBatches;

@@ -82,6 +82,27 @@ TEST(SFSDriver, SumsDoNotDependOnThreadsAndBatchCopiesStartFromZero) {
   EXPECT_EQ(runs[0], runs[2]);
 }
 
+// Another settings' spectra are added, kind by kind, only for the kinds in use.
+TEST(SFSDriver, AggregatingAnotherSettingsAddsTheKindsInUse) {
+  DriverSwitches keep;
+  TSimSettings::numBatches = 2;
+  const std::string par = freqParFile({1000, 1000}, {3, 2}, {0, 0}, {"0 0.001", "0.001 0"}, {});
+  FreqRun done(par, 5), target(par, 5);
+  ASSERT_TRUE(done.ok && target.ok);
+  ASSERT_EQ(done.simulate(50), 50);
+  const TDemeCollection& from = done.settings.demeCollection;
+  const TDemeCollection& into = target.settings.demeCollection;
+  ASSERT_GT(from.expDAF->totTreeLength, 0.0L);
+  TSimSettings::compMAF = false;
+  target.settings.aggregateExpSFS(done.settings);
+  EXPECT_EQ(into.expDAF->totTreeLength, from.expDAF->totTreeLength);
+  EXPECT_EQ(into.expDAF->pairAFS(1, 0), from.expDAF->pairAFS(1, 0));
+  EXPECT_EQ(into.expDAF->popAFS(0), from.expDAF->popAFS(0));
+  EXPECT_EQ(into.expMAF->totTreeLength, 0.0L);
+  // The source keeps its spectra.
+  EXPECT_GT(from.expDAF->totTreeLength, 0.0L);
+}
+
 // A genealogy that fails adds nothing, is reported with the parameters in "badParams.txt", and
 // the others are summed; when every genealogy fails the driver fails.
 TEST(SFSDriver, FailedGenealogiesAreReportedAndLeftOut) {
