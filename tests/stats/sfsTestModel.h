@@ -49,6 +49,24 @@ struct SpectrumSwitches {
   }
 };
 
+// The expected spectra the switches ask for, laid out for the collection's demes, zeroed.
+inline void createExpectedSpectra(TDemeCollection& coll) {
+  if (TSimSettings::isMultiSFS) {
+    coll.expMSFS = std::make_unique<multiSFS>(coll, true);
+    coll.expDSFS = std::make_unique<multiSFS>(coll, false);
+    return;
+  }
+  coll.expMAF = std::make_unique<AFS>(true);
+  coll.expDAF = std::make_unique<AFS>(false);
+  if (TSimSettings::computePooledSFS) {
+    coll.expMAF->createPooledArray(coll);
+    coll.expDAF->createPooledArray(coll);
+  } else {
+    coll.expMAF->createArrays(coll);
+    coll.expDAF->createArrays(coll);
+  }
+}
+
 // A set-up collection whose genealogy the test builds one coalescence at a time.
 struct HandTree : EngineModel {
   explicit HandTree(std::initializer_list<int> sampleSizes, long seed = 1) : EngineModel(sampleSizes, seed) {
@@ -93,23 +111,7 @@ struct HandTree : EngineModel {
     }
   }
 
-  // The expected spectra the switches ask for, laid out for the collection's demes, zeroed.
-  void createExpectedSpectra() {
-    if (TSimSettings::isMultiSFS) {
-      coll.expMSFS = std::make_unique<multiSFS>(coll, true);
-      coll.expDSFS = std::make_unique<multiSFS>(coll, false);
-      return;
-    }
-    coll.expMAF = std::make_unique<AFS>(true);
-    coll.expDAF = std::make_unique<AFS>(false);
-    if (TSimSettings::computePooledSFS) {
-      coll.expMAF->createPooledArray(coll);
-      coll.expDAF->createPooledArray(coll);
-    } else {
-      coll.expMAF->createArrays(coll);
-      coll.expDAF->createArrays(coll);
-    }
-  }
+  void createExpectedSpectra() { ::createExpectedSpectra(coll); }
 };
 
 // Settings of a FREQ parameter file read from text, with their deme collection set up and the
@@ -130,7 +132,7 @@ struct FreqRun {
     runGenerator.InitializeGenerator(seed);
     settings.demeCollection.randomGenerator = &runGenerator;
     reseed(seed);
-    createSpectra();
+    createExpectedSpectra(settings.demeCollection);
   }
 
   void reseed(long seed) {
@@ -138,18 +140,6 @@ struct FreqRun {
     generators = std::make_unique<BatchGenerators>(seed);
   }
 
-  void createSpectra() {
-    TDemeCollection& c = settings.demeCollection;
-    if (TSimSettings::isMultiSFS) {
-      c.expMSFS = std::make_unique<multiSFS>(c, true);
-      c.expDSFS = std::make_unique<multiSFS>(c, false);
-      return;
-    }
-    c.expMAF = std::make_unique<AFS>(true);
-    c.expDAF = std::make_unique<AFS>(false);
-    c.expMAF->createArrays(c);
-    c.expDAF->createArrays(c);
-  }
 
   // numSims genealogies into the spectra; the driver's result.
   int simulate(int numSims) {
