@@ -49,19 +49,21 @@ std::string TObsAFS::multiFileName(const char* prefix, bool isMAF, const std::st
   return std::string(prefix) + (isMAF ? "_MSFS" : "_DSFS") + sfx + ".obs";
 }
 
+std::string TObsAFS::countFileName(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
+                                   const std::string& sfx) {
+  const std::vector<int> valid = sampledDemes(sampleSizes);
+  const bool minorNames = isMAF || AFS::foldedSFS;
+  const std::string name = popFileName(prefix, minorNames, valid.empty() ? 0 : valid[0], sfx);
+  if (valid.size() < 2 || std::ifstream(name).is_open()) return name;
+  return pairFileName(prefix, minorNames, valid[1], valid[0], sfx);
+}
+
 bool TObsAFS::readObsAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
                          const std::string& sfx) {
   numObs = 0;
-  const std::vector<int> valid = sampledDemes(sampleSizes);
-  if (valid.empty()) return reportNoSampledDeme();
-  // Derived spectra read under folding take the minor-allele files.
-  const bool minorNames = isMAF || AFS::foldedSFS;
-  std::string name = popFileName(prefix, minorNames, valid[0], sfx);
+  if (sampledDemes(sampleSizes).empty()) return reportNoSampledDeme();
+  const std::string name = countFileName(prefix, sampleSizes, isMAF, sfx);
   std::ifstream file(name);
-  if (!file.is_open() && valid.size() >= 2) {
-    name = pairFileName(prefix, minorNames, valid[1], valid[0], sfx);
-    file.open(name);
-  }
   if (!file.is_open()) {
     reportMissingCountFile(name);
     return false;

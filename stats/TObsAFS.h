@@ -38,4 +38,9 @@ public:
   static std::string pairFileName(const char* prefix, bool isMAF, int i, int j, const std::string& sfx);
   static std::string pooledFileName(const char* prefix, bool isMAF, const std::string& sfx);
   static std::string multiFileName(const char* prefix, bool isMAF, const std::string& sfx);
+  // The per-deme or pair file readObsAFS takes the observation count from: the first sampled
+  // deme's file, or, when that cannot be opened and two or more demes are sampled, the first
+  // pair's file. Derived spectra under folding take the minor-allele names.
+  static std::string countFileName(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
+                                   const std::string& sfx);
 };

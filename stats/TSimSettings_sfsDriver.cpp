@@ -212,11 +212,7 @@ int TSimSettings::readObservedSFS(bool inParentDir, const bool& readObs, TObsAFS
       } else if (isMultiSFS) {
         first = TObsAFS::multiFileName(prefix.c_str(), isMAF, sfx);
       } else {
-        const std::vector<int>& valid = TDemeCollection::validDemes;
-        const bool minorNames = isMAF || AFS::foldedSFS;
-        first = TObsAFS::popFileName(prefix.c_str(), minorNames, valid.empty() ? 0 : valid[0], sfx);
-        if (!std::filesystem::exists(first) && valid.size() >= 2)
-          first = TObsAFS::pairFileName(prefix.c_str(), minorNames, valid[1], valid[0], sfx);
+        first = TObsAFS::countFileName(prefix.c_str(), sizes, isMAF, sfx);
       }
       const bool present = std::filesystem::exists(first);
       bool read = false;
