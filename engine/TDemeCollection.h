@@ -94,7 +94,9 @@ public:
   static MY_TArrayAsVector<TPolymSiteInfo>* polSitesInfo;
 
   // ======== Expected spectra of the FREQ path (stats/expectedSFS.cpp) ========
-  // Created and reset by the run set-up, filled from the branches of each successful tree.
+  // The run's spectra, lent to its collection (TExpectedSFS::swapWith) while the driver and the
+  // likelihoods work on them; each batch's copy fills its own from the branches of every
+  // completed tree.
   std::unique_ptr<multiSFS> expMSFS;  // owned: minor-allele multidimensional spectrum
   std::unique_ptr<multiSFS> expDSFS;  // owned: derived-allele multidimensional spectrum
   std::unique_ptr<AFS> expMAF;        // owned: minor-allele per-deme and pair (or pooled) spectra

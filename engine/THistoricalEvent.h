@@ -23,7 +23,7 @@ public:
   bool sampleActivation = false;
   // Set by the reader: name of the first field whose text was not a finite number in range
   // (null when every field converted). checkEvent refuses such an event.
-  const char* badField = nullptr;
+  const char* badField = nullptr;  // not owned: a string literal
 
   // Activation event of the ancient sample of deme d of age `age` generations: time = the age
   // truncated to whole generations.
