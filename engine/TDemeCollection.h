@@ -3,6 +3,7 @@
 #include <array>
 #include <iosfwd>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,7 @@
 #include "foundation/MY_TArrayAsVector.h"
 #include "foundation/MY_TSArrayAsVector.h"
 #include "stats/AFS.h"
-#include "stats/TSFSCoord.h"
+#include "stats/TExpectedSFS.h"
 #include "stats/multiSFS.h"
 
 class GlobalRandom;
@@ -84,7 +85,7 @@ public:
   bool tempFilesFlag = false;    // temporary files exist and are removed with the collection
 
   // ======== Process-wide tables (written during set-up only) ========
-  static constexpr double CTTimeUnit = 1000000.0;  // generations per CT unit
+  static constexpr double CTTimeUnit = AFS::CTTimeUnit;  // generations per CT unit
   static std::vector<double> invNChoose2;          // entry k = 1 / C(k, 2), k up to twice the sample
   static bool isInbreeding;                        // time-0 inbreeding switch
   static bool initIsGrowthRate;                    // some deme grows at the start
@@ -93,18 +94,17 @@ public:
   // static tables.
   static MY_TArrayAsVector<TPolymSiteInfo>* polSitesInfo;
 
-  // ======== Expected spectra of the FREQ path (stats/expectedSFS.cpp) ========
-  // The run's spectra, lent to its collection (TExpectedSFS::swapWith) while the driver and the
-  // likelihoods work on them; each batch's copy fills its own from the branches of every
-  // completed tree.
-  std::unique_ptr<multiSFS> expMSFS;  // owned: minor-allele multidimensional spectrum
-  std::unique_ptr<multiSFS> expDSFS;  // owned: derived-allele multidimensional spectrum
-  std::unique_ptr<AFS> expMAF;        // owned: minor-allele per-deme and pair (or pooled) spectra
-  std::unique_ptr<AFS> expDAF;        // owned: derived-allele per-deme and pair (or pooled) spectra
-  std::array<std::unique_ptr<TSFSCoord>, 3> sfsCoords;  // owned: work coordinates of the collection
+  // ======== Expected spectra from tree branches (TDemeCollection_expectedSFS.cpp) ========
+  // The spectra this collection fills from the branches of every completed tree: the run's
+  // own, or the batch's that the driver points a batch copy at. Null: no expected spectrum.
+  TExpectedSFS* expSFS = nullptr;  // not owned
+  AFS* expMAF() const { return expSFS ? expSFS->MAF.get() : nullptr; }        // minor-allele per-deme and pair (or pooled)
+  AFS* expDAF() const { return expSFS ? expSFS->DAF.get() : nullptr; }        // derived-allele per-deme and pair (or pooled)
+  multiSFS* expMSFS() const { return expSFS ? expSFS->MSFS.get() : nullptr; } // minor-allele multidimensional
+  multiSFS* expDSFS() const { return expSFS ? expSFS->DSFS.get() : nullptr; } // derived-allele multidimensional
   int numEmptyAscertainedTrees = 0;   // trees whose ascertained part had no branch (nothing added)
 
-  // ======== Spectra of one simulated data set (stats/obsSFSFromLoci.cpp) ========
+  // ======== Spectra of one simulated data set (TDemeCollection_obsSFS.cpp) ========
   // Allele counts and flags of one polymorphic site over every sampled gene copy.
   struct SiteProperties {
     int counts[4] = {0, 0, 0, 0};  // copies carrying states 0 (ancestral) to 3
@@ -136,16 +136,15 @@ public:
   static std::vector<int> validDemes;
   static int numValidDemes;
   static int lastNumValidDemesIndex;  // numValidDemes - 1
-  static std::vector<int> indices;    // one 0 per deme once a multidimensional layout exists
 
   TDemeCollection() = default;
   // Full copy (see operator=).
   TDemeCollection(const TDemeCollection& other);
   // Full copy (TDemeCollection_copy.cpp): the demographic model, counters and flags, the event
-  // logs, the gene tree with its node records, and the expected and observed spectra. Every
-  // node pointer of the copy (tree links, deme lineage lists, root) points into the copy's own
-  // tree; the matrix list and the generator are shared (the caller re-points them). Stored loci
-  // and temporary files are not copied. Writes no static member, so batches may copy in
+  // logs, the gene tree with its node records, and the observed spectra. Every node pointer of
+  // the copy (tree links, deme lineage lists, root) points into the copy's own tree; the matrix
+  // list, the generator and the expected spectra are shared (the caller re-points them). Stored
+  // loci and temporary files are not copied. Writes no static member, so batches may copy in
   // parallel.
   TDemeCollection& operator=(const TDemeCollection& other);
   ~TDemeCollection();
@@ -254,6 +253,22 @@ public:
   // with a message. The spectra are the caller's to update, from completed trees only.
   int buildTreeNoRecContinousTimeForFreqData();
 
+  // Called before every step of both builders and once after the last, when set: tests check
+  // verify() with it. Not copied.
+  using StepObserver = void (*)(const TDemeCollection& coll, void* context);
+  StepObserver stepObserver = nullptr;
+  void* stepObserverContext = nullptr;  // not owned
+
+  // ---- Invariants (TDemeCollection_verify.cpp) ----
+  // True when the collection is consistent between two steps: every lineage list agrees with its
+  // count and with the positions and demes its nodes store, lineages in lists have not coalesced,
+  // the active list holds exactly the demes that say they are active (every deme with lineages
+  // among them), the lineage counters match the lists (and the ancient lineages still waiting),
+  // every internal node made so far is the ancestor of its two children and no younger than
+  // them, and a root is set only once one lineage is left. Otherwise false, with the first
+  // violation described in *why when given.
+  [[nodiscard]] bool verify(std::string* why = nullptr) const;
+
   static constexpr int maxFreqDataSteps = 1000000;  // steps of the FREQ builder before it gives up
   // Steps of the full-data builder before it gives up: lineages that keep migrating between
   // demes where none can coalesce (sizes 0, or grown beyond any finite size) would otherwise
@@ -275,7 +290,7 @@ public:
   // Removes this collection's temporary files and directory; 1 on success.
   int removeTempFiles();
 
-  // ---- Expected spectra from tree branches (stats/expectedSFS.cpp) ----
+  // ---- Expected spectra from tree branches (TDemeCollection_expectedSFS.cpp) ----
   // Adds the branches of the finished tree to the expected spectra, coalescence by coalescence
   // (TNode::updateExpSFSFromAncestor on every internal node in creation order). Called once the
   // tree has reached its root, so a failed tree adds nothing.
@@ -287,7 +302,7 @@ public:
   // Every expected spectrum present back to zero (cells and tree lengths).
   void zeroExpectedSpectra();
 
-  // ---- Spectra of a simulated data set (stats/obsSFSFromLoci.cpp) ----
+  // ---- Spectra of a simulated data set (TDemeCollection_obsSFS.cpp) ----
   // polymPosList and bootPolymPosList: (c, k) for every site k of every chromosome c of
   // polSitesInfo, in order. The argument is not used.
   void createPolymPosVector(int* unused = nullptr);
@@ -297,6 +312,13 @@ public:
   // The sites whose spectra are computed: bootPolymPosList, at most maxNumSNPs of them when
   // that cap is set. Under SNP ascertainment without resampling only the ascertained sites.
   int numSitesUsed() const;
+  // Site counts of the last data set; under SNP ascertainment the polymorphic count is the
+  // number of sites used (ascertained, capped by maxNumSNPs).
+  TSiteCounts siteCounts() const;
+  // The site-count file of the last data set (AFS::printNumMonoAndPolymSites with siteCounts and
+  // the ascertainment suffix). 1, or 0 after a message.
+  [[nodiscard]] int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
+                                              int oneObs, bool append) const;
   // Counts and flags of every site in use. 0, with a message naming the site, when a site is
   // not DNA or SNP data (a state outside 0..3, or another data type): nothing is counted then.
   int determineAllelicSiteProperties();
@@ -310,7 +332,7 @@ public:
   // State of gene copy g of deme d at entry (c, k) of a site list.
   short stateAt(int d, int g, const std::pair<int, int>& site) const;
 
-  // ---- Likelihood columns (stats/likelihood_columns.cpp) ----
+  // ---- Likelihood columns (TDemeCollection_likelihoods.cpp) ----
   // Header mode (header != 0): "\tMAFLHood_k" per minor-allele data set, then "\tDAFLHood_k" per
   // derived-allele one. Value mode: the log10 likelihood of every data set under the matching
   // expected spectrum, "\t" and fixed with 5 decimals. Returns the last value (0 when none).

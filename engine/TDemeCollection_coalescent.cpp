@@ -131,6 +131,7 @@ int TDemeCollection::buildTreeCT() {
   const long stepLimit = freqData ? maxFreqDataSteps : maxTreeSteps;
   long steps = 0;
   while (totalLineages >= 2) {
+    if (stepObserver) stepObserver(*this, stepObserverContext);
     if (++steps > stepLimit) {
       int left = totalLineages;
       writeErrorMessage([&](std::ostream& os) {
@@ -233,6 +234,7 @@ int TDemeCollection::buildTreeCT() {
       }
     }
   }
+  if (stepObserver) stepObserver(*this, stepObserverContext);
   if (!tree.root) {
     writeNotConverged();
     return freqData ? -static_cast<int>(steps) : 0;

@@ -125,12 +125,9 @@ TDemeCollection& TDemeCollection::operator=(const TDemeCollection& other) {
   previousEventLog = copyOfLog(other.previousEventLog);
   tempFilesFlag = false;
 
-  // Spectra.
-  expMSFS = copyOf(other.expMSFS);
-  expDSFS = copyOf(other.expDSFS);
-  expMAF = copyOf(other.expMAF);
-  expDAF = copyOf(other.expDAF);
-  for (std::size_t k = 0; k < sfsCoords.size(); ++k) sfsCoords[k] = copyOf(other.sfsCoords[k]);
+  // Spectra. The expected spectra are not the collection's: a copy fills the same ones until
+  // its owner points it at others (a batch at its own).
+  expSFS = other.expSFS;
   numEmptyAscertainedTrees = other.numEmptyAscertainedTrees;
   numPolymSites = other.numPolymSites;
   numSimulatedSites = other.numSimulatedSites;

@@ -39,10 +39,7 @@ int TDemeCollection::implementEventCT(int const& index, double t, bool record) {
   const THistoricalEvent& event = events[index];
   TDeme& source = demes[event.source];
   TDeme& sink = demes[event.sink];
-  TTinyEvent logged;
-  logged.type = TINY_HISTORICAL;
-  logged.time = t;
-  logged.eventIndex = index;
+  const TTinyEvent logged = TTinyEvent::historical(t, index);
 
   if (event.sampleActivation) {
     if (source.activeIndex == -1) {
@@ -92,13 +89,7 @@ int TDemeCollection::implementEventCT(int const& index, double t, bool record) {
         sink.VNL.Add(lineage, &TNode::posInVNL);
         ++sink.numLineages;
         if (record) {
-          TTinyEvent migrant;
-          migrant.type = TINY_MIGRATION;
-          migrant.time = t;
-          migrant.pos1 = at;
-          migrant.deme = event.source;
-          migrant.deme2 = event.sink;
-          logTinyEvent(migrant);
+          logTinyEvent(TTinyEvent::migration(t, event.source, event.sink, at));
         }
       }
     }

@@ -51,13 +51,7 @@ TNode* TDeme::coalesceLineages(TDemeCollection& coll, double t, int i, int j, bo
   --coll.totalLineages;
   if (--coll.linRemaining == 1) tree.root = node;
   if (record) {
-    TTinyEvent step;
-    step.type = TINY_COALESCENCE;
-    step.time = t;
-    step.pos1 = i;
-    step.pos2 = j;
-    step.deme = demeID;
-    coll.logTinyEvent(step);
+    coll.logTinyEvent(TTinyEvent::coalescence(t, demeID, i, j));
   }
   return node;
 }
@@ -112,13 +106,7 @@ int TDeme::implementMigrEventCT(TDemeCollection& coll, double const& t, bool rec
   ++to.numLineages;
   if (wasEmpty && coll.migrationOn) to.updateMigrProbaToOtherDemes(coll);
   if (record) {
-    TTinyEvent step;
-    step.type = TINY_MIGRATION;
-    step.time = t;
-    step.pos1 = at;
-    step.deme = demeID;
-    step.deme2 = dest;
-    coll.logTinyEvent(step);
+    coll.logTinyEvent(TTinyEvent::migration(t, demeID, dest, at));
   }
   return dest;
 }

@@ -18,6 +18,30 @@ struct TTinyEvent {
   int deme = -1;       // coalescence: the deme; migration: the source deme
   int deme2 = -1;      // migration: the sink deme
   int eventIndex = -1; // historical event: index in the collection's sorted list
+
+  // The records of each kind: every builder logs through these, and the replay reads them back.
+  static TTinyEvent coalescence(double t, int deme, int pos1, int pos2) {
+    return make(TINY_COALESCENCE, t, pos1, pos2, deme, -1, -1);
+  }
+  static TTinyEvent migration(double t, int source, int sink, int pos) {
+    return make(TINY_MIGRATION, t, pos, -1, source, sink, -1);
+  }
+  static TTinyEvent historical(double t, int eventIndex) {
+    return make(TINY_HISTORICAL, t, -1, -1, -1, -1, eventIndex);
+  }
+
+private:
+  static TTinyEvent make(int type, double t, int pos1, int pos2, int deme, int deme2, int eventIndex) {
+    TTinyEvent e;
+    e.type = type;
+    e.time = t;
+    e.pos1 = pos1;
+    e.pos2 = pos2;
+    e.deme = deme;
+    e.deme2 = deme2;
+    e.eventIndex = eventIndex;
+    return e;
+  }
 };
 
 // One branch of a tree as seen by the recombination placement: the lineage carrying it now.

@@ -15,7 +15,7 @@
 #include "estimation/TRules.h"
 #include "estimation/TSampleParameters.h"
 #include "foundation/TException.h"
-#include "run/globals.h"
+#include "engine/TSimSwitches.h"
 
 namespace {
 

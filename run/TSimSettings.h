@@ -19,38 +19,23 @@
 #include "foundation/MY_TIArrayAsVector.h"
 #include "foundation/MY_TSArrayAsVector.h"
 #include "foundation/my_string.h"
-#include "run/TBlock.h"
+#include "engine/TBlock.h"
+#include "engine/TSimSwitches.h"
 
 class TExpectedSFS;
 class TF4GTDistr;
 class TObsAFS;
 
-class TSimSettings {
+class TSimSettings : public TSimSwitches {
 public:
   // ======================================================================================
   // Process-wide switches (static). main sets them from the command line before any parallel
   // region; nothing writes them afterwards except where noted.
   // ======================================================================================
 
-  inline static int numBatches = 12;                    // -B, 1 to 100
-  inline static int numThreads = 1;                     // -c, at most numBatches; 0 lets OpenMP choose
-  inline static int ascertainedDeme = -1;               // -a
-  inline static int ascertainedSize = 0;                // -A
-  inline static int numPolSitesToKeepInMemory = 100000; // -k
-  inline static double brentTOL = 0.01;                 // -w, clamped to 1e-5..0.1
-  inline static int maxNumSNPs = 0;                     // -s, 0 outputs all SNPs
-  inline static int useInfiniteSiteModel = 0;           // -I sets 1
-  inline static bool SNPascertainment = false;          // -a or -A; cleared when data cannot be ascertained
-  inline static bool compDAF = false;                   // -d
-  inline static bool compMAF = false;                   // -m
-  inline static bool isMultiSFS = false;                // -u (not with pooled spectra)
-  inline static bool computePooledSFS = false;          // -P
-  inline static bool printAllSites = false;             // -S
-  inline static bool outputTree = false;                // -T
-  inline static bool isFREQData = false;                // set when the template mentions FREQ
-  // Output directory of the run: the parameter file's base name followed by "/". Set by every
-  // read of a parameter file by name.
-  inline static std::string workingDirectory;
+  // The switches every layer reads are TSimSwitches' (engine/TSimSwitches.h); these are the
+  // run's own. -w, clamped to 1e-5..0.1: tolerance of the one-dimensional searches.
+  inline static double brentTOL = 0.01;
 
   // NEXUS tree files, opened by writePAUPHeader; null before. Owned by main. Written inside the
   // one unnamed critical section.
@@ -62,9 +47,6 @@ public:
 
   // Switches of dormant paths: nothing changes them.
   inline static double testValue = 0.0;
-  inline static bool doF4GT = false;   // four-gamete test
-  inline static bool SMC2 = false;     // sequential-Markov variants of recombination
-  inline static bool pureSMC = false;
   inline static bool polyFit = false;  // polynomial fit of a likelihood profile
   inline static my_string mcmcFileName;
 
@@ -205,7 +187,7 @@ public:
   // ======================================================================================
 
   // ======================================================================================
-  // stats/TSimSettings_sfsDriver.cpp: driver for expected spectra
+  // run/TSimSettings_sfsDriver.cpp: driver for expected spectra
   // ======================================================================================
 
   // Largest batch count of the expected-spectra driver: numBatches at its first call, lowered
@@ -243,7 +225,7 @@ public:
                       const bool& estHeader, const bool& defHeader, const my_string& tableName);
 
   // ======================================================================================
-  // estimation/TSimSettings_templates.cpp: estimation, template and definition files
+  // run/TSimSettings_templates.cpp: estimation, template and definition files
   // ======================================================================================
 
   // Parameter names stand in a template as whole tokens (estimation/templateSubstitution.h); the
@@ -292,8 +274,7 @@ public:
   int createParFileFromTemplateFile(const MY_TArrayAsVector<TParameter>& bestParameters);
 
   // ======================================================================================
-  // estimation/TSimSettings_maximisation.cpp: likelihood maximisation (members added by their
-  // issue)
+  // The likelihood maximisation drives these settings from the layer above (maximisation/).
   // ======================================================================================
 
 private:

@@ -1,21 +1,15 @@
 #pragma once
 
-// Process-wide switches and streams shared by every subsystem. They are inline variables so that
-// the lower libraries (the engine writes project-file data blocks and console messages) can use
-// them without linking against the run library. main sets them once, before any parallel region.
+// Process-wide objects of the run layer: the batch generators and the streams main owns. The
+// switches that lower layers read too are in engine/TSimSwitches.h.
 
 #include <bit>
 #include <cstdint>
 #include <fstream>
 
-class GlobalRandom;
+#include "engine/TSimSwitches.h"
 
-// Progress messages on standard output; -q clears it.
-inline bool consoleOutput = true;
-// Project files are written; -x clears it.
-inline bool OUTPUT_VELDRA = true;
-// DNA sites are written as SNP digits; -s sets it.
-inline bool OUTPUT_DNA_AS_SNP = false;
+class GlobalRandom;
 
 // Largest number of batches, and so the size of ranGenArray.
 inline constexpr int MAX_NUM_BATCHES = 100;

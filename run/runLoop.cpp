@@ -156,16 +156,16 @@ int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
   master.tplParFileName = base + ".par";
   if (o.hasEstimation) {
     master.numDefinitionRows = o.numEstimations;
-    if (!callReadEstimationFile(master, o.estFileName)) {
+    if (!master.readEstimationFile(o.estFileName)) {
       std::cerr << "Problems in reading estimation file \"" << o.estFileName << "\", aborting computations\n";
       return 0;
     }
   }
-  if (o.hasDefinition && !callReadDefinitionFile(master, o.defFileName, o.tplFileName, o.simpleParamsOnly)) {
+  if (o.hasDefinition && !master.readDefinitionFile(o.defFileName, o.tplFileName, o.simpleParamsOnly)) {
     std::cerr << "Problems in reading definition file \"" << o.defFileName << "\", aborting computations\n";
     return 0;
   }
-  return callScanTplFile(master, o.tplFileName);
+  return master.scanTplFile(o.tplFileName.c_str());
 }
 
 namespace {
@@ -185,11 +185,14 @@ int writeFreqResults(const RunOptions& o, TSimSettings& run, TExpectedSFS& spect
     std::ofstream& table = *state.lhoodTable;
     if (o.hasEstimation && !o.simpleParamsOnly) {
       run.sampleParameters.writeParameters(table, false, true);
-    } else if (o.hasDefinition && !callWriteParametersFromDef(run, table, r)) {
-      return 0;
+    } else if (o.hasDefinition) {
+      run.writeParametersFromDef(table, r);
     }
-    if (!setRelativeValues(spectra, state.observed) || !callComputeLHoods(run, spectra, table, state.observed)) {
-      return 0;
+    if (!setRelativeValues(spectra, state.observed)) return 0;
+    if (TSimSettings::isMultiSFS) {
+      run.demeCollection.computeLHoodsFromMultiSFS(table, 0, state.observed);
+    } else {
+      run.demeCollection.computeLHoodsFromAFS(table, 0, state.observed);
     }
     table << "\n";
     table.flush();
@@ -261,7 +264,7 @@ int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, i
     // The header names the columns the rows write (writeFreqResults): the model's output
     // parameters for drawn values, every template name for definition rows (-F included).
     const bool drawnValues = o.hasEstimation && !o.simpleParamsOnly;
-    if (!callReadObservedSFS(run, r == 0, state.observed, state.lhoodTable, drawnValues, o.hasDefinition,
+    if (!run.readObservedSFS(false, r == 0, state.observed, state.lhoodTable, drawnValues, o.hasDefinition,
                              o.lhoodTableName)) {
       return 0;
     }
@@ -293,7 +296,7 @@ int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, i
       std::cout << "\nComputing expected SFS using " << TSimSettings::numBatches << " batches and "
                 << TSimSettings::numThreads << " threads.\n\n";
     }
-    const int numGenealogies = callGenerateSFSPerSimulation(run, spectra, o.numSims, state.totalSimulations);
+    const int numGenealogies = run.generateSFSPerSimulation(o.numSims, state.totalSimulations);
     if (numGenealogies <= 0) return 0;
     return writeFreqResults(o, run, spectra, r, state, numGenealogies);
   }
@@ -328,6 +331,8 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
       !prepareExpectedSpectra(spectra, sampleSizesOf(run))) {
     return 0;
   }
+  // The collection fills the run's spectra.
+  run.demeCollection.expSFS = &spectra;
   if (TSimSettings::outputTree && !callWritePAUPHeader(run)) return 0;
   TDemeCollection::calcInvNChoose2(run.totalSampleSize);
   return 1;

@@ -3,7 +3,6 @@
 #include <cassert>
 #include <iostream>
 
-#include "engine/TDemeCollection.h"
 
 bool AFS::includeMonoSites = true;
 double AFS::minValidSFSEntry = 1.0;
@@ -110,10 +109,6 @@ void AFS::createArrays(const std::vector<int>& demeSampleSizes) {
   pooledLayout = false;
   polymConditioned = false;
 }
-
-void AFS::createArrays(TDemeCollection& coll) { createArrays(coll.demeSampleSizes()); }
-
-void AFS::createPooledArray(TDemeCollection& coll) { createPooledArray(coll.demeSampleSizes()); }
 
 void AFS::createPooledArray(const std::vector<int>& demeSampleSizes) {
   int total = 0;

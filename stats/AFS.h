@@ -9,7 +9,6 @@
 // column b = copies in the second deme.
 using SFSMatrix = std::vector<std::vector<double>>;
 
-class TDemeCollection;
 
 // Site counts of one simulated data set, as the site-count file reports them.
 struct TSiteCounts {
@@ -54,6 +53,10 @@ public:
   // conditioned once, whatever the number of observations scored. Cleared when values change.
   bool polymConditioned = false;
 
+  // Generations per unit of totTreeLength: tree lengths are summed in the coalescent's
+  // continuous-time unit (TDemeCollection::CTTimeUnit is this value).
+  static constexpr double CTTimeUnit = 1000000.0;
+
   // ---- Process-wide switches (written by the main thread before any parallel region) ---------
   static bool includeMonoSites;    // keep the monomorphic cell in likelihoods and frequencies
   static double minValidSFSEntry;  // observed cells below it are lumped / not valid
@@ -73,9 +76,6 @@ public:
   void createArrays(const std::vector<int>& demeSampleSizes);
   // Builds the pooled layout (one vector over the sum of the sample sizes), zeroed; always rebuilds.
   void createPooledArray(const std::vector<int>& demeSampleSizes);
-  // The same two layouts for the sample sizes of the collection's demes.
-  void createArrays(TDemeCollection& coll);
-  void createPooledArray(TDemeCollection& coll);
   // Zero every cell and the tree length; minimum entries unset. numSims and absoluteValues kept.
   void resetArrays();
   void resetPooledArray();
@@ -162,10 +162,6 @@ public:
   // The site-count file.
   static int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
                                        int oneObs, bool append, const TSiteCounts& sites, const std::string& sfx);
-  // The same with the site counts of the collection's last data set; under SNP ascertainment the
-  // polymorphic count is the number of sites used (ascertained, capped by maxNumSNPs).
-  static int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
-                                       int oneObs, bool append, const TDemeCollection& coll);
 
 protected:
   // Sets the three file tags from isMAF.

@@ -6,8 +6,6 @@
 #include <iostream>
 #include <string>
 
-#include "engine/TDemeCollection.h"
-#include "run/TSimSettings.h"
 
 namespace {
 
@@ -224,16 +222,4 @@ int AFS::printNumMonoAndPolymSites(const char* dir, const char* genericName, int
   file << sites.numSimulatedSites << "\t" << sites.numPolymSites << "\t" << sites.numMultiAllelicSites << "\t"
        << sites.numNoDerivedSites << "\t" << sites.numNoAncestralSites << "\n";
   return closeSFSOutputFile(file, path);
-}
-
-int AFS::printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs, int oneObs,
-                                   bool append, const TDemeCollection& coll) {
-  TSiteCounts sites;
-  sites.numSimulatedSites = coll.numSimulatedSites;
-  sites.numPolymSites = TSimSettings::SNPascertainment ? coll.numSitesUsed() : coll.numPolymSites;
-  sites.numMultiAllelicSites = coll.numMultiAllelicSites;
-  sites.numNoDerivedSites = coll.numNoDerivedSites;
-  sites.numNoAncestralSites = coll.numNoAncestralSites;
-  return printNumMonoAndPolymSites(dir, genericName, header, numObs, oneObs, append, sites,
-                                   ascertainmentSuffix(TSimSettings::SNPascertainment, TSimSettings::ascertainedSize));
 }

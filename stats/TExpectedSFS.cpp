@@ -1,6 +1,5 @@
 #include "stats/TExpectedSFS.h"
 
-#include "engine/TDemeCollection.h"
 
 namespace {
 
@@ -14,12 +13,11 @@ std::unique_ptr<T> copyOf(const T* spectrum) {
 TExpectedSFS::TExpectedSFS(const AFS* maf, const AFS* daf, const multiSFS* dsfs, const multiSFS* msfs)
     : MAF(copyOf(maf)), DAF(copyOf(daf)), DSFS(copyOf(dsfs)), MSFS(copyOf(msfs)) {}
 
-TExpectedSFS::TExpectedSFS(const TDemeCollection& coll)
-    : TExpectedSFS(coll.expMAF.get(), coll.expDAF.get(), coll.expDSFS.get(), coll.expMSFS.get()) {}
+TExpectedSFS::TExpectedSFS(const TExpectedSFS& other)
+    : TExpectedSFS(other.MAF.get(), other.DAF.get(), other.DSFS.get(), other.MSFS.get()) {}
 
-void TExpectedSFS::swapWith(TDemeCollection& coll) {
-  MAF.swap(coll.expMAF);
-  DAF.swap(coll.expDAF);
-  DSFS.swap(coll.expDSFS);
-  MSFS.swap(coll.expMSFS);
+TExpectedSFS& TExpectedSFS::operator=(const TExpectedSFS& other) {
+  if (this != &other) *this = TExpectedSFS(other);
+  return *this;
 }
+

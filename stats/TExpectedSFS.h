@@ -5,8 +5,6 @@
 #include "stats/AFS.h"
 #include "stats/multiSFS.h"
 
-class TDemeCollection;
-
 // A set of expected spectra: one batch's, added into the run's by the calling thread after the
 // parallel region, or the run's own between its driver and its likelihoods. Absent spectra stay
 // null.
@@ -20,9 +18,9 @@ public:
   TExpectedSFS() = default;
   // Copies each spectrum that is given (null pointers stay null).
   TExpectedSFS(const AFS* maf, const AFS* daf, const multiSFS* dsfs, const multiSFS* msfs);
-  // Copies of the collection's four expected spectra.
-  explicit TExpectedSFS(const TDemeCollection& coll);
-
-  // Exchanges the four spectra with the collection's expMAF, expDAF, expDSFS and expMSFS.
-  void swapWith(TDemeCollection& coll);
+  // Deep copy: the same spectra, cells and sums.
+  TExpectedSFS(const TExpectedSFS& other);
+  TExpectedSFS& operator=(const TExpectedSFS& other);
+  TExpectedSFS(TExpectedSFS&&) noexcept = default;
+  TExpectedSFS& operator=(TExpectedSFS&&) noexcept = default;
 };

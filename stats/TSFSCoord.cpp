@@ -1,6 +1,5 @@
 #include "stats/TSFSCoord.h"
 
-#include "engine/TDemeCollection.h"
 
 void TSFSCoord::initDadiLike(const std::vector<int>& sampleSizes) {
   numDemes = static_cast<int>(sampleSizes.size());
@@ -20,4 +19,3 @@ int TSFSCoord::index() const {
   return idx;
 }
 
-void TSFSCoord::initDadiLike(const TDemeCollection* coll) { initDadiLike(coll->demeSampleSizes()); }

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-class TDemeCollection;
 
 // Coordinates of one cell of a multidimensional spectrum: the allele count of every deme and the
 // stride of every deme in the flat cell vector (last deme fastest).
@@ -15,8 +14,6 @@ public:
 
   // Zeroed counts and the strides of these sample sizes.
   void initDadiLike(const std::vector<int>& sampleSizes);
-  // The same for the collection's demes.
-  void initDadiLike(const TDemeCollection* coll);
   // Count of the last deme with samples (its stride is 1). Requires one such deme.
   int& lastCoord() { return coords[lastValidDeme]; }
   // Flat index: sum over all demes of count x stride (0 without demes).

@@ -8,7 +8,6 @@
 #include <iostream>
 #include <limits>
 
-#include "engine/TDemeCollection.h"
 #include "stats/AFS.h"
 #include "stats/multiSFS.h"
 
@@ -49,7 +48,7 @@ double cellTerm(const SFSMatrix& e, const SFSMatrix& o, double zeroFill, double&
 double monomorphicProbability(const AFS& expected, double monomorphicCell) {
   if (expected.totTreeLength == 0 || expected.numSims <= 0) return monomorphicCell;
   const double meanLength = static_cast<double>(expected.totTreeLength / expected.numSims);
-  const double p0 = std::exp(-meanLength * TDemeCollection::CTTimeUnit * AFS::mutRate);
+  const double p0 = std::exp(-meanLength * AFS::CTTimeUnit * AFS::mutRate);
   return (1.0 - p0) * monomorphicCell + p0;
 }
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include "engine/TDemeCollection.h"
 #include "stats/TObsAFS.h"
 
 std::optional<std::vector<int>> multiSFS::validSFSEntries;
@@ -25,19 +24,6 @@ multiSFS::multiSFS(bool isMAF_) : AFS(false) {
 
 multiSFS::multiSFS(const std::vector<int>& demeSampleSizes, bool isMAF_) : multiSFS(isMAF_) {
   createSFSdadiLike(demeSampleSizes);
-}
-
-multiSFS::multiSFS(TDemeCollection& coll, bool isMAF_) : multiSFS(isMAF_) { createSFSdadiLike(coll); }
-
-bool multiSFS::createSFSdadiLike(TDemeCollection& coll) {
-  if (!createSFSdadiLike(coll.demeSampleSizes())) return false;
-  TDemeCollection::indices.assign(coll.numDemes, 0);
-  // The coordinates follow the layout, also when the sample sizes changed since the last run.
-  for (auto& coord : coll.sfsCoords) {
-    if (!coord) coord = std::make_unique<TSFSCoord>();
-    coord->initDadiLike(&coll);
-  }
-  return true;
 }
 
 bool multiSFS::createSFSdadiLike(const std::vector<int>& demeSampleSizes) {

@@ -9,7 +9,6 @@
 #include "stats/AFS.h"
 #include "stats/TSFSCoord.h"
 
-class TDemeCollection;
 class TObsAFS;
 
 // Joint spectrum of all demes at once: one flat vector of cells, one per combination of allele
@@ -39,15 +38,9 @@ public:
   // Also builds the layout; check creationFailed.
   multiSFS(const std::vector<int>& sampleSizes, bool isMAF);
 
-  // Also builds the layout of the collection's demes; check creationFailed.
-  multiSFS(TDemeCollection& coll, bool isMAF);
-
   // Builds the zeroed flat layout for these sample sizes; false with a message when the cell
   // count is above 1e6 (the object then stays refused). Nothing when it exists for these sizes.
   bool createSFSdadiLike(const std::vector<int>& demeSampleSizes);
-  // The same for the collection's demes; also gives the collection its work coordinates and
-  // its per-deme indices.
-  bool createSFSdadiLike(TDemeCollection& coll);
   // Zeroes every cell and the tree length; minSFSEntry unset.
   void resetSFS();
   // Cell of a coordinate, over the demes with samples.

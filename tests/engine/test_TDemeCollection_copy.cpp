@@ -7,8 +7,6 @@
 
 #include "engine/TDemeCollection.h"
 #include "engineModel.h"
-#include "run/TSimSettings.h"
-#include "run/globals.h"
 
 namespace {
 
@@ -27,12 +25,17 @@ struct SourceModel : EngineModel {
     t.newNodeCount = 2;
     t.root = &t.node(4);
     for (int i = 0; i < t.numNodes(); ++i) t.node(i).demeCounts[i % 2] = i + 10;
-    coll.expDAF = std::make_unique<AFS>(false);
-    coll.expDAF->createArrays(coll);
-    coll.expDAF->pairAFS(1, 0)[1][1] = 2.5;
-    coll.expDSFS = std::make_unique<multiSFS>(coll, false);
-    coll.expDSFS->sfsEntries[4] = 1.5;
+    spectra.DAF = std::make_unique<AFS>(false);
+    spectra.DAF->createArrays(coll.demeSampleSizes());
+    coll.expSFS = &spectra;
+    coll.obsDAF = std::make_unique<AFS>(false);
+    coll.obsDAF->createArrays(coll.demeSampleSizes());
+    coll.obsDAF->pairAFS(1, 0)[1][1] = 2.5;
+    coll.obsDSFS = std::make_unique<multiSFS>(coll.demeSampleSizes(), false);
+    coll.obsDSFS->sfsEntries[4] = 1.5;
   }
+
+  TExpectedSFS spectra;
 
   void join(int parent, int a, int b, double t) {
     TNode& p = coll.tree.node(parent);
@@ -72,8 +75,9 @@ void expectOwnPointers(const TDemeCollection& copy, const TDemeCollection& sourc
 
 }  // namespace
 
-// A copy shares nothing with its source but the matrix list and the generator: its tree, lineage
-// lists and spectra are its own, so a batch can simulate on it while another works on the source.
+// A copy shares nothing with its source but the matrix list, the generator and the expected
+// spectra: its tree, lineage lists and observed spectra are its own, so a batch can simulate on it
+// while another works on the source.
 TEST(TDemeCollectionCopy, CopyOwnsItsTreeListsAndSpectra) {
   SourceModel m;
   for (int form = 0; form < 2; ++form) {
@@ -89,18 +93,18 @@ TEST(TDemeCollectionCopy, CopyOwnsItsTreeListsAndSpectra) {
     EXPECT_EQ(copy->randomGenerator, m.coll.randomGenerator);
     EXPECT_EQ(copy->events.count, 1);
     EXPECT_EQ(copy->demes[0].initEmigrationRate, 0.5);
-    ASSERT_NE(copy->expDAF, nullptr);
-    ASSERT_NE(copy->expDSFS, nullptr);
-    EXPECT_EQ(copy->expDAF->pairAFS(1, 0)[1][1], 2.5);
-    EXPECT_EQ(copy->expDSFS->sfsEntries[4], 1.5);
-    ASSERT_NE(copy->sfsCoords[0], nullptr);
-    EXPECT_EQ(copy->sfsCoords[0]->multipliers, m.coll.sfsCoords[0]->multipliers);
+    // The expected spectra are the owner's to re-point (a batch points its copy at its own).
+    EXPECT_EQ(copy->expSFS, &m.spectra);
+    ASSERT_NE(copy->obsDAF, nullptr);
+    ASSERT_NE(copy->obsDSFS, nullptr);
+    EXPECT_EQ(copy->obsDAF->pairAFS(1, 0)[1][1], 2.5);
+    EXPECT_EQ(copy->obsDSFS->sfsEntries[4], 1.5);
 
     copy->tree.node(3).time = 99.0;
-    copy->expDAF->pairAFS(1, 0)[1][1] = 0.0;
+    copy->obsDAF->pairAFS(1, 0)[1][1] = 0.0;
     copy->reset(m.sizes, m.growth);
     EXPECT_EQ(m.coll.tree.node(3).time, 1.0);
-    EXPECT_EQ(m.coll.expDAF->pairAFS(1, 0)[1][1], 2.5);
+    EXPECT_EQ(m.coll.obsDAF->pairAFS(1, 0)[1][1], 2.5);
     EXPECT_EQ(m.coll.tree.root, &m.coll.tree.node(4));
   }
   // Assigning a collection of another shape replaces the demes and the tree.
@@ -109,28 +113,4 @@ TEST(TDemeCollectionCopy, CopyOwnsItsTreeListsAndSpectra) {
   other.coll = m.coll;
   expectOwnPointers(other.coll, m.coll);
   EXPECT_EQ(other.coll.numDemes, 2);
-}
-
-// Copies of the run settings are made inside parallel regions: they write no process-wide table
-// (the sentinels below would be overwritten by a set-up of the copy's demes).
-TEST(TDemeCollectionCopy, SettingsCopyWritesNoProcessWideTable) {
-  TSimSettings master;
-  std::ifstream in(std::string(LORVANE_EXAMPLES_DIR) + "/two_demes_split_freq.par");
-  const bool console = consoleOutput;
-  consoleOutput = false;
-  ASSERT_EQ(master.readInputFile(in, true, 0, false), 1);
-  consoleOutput = console;
-  ASSERT_EQ(master.setUpDemeCollection(), 1);
-  const int numPop = TNode::numPop;
-  TNode::numPop = 42;
-  TDemeCollection::initIsGrowthRate = true;
-  TSimSettings copy(master);
-  EXPECT_EQ(TNode::numPop, 42);
-  EXPECT_TRUE(TDemeCollection::initIsGrowthRate);
-  TNode::numPop = numPop;
-  TDemeCollection::initIsGrowthRate = false;
-  EXPECT_EQ(copy.demeCollection.numDemes, master.demeCollection.numDemes);
-  EXPECT_EQ(copy.demeCollection.migrMatrices, &copy.migrationMatrices);
-  EXPECT_EQ(copy.demeCollection.tree.numNodes(), master.demeCollection.tree.numNodes());
-  EXPECT_EQ(copy.demeCollection.events.count, master.demeCollection.events.count);
 }

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/TDemeCollection.h"
-#include "tests/stats/sfsTestModel.h"
+#include "tests/engine/sfsTestModel.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ struct StepsResult {
 // afterwards, as the FREQ builder's commit does.
 StepsResult runSteps(bool sfsForms) {
   SpectrumSwitches keep;
-  TSimSettings::compDAF = true;
-  TSimSettings::compMAF = true;
-  TSimSettings::isMultiSFS = false;
-  TSimSettings::computePooledSFS = false;
+  TSimSwitches::compDAF = true;
+  TSimSwitches::compMAF = true;
+  TSimSwitches::isMultiSFS = false;
+  TSimSwitches::computePooledSFS = false;
   HandTree h({4, 4}, 11);
   h.inbreeding[0] = 0.6;
   h.coll.initialize_inbreeding_coefficients(h.inbreeding);
@@ -64,8 +64,8 @@ StepsResult runSteps(bool sfsForms) {
     }
   }
   if (!sfsForms) coll.addTreeToExpectedSFS();
-  r.daf = std::make_unique<AFS>(*coll.expDAF);
-  r.maf = std::make_unique<AFS>(*coll.expMAF);
+  r.daf = std::make_unique<AFS>(*coll.expDAF());
+  r.maf = std::make_unique<AFS>(*coll.expMAF());
   r.totalMigrationRate = coll.totalMigrationRate;
   r.newNodes = coll.tree.newNodeCount;
   return r;

@@ -7,8 +7,7 @@
 #include "estimation/TRules.h"
 #include "estimation/TSampleParameters.h"
 #include "foundation/TException.h"
-#include "run/TSimSettings.h"
-#include "tests/run/runTestSupport.h"
+#include "tests/estimation/estimationTestSupport.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ int readModel(const std::string& text, TSampleParameters& m, std::string& err) {
   return ok;
 }
 
-using EstimationFile = InTempDir;
+using EstimationFile = EstimationTempDir;
 
 }  // namespace
 
@@ -305,28 +304,4 @@ TEST_F(EstimationFile, MissingFileAndConsoleLines) {
   EXPECT_EQ(m.readEstimationFile("model.est"), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Reading parameter settings file model.est...\ndone reading parameter settings file!\n");
-}
-
-TEST_F(EstimationFile, SettingsTakeTheNamesAndRuleBoundsOfTheModel) {
-  writeWholeFile("model.est",
-                 "[PARAMETERS]\n1 N unif 10 2000\n0 M unif 0 1 hide\n[RULES]\nN > 500\n"
-                 "[COMPLEX PARAMETERS]\n0 T = N*M\n");
-  TSimSettings s;
-  ASSERT_EQ(s.readEstimationFile("model.est"), 1);
-  ASSERT_EQ(s.numParamNames, 3);
-  ASSERT_EQ(s.paramNames.count, 3);
-  EXPECT_EQ(std::string(s.paramNames[0].c_str()), "N");
-  EXPECT_EQ(std::string(s.paramNames[1].c_str()), "M");
-  EXPECT_EQ(std::string(s.paramNames[2].c_str()), "T");
-  EXPECT_EQ(s.paramValueRows.count, 0);
-  const TParameter& n = s.sampleParameters.parameters[0];
-  EXPECT_TRUE(n.hasRuleMin);
-  EXPECT_EQ(n.ruleMin, 500);
-
-  TSimSettings refused;
-  writeWholeFile("bad.est", "[PARAMETERS]\n");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(refused.readEstimationFile("bad.est"), 0);
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(refused.numParamNames, 0);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 #include <sstream>
 #include <vector>
 
-#include "run/TBlock.h"
+#include "engine/TBlock.h"
 #include "run/TSimSettings.h"
 #include "engine/TNode.h"
 #include "runTestSupport.h"
@@ -228,4 +230,28 @@ TEST(TSimSettings, SetUpWithoutAFileReadIsRefused) {
   EXPECT_EQ(s.setUpDemeCollection(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "TSimSettings::setUpDemeCollection(): no chromosome structure has been read\n");
+}
+
+// Copies of the run settings are made inside parallel regions: they write no process-wide table
+// (the sentinels below would be overwritten by a set-up of the copy's demes).
+TEST(TDemeCollectionCopy, SettingsCopyWritesNoProcessWideTable) {
+  TSimSettings master;
+  std::ifstream in(std::string(LORVANE_EXAMPLES_DIR) + "/two_demes_split_freq.par");
+  const bool console = consoleOutput;
+  consoleOutput = false;
+  ASSERT_EQ(master.readInputFile(in, true, 0, false), 1);
+  consoleOutput = console;
+  ASSERT_EQ(master.setUpDemeCollection(), 1);
+  const int numPop = TNode::numPop;
+  TNode::numPop = 42;
+  TDemeCollection::initIsGrowthRate = true;
+  TSimSettings copy(master);
+  EXPECT_EQ(TNode::numPop, 42);
+  EXPECT_TRUE(TDemeCollection::initIsGrowthRate);
+  TNode::numPop = numPop;
+  TDemeCollection::initIsGrowthRate = false;
+  EXPECT_EQ(copy.demeCollection.numDemes, master.demeCollection.numDemes);
+  EXPECT_EQ(copy.demeCollection.migrMatrices, &copy.migrationMatrices);
+  EXPECT_EQ(copy.demeCollection.tree.numNodes(), master.demeCollection.tree.numNodes());
+  EXPECT_EQ(copy.demeCollection.events.count, master.demeCollection.events.count);
 }

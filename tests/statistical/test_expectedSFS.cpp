@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/stats/sfsTestModel.h"
+#include "tests/run/freqRun.h"
 
 namespace {
 
@@ -207,11 +207,11 @@ TEST(ExpectedSFSStatistics, OneConstantDeme) {
     maf[std::min(i, n - i)] += daf[i];
   }
   const auto dafRuns = simulate(par, 16, 4000, [](const TDemeCollection& c) {
-    return relative(c.expDAF->popAFS(0), c.expDAF->totTreeLength);
+    return relative(c.expDAF()->popAFS(0), c.expDAF()->totTreeLength);
   });
   expectWithinFourSE(Replicates(dafRuns), daf, "DAF");
   const auto mafRuns = simulate(par, 16, 4000, [](const TDemeCollection& c) {
-    return relative(c.expMAF->popAFS(0), c.expMAF->totTreeLength);
+    return relative(c.expMAF()->popAFS(0), c.expMAF()->totTreeLength);
   });
   expectWithinFourSE(Replicates(mafRuns), maf, "MAF");
 }
@@ -236,12 +236,12 @@ TEST(ExpectedSFSStatistics, OneConstantDemeOfTwoOrThreeCopiesIsExact) {
     const TDemeCollection& coll = run.settings.demeCollection;
     double length = 0.0;
     for (std::size_t k = 0; k < c.daf.size(); ++k) {
-      EXPECT_NEAR(coll.expDAF->popAFS(0)[k], m * c.daf[k], 1e-12) << "n = " << c.n << ", derived cell " << k;
-      EXPECT_NEAR(coll.expMAF->popAFS(0)[k], m * c.maf[k], 1e-12) << "n = " << c.n << ", minor cell " << k;
+      EXPECT_NEAR(coll.expDAF()->popAFS(0)[k], m * c.daf[k], 1e-12) << "n = " << c.n << ", derived cell " << k;
+      EXPECT_NEAR(coll.expMAF()->popAFS(0)[k], m * c.maf[k], 1e-12) << "n = " << c.n << ", minor cell " << k;
       length += c.daf[k];
     }
-    EXPECT_NEAR(static_cast<double>(coll.expDAF->totTreeLength), m * length, 1e-12) << "n = " << c.n;
-    EXPECT_NEAR(static_cast<double>(coll.expMAF->totTreeLength), m * length, 1e-12) << "n = " << c.n;
+    EXPECT_NEAR(static_cast<double>(coll.expDAF()->totTreeLength), m * length, 1e-12) << "n = " << c.n;
+    EXPECT_NEAR(static_cast<double>(coll.expMAF()->totTreeLength), m * length, 1e-12) << "n = " << c.n;
   }
 }
 
@@ -272,7 +272,7 @@ TEST(ExpectedSFSStatistics, TwoDemesSplitWithoutMigration) {
     const std::string event = std::to_string(static_cast<long>(c.T)) + " 1 0 1 " + std::to_string(c.resize) + " 0 0";
     const auto par = freqParFile({10000, 5000}, {n0, n1}, {0, 0}, {}, {event});
     const auto runs = simulate(par, 16, 5000, [](const TDemeCollection& coll) {
-      const AFS& daf = *coll.expDAF;
+      const AFS& daf = *coll.expDAF();
       // The per-deme vectors are filled too, as the margins of the pair.
       for (std::size_t a = 0; a < daf.popAFS(0).size(); ++a) {
         double margin = 0.0;
@@ -303,7 +303,7 @@ TEST(ExpectedSFSStatistics, GrowingDeme) {
   for (double& x : L) x /= total;
   const auto par = freqParFile({10000}, {n}, {r}, {}, {});
   const auto runs = simulate(par, 16, 5000, [](const TDemeCollection& c) {
-    return relative(c.expDAF->popAFS(0), c.expDAF->totTreeLength);
+    return relative(c.expDAF()->popAFS(0), c.expDAF()->totTreeLength);
   });
   expectWithinFourSE(Replicates(runs), L, "growing deme");
 }

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "engine/TDemeCollection.h"
 
 TEST(TExpectedSFS, BatchResultsAreIndependentCopiesThatSumIntoTheRunSpectra) {
   AFS daf(false);
@@ -39,25 +38,20 @@ TEST(TExpectedSFS, BatchResultsAreIndependentCopiesThatSumIntoTheRunSpectra) {
   EXPECT_EQ(runMSFS.totTreeLength, 3.0L);
 }
 
-TEST(TExpectedSFS, SwapWithExchangesEachSpectrumWithItsCollectionMember) {
-  TDemeCollection coll;
-  coll.expDAF = std::make_unique<AFS>(false);
-  const AFS* collDAF = coll.expDAF.get();
-  TExpectedSFS spectra;
-  spectra.MAF = std::make_unique<AFS>(true);
-  spectra.DSFS = std::make_unique<multiSFS>(false);
-  spectra.MSFS = std::make_unique<multiSFS>(true);
-  const AFS* maf = spectra.MAF.get();
-  const multiSFS* dsfs = spectra.DSFS.get();
-  const multiSFS* msfs = spectra.MSFS.get();
-
-  spectra.swapWith(coll);
-  EXPECT_EQ(coll.expMAF.get(), maf);
-  EXPECT_EQ(coll.expDSFS.get(), dsfs);
-  EXPECT_EQ(coll.expMSFS.get(), msfs);
-  EXPECT_EQ(spectra.DAF.get(), collDAF);
-  EXPECT_EQ(coll.expDAF, nullptr);
-  EXPECT_EQ(spectra.MAF, nullptr);
-  EXPECT_EQ(spectra.DSFS, nullptr);
-  EXPECT_EQ(spectra.MSFS, nullptr);
+TEST(TExpectedSFS, CopiesOwnTheirSpectra) {
+  TExpectedSFS run;
+  run.DAF = std::make_unique<AFS>(false);
+  run.DAF->createArrays({2});
+  run.DAF->popAFS(0)[1] = 3.0;
+  TExpectedSFS batch(run);
+  ASSERT_NE(batch.DAF, nullptr);
+  EXPECT_NE(batch.DAF.get(), run.DAF.get());
+  EXPECT_EQ(batch.MAF, nullptr);
+  batch.DAF->popAFS(0)[1] = 7.0;
+  EXPECT_EQ(run.DAF->popAFS(0)[1], 3.0);
+  batch = run;
+  EXPECT_EQ(batch.DAF->popAFS(0)[1], 3.0);
+  batch = batch;  // self-assignment keeps the spectra
+  ASSERT_NE(batch.DAF, nullptr);
+  EXPECT_EQ(batch.DAF->popAFS(0)[1], 3.0);
 }

@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/TDemeCollection.h"
+#include "foundation/GlobalRandom.h"
 #include "stats/AFS.h"
-#include "run/globals.h"
 #include "stats/TObsAFS.h"
 #include "stats/multiSFS.h"
-#include "tests/stats/sfsTestModel.h"
+#include "tests/stats/stats_test_util.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ AFS expectedOneDeme(const std::vector<double>& cells, long double treeLength = 0
 
 // Lumping below the minimum count, the monomorphic term with and without a tree length.
 TEST(Likelihood, OneDemeTermsByHand) {
-  SpectrumSwitches keep;
+  AFSSwitches keep;
   AFS::includeMonoSites = true;
   AFS::minValidSFSEntry = 1.0;
   AFS::mutRate = 1e-8;
@@ -61,7 +60,7 @@ TEST(Likelihood, OneDemeTermsByHand) {
 // Lumped counts stay fractional (0.6 + 0.6 is 1.2 sites, not 0), empty expected cells of one deme
 // take 1e-10, and a spectrum with no polymorphic observed site scores 0 instead of nan.
 TEST(Likelihood, LumpedCountsZeroFillAndNoPolymorphicSites) {
-  SpectrumSwitches keep;
+  AFSSwitches keep;
   AFS::includeMonoSites = true;
   AFS::minValidSFSEntry = 1.0;
   AFS e = expectedOneDeme({0, 0.5, 0.3, 0.2});
@@ -85,7 +84,7 @@ TEST(Likelihood, LumpedCountsZeroFillAndNoPolymorphicSites) {
 // The zero fill of a pair: min(1e-8, smallest positive cell / 100) when the expected spectrum
 // has its minimum table, 1e-10 for a copy (no table).
 TEST(Likelihood, PairZeroFillFollowsTheSmallestExpectedCell) {
-  SpectrumSwitches keep;
+  AFSSwitches keep;
   AFS::includeMonoSites = false;
   AFS::minValidSFSEntry = 1.0;
   struct Case {
@@ -113,7 +112,7 @@ TEST(Likelihood, PairZeroFillFollowsTheSmallestExpectedCell) {
 // conditioned on polymorphic sites once, so scoring a second observation (or the same one
 // again) sees the same expected values.
 TEST(Likelihood, PairsAddAndTheSpectrumIsConditionedOnce) {
-  SpectrumSwitches keep;
+  AFSSwitches keep;
   AFS::includeMonoSites = false;
   AFS::minValidSFSEntry = 1.0;
   AFS e(false);
@@ -149,7 +148,7 @@ TEST(Likelihood, PairsAddAndTheSpectrumIsConditionedOnce) {
 // The maximum observed likelihood (the observation as its own expectation) is never below the
 // likelihood under a model, whether monomorphic sites are scored or not.
 TEST(Likelihood, MaximumObservedLikelihoodBoundsEveryModel) {
-  SpectrumSwitches keep;
+  AFSSwitches keep;
   AFS::minValidSFSEntry = 1.0;
   GlobalRandom g;
   g.InitializeGenerator(5);
@@ -188,7 +187,7 @@ multiSFS cells2x2(const std::vector<double>& cells) {
 // Each observation is scored with its own valid cells and totals, whatever observation was read
 // last; an observed cell after the last valid one is still scored in the invalid lump.
 TEST(Likelihood, MultidimensionalObservationsKeepTheirOwnValidCells) {
-  SpectrumSwitches keep;
+  AFSSwitches keep;
   AFS::includeMonoSites = true;
   AFS::minValidSFSEntry = 1.0;
   AFS::mutRate = 1e-8;
@@ -212,7 +211,7 @@ TEST(Likelihood, MultidimensionalObservationsKeepTheirOwnValidCells) {
 // Without monomorphic sites the observation as its own expectation gives exactly the
 // multinomial maximum sum o_k log10(o_k / s) over polymorphic cells: cell 0 is left out.
 TEST(Likelihood, MultidimensionalMaximumWithoutMonomorphicSitesIsNotInflated) {
-  SpectrumSwitches keep;
+  AFSSwitches keep;
   AFS::includeMonoSites = false;
   AFS::minValidSFSEntry = 1.0;
   const multiSFS obs = cells2x2({90, 6, 3, 1});
@@ -220,48 +219,4 @@ TEST(Likelihood, MultidimensionalMaximumWithoutMonomorphicSitesIsNotInflated) {
   maxObs.setExpJointAFStoObs();
   EXPECT_EQ(maxObs.sfsEntries[0], 0.0);
   EXPECT_NEAR(maxObs.computeLhood(obs), 6 * lg(0.6) + 3 * lg(0.3) + lg(0.1), 1e-12);
-}
-
-// Likelihood columns of the observed data sets: names in header mode, values fixed with 5
-// decimals, the table stream's own format untouched, minus infinity printed as such.
-TEST(Likelihood, ColumnsOfEveryObservedDataSet) {
-  SpectrumSwitches keep;
-  AFS::includeMonoSites = false;
-  AFS::minValidSFSEntry = 1.0;
-  TSimSettings::compMAF = true;
-  TSimSettings::compDAF = true;
-  const bool console = consoleOutput;
-  consoleOutput = false;
-  TDemeCollection coll;
-  coll.expMAF = std::make_unique<AFS>(expectedOneDeme({0, 0.75, 0.25}));
-  coll.expDAF = std::make_unique<AFS>(expectedOneDeme({0, 1.0, 0}));
-  TObsAFS obs;
-  obs.MAF = {oneDeme({0, 3, 1}), oneDeme({0, 1, 0})};
-  obs.DAF = {oneDeme({0, 0, 2})};
-
-  std::ostringstream header;
-  EXPECT_EQ(coll.computeLHoodsFromAFS(header, 1, &obs), 0.0);
-  EXPECT_EQ(header.str(), "\tMAFLHood_1\tMAFLHood_2\tDAFLHood_1");
-
-  std::ostringstream values;
-  values << 1.5;
-  const double last = coll.computeLHoodsFromAFS(values, 0, &obs);
-  values << " " << 0.25;
-  auto fixed5 = [](double x) {
-    std::ostringstream out;
-    out << std::fixed;
-    out.precision(5);
-    out << x;
-    return out.str();
-  };
-  // The derived observation falls on an empty expected cell: 2 x log10(1e-10).
-  EXPECT_EQ(values.str(), "1.5\t" + fixed5(3 * lg(0.75) + lg(0.25)) + "\t" + fixed5(lg(0.75)) + "\t-20.00000 0.25");
-  EXPECT_DOUBLE_EQ(last, -20.0);
-
-  std::ostringstream names;
-  TDemeCollection::writeLhoodToFile(names, true, 0.0);
-  TDemeCollection::writeLhoodToFile(names, false, -1234.5);
-  TDemeCollection::writeLhoodToFile(names, false, -std::numeric_limits<double>::infinity());
-  EXPECT_EQ(names.str(), "\tMAFLHood\tDAFLHood\t-1234.50000\t-inf");
-  consoleOutput = console;
 }

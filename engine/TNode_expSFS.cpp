@@ -5,8 +5,8 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TNode.h"
 #include "engine/TTree.h"
-#include "run/TSimSettings.h"
-#include "stats/expectedSFS.h"
+#include "engine/TSimSwitches.h"
+#include "engine/expectedSFS.h"
 
 namespace {
 
@@ -39,19 +39,19 @@ void TNode::updateExpSFSFromAncestor(TDemeCollection* coll) {
   setSampledCounts();
   double lenA = time - a->time;
   double lenB = time - b->time;
-  if (!TSimSettings::isMultiSFS) {
-    if (TSimSettings::compDAF && coll->expDAF) {
+  if (!TSimSwitches::isMultiSFS) {
+    if (TSimSwitches::compDAF && coll->expDAF()) {
       updateJointDSFS(a, lenA, coll);
       updateJointDSFS(b, lenB, coll);
     }
-    if (TSimSettings::compMAF && coll->expMAF) {
+    if (TSimSwitches::compMAF && coll->expMAF()) {
       updateJointMSFS(a, lenA, coll);
       updateJointMSFS(b, lenB, coll);
     }
     return;
   }
-  if (TSimSettings::compDAF && coll->expDSFS) updateMultiDSFS(a, b, lenA, lenB, coll);
-  if (TSimSettings::compMAF && coll->expMSFS) {
+  if (TSimSwitches::compDAF && coll->expDSFS()) updateMultiDSFS(a, b, lenA, lenB, coll);
+  if (TSimSwitches::compMAF && coll->expMSFS()) {
     updateMultiMSFS(a, lenA, coll);
     updateMultiMSFS(b, lenB, coll);
   }
@@ -65,8 +65,8 @@ void TNode::updateExpAFSfromNodeForDNASNPs(TDemeCollection* coll) {
   setSampledCounts();
   if (!ancestor) return;
   double len = branchLength(this);
-  if (TSimSettings::compDAF && coll->expDAF) updateJointDSFS(this, len, coll);
-  if (TSimSettings::compMAF && coll->expMAF) updateJointMSFS(this, len, coll);
+  if (TSimSwitches::compDAF && coll->expDAF()) updateJointDSFS(this, len, coll);
+  if (TSimSwitches::compMAF && coll->expMAF()) updateJointMSFS(this, len, coll);
 }
 
 void TNode::updateExpSFS(TDemeCollection* coll) {
@@ -77,8 +77,8 @@ void TNode::updateExpSFS(TDemeCollection* coll) {
   setSampledCounts();
   if (!ancestor) return;
   double len = branchLength(this);
-  if (TSimSettings::compDAF && coll->expDSFS) updateMultiDSFS(this, len, coll);
-  if (TSimSettings::compMAF && coll->expMSFS) updateMultiMSFS(this, len, coll);
+  if (TSimSwitches::compDAF && coll->expDSFS()) updateMultiDSFS(this, len, coll);
+  if (TSimSwitches::compMAF && coll->expMSFS()) updateMultiMSFS(this, len, coll);
 }
 
 void TNode::updatePooledExpSFS(TDemeCollection* coll) {
@@ -98,8 +98,8 @@ void TNode::calcCurrentPopTreeSizesAndDescNodeCounts(TDemeCollection* coll) {
   setSampledCounts();
   if (!ancestor) return;
   const double len = branchLength(this);
-  if (TSimSettings::compDAF && coll->expDAF) coll->expDAF->totTreeLength += len;
-  if (TSimSettings::compMAF && coll->expMAF) coll->expMAF->totTreeLength += len;
+  if (TSimSwitches::compDAF && coll->expDAF()) coll->expDAF()->totTreeLength += len;
+  if (TSimSwitches::compMAF && coll->expMAF()) coll->expMAF()->totTreeLength += len;
 }
 
 void TNode::calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(TDemeCollection* coll) {
@@ -110,8 +110,8 @@ void TNode::calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(TDemeCollection* col
   setSampledCounts();
   if (!ancestor) return;
   const double len = branchLength(this);
-  if (TSimSettings::compDAF && coll->expDSFS) coll->expDSFS->totTreeLength += len;
-  if (TSimSettings::compMAF && coll->expMSFS) coll->expMSFS->totTreeLength += len;
+  if (TSimSwitches::compDAF && coll->expDSFS()) coll->expDSFS()->totTreeLength += len;
+  if (TSimSwitches::compMAF && coll->expMSFS()) coll->expMSFS()->totTreeLength += len;
 }
 
 namespace {
@@ -140,9 +140,9 @@ void TNode::updatePooledExpSFSAsc(bool top, TDemeCollection* coll) {
 
 void TTree::updateExpAFSForDNASNPs(TNode* root, TDemeCollection* coll) {
   if (!root) return;
-  if (TSimSettings::computePooledSFS) {
+  if (TSimSwitches::computePooledSFS) {
     root->updatePooledExpSFS(coll);
-  } else if (TSimSettings::isMultiSFS) {
+  } else if (TSimSwitches::isMultiSFS) {
     root->updateExpSFS(coll);
   } else {
     root->updateExpAFSfromNodeForDNASNPs(coll);

@@ -1,17 +1,16 @@
 // Expected site frequency spectra from the branches of gene trees: the per-branch rules and the
 // collection's passes over a finished tree.
 
-#include "stats/expectedSFS.h"
+#include "engine/expectedSFS.h"
 
 #include <cassert>
 
 #include "engine/TDemeCollection.h"
-#include "run/TSimSettings.h"
+#include "engine/TSimSwitches.h"
 
 std::vector<int> TDemeCollection::validDemes;
 int TDemeCollection::numValidDemes = 0;
 int TDemeCollection::lastNumValidDemesIndex = -1;
-std::vector<int> TDemeCollection::indices(1000, 0);
 
 namespace {
 
@@ -86,61 +85,61 @@ void addFoldedToMultiCells(multiSFS& s, const TNode* node, int n, double len) {
 void addToPooledCells(TDemeCollection* coll, const TNode* node, double len) {
   const int c = node->numSampledDesc;
   const int n = coll->tree.n;
-  if (TSimSettings::compDAF && coll->expDAF) coll->expDAF->jointAFS[0][0][0][c] += len;
+  if (TSimSwitches::compDAF && coll->expDAF()) coll->expDAF()->jointAFS[0][0][0][c] += len;
   // The pooled minor spectrum gives the whole branch to cell n/2 at exactly half.
-  if (TSimSettings::compMAF && coll->expMAF) coll->expMAF->jointAFS[0][0][0][2 * c > n ? n - c : c] += len;
+  if (TSimSwitches::compMAF && coll->expMAF()) coll->expMAF()->jointAFS[0][0][0][2 * c > n ? n - c : c] += len;
 }
 
 }  // namespace
 
 void updateJointDSFS(TNode* node, double& len, TDemeCollection* coll) {
-  AFS& s = *coll->expDAF;
+  AFS& s = *coll->expDAF();
   s.totTreeLength += len;
   addToDemeCells<false>(s, node->demeCounts, len);
 }
 
 void updateJointMSFS(TNode* node, double& len, TDemeCollection* coll) {
-  AFS& s = *coll->expMAF;
+  AFS& s = *coll->expMAF();
   s.totTreeLength += len;
   addFoldedToDemeCells(s, node, coll->tree.n, len);
 }
 
 void updateMultiMSFS(TNode* node, double& len, TDemeCollection* coll) {
-  multiSFS& s = *coll->expMSFS;
+  multiSFS& s = *coll->expMSFS();
   s.totTreeLength += len;
   addFoldedToMultiCells(s, node, coll->tree.n, len);
 }
 
 void updateMultiDSFS(TNode* node, double const& len, TDemeCollection* coll) {
-  multiSFS& s = *coll->expDSFS;
+  multiSFS& s = *coll->expDSFS();
   s.totTreeLength += len;
   s.sfsEntries[multiIndex<false>(s, node->demeCounts)] += len;
 }
 
 void updateMultiDSFS(TNode* a, TNode* b, double const& lenA, double const& lenB, TDemeCollection* coll) {
-  multiSFS& s = *coll->expDSFS;
+  multiSFS& s = *coll->expDSFS();
   s.totTreeLength += lenA + lenB;
   s.sfsEntries[multiIndex<false>(s, a->demeCounts)] += lenA;
   s.sfsEntries[multiIndex<false>(s, b->demeCounts)] += lenB;
 }
 
 void updatePooledExpSFSBranch(TNode* node, double len, TDemeCollection* coll) {
-  if (TSimSettings::compDAF && coll->expDAF) coll->expDAF->totTreeLength += len;
-  if (TSimSettings::compMAF && coll->expMAF) coll->expMAF->totTreeLength += len;
+  if (TSimSwitches::compDAF && coll->expDAF()) coll->expDAF()->totTreeLength += len;
+  if (TSimSwitches::compMAF && coll->expMAF()) coll->expMAF()->totTreeLength += len;
   addToPooledCells(coll, node, len);
 }
 
 void addAscertainedBranchToJointSFS(TNode* node, double len, TDemeCollection* coll) {
-  if (TSimSettings::compDAF && coll->expDAF) addToDemeCells<false>(*coll->expDAF, node->demeCounts, len);
-  if (TSimSettings::compMAF && coll->expMAF) addFoldedToDemeCells(*coll->expMAF, node, coll->tree.n, len);
+  if (TSimSwitches::compDAF && coll->expDAF()) addToDemeCells<false>(*coll->expDAF(), node->demeCounts, len);
+  if (TSimSwitches::compMAF && coll->expMAF()) addFoldedToDemeCells(*coll->expMAF(), node, coll->tree.n, len);
 }
 
 void addAscertainedBranchToMultiSFS(TNode* node, double len, TDemeCollection* coll) {
-  if (TSimSettings::compDAF && coll->expDSFS) {
-    multiSFS& s = *coll->expDSFS;
+  if (TSimSwitches::compDAF && coll->expDSFS()) {
+    multiSFS& s = *coll->expDSFS();
     s.sfsEntries[multiIndex<false>(s, node->demeCounts)] += len;
   }
-  if (TSimSettings::compMAF && coll->expMSFS) addFoldedToMultiCells(*coll->expMSFS, node, coll->tree.n, len);
+  if (TSimSwitches::compMAF && coll->expMSFS()) addFoldedToMultiCells(*coll->expMSFS(), node, coll->tree.n, len);
 }
 
 void addAscertainedBranchToPooledSFS(TNode* node, double len, TDemeCollection* coll) {
@@ -172,14 +171,14 @@ void TDemeCollection::addTreeToExpectedSFS() {
 void TDemeCollection::updateExpAFSAscForDNASNPs() {
   TNode* root = tree.root;
   if (!root) return;
-  if (TSimSettings::isMultiSFS) {
+  if (TSimSwitches::isMultiSFS) {
     root->calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(this);
   } else {
     root->calcCurrentPopTreeSizesAndDescNodeCounts(this);
   }
   root->resetBranchAscertainmentScores();
   TNode* top =
-      tree.flagSNPAscertainedBranchesIndirectAccessToNodes(*this, TSimSettings::ascertainedDeme, TSimSettings::ascertainedSize);
+      tree.flagSNPAscertainedBranchesIndirectAccessToNodes(*this, TSimSwitches::ascertainedDeme, TSimSwitches::ascertainedSize);
   tree.ascRoot = top;
   ascertainedTreeLength = 0.0;
   if (top) top->computeAscertainedTreelength(this);
@@ -187,9 +186,9 @@ void TDemeCollection::updateExpAFSAscForDNASNPs() {
     ++numEmptyAscertainedTrees;
     return;
   }
-  if (TSimSettings::computePooledSFS) {
+  if (TSimSwitches::computePooledSFS) {
     top->updatePooledExpSFSAsc(true, this);
-  } else if (TSimSettings::isMultiSFS) {
+  } else if (TSimSwitches::isMultiSFS) {
     top->updateExpSFSAscNew(true, this);
   } else {
     top->updateExpAFSfromNodeAscForDNASNPsNew(true, this);
@@ -197,9 +196,9 @@ void TDemeCollection::updateExpAFSAscForDNASNPs() {
 }
 
 void TDemeCollection::zeroExpectedSpectra() {
-  if (expMAF) expMAF->resetArrays();
-  if (expDAF) expDAF->resetArrays();
-  if (expMSFS) expMSFS->resetSFS();
-  if (expDSFS) expDSFS->resetSFS();
+  if (expMAF()) expMAF()->resetArrays();
+  if (expDAF()) expDAF()->resetArrays();
+  if (expMSFS()) expMSFS()->resetSFS();
+  if (expDSFS()) expDSFS()->resetSFS();
   numEmptyAscertainedTrees = 0;
 }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "stats/expectedSFS.h"
-#include "tests/stats/sfsTestModel.h"
+#include "engine/expectedSFS.h"
+#include "tests/engine/sfsTestModel.h"
 
 namespace {
 
@@ -136,10 +136,10 @@ class ExpectedSFSPass : public ::testing::TestWithParam<PassCase> {};
 TEST_P(ExpectedSFSPass, MatchesTheSlowReference) {
   const PassCase& pc = GetParam();
   SpectrumSwitches keep;
-  TSimSettings::compDAF = pc.daf;
-  TSimSettings::compMAF = pc.maf;
-  TSimSettings::isMultiSFS = pc.layout == Layout::Multidimensional;
-  TSimSettings::computePooledSFS = pc.layout == Layout::Pooled;
+  TSimSwitches::compDAF = pc.daf;
+  TSimSwitches::compMAF = pc.maf;
+  TSimSwitches::isMultiSFS = pc.layout == Layout::Multidimensional;
+  TSimSwitches::computePooledSFS = pc.layout == Layout::Pooled;
   for (long seed : {3L, 17L, 91L}) {
     for (int model = 0; model < 3; ++model) {
       std::unique_ptr<HandTree> tree = makeModel(model);
@@ -156,24 +156,24 @@ TEST_P(ExpectedSFSPass, MatchesTheSlowReference) {
       TDemeCollection& c = h.coll;
       switch (pc.layout) {
         case Layout::PerDemeAndPairs:
-          if (pc.daf) expectSameCells(*c.expDAF, ref.daf);
-          if (pc.maf) expectSameCells(*c.expMAF, ref.maf);
+          if (pc.daf) expectSameCells(*c.expDAF(), ref.daf);
+          if (pc.maf) expectSameCells(*c.expMAF(), ref.maf);
           break;
         case Layout::Multidimensional:
-          if (pc.daf) expectSameCells(*c.expDSFS, ref.dsfs);
-          if (pc.maf) expectSameCells(*c.expMSFS, ref.msfs);
+          if (pc.daf) expectSameCells(*c.expDSFS(), ref.dsfs);
+          if (pc.maf) expectSameCells(*c.expMSFS(), ref.msfs);
           break;
         case Layout::Pooled:
-          if (pc.daf) expectSameCells(*c.expDAF, ref.pooledDAF);
-          if (pc.maf) expectSameCells(*c.expMAF, ref.pooledMAF);
+          if (pc.daf) expectSameCells(*c.expDAF(), ref.pooledDAF);
+          if (pc.maf) expectSameCells(*c.expMAF(), ref.pooledMAF);
           break;
       }
       // A spectrum that was not asked for stays empty.
       if (pc.layout != Layout::Multidimensional && !pc.maf) {
-        EXPECT_EQ(c.expMAF->totTreeLength, 0.0L);
+        EXPECT_EQ(c.expMAF()->totTreeLength, 0.0L);
       }
       if (pc.layout == Layout::Multidimensional && !pc.daf) {
-        EXPECT_EQ(c.expDSFS->totTreeLength, 0.0L);
+        EXPECT_EQ(c.expDSFS()->totTreeLength, 0.0L);
       }
     }
   }
@@ -203,16 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
 // Branches: tip 0 (1, counts 1|0), tip 2 (1, counts 0|1), node 3 (2, counts 1|1), tip 1 (3, 1|0).
 TEST(ExpectedSFS, TipCountsInTheDemeWhereItWasSampled) {
   SpectrumSwitches keep;
-  TSimSettings::compDAF = true;
-  TSimSettings::compMAF = false;
-  TSimSettings::isMultiSFS = false;
-  TSimSettings::computePooledSFS = false;
+  TSimSwitches::compDAF = true;
+  TSimSwitches::compMAF = false;
+  TSimSwitches::isMultiSFS = false;
+  TSimSwitches::computePooledSFS = false;
   HandTree h{2, 1};
   h.tip(0)->deme = 1;
   h.join(h.join(0, 2, 1.0), h.tip(1), 3.0);
   h.createExpectedSpectra();
   h.coll.addTreeToExpectedSFS();
-  const AFS& daf = *h.coll.expDAF;
+  const AFS& daf = *h.coll.expDAF();
   // With two sampled demes the per-deme vectors are filled as well as the pair matrix.
   EXPECT_EQ(daf.popAFS(0), (std::vector<double>{1, 6, 0}));
   EXPECT_EQ(daf.popAFS(1), (std::vector<double>{4, 3}));
@@ -235,37 +235,37 @@ TEST(ExpectedSFS, TipCountsInTheDemeWhereItWasSampled) {
 // tip 0 (1, 1|0), tip 1 (5, 1|0). Tree length 13.
 TEST(ExpectedSFS, AscertainedBranchesFillCellsAndTreeLengthsAccumulateOverTrees) {
   SpectrumSwitches keep;
-  TSimSettings::compDAF = true;
-  TSimSettings::compMAF = true;
-  TSimSettings::isMultiSFS = false;
-  TSimSettings::computePooledSFS = false;
-  TSimSettings::SNPascertainment = true;
-  TSimSettings::ascertainedDeme = 0;
-  TSimSettings::ascertainedSize = 2;
+  TSimSwitches::compDAF = true;
+  TSimSwitches::compMAF = true;
+  TSimSwitches::isMultiSFS = false;
+  TSimSwitches::computePooledSFS = false;
+  TSimSwitches::SNPascertainment = true;
+  TSimSwitches::ascertainedDeme = 0;
+  TSimSwitches::ascertainedSize = 2;
   HandTree h{3, 1};
   h.join(h.join(h.join(0, 2, 1.0), h.tip(3), 2.0), h.tip(1), 5.0);
   h.createExpectedSpectra();
   for (int tree = 1; tree <= 2; ++tree) {
     h.coll.updateExpAFSAscForDNASNPs();
     EXPECT_DOUBLE_EQ(h.coll.ascertainedTreeLength, 10.0);
-    const AFS& daf = *h.coll.expDAF;
+    const AFS& daf = *h.coll.expDAF();
     EXPECT_EQ(daf.popAFS(0), (std::vector<double>{0, 6.0 * tree, 4.0 * tree, 0}));
     EXPECT_EQ(daf.popAFS(1), (std::vector<double>{7.0 * tree, 3.0 * tree}));
     EXPECT_EQ(daf.pairAFS(1, 0), (SFSMatrix{{0, 6.0 * tree, 1.0 * tree, 0}, {0, 0, 3.0 * tree, 0}}));
     // Tree lengths of every tree add up, for the probability of a monomorphic site.
     EXPECT_EQ(daf.totTreeLength, 13.0L * tree);
-    EXPECT_EQ(h.coll.expMAF->totTreeLength, 13.0L * tree);
+    EXPECT_EQ(h.coll.expMAF()->totTreeLength, 13.0L * tree);
   }
   // Minor allele, n = 4: node 5 (3 copies) folds to its complement 1|0, node 4 (2 copies) gives
   // half to 2|0 and half to 1|1; the tips keep their counts.
-  EXPECT_EQ(h.coll.expMAF->popAFS(0), (std::vector<double>{0, 19, 1, 0}));
+  EXPECT_EQ(h.coll.expMAF()->popAFS(0), (std::vector<double>{0, 19, 1, 0}));
   EXPECT_EQ(h.coll.numEmptyAscertainedTrees, 0);
 
   // A panel without copies leaves nothing ascertained: the tree adds no cell, once counted.
-  TSimSettings::ascertainedSize = 0;
+  TSimSwitches::ascertainedSize = 0;
   h.coll.zeroExpectedSpectra();
   h.coll.updateExpAFSAscForDNASNPs();
   EXPECT_EQ(h.coll.numEmptyAscertainedTrees, 1);
-  EXPECT_EQ(h.coll.expDAF->popAFS(0), (std::vector<double>{0, 0, 0, 0}));
-  EXPECT_EQ(h.coll.expDAF->totTreeLength, 13.0L);
+  EXPECT_EQ(h.coll.expDAF()->popAFS(0), (std::vector<double>{0, 0, 0, 0}));
+  EXPECT_EQ(h.coll.expDAF()->totTreeLength, 13.0L);
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "run/TBlock.h"
-#include "tests/stats/sfsTestModel.h"
+#include "engine/TBlock.h"
+#include "tests/engine/sfsTestModel.h"
 #include "tests/stats/stats_test_util.h"
 
 namespace {
@@ -54,12 +54,12 @@ std::vector<short> column(int n, int ones) {
 }
 
 void perDemeOnly() {
-  TSimSettings::isMultiSFS = false;
-  TSimSettings::computePooledSFS = false;
-  TSimSettings::SNPascertainment = false;
-  TSimSettings::maxNumSNPs = 0;
-  TSimSettings::compDAF = true;
-  TSimSettings::compMAF = true;
+  TSimSwitches::isMultiSFS = false;
+  TSimSwitches::computePooledSFS = false;
+  TSimSwitches::SNPascertainment = false;
+  TSimSwitches::maxNumSNPs = 0;
+  TSimSwitches::compDAF = true;
+  TSimSwitches::compMAF = true;
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ TEST(ObsSFSFromLoci, PairMatricesAndMultidimensionalCells) {
     EXPECT_EQ(maf[1][0], 1.0);
     EXPECT_EQ(data.coll.obsDAF->popAFS(1), (std::vector<double>{48, 1, 1, 0}));
   }
-  TSimSettings::isMultiSFS = true;
+  TSimSwitches::isMultiSFS = true;
   DataSet data({2, 3}, sites, 50);
   data.coll.createPolymPosVector();
   ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);
@@ -143,8 +143,8 @@ TEST(ObsSFSFromLoci, PairMatricesAndMultidimensionalCells) {
 TEST(ObsSFSFromLoci, CapOnSitesAndPooledSpectra) {
   SpectrumSwitches keep;
   perDemeOnly();
-  TSimSettings::computePooledSFS = true;
-  TSimSettings::maxNumSNPs = 30;
+  TSimSwitches::computePooledSFS = true;
+  TSimSwitches::maxNumSNPs = 30;
   std::vector<std::vector<short>> sites;
   for (int k = 0; k < 40; ++k) sites.push_back(column(4, k < 30 ? 1 : 3));
   DataSet data({2, 2}, sites, 1000);
@@ -174,9 +174,9 @@ TEST(ObsSFSFromLoci, BootstrapAndAscertainedSites) {
   EXPECT_EQ(polymorphic, 8.0);
 
   // Panel: the first 2 copies, which differ only at the sites of exactly 1 derived copy (0 and 4).
-  TSimSettings::SNPascertainment = true;
-  TSimSettings::ascertainedDeme = 0;
-  TSimSettings::ascertainedSize = 2;
+  TSimSwitches::SNPascertainment = true;
+  TSimSwitches::ascertainedDeme = 0;
+  TSimSwitches::ascertainedSize = 2;
   coll.demes[0].flagSitesMeetingAscertainmentCondition(coll);
   EXPECT_EQ(std::vector<int>(coll.ascertainedSites.data, coll.ascertainedSites.data + coll.ascertainedSites.count),
             (std::vector<int>{0, 4}));
@@ -230,7 +230,7 @@ TEST(ObsSFSFromLoci, SiteCountsOfTheDataSet) {
   data.coll.createPolymPosVector();
   ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);
   ScratchDir dir;
-  ASSERT_EQ(AFS::printNumMonoAndPolymSites(dir.str().c_str(), "run", 1, 1, 0, false, data.coll), 1);
+  ASSERT_EQ(data.coll.printNumMonoAndPolymSites(dir.str().c_str(), "run", 1, 1, 0, false), 1);
   const std::string text = readWholeFile(dir.file("run_numPolymSites.obs"));
   EXPECT_NE(text.find("\n10\t3\t1\t0\t1\n"), std::string::npos) << text;
 }

@@ -6,8 +6,7 @@
 #include <limits>
 
 #include "engine/TDemeCollection.h"
-#include "run/TSimSettings.h"
-#include "run/globals.h"
+#include "engine/TSimSwitches.h"
 #include "stats/TObsAFS.h"
 
 namespace {
@@ -50,9 +49,9 @@ double TDemeCollection::computeLHoodsFromAFS(std::ostream& os, int header, TObsA
   }
   double last = 0.0;
   last = scoreAll(os, obs->MAF, "New MAF logLHood: ",
-                  [this](const AFS& data) { return expMAF ? expMAF->computeTotLogLHood(data) : notComputed; }, last);
+                  [this](const AFS& data) { return expMAF() ? expMAF()->computeTotLogLHood(data) : notComputed; }, last);
   last = scoreAll(os, obs->DAF, "New DAF logLHood: ",
-                  [this](const AFS& data) { return expDAF ? expDAF->computeTotLogLHood(data) : notComputed; }, last);
+                  [this](const AFS& data) { return expDAF() ? expDAF()->computeTotLogLHood(data) : notComputed; }, last);
   return last;
 }
 
@@ -65,10 +64,10 @@ double TDemeCollection::computeLHoodsFromMultiSFS(std::ostream& os, int header, 
   }
   double last = 0.0;
   last = scoreAll(os, obs->MSFS, "New MAF logLHood: ",
-                  [this](const multiSFS& data) { return expMSFS ? expMSFS->computeLhood(data) : notComputed; },
+                  [this](const multiSFS& data) { return expMSFS() ? expMSFS()->computeLhood(data) : notComputed; },
                   last);
   last = scoreAll(os, obs->DSFS, "New DAF logLHood: ",
-                  [this](const multiSFS& data) { return expDSFS ? expDSFS->computeLhood(data) : notComputed; },
+                  [this](const multiSFS& data) { return expDSFS() ? expDSFS()->computeLhood(data) : notComputed; },
                   last);
   return last;
 }
@@ -78,6 +77,6 @@ void TDemeCollection::writeLhoodToFile(std::ostream& os, bool header, const doub
     writeValue(os, value);
     return;
   }
-  if (TSimSettings::compMAF) os << "\tMAFLHood";
-  if (TSimSettings::compDAF) os << "\tDAFLHood";
+  if (TSimSwitches::compMAF) os << "\tMAFLHood";
+  if (TSimSwitches::compDAF) os << "\tDAFLHood";
 }

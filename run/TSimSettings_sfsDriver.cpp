@@ -50,6 +50,9 @@ BatchResult runBatch(const TSimSettings& settings, int b, int count) {
     TSimSettings copy(settings);
     TDemeCollection& c = copy.demeCollection;
     c.randomGenerator = &generator;
+    // The batch fills spectra of its own, shaped as the run's and starting from zero.
+    if (settings.demeCollection.expSFS) result.spectra = *settings.demeCollection.expSFS;
+    c.expSFS = &result.spectra;
     c.zeroExpectedSpectra();
     const int markers = copy.totNumMarkers ? static_cast<int>(copy.totNumMarkers[0]) : 0;
     if (!c.create_lineagesNoRecForBrent(copy.sampleSizes, markers)) {
@@ -61,7 +64,6 @@ BatchResult runBatch(const TSimSettings& settings, int b, int count) {
       if (!copy.generateTreeAndUpdateSFSFast(i)) ++result.failed;
     }
     result.emptyAscertained = c.numEmptyAscertainedTrees;
-    result.spectra.swapWith(c);
   } catch (const std::bad_alloc&) {
     result.aborted = true;
   }
@@ -120,12 +122,12 @@ namespace {
 // The given spectra of the kinds in use into the collection's.
 void addSpectra(TDemeCollection& c, const AFS* maf, const AFS* daf, const multiSFS* dsfs, const multiSFS* msfs) {
   if (TSimSettings::isMultiSFS) {
-    if (TSimSettings::compMAF && c.expMSFS && msfs) *c.expMSFS += *msfs;
-    if (TSimSettings::compDAF && c.expDSFS && dsfs) *c.expDSFS += *dsfs;
+    if (TSimSettings::compMAF && c.expMSFS() && msfs) *c.expMSFS() += *msfs;
+    if (TSimSettings::compDAF && c.expDSFS() && dsfs) *c.expDSFS() += *dsfs;
     return;
   }
-  if (TSimSettings::compDAF && c.expDAF && daf) *c.expDAF += *daf;
-  if (TSimSettings::compMAF && c.expMAF && maf) *c.expMAF += *maf;
+  if (TSimSettings::compDAF && c.expDAF() && daf) *c.expDAF() += *daf;
+  if (TSimSettings::compMAF && c.expMAF() && maf) *c.expMAF() += *maf;
 }
 
 }  // namespace
@@ -136,7 +138,7 @@ void TSimSettings::aggregateExpSFS(const TExpectedSFS& batch) {
 
 void TSimSettings::aggregateExpSFS(const TSimSettings& other) {
   const TDemeCollection& o = other.demeCollection;
-  addSpectra(demeCollection, o.expMAF.get(), o.expDAF.get(), o.expDSFS.get(), o.expMSFS.get());
+  addSpectra(demeCollection, o.expMAF(), o.expDAF(), o.expDSFS(), o.expMSFS());
 }
 
 std::vector<int> TSimSettings::splitSFSBatches(int numSims) {

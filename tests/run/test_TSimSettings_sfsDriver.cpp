@@ -5,7 +5,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "tests/engine/countingAllocator.h"
-#include "tests/stats/sfsTestModel.h"
+#include "tests/run/freqRun.h"
 #include "tests/stats/stats_test_util.h"
 
 namespace {
@@ -63,7 +63,7 @@ TEST(SFSDriver, SumsDoNotDependOnThreadsAndBatchCopiesStartFromZero) {
     FreqRun run(par, 11);
     ASSERT_TRUE(run.ok);
     ASSERT_EQ(run.simulate(600), 600);
-    const AFS& daf = *run.settings.demeCollection.expDAF;
+    const AFS& daf = *run.settings.demeCollection.expDAF();
     std::vector<double> cells;
     for (const auto& row : daf.pairAFS(1, 0)) cells.insert(cells.end(), row.begin(), row.end());
     cells.push_back(static_cast<double>(daf.totTreeLength));
@@ -92,15 +92,15 @@ TEST(SFSDriver, AggregatingAnotherSettingsAddsTheKindsInUse) {
   ASSERT_EQ(done.simulate(50), 50);
   const TDemeCollection& from = done.settings.demeCollection;
   const TDemeCollection& into = target.settings.demeCollection;
-  ASSERT_GT(from.expDAF->totTreeLength, 0.0L);
+  ASSERT_GT(from.expDAF()->totTreeLength, 0.0L);
   TSimSettings::compMAF = false;
   target.settings.aggregateExpSFS(done.settings);
-  EXPECT_EQ(into.expDAF->totTreeLength, from.expDAF->totTreeLength);
-  EXPECT_EQ(into.expDAF->pairAFS(1, 0), from.expDAF->pairAFS(1, 0));
-  EXPECT_EQ(into.expDAF->popAFS(0), from.expDAF->popAFS(0));
-  EXPECT_EQ(into.expMAF->totTreeLength, 0.0L);
+  EXPECT_EQ(into.expDAF()->totTreeLength, from.expDAF()->totTreeLength);
+  EXPECT_EQ(into.expDAF()->pairAFS(1, 0), from.expDAF()->pairAFS(1, 0));
+  EXPECT_EQ(into.expDAF()->popAFS(0), from.expDAF()->popAFS(0));
+  EXPECT_EQ(into.expMAF()->totTreeLength, 0.0L);
   // The source keeps its spectra.
-  EXPECT_GT(from.expDAF->totTreeLength, 0.0L);
+  EXPECT_GT(from.expDAF()->totTreeLength, 0.0L);
 }
 
 // A genealogy that fails adds nothing, is reported with the parameters in "badParams.txt", and
@@ -134,7 +134,7 @@ TEST(SFSDriver, FailedGenealogiesAreReportedAndLeftOut) {
   EXPECT_EQ(steps, failed);
   EXPECT_EQ(readWholeFile(dir.file("badParams.txt")), "NPOP\n1000\n");
   // Two copies: every completed genealogy is one pair, its two branches in cell 1.
-  const AFS& daf = *run.settings.demeCollection.expDAF;
+  const AFS& daf = *run.settings.demeCollection.expDAF();
   EXPECT_GT(daf.popAFS(0)[1], 0.0);
   EXPECT_DOUBLE_EQ(daf.popAFS(0)[1], static_cast<double>(daf.totTreeLength));
 
@@ -166,7 +166,7 @@ TEST(SFSDriver, FailedGenealogyResetsTheModel) {
   EXPECT_EQ(c.demes[0].demeSize, 1000.0);
   EXPECT_EQ(c.demes[0].CTsize, 1000.0 / TDemeCollection::CTTimeUnit);
   EXPECT_EQ(c.tree.newNodeCount, 0);
-  EXPECT_EQ(c.expDAF->totTreeLength, 0.0L);
+  EXPECT_EQ(c.expDAF()->totTreeLength, 0.0L);
 }
 
 // A genealogy that fails after some coalescences adds none of their branches.
@@ -184,7 +184,7 @@ TEST(SFSDriver, FailedGenealogyAddsNoneOfItsBranches) {
   EXPECT_EQ(run.settings.generateTreeAndUpdateSFSFast(0), 0);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("Num. steps in coalescent process: 3\n"), std::string::npos);
   testing::internal::GetCapturedStderr();
-  for (const AFS* s : {c.expDAF.get(), c.expMAF.get()}) {
+  for (const AFS* s : {c.expDAF(), c.expMAF()}) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->totTreeLength, 0.0L);
     for (int d = 0; d < 2; ++d) {
@@ -216,8 +216,8 @@ TEST(SFSDriver, GenealogiesAndTheirSpectraAllocateNothing) {
     ASSERT_TRUE(run.ok);
     TDemeCollection& c = run.settings.demeCollection;
     if (mode.pooled) {
-      c.expMAF->createPooledArray(c);
-      c.expDAF->createPooledArray(c);
+      c.expMAF()->createPooledArray(c.demeSampleSizes());
+      c.expDAF()->createPooledArray(c.demeSampleSizes());
     }
     ASSERT_EQ(c.create_lineagesNoRecForBrent(run.settings.sampleSizes, 1), 1);
     for (int k = 0; k < 10; ++k) ASSERT_EQ(run.settings.generateTreeAndUpdateSFSFast(k), 1);

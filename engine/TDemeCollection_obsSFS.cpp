@@ -5,8 +5,8 @@
 
 #include "engine/TDemeCollection.h"
 #include "foundation/GlobalRandom.h"
-#include "run/TBlock.h"
-#include "run/TSimSettings.h"
+#include "engine/TBlock.h"
+#include "engine/TSimSwitches.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void TDemeCollection::createPolymPosVector(int*) {
   }
   numPolymSites = static_cast<int>(polymPosList.size());
   bootPolymPosList.clear();
-  if (!TSimSettings::SNPascertainment) {
+  if (!TSimSwitches::SNPascertainment) {
     bootPolymPosList = polymPosList;
     return;
   }
@@ -82,7 +82,7 @@ void TDemeCollection::updateBootPolymPosVector() {
   // Replicates resample the sites the data set itself uses: the ascertained ones under SNP
   // ascertainment.
   std::vector<Site> pool;
-  if (TSimSettings::SNPascertainment) {
+  if (TSimSwitches::SNPascertainment) {
     for (int i = 0; i < ascertainedSites.count; ++i) {
       const int index = ascertainedSites[i];
       if (index >= 0 && index < static_cast<int>(polymPosList.size())) pool.push_back(polymPosList[index]);
@@ -101,14 +101,14 @@ void TDemeCollection::updateBootPolymPosVector() {
 
 int TDemeCollection::numSitesUsed() const {
   const int available = static_cast<int>(bootPolymPosList.size());
-  const int cap = TSimSettings::maxNumSNPs;
+  const int cap = TSimSwitches::maxNumSNPs;
   return cap > 0 && available > cap ? cap : available;
 }
 
 void TDeme::flagSitesMeetingAscertainmentCondition(TDemeCollection& coll) {
   coll.ascertainedSites.Flush();
-  const int panel = std::min(TSimSettings::ascertainedSize, sampleSize);
-  if (!TSimSettings::SNPascertainment || panel <= 0) return;
+  const int panel = std::min(TSimSwitches::ascertainedSize, sampleSize);
+  if (!TSimSwitches::SNPascertainment || panel <= 0) return;
   int index = 0;
   for (int c = 0; c < coll.numIndependentChroms; ++c) {
     const auto* sites = sitesOf(c);
@@ -178,16 +178,16 @@ int TDemeCollection::determineAllelicSiteProperties() {
 
 int TDemeCollection::computeObsMAFSandDAFS(int replicate) {
   const std::vector<int> sizes = demeSampleSizes();
-  const bool maf = TSimSettings::compMAF;
-  const bool daf = TSimSettings::compDAF;
+  const bool maf = TSimSwitches::compMAF;
+  const bool daf = TSimSwitches::compDAF;
   const bool ok = determineAllelicSiteProperties();
   // A refused data set leaves empty spectra, never those of another data set or a part of its own.
-  if (TSimSettings::isMultiSFS) {
+  if (TSimSwitches::isMultiSFS) {
     const bool laidOut = (!maf || prepare(obsMSFS, true, sizes)) && (!daf || prepare(obsDSFS, false, sizes));
     if (!ok || !laidOut) return 0;
     return computeObsMultiSFS(maf ? obsMSFS.get() : nullptr, daf ? obsDSFS.get() : nullptr);
   }
-  if (!TSimSettings::computePooledSFS) {
+  if (!TSimSwitches::computePooledSFS) {
     if (maf) prepare(obsMAF, true, sizes, false);
     if (daf) prepare(obsDAF, false, sizes, false);
     if (!ok) return 0;
@@ -279,8 +279,8 @@ int TDemeCollection::computeObsJointMAFandDAFnew3(int i, int j, AFS* maf, AFS* d
 int TDemeCollection::computePooledSFS(int) {
   const int used = numSitesUsed();
   const double monomorphic = numSimulatedSites - used;
-  std::vector<double>* m = TSimSettings::compMAF && obsPooledMAF ? &obsPooledMAF->popAFS(0) : nullptr;
-  std::vector<double>* d = TSimSettings::compDAF && obsPooledDAF ? &obsPooledDAF->popAFS(0) : nullptr;
+  std::vector<double>* m = TSimSwitches::compMAF && obsPooledMAF ? &obsPooledMAF->popAFS(0) : nullptr;
+  std::vector<double>* d = TSimSwitches::compDAF && obsPooledDAF ? &obsPooledDAF->popAFS(0) : nullptr;
   if (m) (*m)[0] = monomorphic;
   if (d) (*d)[0] = monomorphic;
   int n = 0;
@@ -322,4 +322,21 @@ int TDemeCollection::computeObsMultiSFS(multiSFS* msfs, multiSFS* dsfs) {
     if (dsfs && !p.noDerivedAllele && !p.noAncestralAllele) dsfs->sfsEntries[flatIndex(*dsfs, derived)] += 1.0;
   }
   return 1;
+}
+
+TSiteCounts TDemeCollection::siteCounts() const {
+  TSiteCounts sites;
+  sites.numSimulatedSites = numSimulatedSites;
+  sites.numPolymSites = TSimSwitches::SNPascertainment ? numSitesUsed() : numPolymSites;
+  sites.numMultiAllelicSites = numMultiAllelicSites;
+  sites.numNoDerivedSites = numNoDerivedSites;
+  sites.numNoAncestralSites = numNoAncestralSites;
+  return sites;
+}
+
+int TDemeCollection::printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
+                                               int oneObs, bool append) const {
+  return AFS::printNumMonoAndPolymSites(
+      dir, genericName, header, numObs, oneObs, append, siteCounts(),
+      AFS::ascertainmentSuffix(TSimSwitches::SNPascertainment, TSimSwitches::ascertainedSize));
 }

@@ -316,3 +316,27 @@ TEST_F(Templates, TemplateScanFindsFreqDataAndUnusedNames) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open template file \"absent.tpl\"\n");
   EXPECT_FALSE(TSimSettings::isFREQData);
 }
+
+TEST_F(Templates, SettingsTakeTheNamesAndRuleBoundsOfTheModel) {
+  writeWholeFile("model.est",
+                 "[PARAMETERS]\n1 N unif 10 2000\n0 M unif 0 1 hide\n[RULES]\nN > 500\n"
+                 "[COMPLEX PARAMETERS]\n0 T = N*M\n");
+  TSimSettings s;
+  ASSERT_EQ(s.readEstimationFile("model.est"), 1);
+  ASSERT_EQ(s.numParamNames, 3);
+  ASSERT_EQ(s.paramNames.count, 3);
+  EXPECT_EQ(std::string(s.paramNames[0].c_str()), "N");
+  EXPECT_EQ(std::string(s.paramNames[1].c_str()), "M");
+  EXPECT_EQ(std::string(s.paramNames[2].c_str()), "T");
+  EXPECT_EQ(s.paramValueRows.count, 0);
+  const TParameter& n = s.sampleParameters.parameters[0];
+  EXPECT_TRUE(n.hasRuleMin);
+  EXPECT_EQ(n.ruleMin, 500);
+
+  TSimSettings refused;
+  writeWholeFile("bad.est", "[PARAMETERS]\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(refused.readEstimationFile("bad.est"), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(refused.numParamNames, 0);
+}
