@@ -53,7 +53,7 @@ void genealogies(benchmark::State& state) {
   long before = allocationCount.load();
   for (auto _ : state) one();
   state.counters["allocs_per_tree"] =
-      benchmark::Counter(static_cast<double>(allocationCount.load() - before) / state.iterations());
+      benchmark::Counter(static_cast<double>(allocationCount.load() - before) / static_cast<double>(state.iterations()));
   state.counters["genealogies_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 

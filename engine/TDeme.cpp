@@ -92,6 +92,7 @@ void TDeme::reset(bool recombining) {
       TNode* tip = VNL[i];
       tip->deme = tip->samplingDeme;
       tip->posInVNL = i;
+      tip->ancestor = nullptr;  // the last tree's ancestor is not this tree's
     }
     if (recombining) {
       VNLR = sampledNodes;
@@ -102,7 +103,10 @@ void TDeme::reset(bool recombining) {
       }
     }
   } else {
-    for (int i = 0; i <= sampledNodes.lastIndex; ++i) sampledNodes[i]->deme = sampledNodes[i]->samplingDeme;
+    for (int i = 0; i <= sampledNodes.lastIndex; ++i) {
+      sampledNodes[i]->deme = sampledNodes[i]->samplingDeme;
+      sampledNodes[i]->ancestor = nullptr;
+    }
     numLineages = 0;
     VNL.clear();
     if (recombining) VNLR.clear();

@@ -265,7 +265,7 @@ public:
   // the active list holds exactly the demes that say they are active (every deme with lineages
   // among them), the lineage counters match the lists (and the ancient lineages still waiting),
   // every internal node made so far is the ancestor of its two children and no younger than
-  // them, and a root is set only once one lineage is left. Otherwise false, with the first
+  // them, and a root without ancestor is set once one lineage is left. Otherwise false, with the first
   // violation described in *why when given.
   [[nodiscard]] bool verify(std::string* why = nullptr) const;
 

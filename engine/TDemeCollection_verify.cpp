@@ -102,9 +102,10 @@ bool TDemeCollection::verify(std::string* why) const {
                     " names node ", node.ancestor->pos, " as its ancestor, which does not name it back");
     }
   }
-  if (tree.root) {
-    check.require(tree.root->ancestor == nullptr, "the root has an ancestor");
-    check.require(linRemaining == 1, "the root is set with ", linRemaining, " lineages remaining");
+  // Before an ancient sample enters, the root may be the common ancestor of the lineages so far.
+  if (tree.root) check.require(tree.root->ancestor == nullptr, "the root has an ancestor");
+  if (totalLineages == 1 && tree.newNodeCount > 0) {
+    check.require(tree.root != nullptr, "one lineage is left but no root is set");
   }
   return check.ok();
 }

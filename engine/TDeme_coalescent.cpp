@@ -152,6 +152,8 @@ int TDeme::reactivateLineages(double const& t, TDemeCollection* coll) {
     if (coll->recombining && tip->samplingTime == t) VNLR.Add(tip, &TNode::posInVNLR);
   }
   coll->waitingAncientLineages -= added;
+  // The common ancestor of the lineages before them is no longer the tree's root.
+  if (added > 0) coll->tree.root = nullptr;
   return result;
 }
 

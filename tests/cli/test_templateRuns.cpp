@@ -177,7 +177,7 @@ TEST(TemplateRuns, DrawnParametersObeyTheRulesInTheFirstRun) {
   EXPECT_GE(m.time, 100);
   EXPECT_LT(m.time, 5000);
   // RESIZE = NANC / NPOP1, and the rule NANC > NPOP2.
-  EXPECT_GT(m.newSize * m.size0, m.size1 - 1e-3);
+  EXPECT_GT(m.newSize * static_cast<double>(m.size0), static_cast<double>(m.size1) - 1e-3);
 }
 
 TEST(TemplateRuns, FilesThatCannotServeTheTemplateStopBeforeTheRuns) {

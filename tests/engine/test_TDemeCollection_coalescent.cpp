@@ -403,7 +403,7 @@ TEST(TDemeCollection_coalescent, TreesThatCannotCompleteFailWithAMessage) {
   struct Case {
     const char* what;
     std::vector<int> samples;
-    long zeroSizeDeme;               // -1: none
+    int zeroSizeDeme;                // -1: none
     std::vector<std::vector<double>> rows;
     int freqResult;
     const char* message;

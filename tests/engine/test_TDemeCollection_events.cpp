@@ -98,7 +98,7 @@ TEST(TDemeCollection_events, NoMoveTowardsAnInactiveDemeIsWarnedAndTheRestApplie
     TDemeCollection& coll = model.coll;
     EXPECT_EQ(model.lineages(0), (std::vector<int>{0, 1}));
     EXPECT_EQ(model.activeList(), (std::vector<int>{0}));
-    EXPECT_DOUBLE_EQ(coll.demes[1].CTsize, 2 * c.sinkSize / TDemeCollection::CTTimeUnit);
+    EXPECT_DOUBLE_EQ(coll.demes[1].CTsize, 2 * static_cast<double>(c.sinkSize) / TDemeCollection::CTTimeUnit);
     EXPECT_EQ(coll.demes[1].growthRate, 0.003);
     EXPECT_TRUE(coll.isGrowing);
   }

@@ -130,16 +130,34 @@ std::unique_ptr<EngineModel> randomModel(Rng& rng, long seed, std::string& descr
   return model;
 }
 
+// Records the first inconsistency that verify() finds between two steps of a builder.
+struct StepChecks {
+  int steps = 0;
+  std::string firstViolation;
+  static void observe(const TDemeCollection& coll, void* context) {
+    auto& checks = *static_cast<StepChecks*>(context);
+    ++checks.steps;
+    std::string why;
+    if (checks.firstViolation.empty() && !coll.verify(&why)) {
+      checks.firstViolation = "step " + std::to_string(checks.steps) + ": " + why;
+    }
+  }
+};
+
 }  // namespace
 
 TEST(TDemeCollection_coalescent, RandomModelsBuildWellFormedTrees) {
   Rng rng(4242);
   int completed = 0, attempted = 0;
+  long totalSteps = 0;  // steps at which verify() ran
   for (int m = 0; m < 300; ++m) {
     std::string description;
     std::unique_ptr<EngineModel> model = randomModel(rng, 1000 + m, description);
     if (model->setUp() != 1) continue;
     const TTree& tree = model->coll.tree;
+    StepChecks checks;
+    model->coll.stepObserver = &StepChecks::observe;
+    model->coll.stepObserverContext = &checks;
     for (int rep = 0; rep < 20; ++rep) {
       for (bool freqData : {false, true}) {
         ++attempted;
@@ -148,6 +166,7 @@ TEST(TDemeCollection_coalescent, RandomModelsBuildWellFormedTrees) {
                               : model->coll.buildTreeNoRecContinousTime();
         testing::internal::GetCapturedStderr();
         ASSERT_TRUE(listsAreConsistent(model->coll)) << "model " << m << description;
+        ASSERT_EQ(checks.firstViolation, "") << "model " << m << (freqData ? " (FREQ)" : "") << description;
         if (result == 1) {
           ++completed;
           std::vector<int> seen(tree.numNodes(), 0);
@@ -169,7 +188,9 @@ TEST(TDemeCollection_coalescent, RandomModelsBuildWellFormedTrees) {
         model->coll.reset(model->sizes, model->growth);
       }
     }
+    totalSteps += checks.steps;
   }
   // Most models complete: a failure needs a deme of size 0 or a lineage stranded by the events.
   EXPECT_GT(completed, attempted / 2);
+  EXPECT_GT(totalSteps, 2 * attempted);  // verify() ran between the steps of every tree
 }

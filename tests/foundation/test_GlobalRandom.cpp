@@ -128,7 +128,7 @@ TEST(GlobalRandom, ExtremeSeedsGiveValidUniforms) {
 TEST(GlobalRandom, UnseededGeneratorDrawsTheSequenceOfSeedMinusOne) {
   GlobalRandom unseeded;
   ReferenceSubtractive ref(-1);
-  for (int i = 0; i < 100; ++i) ASSERT_EQ(unseeded.NormalizedFlatDistributionValue(), ref.next() * 1e-9);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(unseeded.NormalizedFlatDistributionValue(), static_cast<double>(ref.next()) * 1e-9);
 }
 
 TEST(GlobalRandom, PoissonEdgeMeans) {
