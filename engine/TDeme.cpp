@@ -6,7 +6,7 @@
 #include "engine/TTree.h"
 
 TDeme::TDeme() {
-  loci.Reallocate(10);
+  (void)loci.Reallocate(10);  // room to start with; Add grows it
   loci.delta = 100;
 }
 

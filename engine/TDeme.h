@@ -60,7 +60,7 @@ public:
   // advances). Present-day tips become the deme's lineages; ancient tips get time and sampling
   // time = the sample age truncated to whole generations, in CT units, and wait for their
   // activation. Returns 0 with a message when the tree has too few records.
-  int copy_node_pointers(TTree& tree, int& next);
+  [[nodiscard]] int copy_node_pointers(TTree& tree, int& next);
 
   // Back to the sample before a tree: present-day lineages = the sampled tips, ancient demes
   // empty, every tip back in its sampling deme; with recombining also VNLR, positions and the
@@ -96,13 +96,13 @@ public:
   // when there are two) join in the tree's next internal node, which takes the first one's slot;
   // the last lineage fills the second one's slot. 1 done; 0, changing nothing, with fewer than
   // two lineages, a size of 0 (with a message) or positions still equal after 1000 redraws.
-  int implementCoalEventCT(TDemeCollection& coll, double const& t, bool record);
+  [[nodiscard]] int implementCoalEventCT(TDemeCollection& coll, double const& t, bool record);
   // One lineage drawn at random leaves for the destination drawn from this deme's row of the
   // current matrix (diagonal skipped); an emptied deme leaves the active list, an empty
   // destination joins it (and gets its emigration rate). Returns the destination, -1 when none.
   int implementMigrEventCT(TDemeCollection& coll, double const& t, bool record);
   // The FREQ builder's forms: the same steps, keeping coll.totalMigrationRate up to date.
-  int implementCoalEventCTForFreqData(TDemeCollection& coll, double const& t, bool record);
+  [[nodiscard]] int implementCoalEventCTForFreqData(TDemeCollection& coll, double const& t, bool record);
   int implementMigrEventCTForFreqData(TDemeCollection& coll, double const& t, bool record);
 
   // Forms that also add the two branches below each new node to the collection's expected
@@ -110,17 +110,17 @@ public:
   // FREQ builder does not call them: the spectra driver adds the same branches in the same order
   // once the tree is complete (TDemeCollection::addTreeToExpectedSFS), so that a tree that fails
   // adds nothing.
-  int implementCoalEventCTForFreqDataAndUpdateSFS(TDemeCollection& coll, double const& t, bool record);
+  [[nodiscard]] int implementCoalEventCTForFreqDataAndUpdateSFS(TDemeCollection& coll, double const& t, bool record);
   int implementInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t);
   int implementMultipLeCoalEventsCTForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t,
                                                              const MY_TArrayAsVector<int>& individuals);
-  int implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t, int i, int j,
+  [[nodiscard]] int implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t, int i, int j,
                                                               bool record);
 
   // The deme's ancient sample enters the genealogy at CT time t: its sampled tips, in sample
   // order, are appended to the lineages (and to VNLR when the collection records a recombining
   // tree). Returns 1, or 0 with a message when a tip is no longer in its sampling deme.
-  int reactivateLineages(double const& t, TDemeCollection* coll);
+  [[nodiscard]] int reactivateLineages(double const& t, TDemeCollection* coll);
   // Inbreeding of the sampled individuals at CT time t: individual k owns sampled tips 2k and
   // 2k+1; every individual is tested once, in order (one draw each, selected when U <= F), then
   // the selected individuals' two copies coalesce. Returns the number coalesced; 0 when F <= 0
@@ -134,7 +134,7 @@ public:
   // Coalescence of the lineages at positions i and j (no draw): the new node takes slot i, the
   // last lineage fills slot j; coll.totalMigrationRate drops by this deme's emigration rate.
   // 1 done; 0 as implementCoalEventCT refuses, or for positions that are equal or out of range.
-  int implementCoalEventCTOfTwoGenesForInbreeding(TDemeCollection& coll, double const& t, int i, int j,
+  [[nodiscard]] int implementCoalEventCTOfTwoGenesForInbreeding(TDemeCollection& coll, double const& t, int i, int j,
                                                   bool record);
 
   // ---- Spectra of a simulated data set (stats/obsSFSFromLoci.cpp) ----

@@ -17,7 +17,7 @@ bool diagonalWarningGiven = false;
 }  // namespace
 
 TDemeCollection::~TDemeCollection() {
-  if (tempFilesFlag) removeTempFiles();
+  if (tempFilesFlag) (void)removeTempFiles();  // reported by removeTempFiles; a destructor cannot fail
   delete[] demes;
   delete secondTree;
   delete currentEventLog;
@@ -157,7 +157,7 @@ int TDemeCollection::createLineages(const MY_TArrayAsVector<int>& sizes, int mar
   if (sizes.count == numDemes) {
     if (!initialize_samp_size(sizes)) return 0;
   } else if (!keepSizesOnMismatch) {
-    countMatches(sizes.count, "sample sizes");
+    (void)countMatches(sizes.count, "sample sizes");  // prints the message
     return 0;
   }
   int total = 0;

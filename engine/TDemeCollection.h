@@ -161,27 +161,27 @@ public:
   // stay); each deme's initial emigration rate comes from the first matrix. A matrix with a
   // non-zero diagonal is warned about once per process: the diagonal is not a rate. Returns
   // numDemes, or 0 with a message.
-  int create_demes(const MY_TArrayAsVector<TMigrationMatrix>* matrices);
+  [[nodiscard]] int create_demes(const MY_TArrayAsVector<TMigrationMatrix>* matrices);
   // Deme sizes in gene copies; also the CT sizes. 0 when the count differs from numDemes or a
   // size is negative.
-  int initialize_deme_size(const MY_TArrayAsVector<long>& sizes);
+  [[nodiscard]] int initialize_deme_size(const MY_TArrayAsVector<long>& sizes);
   // Growth rates, the collection's growth flag and initIsGrowthRate. 0 on a count mismatch
   // (growth flags then false).
-  int initialize_growth_rates(const MY_TArrayAsVector<double>& rates);
+  [[nodiscard]] int initialize_growth_rates(const MY_TArrayAsVector<double>& rates);
   // Replaces the event list by the given events in sorted order. 0 (list unchanged) when an
   // event names a deme or a matrix that does not exist, or holds a value that is not finite.
-  int initialize_events(const MY_TSArrayAsVector<THistoricalEvent>& newEvents);
+  [[nodiscard]] int initialize_events(const MY_TSArrayAsVector<THistoricalEvent>& newEvents);
   // Sample sizes (and lineage counts). 0 on a count mismatch or a negative size.
-  int initialize_samp_size(const MY_TArrayAsVector<int>& sizes);
+  [[nodiscard]] int initialize_samp_size(const MY_TArrayAsVector<int>& sizes);
   // Sample ages in generations. 0 on a count mismatch or an age that is negative or not finite.
-  int initialize_sample_ages(const MY_TArrayAsVector<double>& ages);
-  int initialize_inbreeding_coefficients(const MY_TArrayAsVector<double>& coefs);
+  [[nodiscard]] int initialize_sample_ages(const MY_TArrayAsVector<double>& ages);
+  [[nodiscard]] int initialize_inbreeding_coefficients(const MY_TArrayAsVector<double>& coefs);
   // Sets the sample sizes, allocates the tree (2n - 1 records for the n sampled gene copies)
   // and hands each deme its tips, deme 0 first. Returns 0 with a message on a count mismatch,
   // an empty sample or a memory failure.
-  int create_lineagesNoRec(const MY_TArrayAsVector<int>& sizes, int const& markers);
+  [[nodiscard]] int create_lineagesNoRec(const MY_TArrayAsVector<int>& sizes, int const& markers);
   // The same for the likelihood maximisation: a count mismatch keeps the present sample sizes.
-  int create_lineagesNoRecForBrent(const MY_TArrayAsVector<int>& sizes, int const& markers);
+  [[nodiscard]] int create_lineagesNoRecForBrent(const MY_TArrayAsVector<int>& sizes, int const& markers);
   // invNChoose2 with entries 0..2n: 0, 0, then 2 / (k (k - 1)).
   static void calcInvNChoose2(int const& n);
 
@@ -212,7 +212,7 @@ public:
 
   // Every deme with a sample gets n empty locus slots (old loci freed when owned). 0 when
   // memory is short.
-  int ReserveLoci(int n);
+  [[nodiscard]] int ReserveLoci(int n);
   // Frees the owned loci of every deme; the slots stay.
   void flushLoci();
 
@@ -223,7 +223,7 @@ public:
   // record, logs every partial-move migrant and then the event. The emigration rates of the
   // active demes are the caller's to recompute once every event of time t is applied.
   // Returns 1, or 0 with a message.
-  int implementEventCT(int const& index, double t, bool record);
+  [[nodiscard]] int implementEventCT(int const& index, double t, bool record);
   // Appends one step to the current event log (created on first use).
   void logTinyEvent(const TTinyEvent& step);
 
@@ -243,7 +243,7 @@ public:
   // left that could join the remaining lineages (a deme of size 0 offers no coalescence, with a
   // warning); 0, with that message and the lineages remaining, after maxTreeSteps steps; 0 with
   // a message when the collection is not ready (startTreeCT).
-  int buildTreeNoRecContinousTime();
+  [[nodiscard]] int buildTreeNoRecContinousTime();
   // The same for expected spectra: migration starts from the initial emigration rates and the
   // total migration rate is kept step by step; once no event is left, migration is impossible
   // and one non-growing deme holds every lineage, the remaining waits are their expected values.
@@ -251,7 +251,7 @@ public:
   // tree.newNodeCount - 1, are in the order of their coalescences; -1000001 after 1000001 steps,
   // minus the steps done when the lineages cannot join, 0 when the collection is not ready, each
   // with a message. The spectra are the caller's to update, from completed trees only.
-  int buildTreeNoRecContinousTimeForFreqData();
+  [[nodiscard]] int buildTreeNoRecContinousTimeForFreqData();
 
   // Called before every step of both builders and once after the last, when set: tests check
   // verify() with it. Not copied.
@@ -282,13 +282,13 @@ public:
   // implementEventCT, then the emigration rates of the active demes from the current matrix and
   // the total migration rate of the FREQ builder (0 once migration is off). Returns as
   // implementEventCT.
-  int implementEventCTForFreqData(int const& index, double t, bool record);
+  [[nodiscard]] int implementEventCTForFreqData(int const& index, double t, bool record);
   // Sum of lineages x emigration rate over the active demes.
   double sumMigrationRates() const;
 
   // ---- Temporary per-individual files (TDemeCollection_tempFiles.cpp) ----
   // Removes this collection's temporary files and directory; 1 on success.
-  int removeTempFiles();
+  [[nodiscard]] int removeTempFiles();
 
   // ---- Expected spectra from tree branches (TDemeCollection_expectedSFS.cpp) ----
   // Adds the branches of the finished tree to the expected spectra, coalescence by coalescence
@@ -321,14 +321,14 @@ public:
                                               int oneObs, bool append) const;
   // Counts and flags of every site in use. 0, with a message naming the site, when a site is
   // not DNA or SNP data (a state outside 0..3, or another data type): nothing is counted then.
-  int determineAllelicSiteProperties();
+  [[nodiscard]] int determineAllelicSiteProperties();
   // Observed spectra of the sites in use (multidimensional, per-deme and pair, or pooled, as
   // the switches ask). 0, with the spectra emptied, when the site properties are refused.
-  int computeObsMAFSandDAFS(int replicate);
+  [[nodiscard]] int computeObsMAFSandDAFS(int replicate);
   // Adds the sites to the pair matrices of demes i > j.
   int computeObsJointMAFandDAFnew3(int i, int j, AFS* maf, AFS* daf, int replicate);
-  int computePooledSFS(int replicate);
-  int computeObsMultiSFS(multiSFS* msfs, multiSFS* dsfs);
+  [[nodiscard]] int computePooledSFS(int replicate);
+  [[nodiscard]] int computeObsMultiSFS(multiSFS* msfs, multiSFS* dsfs);
   // State of gene copy g of deme d at entry (c, k) of a site list.
   short stateAt(int d, int g, const std::pair<int, int>& site) const;
 
@@ -344,19 +344,19 @@ public:
 private:
   // Start of a tree for both builders; 0 with a message when there is no generator, a deme's
   // lineage count does not match its lineage list or invNChoose2 is too short.
-  int startTreeCT(bool freqData);
+  [[nodiscard]] int startTreeCT(bool freqData);
   // Body of both builders (TDemeCollection_coalescent.cpp).
   template <bool freqData>
-  int buildTreeCT();
+  [[nodiscard]] int buildTreeCT();
   bool zeroSizeWarningGiven = false;  // the zero-size warning of the current tree was written
 
-  int createLineages(const MY_TArrayAsVector<int>& sizes, int markers, bool keepSizesOnMismatch);
+  [[nodiscard]] int createLineages(const MY_TArrayAsVector<int>& sizes, int markers, bool keepSizesOnMismatch);
   // Sizes in gene copies and CT units / growth rates and the growth flag, one per deme (counts
   // already checked).
   void applyDemeSizes(const MY_TArrayAsVector<long>& sizes);
   void applyGrowthRates(const MY_TArrayAsVector<double>& rates);
   // 1 when count equals numDemes; else a message naming what and 0.
-  int countMatches(int count, const char* what) const;
+  [[nodiscard]] int countMatches(int count, const char* what) const;
 };
 
 // Text dump of the demes, matrices and events.

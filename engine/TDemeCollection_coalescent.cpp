@@ -145,7 +145,7 @@ int TDemeCollection::buildTreeCT() {
         TDeme& deme = demes[activeDemes[0]];
         if (!deme.isGrowing && deme.CTsize > 0.0 && deme.numLineages >= 2) {
           t += deme.CTsize * invNChoose2[deme.numLineages];
-          deme.implementCoalEventCTForFreqData(*this, t, false);
+          if (!deme.implementCoalEventCTForFreqData(*this, t, false)) return -static_cast<int>(steps);
           continue;
         }
       }
@@ -211,11 +211,10 @@ int TDemeCollection::buildTreeCT() {
     t += best;
     if (isGrowing) adjustDemeSizesCT(t);
     if (coalescing) {
-      if constexpr (freqData) {
-        coalescing->implementCoalEventCTForFreqData(*this, t, false);
-      } else {
-        coalescing->implementCoalEventCT(*this, t, false);
-      }
+      // A coalescence that cannot be made (reported by the deme) fails the tree.
+      const int joined = freqData ? coalescing->implementCoalEventCTForFreqData(*this, t, false)
+                                  : coalescing->implementCoalEventCT(*this, t, false);
+      if (!joined) return freqData ? -static_cast<int>(steps) : 0;
       continue;
     }
     // Draw: the source deme, by its share of the total migration rate.

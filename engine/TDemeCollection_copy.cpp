@@ -1,6 +1,7 @@
 // Full copy of a deme collection: what each batch of a parallel region works on.
 
 #include <algorithm>
+#include <new>
 
 #include "engine/TDemeCollection.h"
 
@@ -23,7 +24,8 @@ void retargetList(TNodeArray& dst, const TNodeArray& src, TTree& tree) {
 void copyTree(TTree& dst, const TTree& src) {
   const int used = src.nodes.used;
   if (used != dst.nodes.used || dst.demeCountsSize != src.demeCountsSize) {
-    dst.nodes.allocate(used, src.demeCountsSize);
+    // A copy cannot report: short of memory it throws, and the batch that copies fails.
+    if (!dst.nodes.allocate(used, src.demeCountsSize) && used > 0) throw std::bad_alloc();
   }
   for (int i = 0; i < dst.nodes.used; ++i) {
     TNode& node = dst.nodes.nodes[i];

@@ -31,7 +31,7 @@ public:
 
   // 1 when the event can be applied to demes 0..numDemes-1 with matrices 0..numMatrices-1;
   // else 0 with a message naming the event (number, from 1, and time).
-  int checkEvent(int numDemes, int numMatrices, int number) const;
+  [[nodiscard]] int checkEvent(int numDemes, int numMatrices, int number) const;
 };
 
 inline int64_t sortKey(const THistoricalEvent& e) { return e.time; }

@@ -7,7 +7,8 @@
 
 TMigrationMatrix::TMigrationMatrix(const TMigrationMatrix& other) { *this = other; }
 
-TMigrationMatrix::TMigrationMatrix(char const* name) { read_from_file(name); }
+// A failed read (reported) leaves an empty matrix, which create_demes refuses.
+TMigrationMatrix::TMigrationMatrix(char const* name) { (void)read_from_file(name); }
 
 TMigrationMatrix::TMigrationMatrix(int const& n, Matrix_Type const& type, double const& value) {
   size = type == TORUS_STEPPING_STONE ? n * n : n;

@@ -31,7 +31,7 @@ public:
 
   // Frees any old rows and allocates size x size zeros. Returns 1, or 0 (matrix empty) with a
   // message when memory is short or size is negative.
-  int allocate_matrix();
+  [[nodiscard]] int allocate_matrix();
   // Frees the rows; size 0. Returns 1.
   int de_allocate_matrix();
   // Every entry, diagonal included, becomes v; 0 when not allocated.
@@ -55,8 +55,8 @@ public:
 
   // Reads fileName: 1 on success, 0 with a message when the file cannot be opened or holds no
   // complete matrix.
-  int read_from_file();
-  int read_from_file(char const* name);
+  [[nodiscard]] int read_from_file();
+  [[nodiscard]] int read_from_file(char const* name);
 };
 
 std::ostream& operator<<(std::ostream& os, const TMigrationMatrix& m);

@@ -58,7 +58,7 @@ TTree::TTree(int const& tips) {
   candidates.ownsElements = false;
   if (tips >= 1) {
     n = tips;
-    nodes.allocate(2 * tips - 1, 0);
+    (void)nodes.allocate(2 * tips - 1, 0);  // short of memory the tree holds no record: builders refuse it
   }
 }
 

@@ -22,13 +22,13 @@ public:
   // Replaces the records by n default ones numbered 0..n-1; with countsSize > 0 each gets a
   // zeroed demeCounts array of that many entries. Returns 1, or 0 (vector empty) when memory
   // is short.
-  int allocate(int n, int countsSize);
+  [[nodiscard]] int allocate(int n, int countsSize);
   // Frees every record (with its site list and deme counts); pointer null, used and capacity 0.
   void deleteArray();
   // Copies the used records of src (site lists and deme counts deep; storage grows only when
   // src holds more records), then points every copied node's desc1, desc2 and ancestor at the
   // record of the same slot in tree's nodes. Returns 1, or 0 (vector empty) when memory is short.
-  int copyVecTreeForRecs(const TVecNodes& src, const TTree& tree);
+  [[nodiscard]] int copyVecTreeForRecs(const TVecNodes& src, const TTree& tree);
 };
 
 // Gene tree of n sampled tips held as 2n - 1 node records: tips in slots 0..n-1 in sample order,
@@ -64,7 +64,7 @@ public:
   // Keeps the records when they exist for the same tip count and deme count; otherwise
   // reallocates 2n - 1 numbered records, each with zeroed deme counts of TNode::numPop entries.
   // Returns 1, or 0 with a message for n < 1 or a memory failure.
-  int allocate_tree(int const& tips);
+  [[nodiscard]] int allocate_tree(int const& tips);
   // Frees every record; the spare vector's used count becomes 0.
   void deleteNodes();
 

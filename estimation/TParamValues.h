@@ -23,5 +23,5 @@ public:
   my_string& operator[](int i) { return values[i]; }
   const my_string& operator[](int i) const { return values[i]; }
   // Appends a text; false when the row cannot grow.
-  bool add(const my_string& text);
+  [[nodiscard]] bool add(const my_string& text);
 };

@@ -102,10 +102,10 @@ public:
   // "isInt name prior min max [output] [hide] [bounded]": isInt 0 or 1, a prior word with "unif"
   // (log-uniform when it also holds "log"), finite min and max. Hidden only with "hide" and
   // without "output".
-  int readSimpleParameter(const my_string& line, int lineNumber);
+  [[nodiscard]] int readSimpleParameter(const my_string& line, int lineNumber);
   // "isInt name = equation [output|hide]": the equation (blanks removed) is parsed against
   // previous. Removes the output/hide word from line.
-  int readComplexParameter(my_string& line, const MY_TArrayAsVector<TParameter>& previous, int lineNumber);
+  [[nodiscard]] int readComplexParameter(my_string& line, const MY_TArrayAsVector<TParameter>& previous, int lineNumber);
 };
 
 // Index of the first parameter among the first numToSearch of params (all when negative) whose

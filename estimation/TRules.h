@@ -29,5 +29,5 @@ public:
   // Estimation-file line reader (estimation/estimationFile.cpp): cuts the "//" comment and
   // removes the blanks of line; 0 when nothing is left, else sets the rule (setFromText) and
   // returns 1.
-  int read(my_string& line, const MY_TArrayAsVector<TParameter>& previous, int lineNumber);
+  [[nodiscard]] int read(my_string& line, const MY_TArrayAsVector<TParameter>& previous, int lineNumber);
 };

@@ -43,12 +43,12 @@ public:
 
   // Evaluates every complex parameter in order. False when one has no finite value (it and the
   // ones after it keep their previous values); the message names it when report is set.
-  bool computeComplexParameters(bool report = true);
+  [[nodiscard]] bool computeComplexParameters(bool report = true);
   // Draws every simple parameter from its prior and computes the complex ones, until the rules
   // hold; at most 100 attempts. An attempt whose complex values are not all finite fails like a
   // broken rule. False, after a message on the error stream, when no attempt succeeds (the last
   // attempt's values stay) or when a rule has no condition.
-  bool drawParameterValues(GlobalRandom& rng);
+  [[nodiscard]] bool drawParameterValues(GlobalRandom& rng);
   // Derives ruleMin / ruleMax of every parameter from the rules and the current values, keeping
   // the tightest bound on each side; bounds from earlier calls are cleared first.
   void defineSearchRangesBoundariesAccordingToRules();
@@ -71,7 +71,7 @@ public:
   // before the first header are skipped. 1 when read; 0 after a message on the error stream when
   // the file cannot be opened or read, a line or header is refused, or no simple parameter is
   // defined (what was read before the refusal stays in the model).
-  int readEstimationFile(const my_string& path);
+  [[nodiscard]] int readEstimationFile(const my_string& path);
 
 private:
   void writeParameterLine(std::ostream& os, bool header, bool withLhoodColumns, bool hiddenToo) const;

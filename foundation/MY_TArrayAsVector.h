@@ -59,7 +59,7 @@ public:
   }
 
   // Exactly n fresh slots (no extra one), count 0; returns 1, or 0 on failure (array unchanged).
-  int Reallocate(const int& n) {
+  [[nodiscard]] int Reallocate(const int& n) {
     int size = n < 0 ? 0 : n;
     T* fresh = nullptr;
     try {
@@ -77,7 +77,7 @@ public:
 
   // n slots, the first min(n, limit) items carried over; the count is cut to n when above it.
   // Returns n, or 0 on failure (array unchanged).
-  int Resize(const int& n) {
+  [[nodiscard]] int Resize(const int& n) {
     if (n < 0) return 0;
     T* fresh = nullptr;
     try {
@@ -102,7 +102,7 @@ public:
   }
 
   // Same result as Resize: items are always assigned one by one.
-  int ResizeCarefully(const int& n) { return Resize(n); }
+  [[nodiscard]] int ResizeCarefully(const int& n) { return Resize(n); }
 
   // Copy of all limit slots with count, second counter and delta (not the initial limit).
   void directMemCopy(const MY_TArrayAsVector& other) { *this = other; }

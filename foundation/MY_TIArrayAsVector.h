@@ -58,7 +58,7 @@ public:
   }
 
   // deleteArray, then n null slots; returns 1, or 0 when the slots cannot be allocated.
-  int Reallocate(const int& n) {
+  [[nodiscard]] int Reallocate(const int& n) {
     deleteArray();
     int size = n < 0 ? 0 : n;
     try {

@@ -9,7 +9,7 @@ bool isInteger(const std::string& s);
 // Creates the directory (mode 0755) when path does not exist. True when path is a directory
 // afterwards; false when creation failed or path is something else. Prints nothing: callers
 // report the failure.
-bool makeDir(const char* path);
+[[nodiscard]] bool makeDir(const char* path);
 
 // True when path can be opened as a directory.
 bool checkDirExist(const char* path);

@@ -315,7 +315,7 @@ bool AnyOption::processFile() {
 
 void AnyOption::processOptions() {
   if (CommandSet()) processCommandArgs();
-  if (FileSet()) processFile();
+  if (FileSet() && !processFile()) std::cerr << "Unable to read the option file \"" << fileName_ << "\"" << std::endl;
 }
 
 int AnyOption::fileSlot(std::string_view name, bool wantValue) const {

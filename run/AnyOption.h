@@ -69,8 +69,8 @@ class AnyOption {
   // Resource file of "name : value" lines and flag-name lines ('#' starts a comment line).
   void useFiileName(const char* fileName);
   // Returns false when the file cannot be read.
-  bool processFile();
-  bool processFile(const char* fileName);
+  [[nodiscard]] bool processFile();
+  [[nodiscard]] bool processFile(const char* fileName);
   // Parses the stored command line, then the stored resource file.
   void processOptions();
 

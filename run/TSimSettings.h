@@ -141,7 +141,7 @@ public:
   // Sets up demeCollection from the arrays read, in the fixed order (create_demes ...
   // initialize_inbreeding_coefficients, create_lineagesNoRec) and primes its per-chromosome
   // fields from the first chromosome structure. 1, or 0 after a message on std::cerr.
-  int setUpDemeCollection();
+  [[nodiscard]] int setUpDemeCollection();
 
   // ======================================================================================
   // run/TSimSettings_chromStructures.cpp: chromosome structures
@@ -167,19 +167,19 @@ public:
   // structures. 0 when the stream is failed at entry (nothing changed) or when the file is
   // refused (one line on std::cerr naming the section and line); else 1. With `echo` the record
   // is written to "./" + simParamFileName. `run` is not used.
-  int readInputFile(std::istream& is, bool newStructures, int run, bool echo);
+  [[nodiscard]] int readInputFile(std::istream& is, bool newStructures, int run, bool echo);
   // Derives the output names from `name`, creates the output directory workingDirectory and
   // reads the file. 0 when the directory cannot be made, the file cannot be opened or is refused.
-  int readInputFile(const my_string& name, bool newStructures, int run, bool echo);
+  [[nodiscard]] int readInputFile(const my_string& name, bool newStructures, int run, bool echo);
   // The read of one run: the parameter file, or the file made from the template. 1, or 0 after
   // a message on std::cerr.
-  int readInputFiles(const bool& hasTpl, const bool& drawParams, const my_string& parName,
+  [[nodiscard]] int readInputFiles(const bool& hasTpl, const bool& drawParams, const my_string& parName,
                      const my_string& tplName, const int& run);
   // Reads parText without echo.
-  int readParFileFromString(bool newStructures, int run);
+  [[nodiscard]] int readParFileFromString(bool newStructures, int run);
   // Closes the ".simparam" record of the run (main writes its last lines first). 1, or 0 when
   // the record could not be written, after a message on std::cerr.
-  static int closeSimParamRecord();
+  [[nodiscard]] static int closeSimParamRecord();
 
   // ======================================================================================
   // run/TSimSettings_dataDriver.cpp: driver for genetic data, output files of a data set and
@@ -204,11 +204,11 @@ public:
   // "badParams.txt"), adds nothing and is not retried. Returns the number of genealogies added
   // (the spectra's simulation count), or 0 with a message when every genealogy failed or the
   // batches cannot run (no genealogy asked, generators not seeded, memory). `counter` is not used.
-  int generateSFSPerSimulation(int numSims, int& counter);
+  [[nodiscard]] int generateSFSPerSimulation(int numSims, int& counter);
   // One genealogy on this object's collection: its branches into the collection's expected
   // spectra, then the collection is reset for the next one (also after a failure). 1, or 0 when
   // the coalescent failed (reported, nothing added). `sim` is not used.
-  int generateTreeAndUpdateSFSFast(const int& sim);
+  [[nodiscard]] int generateTreeAndUpdateSFSFast(const int& sim);
   // Adds the other settings' (or a batch's) expected spectra of the kinds in use into this
   // collection's spectra.
   void aggregateExpSFS(const TSimSettings& other);
@@ -221,7 +221,7 @@ public:
   // tableName is opened when stream is null, and with readObs its header line is written:
   // parameter names (estimation model with estHeader, template names with defHeader), then one
   // likelihood column per observed data set. 1, or 0 after a message on std::cerr.
-  int readObservedSFS(bool inParentDir, const bool& readObs, TObsAFS*& obs, std::ofstream*& stream,
+  [[nodiscard]] int readObservedSFS(bool inParentDir, const bool& readObs, TObsAFS*& obs, std::ofstream*& stream,
                       const bool& estHeader, const bool& defHeader, const my_string& tableName);
 
   // ======================================================================================
@@ -234,44 +234,44 @@ public:
   // Reads the estimation file into sampleParameters, derives the rule bounds, makes paramNames
   // the names of the model (simple, then complex) and empties paramValueRows. 1, or 0 after a
   // message.
-  int readEstimationFile(const my_string& path);
+  [[nodiscard]] int readEstimationFile(const my_string& path);
   // Reads a definition file: a line of names, then one row of values per non-blank line (row i
   // serves run i). Every row has one value per name. With simpleOnly the names are the simple
   // parameters of sampleParameters in their order, the values numbers, and each row gains the
   // complex parameters computed from them ("%i" / "%.8e"); the model keeps the last row's
   // values. Sets paramNames, numParamNames, paramValueRows and numDefinitionRows. 1, or 0 after
   // a message naming the line (also for a file without a row). `tpl` is not used.
-  int readDefinitionFile(const my_string& def, const my_string& tpl, const bool& simpleOnly);
+  [[nodiscard]] int readDefinitionFile(const my_string& def, const my_string& tpl, const bool& simpleOnly);
   // Draws sampleParameters under its rules with demeCollection's generator and appends the row
   // of their texts to paramValueRows. 1, or 0 after a message (nothing appended).
-  int drawParametersFromDistributions();
+  [[nodiscard]] int drawParametersFromDistributions();
   // Row `row` < 0: the first numParamNames names, tab-separated; else that row's texts. No end of
   // line; nothing for a row that does not exist.
   void writeParametersFromDef(std::ostream& os, int row) const;
   // Sets isFREQData when a line of the template holds "FREQ", and warns on the error stream about
   // every parameter name that neither the template nor an equation of the model uses. 1, or 0
   // after a message when it cannot be read.
-  int scanTplFile(const char* file);
+  [[nodiscard]] int scanTplFile(const char* file);
 
   // Substitutes value row `run` into the template `tpl` and writes the parameter file `par`
   // (truncating). When the row was made from the model (a draw, or a definition row with
   // simpleOnly) the model takes its values. 0 when the template cannot be opened (no message:
   // the caller names the template), or after a message when it cannot be read, the row is
   // missing or short, `par` is the template or cannot be written.
-  int createParFileFromTemplateFile(const my_string& tpl, const my_string& par, int run);
+  [[nodiscard]] int createParFileFromTemplateFile(const my_string& tpl, const my_string& par, int run);
   // The forms below run inside the output directory: the template is tplFileName when absolute,
   // else "../" + tplFileName. The best-parameter file is the template name without directory and
   // extension + "_maxL.par", in the current directory.
   // Substitutes `row` and writes tplParFileName, or with maxL the best-parameter file. 1, or 0
   // after a message.
-  int createParFileFromTemplateFile(TParamValues& row, bool maxL);
+  [[nodiscard]] int createParFileFromTemplateFile(TParamValues& row, bool maxL);
   // Substitutes `row` into tplText (read at first use) and stores the result in parText; with
   // maxL also writes the best-parameter file. 1, or 0 after a message.
-  int createParFileFromTemplateFileNew(TParamValues& row, bool maxL);
+  [[nodiscard]] int createParFileFromTemplateFileNew(TParamValues& row, bool maxL);
   // Best-parameter file: the model takes bestParameters (same layout), recomputes its complex
   // parameters and the template filled with all their texts is written as with maxL. 1, or 0
   // after a message.
-  int createParFileFromTemplateFile(const MY_TArrayAsVector<TParameter>& bestParameters);
+  [[nodiscard]] int createParFileFromTemplateFile(const MY_TArrayAsVector<TParameter>& bestParameters);
 
   // ======================================================================================
   // The likelihood maximisation drives these settings from the layer above (maximisation/).

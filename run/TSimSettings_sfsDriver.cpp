@@ -76,9 +76,9 @@ BatchResult runBatch(const TSimSettings& settings, int b, int count) {
 int TSimSettings::generateTreeAndUpdateSFSFast(const int&) {
   TDemeCollection& c = demeCollection;
   c.totPolymSites = 0;
-  c.initialize_samp_size(sampleSizes);
   treeCounter = 0;
-  const int result = c.buildTreeNoRecContinousTimeForFreqData();
+  // A sample the collection refuses fails the genealogy as the coalescent would.
+  const int result = c.initialize_samp_size(sampleSizes) ? c.buildTreeNoRecContinousTimeForFreqData() : 0;
   if (result != 1) {
 #pragma omp critical
     {

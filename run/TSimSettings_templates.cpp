@@ -196,7 +196,9 @@ int TSimSettings::readDefinitionFile(const my_string& def, const my_string& /*tp
       return refuse(std::to_string(words.size()) + " values for " + std::to_string(width) + " parameter names");
     }
     auto row = std::make_unique<TParamValues>();
-    for (const std::string& w : words) row->add(my_string(w.c_str()));
+    for (const std::string& w : words) {
+      if (!row->add(my_string(w.c_str()))) return refuse("not enough memory for the values");
+    }
     if (simpleOnly) {
       for (int i = 0; i < width; ++i) {
         TParameter& p = model.parameters[i];
@@ -210,7 +212,9 @@ int TSimSettings::readDefinitionFile(const my_string& def, const my_string& /*tp
         p.value = v;
       }
       if (!model.computeComplexParameters()) return refuse("the complex parameters cannot be computed");
-      for (int i = width; i < model.getNumParameters(); ++i) row->add(model.parameters[i].valueText());
+      for (int i = width; i < model.getNumParameters(); ++i) {
+        if (!row->add(model.parameters[i].valueText())) return refuse("not enough memory for the values");
+      }
       for (int i = 0; i < model.getNumParameters(); ++i) row->modelValues.push_back(model.parameters[i].value);
     }
     if (row->size() != numParamNames || !paramValueRows.Add(row.get())) {

@@ -12,15 +12,15 @@ class TSimSettings;
 class TObsAFS;
 
 // n simulated data sets with their project files, trees and spectra. 1, or 0 after a message.
-int callGenerateDataPerSimulation(TSimSettings& run, int n, int& totalSimulations, bool genotypic, bool phased,
+[[nodiscard]] int callGenerateDataPerSimulation(TSimSettings& run, int n, int& totalSimulations, bool genotypic, bool phased,
                                   int numBoot, double* mafLhoods, double* dafLhoods, bool& observedFound,
                                   bool dadiOutput, bool oneFilePerJob, std::ofstream& batchList);
 // Maximum-likelihood estimation of the run's parameters (FREQ data with -M). 1, or 0 after a message.
-int callPerformBrenMinimization(TSimSettings& run, int r, int n, int maxNumSims, int minLoops, int maxLoops,
+[[nodiscard]] int callPerformBrenMinimization(TSimSettings& run, int r, int n, int maxNumSims, int minLoops, int maxLoops,
                                 TObsAFS*& observed, std::ofstream*& lhoodTable, double stopCriterion,
                                 std::ofstream*& secondStream);
 
 // ---- NEXUS tree files (-T) ----
 
-int callWritePAUPHeader(TSimSettings& run);
-int callWritePAUPTreeFooter(TSimSettings& run, int n);
+[[nodiscard]] int callWritePAUPHeader(TSimSettings& run);
+[[nodiscard]] int callWritePAUPTreeFooter(TSimSettings& run, int n);

@@ -13,16 +13,16 @@ class TObsAFS;
 // Creates, zeroed, the spectra that TSimSettings::compMAF and compDAF ask for, minor allele first:
 // pooled (computePooledSFS), multidimensional (isMultiSFS) or per deme and pair. 1, or 0 after
 // "Exiting program!" on std::cerr when a multidimensional layout is refused.
-int prepareExpectedSpectra(TExpectedSFS& s, const std::vector<int>& sampleSizes);
+[[nodiscard]] int prepareExpectedSpectra(TExpectedSFS& s, const std::vector<int>& sampleSizes);
 
 // Every spectrum of the active layout (the two multidimensional ones with -u, else the others)
 // counts numSims simulations.
 void setSimulationCount(TExpectedSFS& s, int numSims);
 
 // Turns the active spectra into relative values for the likelihoods. 1, or 0 after a message.
-int setRelativeValues(TExpectedSFS& s, const TObsAFS* observed);
+[[nodiscard]] int setRelativeValues(TExpectedSFS& s, const TObsAFS* observed);
 
 // Writes the spectrum files of the active layout, minor allele first, into directory `dir` with
 // names from `stem`. The first run writes the headers, later runs append. 1, or 0 after a message.
-int writeExpectedSpectraFiles(const TExpectedSFS& s, const std::string& dir, const std::string& stem,
+[[nodiscard]] int writeExpectedSpectraFiles(const TExpectedSFS& s, const std::string& dir, const std::string& stem,
                               bool firstRun, int numObs);

@@ -41,7 +41,7 @@ void cleanStaticArrays();
 
 // Fills the master settings: template names, run count, estimation or definition file, template
 // scan. 1, or 0 after a message on std::cerr.
-int prepareMasterSettings(const RunOptions& options, TSimSettings& master);
+[[nodiscard]] int prepareMasterSettings(const RunOptions& options, TSimSettings& master);
 
 // Performs every run, then prints the total execution time. Returns the exit status.
 int performRuns(const RunOptions& options, const TSimSettings& master, long seed, const ProgramClock& clock);

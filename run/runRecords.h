@@ -11,11 +11,11 @@
 // otherwise the run's line is appended. Each array holds numObs values (simulation-major: entry
 // s x (b + 1) + j is data set s, bootstrap j); a null array is left out. Values print in fixed
 // notation with 5 decimals ("nan" for values never computed). 1, or 0 after a message.
-int writeObservedLikelihoods(const std::string& path, bool writeHeader, int numObs,
+[[nodiscard]] int writeObservedLikelihoods(const std::string& path, bool writeHeader, int numObs,
                              const std::vector<double>* mafLhoods, const std::vector<double>* dafLhoods);
 
 // Creates the missing directories above `fileName`. 1, or 0 after a message.
-int makeParentDirectories(const std::string& fileName);
+[[nodiscard]] int makeParentDirectories(const std::string& fileName);
 
 // Seconds in fixed notation with 3 decimals, as every timing line shows them.
 std::string formatSeconds(double seconds);

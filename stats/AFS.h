@@ -99,7 +99,7 @@ public:
   // Turns absolute values into relative ones (divided by the tree length, or under SNP
   // ascertainment by each deme's own sum) and fills minSFS. Returns 0 with a message, cells
   // unchanged, when the tree length is 0 without SNP ascertainment (no genealogy was added).
-  int setAFSRelativeValuesAndComputeMinSFS(bool snpAscertainment);
+  [[nodiscard]] int setAFSRelativeValuesAndComputeMinSFS(bool snpAscertainment);
   // Conditions on polymorphic sites: cells other than the monomorphic one divided by 1 - that cell.
   void rescaleSFSForPolymorphicSites(bool vectorsOnly);
   // Same for folded spectra: cells other than the monomorphic one divided by their own sum.
@@ -134,9 +134,9 @@ public:
   // Each reads one observation from stream position pos (skipping the count and label lines when
   // pos is 0) and sets pos after it. They return 0 with a message naming the file, the
   // observation (from 1) and the row when a line is short or holds something that is not a number.
-  int readObsPopAFS(std::istream& is, int deme, long& pos, const std::string& fileName, int obs);
-  int readObsPopPairAFS(std::istream& is, int i, int j, long& pos, const std::string& fileName, int obs);
-  int readPooledObsPopAFS(std::istream& is, long& pos, int n, const std::string& fileName, int obs);
+  [[nodiscard]] int readObsPopAFS(std::istream& is, int deme, long& pos, const std::string& fileName, int obs);
+  [[nodiscard]] int readObsPopPairAFS(std::istream& is, int i, int j, long& pos, const std::string& fileName, int obs);
+  [[nodiscard]] int readPooledObsPopAFS(std::istream& is, long& pos, int n, const std::string& fileName, int obs);
 
   // ---- Spectrum files (AFS_files.cpp) ----------------------------------------------------------
   // Name suffix of spectrum files: "-asc" and the panel size under SNP ascertainment, else "".
@@ -147,20 +147,20 @@ public:
 
   // The file writers return 1, or 0 with a message naming the file when a cell is not finite
   // or the file cannot be opened, written or closed. sfx is ascertainmentSuffix(...).
-  int printAllPopAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
+  [[nodiscard]] int printAllPopAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
                      bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx);
-  int printAllPairwiseAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
+  [[nodiscard]] int printAllPairwiseAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
                           bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx);
-  int printAllPopAFS4dadi(const char* dir, const char* genericName, int unused1, bool counts, int unused2,
+  [[nodiscard]] int printAllPopAFS4dadi(const char* dir, const char* genericName, int unused1, bool counts, int unused2,
                           bool relative, bool append, const std::string& sfx);
-  int printAllPairwiseAFS4dadi(const char* dir, const char* genericName, int unused1, bool counts,
+  [[nodiscard]] int printAllPairwiseAFS4dadi(const char* dir, const char* genericName, int unused1, bool counts,
                                int unused2, bool relative, bool append, const std::string& sfx);
   // Per-deme layout (i == j) or pair layout (i > j) to a stream; 0 (nothing written) when a cell
   // is not finite.
-  int printJointAFS(std::ostream& os, int i, int j, int numMultiMut, int header, bool counts, bool relative) const;
-  int printJointAFS4dadi(std::ostream& os, int i, int j, int unused, bool counts, bool relative) const;
+  [[nodiscard]] int printJointAFS(std::ostream& os, int i, int j, int numMultiMut, int header, bool counts, bool relative) const;
+  [[nodiscard]] int printJointAFS4dadi(std::ostream& os, int i, int j, int unused, bool counts, bool relative) const;
   // The site-count file.
-  static int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
+  [[nodiscard]] static int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
                                        int oneObs, bool append, const TSiteCounts& sites, const std::string& sfx);
 
 protected:
@@ -169,12 +169,12 @@ protected:
   // True when every cell of vector / matrix [i][j] is finite.
   bool cellsFinite(int i, int j) const;
   // One file per sampled deme or pair, in the per-deme / pair layout or as a dadi line.
-  int writeBlockFiles(bool pairs, bool dadi, const char* dir, const char* genericName, int header, bool counts,
+  [[nodiscard]] int writeBlockFiles(bool pairs, bool dadi, const char* dir, const char* genericName, int header, bool counts,
                       int numObs, bool relative, int oneObs, bool append, int numMultiMut,
                       const std::string& sfx) const;
 };
 
 // Opens an output file (appending or truncating); 0 with a message naming the path on failure.
-int openSFSOutputFile(std::ofstream& file, const std::string& path, bool append);
+[[nodiscard]] int openSFSOutputFile(std::ofstream& file, const std::string& path, bool append);
 // Closes it; 0 with a message naming the path when a write or the close failed.
-int closeSFSOutputFile(std::ofstream& file, const std::string& path);
+[[nodiscard]] int closeSFSOutputFile(std::ofstream& file, const std::string& path);

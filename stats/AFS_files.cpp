@@ -159,16 +159,18 @@ int AFS::writeBlockFiles(bool pairs, bool dadi, const char* dir, const char* gen
     if (!cellsFinite(i, j)) return reportNonFinite(path);
     std::ofstream file;
     if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
+    // The cells were found finite above, so the layouts write them.
+    int written = 0;
     if (dadi) {
-      printJointAFS4dadi(file, i, j, 0, counts, relative);
+      written = printJointAFS4dadi(file, i, j, 0, counts, relative);
     } else if (oneObs) {
       file << (pairs ? "1 observation\n" : " 1 observations\n");
-      printJointAFS(file, i, j, numMultiMut, 1, counts, relative);
+      written = printJointAFS(file, i, j, numMultiMut, 1, counts, relative);
     } else {
       if (counts && header) file << numObs << " observations\n";
-      printJointAFS(file, i, j, numMultiMut, header, counts, relative);
+      written = printJointAFS(file, i, j, numMultiMut, header, counts, relative);
     }
-    if (!closeSFSOutputFile(file, path)) return 0;
+    if (!closeSFSOutputFile(file, path) || !written) return 0;
   }
   return 1;
 }

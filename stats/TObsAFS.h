@@ -23,15 +23,15 @@ public:
 
   // Per-deme files (one sampled deme) or pair files (several). The observation count is taken
   // from the first sampled deme's file, else from the first pair's file.
-  bool readObsAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF, const std::string& sfx);
+  [[nodiscard]] bool readObsAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF, const std::string& sfx);
   // Reads numObs observations of the per-deme or pair files into the minor or derived array.
-  bool readObsJointAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF, const std::string& sfx);
+  [[nodiscard]] bool readObsJointAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF, const std::string& sfx);
   // The pooled file; when it is missing its name is also left in "where.ami" (current directory).
-  bool readPooledObsAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF, const std::string& sfx);
-  bool readPooledObsJointAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
+  [[nodiscard]] bool readPooledObsAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF, const std::string& sfx);
+  [[nodiscard]] bool readPooledObsJointAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
                              const std::string& sfx);
   // The multidimensional file; also sets multiSFS::validSFSEntries and the totals.
-  bool readObsMultiSFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF, const std::string& sfx);
+  [[nodiscard]] bool readObsMultiSFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF, const std::string& sfx);
 
   // File names of the observed spectra.
   static std::string popFileName(const char* prefix, bool isMAF, int deme, const std::string& sfx);

@@ -23,7 +23,7 @@ multiSFS::multiSFS(bool isMAF_) : AFS(false) {
 }
 
 multiSFS::multiSFS(const std::vector<int>& demeSampleSizes, bool isMAF_) : multiSFS(isMAF_) {
-  createSFSdadiLike(demeSampleSizes);
+  (void)createSFSdadiLike(demeSampleSizes);  // a refused layout sets creationFailed
 }
 
 bool multiSFS::createSFSdadiLike(const std::vector<int>& demeSampleSizes) {

@@ -40,7 +40,7 @@ public:
 
   // Builds the zeroed flat layout for these sample sizes; false with a message when the cell
   // count is above 1e6 (the object then stays refused). Nothing when it exists for these sizes.
-  bool createSFSdadiLike(const std::vector<int>& demeSampleSizes);
+  [[nodiscard]] bool createSFSdadiLike(const std::vector<int>& demeSampleSizes);
   // Zeroes every cell and the tree length; minSFSEntry unset.
   void resetSFS();
   // Cell of a coordinate, over the demes with samples.
@@ -56,7 +56,7 @@ public:
   // filled and renormalised, and its other non-empty cells add to invalidExpSum; without obs the
   // valid cells of the last file read are used, if any, else every cell but cell 0 is filled. Returns 0 with a message, cells unchanged, when the tree length is 0
   // without SNP ascertainment (no genealogy was added).
-  int setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpAscertainment);
+  [[nodiscard]] int setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpAscertainment);
   // Observed counts to frequencies, for the maximum observed likelihood. Without
   // AFS::includeMonoSites cell 0 is left out (0), as the per-deme spectra do.
   void setExpJointAFStoObs();
@@ -74,11 +74,11 @@ public:
   // and sample sizes, which must match this layout); pos is set after it. Rebuilds the valid-cell
   // list and totals. Returns 0 with a message naming the file when the layout differs or the
   // observation is short or unparsable.
-  int readObsSFS(std::istream& is, long& pos, const std::string& fileName, int obs);
+  [[nodiscard]] int readObsSFS(std::istream& is, long& pos, const std::string& fileName, int obs);
 
   // Writes the multidimensional file (or its dadi line); returns 0 with a message naming the
   // file when a cell is not finite or the file cannot be opened or written.
-  int printSFS(const char* dir, const char* genericName, int header, bool counts, int numObs, bool unused,
+  [[nodiscard]] int printSFS(const char* dir, const char* genericName, int header, bool counts, int numObs, bool unused,
                int oneObs, bool append, int numMultiMut, bool dadi, const std::string& sfx) const;
 };
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cassert>
 #include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/TDemeCollection.h"
 #include "foundation/GlobalRandom.h"
@@ -42,7 +45,8 @@ struct EngineModel {
   static TMigrationMatrix matrix(const std::vector<std::vector<double>>& rows) {
     TMigrationMatrix m;
     m.size = static_cast<int>(rows.size());
-    m.allocate_matrix();
+    [[maybe_unused]] const int allocated = m.allocate_matrix();
+    assert(allocated == 1);
     for (int i = 0; i < m.size; ++i) {
       for (int j = 0; j < m.size; ++j) m.rows[i][j] = rows[i][j];
     }

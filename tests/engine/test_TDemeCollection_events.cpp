@@ -214,7 +214,7 @@ TEST(TDemeCollection_events, ActivationPutsTheAncientDemeInTheActiveList) {
   ASSERT_EQ(model.activeList(), (std::vector<int>{0}));
   model.coll.rescaleEventsCT();
   testing::internal::CaptureStderr();
-  model.coll.implementEventCT(0, 0.0008, false);
+  ASSERT_EQ(model.coll.implementEventCT(0, 0.0008, false), 1);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(model.activeList(), (std::vector<int>{0, 1}));
 }

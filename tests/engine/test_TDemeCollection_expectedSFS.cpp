@@ -46,8 +46,8 @@ struct Reference {
     maf.createArrays(sizes);
     pooledDAF.createPooledArray(sizes);
     pooledMAF.createPooledArray(sizes);
-    dsfs.createSFSdadiLike(sizes);
-    msfs.createSFSdadiLike(sizes);
+    EXPECT_TRUE(dsfs.createSFSdadiLike(sizes));
+    EXPECT_TRUE(msfs.createSFSdadiLike(sizes));
     TSFSCoord coord;
     coord.initDadiLike(sizes);
     const int n = c.tree.n;

@@ -27,7 +27,7 @@ StepsResult runSteps(bool sfsForms) {
   TSimSwitches::computePooledSFS = false;
   HandTree h({4, 4}, 11);
   h.inbreeding[0] = 0.6;
-  h.coll.initialize_inbreeding_coefficients(h.inbreeding);
+  EXPECT_EQ(h.coll.initialize_inbreeding_coefficients(h.inbreeding), 1);
   h.createExpectedSpectra();
   h.activatePresentDemes();
   TDemeCollection& coll = h.coll;
@@ -43,9 +43,9 @@ StepsResult runSteps(bool sfsForms) {
   while (d0.numLineages > 1) {
     t += 0.001;
     if (sfsForms) {
-      d0.implementCoalEventCTForFreqDataAndUpdateSFS(coll, t, false);
+      EXPECT_EQ(d0.implementCoalEventCTForFreqDataAndUpdateSFS(coll, t, false), 1);
     } else {
-      d0.implementCoalEventCTForFreqData(coll, t, false);
+      EXPECT_EQ(d0.implementCoalEventCTForFreqData(coll, t, false), 1);
     }
   }
   MY_TArrayAsVector<int> individual1(0, 1);
@@ -58,9 +58,9 @@ StepsResult runSteps(bool sfsForms) {
   while (d1.numLineages > 1) {
     t += 0.0007;
     if (sfsForms) {
-      d1.implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(coll, t, 0, d1.numLineages - 1, false);
+      EXPECT_EQ(d1.implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(coll, t, 0, d1.numLineages - 1, false), 1);
     } else {
-      d1.implementCoalEventCTOfTwoGenesForInbreeding(coll, t, 0, d1.numLineages - 1, false);
+      EXPECT_EQ(d1.implementCoalEventCTOfTwoGenesForInbreeding(coll, t, 0, d1.numLineages - 1, false), 1);
     }
   }
   if (!sfsForms) coll.addTreeToExpectedSFS();

@@ -13,7 +13,7 @@ namespace {
 TMigrationMatrix fromRows(const std::vector<std::vector<double>>& values) {
   TMigrationMatrix m;
   m.size = static_cast<int>(values.size());
-  m.allocate_matrix();
+  EXPECT_EQ(m.allocate_matrix(), 1);
   for (int i = 0; i < m.size; ++i) {
     for (int j = 0; j < m.size; ++j) m.rows[i][j] = values[i][j];
   }

@@ -63,9 +63,9 @@ struct SampledDemes {
   explicit SampledDemes(FourTipTree& t) {
     TMigrationMatrix zero;
     zero.size = 2;
-    zero.allocate_matrix();
+    EXPECT_EQ(zero.allocate_matrix(), 1);
     matrices.Add(zero);
-    coll.create_demes(&matrices);
+    EXPECT_EQ(coll.create_demes(&matrices), 2);  // the number of demes
     for (int tip = 0; tip < 4; ++tip) coll.demes[tip / 2].sampledNodes.Add(&t.tree.node(tip));
   }
 };

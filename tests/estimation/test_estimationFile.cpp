@@ -105,7 +105,7 @@ TEST(EstimationFileLines, MalformedSimpleParameterLinesAreRefused) {
     TParameter p;
     testing::internal::CaptureStderr();
     try {
-      p.readSimpleParameter(c.line, 4);
+      (void)p.readSimpleParameter(c.line, 4);
       ADD_FAILURE() << "accepted";
     } catch (const TException& e) {
       EXPECT_EQ(messageOf(e), c.message);
@@ -146,7 +146,7 @@ TEST(EstimationFileLines, ComplexParameterLines) {
   }
   TParameter t;
   my_string line("1 T = A/B hide");
-  t.readComplexParameter(line, previous, 9);
+  EXPECT_EQ(t.readComplexParameter(line, previous, 9), 1);
   EXPECT_EQ(t.isInt, 1);
   EXPECT_EQ(t.leftId, 0);
   EXPECT_EQ(t.rightId, 1);
@@ -174,7 +174,7 @@ TEST(EstimationFileLines, MalformedComplexParameterLinesAreRefused) {
     my_string line(c.line);
     testing::internal::CaptureStderr();
     try {
-      p.readComplexParameter(line, previous, 9);
+      (void)p.readComplexParameter(line, previous, 9);
       ADD_FAILURE() << "accepted";
     } catch (const TException& e) {
       EXPECT_EQ(messageOf(e), c.message);
@@ -208,7 +208,7 @@ TEST(EstimationFileLines, RuleLinesDropCommentsAndBlanks) {
   TRules rule;
   my_string line("A B");
   testing::internal::CaptureStderr();
-  EXPECT_THROW(rule.read(line, previous, 5), TException);
+  EXPECT_THROW((void)rule.read(line, previous, 5), TException);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Parameter definition rule ill-defined on line 5\n");
 }
 

@@ -63,7 +63,7 @@ protected:
     consoleOutput = false;
   }
   void TearDown() override {
-    TSimSettings::closeSimParamRecord();
+    (void)TSimSettings::closeSimParamRecord();  // a test may leave the record open
     consoleOutput = savedConsole_;
     TSimSettings::SNPascertainment = false;
     TSimSettings::compMAF = false;

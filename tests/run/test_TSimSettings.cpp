@@ -64,7 +64,7 @@ void fillSettings(TSimSettings& s) {
   s.sampleParameters.addSimpleParameter(1, my_string("NPOP"), 0, 100.0, 1000.0);
   s.paramNames.Add(my_string("NPOP"));
   TParamValues* row = new TParamValues;
-  row->add(my_string("500"));
+  ASSERT_TRUE(row->add(my_string("500")));
   s.paramValueRows.Add(row);
   s.numParamNames = 1;
   s.tplText = "template text";

@@ -433,7 +433,7 @@ TEST_F(ParameterFileOnDisk, OutputNamesComeFromTheBaseNameWhateverTheDirectory) 
     EXPECT_EQ(std::string(s.logFileName.c_str()), dir + c.base + ".log");
     EXPECT_EQ(std::string(s.simParamFileName.c_str()), prefix + ".simparam");
     EXPECT_TRUE(std::filesystem::is_directory(dir_ / c.base));
-    TSimSettings::closeSimParamRecord();
+    EXPECT_EQ(TSimSettings::closeSimParamRecord(), 1);
     EXPECT_NE(readWholeFile(dir_ / (prefix + ".simparam")), "");
   }
 }

@@ -261,7 +261,7 @@ TEST_F(Templates, OutputDirectoryFormsFindTheTemplateAndWriteTheBestFile) {
     std::filesystem::current_path(dir_ / "model");  // where the maximisation works
 
     TParamValues row;
-    for (const char* t : {"1", "2", "3"}) row.add(t);
+    for (const char* t : {"1", "2", "3"}) ASSERT_TRUE(row.add(t));
     ASSERT_EQ(s.createParFileFromTemplateFileNew(row, false), 1);
     EXPECT_EQ(s.parText, "1 2 3\n");
     EXPECT_EQ(s.tplText, "A B C\n");

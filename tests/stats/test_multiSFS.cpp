@@ -133,7 +133,7 @@ TEST(multiSFS, ValidCellListDecidesWhatIsFilledAndWhatCountsAsInvalidMass) {
   ValidListReset reset;
   TObsAFS obs;
   obs.DSFS.emplace_back(false);
-  obs.DSFS[0].createSFSdadiLike({1, 1});
+  ASSERT_TRUE(obs.DSFS[0].createSFSdadiLike({1, 1}));
 
   struct Case {
     std::vector<int> valid;
