@@ -53,6 +53,20 @@ public:
   // the tightest bound on each side; bounds from earlier calls are cleared first.
   void defineSearchRangesBoundariesAccordingToRules();
 
+  // ---- Search support (estimation/TSampleParameters_search.cpp) --------------------------------
+
+  // Mean over the simple parameters k of |v_k - s_k| / |(v_k + s_k) / 2|, v_k this model's value
+  // and s_k other's; a term whose mean is 0 adds nothing but still counts in the mean. 0 without
+  // simple parameters; NaN when other has a different number of simple parameters.
+  double relativeDifference(const TSampleParameters& other) const;
+  // Sets the search interval of every simple parameter to its prior [min, max] and its searchWidth
+  // to range times factor (range is the log10 span for a log-uniform prior).
+  void setInitialParameterRanges(const double& factor);
+  // Copies the values of every parameter of other, a model with the same parameters (same count,
+  // same number of simple ones, same names in order). Returns 1; 0 after a message on the error
+  // stream, nothing copied, for a model of another shape.
+  [[nodiscard]] int resetParamValues(const TSampleParameters& other);
+
   // ---- Output ----------------------------------------------------------------------------------
 
   // One tab-separated line, without end of line, of the output parameters: their names (header)
