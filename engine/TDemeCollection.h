@@ -30,6 +30,13 @@ class TObsAFS;
 // initialize_events, initialize_samp_size, initialize_sample_ages,
 // initialize_inbreeding_coefficients, (TNode::numPop = numDemes) create_lineagesNoRec,
 // calcInvNChoose2. Each returns 0 with a message when refused.
+//
+// Layering: the engine sits above the spectra (stats/) and below the parameter model, the run
+// settings and the drivers. An engine operation that needs run settings takes a narrow value
+// declared in the engine (the chromosome structure and its TBlock list, the per-batch state, the
+// process switches of TSimSwitches), never TSimSettings; a step that needs the whole settings is a
+// function of run/ that calls the engine. The definitions of this class stay in engine/, one file
+// per concern, named TDemeCollection_<concern>.cpp.
 class TDemeCollection {
 public:
   // ======== Demographic model (TDemeCollection.cpp) ========
