@@ -20,6 +20,7 @@
 #include "foundation/MY_TSArrayAsVector.h"
 #include "foundation/my_string.h"
 #include "engine/TBlock.h"
+#include "engine/TChromStructure.h"
 #include "engine/TSimSwitches.h"
 
 class TExpectedSFS;
@@ -158,6 +159,10 @@ public:
   void addBlock(int s, TBlock block);
   // totRecRate[s] and hasMixedDataTypes[s] from the blocks of structure s.
   void finishChromStructure(int s);
+  // The engine's view of structure s (0 <= s < numChromStructures): its blocks and totals.
+  TChromStructure chromStructure(int s) const;
+  // Structure of chromosome c: c when every chromosome has its own structure, else 0.
+  int structureOfChromosome(int c) const { return ownStructurePerLocus ? c : 0; }
 
   // ======================================================================================
   // run/TSimSettings_parFile.cpp: the parameter file and its echo

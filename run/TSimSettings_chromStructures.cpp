@@ -90,3 +90,14 @@ void TSimSettings::finishChromStructure(int s) {
   totRecRate[s] = total;
   hasMixedDataTypes[s] = mixed;
 }
+
+TChromStructure TSimSettings::chromStructure(int s) const {
+  TChromStructure view;
+  view.blocks = blocks[s].data;
+  view.numBlocks = blocks[s].count;
+  view.totNumMarkers = totNumMarkers[s];
+  view.totRecRate = totRecRate[s];
+  view.totMutRate = totMutRate[s];
+  view.hasMixedDataTypes = hasMixedDataTypes[s];
+  return view;
+}

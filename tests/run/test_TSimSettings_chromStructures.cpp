@@ -32,6 +32,15 @@ TEST(ChromStructures, DataTypeOfEachMarker) {
   EXPECT_TRUE(s.hasMixedDataTypes[0]);
   EXPECT_EQ(s.blocks[0][1].firstPos, 3);
   EXPECT_EQ(s.blocks[0][1].lastPos, 4);
+
+  // The engine's view of the structure: the same blocks and totals.
+  const TChromStructure view = s.chromStructure(0);
+  ASSERT_EQ(view.numBlocks, 2);
+  EXPECT_EQ(view.blocks, s.blocks[0].data);
+  EXPECT_EQ(view.block(1).dataType, SNP);
+  EXPECT_EQ(view.totNumMarkers, 5);
+  EXPECT_TRUE(view.hasMixedDataTypes);
+  EXPECT_FALSE(view.recombines());
 }
 
 TEST(ChromStructures, OwnStructurePerChromosome) {
