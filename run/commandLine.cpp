@@ -543,6 +543,7 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
       return S::Failure;
     }
     s.SNPascertainment = true;
+    s.ascertainedDemeGiven = true;
   }
   if (const char* A = valueOf(opt, 'A')) {
     if (!toInt(A, s.ascertainedSize)) {
@@ -551,6 +552,7 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
       return S::Failure;
     }
     s.SNPascertainment = true;
+    s.ascertainedSizeGiven = true;
   }
   o.genotypic = flagOf(opt, 'g');
   o.phased = flagOf(opt, 'p');

@@ -18,6 +18,8 @@ struct ProcessSwitches {
   int numThreads = 1;
   int ascertainedDeme = -1;
   int ascertainedSize = 0;
+  bool ascertainedDemeGiven = false;  // -a was on the command line
+  bool ascertainedSizeGiven = false;  // -A was on the command line
   int numPolSitesToKeepInMemory = 100000;
   double brentTOL = 0.01;
   int maxNumSNPs = 0;

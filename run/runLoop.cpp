@@ -7,6 +7,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/randomStreams.h"
 #include "lorvane_version.h"
 #include "run/TSimSettings.h"
 #include "run/commandLine.h"
@@ -57,7 +58,7 @@ std::vector<int> sampleSizesOf(const TSimSettings& run) {
 // Ascertained SNPs need SNP or DNA data without recombination, and a sample to
 // ascertain in. The first two only switch ascertainment off; an ascertained deme or panel the
 // model does not have, or a panel of fewer than 2 copies, is refused.
-int checkAscertainment(const TSimSettings& run) {
+int checkAscertainment(const RunOptions& o, const TSimSettings& run) {
   if (!TSimSettings::SNPascertainment) return 1;
   const int type = run.blocks[0][0].dataType;
   if (type != DNA && type != SNP && type != FREQ) {
@@ -71,12 +72,23 @@ int checkAscertainment(const TSimSettings& run) {
     return 1;
   }
   const int deme = TSimSettings::ascertainedDeme;
+  if (!o.switches.ascertainedDemeGiven) {
+    std::cerr << "SNP ascertainment (-A) needs the ascertained deme: -a is missing (a deme from 0 to "
+              << run.numDemes - 1 << "). Exiting program." << std::endl;
+    return 0;
+  }
   if (deme < 0 || deme >= run.numDemes) {
     std::cerr << "Invalid ascertained deme (" << deme << "): give -a a deme from 0 to " << run.numDemes - 1
               << ". Exiting program." << std::endl;
     return 0;
   }
   const int size = TSimSettings::ascertainedSize;
+  if (!o.switches.ascertainedSizeGiven) {
+    std::cerr << "SNP ascertainment (-a) needs the number of ascertained gene copies: -A is missing (at least 2, "
+              << "at most the " << run.sampleSizes[deme] << " gene copies of deme " << deme << "). Exiting program."
+              << std::endl;
+    return 0;
+  }
   if (size < 0 || size > run.sampleSizes[deme]) {
     std::cerr << "Invalid number of ascertained chromosomes (-A " << size << "): deme " << deme << " has "
               << run.sampleSizes[deme] << " sampled gene copies. Exiting program." << std::endl;
@@ -133,7 +145,9 @@ const char* threadWord(int n) { return n < 2 ? " thread" : " threads"; }
 }  // namespace
 
 BatchGenerators::BatchGenerators(long seed) : generators_(std::make_unique<GlobalRandom[]>(MAX_NUM_BATCHES)) {
-  for (int b = 0; b < TSimSettings::numBatches; ++b) generators_[b].InitializeGenerator(seed + 1000 + b);
+  for (int b = 0; b < TSimSettings::numBatches; ++b) {
+    generators_[b].InitializeGenerator(deriveStreamSeed(seed, RandomStream::Batch, b));
+  }
   ranGenArray = generators_.get();
 }
 
@@ -318,7 +332,7 @@ int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, i
 int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run, GlobalRandom& runGenerator,
              TExpectedSFS& spectra, long seed, int r, std::ofstream& batchList) {
   run.copyEssentialStuff(master);
-  runGenerator.InitializeGenerator(seed + r);
+  runGenerator.InitializeGenerator(deriveStreamSeed(seed, RandomStream::Run, r));
   run.demeCollection.randomGenerator = &runGenerator;
 
   const my_string& inputName = o.hasTemplate ? o.tplFileName : o.parFileName;
@@ -326,7 +340,7 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
     std::cerr << "Unable to read input files. Exit program." << std::endl;
     return 0;
   }
-  if (!run.setUpDemeCollection() || !checkAscertainment(run) || !openBatchList(run, batchList) ||
+  if (!run.setUpDemeCollection() || !checkAscertainment(o, run) || !openBatchList(run, batchList) ||
       !moveGeneratedParFile(o, run, r) ||
       !prepareExpectedSpectra(spectra, sampleSizesOf(run))) {
     return 0;

@@ -23,8 +23,8 @@ class ProgramClock {
 };
 
 // The batch generators of ranGenArray, MAX_NUM_BATCHES of them, entry b seeded with
-// seed + 1000 + b for the TSimSettings::numBatches batches in use; ranGenArray points to them
-// for the object's lifetime.
+// deriveStreamSeed(seed, RandomStream::Batch, b) for the TSimSettings::numBatches batches in use;
+// ranGenArray points to them for the object's lifetime.
 class BatchGenerators {
  public:
   explicit BatchGenerators(long seed);

@@ -116,13 +116,11 @@ int multiSFS::setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpA
   }
   const double fill = static_cast<double>(std::min(1e-8L, z));
 
-  // The observation that decides the valid cells: the first derived one, else the first minor one.
+  // The observation that decides the valid cells: the first one of this spectrum's allele kind.
   const multiSFS* observed = nullptr;
   if (obs != nullptr) {
-    if (!obs->DSFS.empty())
-      observed = &obs->DSFS.front();
-    else if (!obs->MSFS.empty())
-      observed = &obs->MSFS.front();
+    const std::vector<multiSFS>& sameKind = isMAF ? obs->MSFS : obs->DSFS;
+    if (!sameKind.empty()) observed = &sameKind.front();
   }
   if (observed != nullptr && observed->sfsEntries.size() != sfsEntries.size()) observed = nullptr;
   // Its valid cells (count > 0 and >= minValidSFSEntry) are taken from it, so every run scoring

@@ -70,12 +70,16 @@ TEST(RunLoop, AscertainmentTheModelCannotServeIsRefusedAfterReading) {
   const std::vector<Case> cases = {
       {{"-a", "1"}, "Invalid ascertained deme (1): give -a a deme from 0 to 0. Exiting program.\n"},
       {{"-a", "-2"}, "Invalid ascertained deme (-2): give -a a deme from 0 to 0. Exiting program.\n"},
-      {{"-A", "4"}, "Invalid ascertained deme (-1): give -a a deme from 0 to 0. Exiting program.\n"},
+      {{"-A", "4"},
+       "SNP ascertainment (-A) needs the ascertained deme: -a is missing (a deme from 0 to 0). Exiting program.\n"},
       {{"-a", "0", "-A", "21"},
        "Invalid number of ascertained chromosomes (-A 21): deme 0 has 20 sampled gene copies. Exiting program.\n"},
       {{"-a", "0", "-A", "-1"},
        "Invalid number of ascertained chromosomes (-A -1): deme 0 has 20 sampled gene copies. Exiting program.\n"},
       {{"-a", "0"},
+       "SNP ascertainment (-a) needs the number of ascertained gene copies: -A is missing (at least 2, at most the 20 "
+       "gene copies of deme 0). Exiting program.\n"},
+      {{"-a", "0", "-A", "0"},
        "Invalid number of ascertained chromosomes (-A 0): SNP ascertainment needs a panel of at least 2 gene copies. "
        "Exiting program.\n"},
       {{"-a", "0", "-A", "1"},

@@ -399,13 +399,14 @@ TEST(TemplateRuns, ParameterFileThatCannotBeMadeEndsTheProgram) {
   }
 }
 
-// Run r draws from a generator seeded with seed + r: the third draw under seed 11 is the first
-// under seed 13.
-TEST(TemplateRuns, RunRDrawsWithSeedPlusR) {
-  std::vector<std::string> tables[2];
-  const char* const seeds[] = {"11", "13"};
-  const char* const runs[] = {"3", "1"};
-  for (int k = 0; k < 2; ++k) {
+// Run r draws from a stream of its own: the same under a seed whatever the run count, and not
+// the stream of another run under a neighbouring seed (the third run under seed 11 is not the
+// first under seed 13).
+TEST(TemplateRuns, RunsDrawFromStreamsOfTheirOwn) {
+  std::vector<std::string> tables[3];
+  const char* const seeds[] = {"11", "13", "11"};
+  const char* const runs[] = {"3", "1", "1"};
+  for (int k = 0; k < 3; ++k) {
     TempDir dir;
     copySfsExample(dir);
     const RunResult r = runLorvane(dir.path(), {"-t", "two_demes_split_sfs.tpl", "-e", "two_demes_split_sfs.est",
@@ -415,6 +416,55 @@ TEST(TemplateRuns, RunRDrawsWithSeedPlusR) {
   }
   ASSERT_EQ(tables[0].size(), 4u);
   ASSERT_EQ(tables[1].size(), 2u);
-  EXPECT_EQ(tables[1][1], tables[0][3]);
+  ASSERT_EQ(tables[2].size(), 2u);
+  EXPECT_NE(tables[1][1], tables[0][3]);
   EXPECT_NE(tables[0][1], tables[0][3]);
+  EXPECT_EQ(tables[2][1], tables[0][1]);
+}
+
+// 40 runs drawn from four uniform priors without rules: consecutive runs do not move every
+// parameter by one repeated step (mod its prior's width), and the lag-1 correlation of each
+// parameter's draws is within what independent draws give (|r| < 0.45 for 40 draws, about
+// 2.8 standard errors of 1 / sqrt(40)).
+TEST(TemplateRuns, DrawnRunsAreIndependent) {
+  TempDir dir;
+  copySfsExample(dir);
+  dir.write("uniform.est",
+            "[PARAMETERS]\n1 NPOP1 unif 1000 20000 output\n1 NPOP2 unif 1000 20000 output\n"
+            "1 NANC unif 5000 50000 output\n1 TDIV unif 100 5000 output\n"
+            "[COMPLEX PARAMETERS]\n0 RESIZE = NANC / NPOP1 hide\n");
+  const RunResult r = runLorvane(dir.path(), {"-t", "two_demes_split_sfs.tpl", "-e", "uniform.est", "-E", "40", "-n",
+                                              "10", "-d", "-r", "100", "-q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> table = lines(dir.read("two_demes_split_sfs/two_demes_split_sfs.lhoods"));
+  ASSERT_EQ(table.size(), 41u);
+  const double widths[] = {19000, 19000, 45000, 4900};
+  for (int p = 0; p < 4; ++p) {
+    std::vector<double> v;
+    for (std::size_t row = 1; row < table.size(); ++row) {
+      std::istringstream in(table[row]);
+      double x = 0;
+      for (int k = 0; k <= p; ++k) in >> x;
+      v.push_back(x);
+    }
+    std::vector<long long> steps;
+    for (std::size_t k = 1; k < v.size(); ++k) {
+      steps.push_back(std::llround(std::fmod(v[k] - v[k - 1] + widths[p], widths[p])));
+    }
+    std::sort(steps.begin(), steps.end());
+    int longestRepeat = 1;
+    for (std::size_t k = 1, run = 1; k < steps.size(); ++k) {
+      run = steps[k] == steps[k - 1] ? run + 1 : 1;
+      longestRepeat = std::max(longestRepeat, static_cast<int>(run));
+    }
+    EXPECT_LE(longestRepeat, 3) << "parameter " << p;
+    double mean = 0;
+    for (double x : v) mean += x / static_cast<double>(v.size());
+    double num = 0, den = 0;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      den += (v[k] - mean) * (v[k] - mean);
+      if (k > 0) num += (v[k] - mean) * (v[k - 1] - mean);
+    }
+    EXPECT_LT(std::fabs(num / den), 0.45) << "parameter " << p;
+  }
 }

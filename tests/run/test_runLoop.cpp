@@ -2,6 +2,7 @@
 
 #include "foundation/GlobalRandom.h"
 #include "run/TSimSettings.h"
+#include "foundation/randomStreams.h"
 #include "run/globals.h"
 #include "run/runLoop.h"
 
@@ -10,14 +11,12 @@ TEST(BatchGenerators, EachBatchInUseHasItsOwnSeed) {
   {
     const BatchGenerators generators(7);
     ASSERT_NE(ranGenArray, nullptr);
-    EXPECT_EQ(ranGenArray[0].getSeed(), 1007);
-    EXPECT_EQ(ranGenArray[1].getSeed(), 1008);
-    EXPECT_EQ(ranGenArray[2].getSeed(), 1009);
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(ranGenArray[b].getSeed(), deriveStreamSeed(7, RandomStream::Batch, b));
     EXPECT_EQ(ranGenArray[3].getSeed(), -1);  // beyond the batches in use: never seeded
     EXPECT_EQ(ranGenArray[MAX_NUM_BATCHES - 1].getSeed(), -1);
     // Batch 1 draws the sequence of its own seed.
     GlobalRandom same;
-    same.InitializeGenerator(1008);
+    same.InitializeGenerator(deriveStreamSeed(7, RandomStream::Batch, 1));
     EXPECT_EQ(ranGenArray[1].NormalizedFlatDistributionValue(), same.NormalizedFlatDistributionValue());
   }
   EXPECT_EQ(ranGenArray, nullptr);

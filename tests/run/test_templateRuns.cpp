@@ -1,6 +1,6 @@
 // Template runs as the run loop performs them before any simulation: the master settings read the
-// definition or estimation file once, and each run copies them, seeds its generator with
-// seed + run, writes its parameter file from the template, reads it and echoes it.
+// definition or estimation file once, and each run copies them, seeds its generator with the
+// run's stream seed, writes its parameter file from the template, reads it and echoes it.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/GlobalRandom.h"
+#include "foundation/randomStreams.h"
 #include "run/TSimSettings.h"
 #include "tests/run/runTestSupport.h"
 
@@ -27,7 +28,7 @@ std::string performRun(const TSimSettings& master, bool draw, long seed, int r, 
   TSimSettings run;
   run.copyEssentialStuff(master);
   GlobalRandom generator;
-  generator.InitializeGenerator(seed + r);
+  generator.InitializeGenerator(deriveStreamSeed(seed, RandomStream::Run, r));
   run.demeCollection.randomGenerator = &generator;
   EXPECT_EQ(run.readInputFiles(true, draw, kTemplate, kTemplate, r), 1);
   EXPECT_EQ(TSimSettings::closeSimParamRecord(), 1);

@@ -179,6 +179,32 @@ TEST(multiSFS, ValidCellListDecidesWhatIsFilledAndWhatCountsAsInvalidMass) {
   EXPECT_EQ(e.invalidExpSum, 0.0);
 }
 
+// Each allele kind takes its valid cells from its own observation: a minor-allele expectation
+// is filled where the minor-allele data have counts, whatever the derived-allele data hold.
+TEST(multiSFS, EachAlleleKindFillsTheCellsOfItsOwnObservation) {
+  ValidListReset reset;
+  multiSFS::validSFSEntries.reset();
+  TObsAFS obs;
+  obs.DSFS.emplace_back(false);
+  obs.MSFS.emplace_back(true);
+  ASSERT_TRUE(obs.DSFS[0].createSFSdadiLike({1, 1}));
+  ASSERT_TRUE(obs.MSFS[0].createSFSdadiLike({1, 1}));
+  obs.DSFS[0].sfsEntries = {10, 3, 0, 0};  // derived data: cells 0 and 1
+  obs.MSFS[0].sfsEntries = {10, 0, 0, 3};  // minor data: cells 0 and 3
+  const double z = 1e-8;
+  for (bool isMAF : {true, false}) {
+    multiSFS e({1, 1}, isMAF);
+    e.sfsEntries = {0.5, 0, 0.5, 0};
+    e.absoluteValues = false;
+    e.minSFSEntry = 0.5;
+    ASSERT_EQ(e.setSFSRelativeValuesAndComputeMinSFS(&obs, false), 1);
+    const int filled = isMAF ? 3 : 1;
+    const int untouched = isMAF ? 1 : 3;
+    EXPECT_DOUBLE_EQ(e.sfsEntries[filled], z / (1 + z)) << (isMAF ? "minor" : "derived");
+    EXPECT_EQ(e.sfsEntries[untouched], 0.0) << (isMAF ? "minor" : "derived");
+  }
+}
+
 TEST(multiSFS, ObservedCountsBecomeFrequenciesWithTheirInvalidShare) {
   multiSFS s({1, 1}, false);
   s.sfsEntries = {90, 6, 0.5, 3.5};

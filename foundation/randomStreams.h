@@ -1,0 +1,16 @@
+#pragma once
+
+// Seeds of the program's random streams. Every stream (the generator of run r, the generator of
+// batch b) is seeded from the user's seed and the stream's identity through a well-mixing hash
+// (splitmix64), so that neighbouring user seeds, runs and batches give unrelated streams: with the
+// subtractive generator, whose output is an affine function of its seed, seeds that differ by a
+// small step would give shifted copies of one stream.
+
+#include <cstdint>
+
+// The kinds of stream; the values take part in the hash, so they never change.
+enum class RandomStream : std::uint64_t { Run = 1, Batch = 2 };
+
+// The seed of stream `index` of the given kind for the user's seed. The result lies in
+// [161803398, 1161803397], where GlobalRandom gives a different table for every seed.
+long deriveStreamSeed(long userSeed, RandomStream kind, long index);
