@@ -339,6 +339,24 @@ public:
   // State of gene copy g of deme d at entry (c, k) of a site list.
   short stateAt(int d, int g, const std::pair<int, int>& site) const;
 
+  // ---- Tree texts for the tree files (TDemeCollection_treeTexts.cpp) ----
+  // A batch keeps the Newick texts of its trees, in the order it built them (chromosome order,
+  // then position), so that the tree files are written after the parallel region in chromosome
+  // order whatever the thread count, and the simulation takes no lock for them.
+  struct TreeText {
+    long position = 0;           // marker where the tree starts
+    std::size_t trueBegin = 0;   // the text with branch lengths in generations, in treeTexts
+    std::size_t mutBegin = 0;    // the text with the number of mutations per branch
+    std::size_t end = 0;
+  };
+  std::string treeTexts;             // the texts, one after the other
+  std::vector<TreeText> treeTextRecords;
+  // Appends the texts of the current tree (a tree with a root) starting at marker `position`.
+  // Does nothing without a root.
+  void bufferTreeTexts(long position);
+  // Forgets the buffered texts, keeping the storage.
+  void clearTreeTexts();
+
   // ---- Likelihood columns (TDemeCollection_likelihoods.cpp) ----
   // Header mode (header != 0): "\tMAFLHood_k" per minor-allele data set, then "\tDAFLHood_k" per
   // derived-allele one. Value mode: the log10 likelihood of every data set under the matching
