@@ -339,6 +339,15 @@ public:
   // State of gene copy g of deme d at entry (c, k) of a site list.
   short stateAt(int d, int g, const std::pair<int, int>& site) const;
 
+  // ---- Four-gamete test (TDemeCollection_fourGametes.cpp); dormant: no option reaches it ----
+  // For every sampled deme, every pair of polymorphic sites of chromosome c (its stored locus)
+  // is tested and counted as a failure or a pass in its distance class (see computeF4GTDistr);
+  // pairs are split into numBatches lists tested on numThreads threads and summed in list order.
+  // Appends one block per deme to outputName. 1, or 0 after a message when the file cannot be
+  // written. Without any class the block has no class columns (said on the error stream).
+  [[nodiscard]] int compute4GTFailures(const MY_TArrayAsVector<double>& limits, int chromosome,
+                                       const my_string& outputName);
+
   // ---- Tree texts for the tree files (TDemeCollection_treeTexts.cpp) ----
   // A batch keeps the Newick texts of its trees, in the order it built them (chromosome order,
   // then position), so that the tree files are written after the parallel region in chromosome

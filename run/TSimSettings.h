@@ -211,6 +211,22 @@ public:
   [[nodiscard]] static int closeTreeFiles();
 
   // ======================================================================================
+  // run/TSimSettings_fourGametes.cpp: four-gamete-test statistics (dormant: doF4GT stays false)
+  // ======================================================================================
+
+  // create4GTArraysAndCompute4GTFailures for every independent chromosome in order. 1, or 0
+  // after a message.
+  [[nodiscard]] int computeF4GTstats();
+  // Distance classes from "recDist_4gt.txt" in the current directory (line 1 skipped, then one
+  // limit per non-blank line; a missing file is reported and leaves no class), then the test of
+  // chromosome c into f4gtFileName (TDemeCollection::compute4GTFailures). 1, or 0 after a message.
+  [[nodiscard]] int create4GTArraysAndCompute4GTFailures(int c);
+  // Creates F4GTDistr once and reads the observed distribution from f4gtFileName ("../" in front
+  // with parentDirectory). 1; 0 after a message when the file exists but cannot be read (a missing
+  // file leaves the distribution empty).
+  [[nodiscard]] int readObs4GTDistr(bool parentDirectory);
+
+  // ======================================================================================
   // run/TSimSettings_sfsDriver.cpp: driver for expected spectra
   // ======================================================================================
 

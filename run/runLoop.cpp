@@ -16,6 +16,7 @@
 #include "run/runRecords.h"
 #include "run/runExpectedSFS.h"
 #include "stats/AFS.h"
+#include "stats/TF4GTDistr.h"
 #include "stats/TObsAFS.h"
 #include "stats/multiSFS.h"
 
@@ -40,6 +41,8 @@ struct LoopState {
     delete paramTable;
     delete observed;
     (void)TSimSettings::closeTreeFiles();  // on failure paths: the run already ends with status 1
+    delete TSimSettings::F4GTDistr;
+    TSimSettings::F4GTDistr = nullptr;
     delete tmrcas;
     tmrcas = nullptr;
   }
