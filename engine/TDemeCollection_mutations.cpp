@@ -30,11 +30,12 @@ void reportOutOfRange(const char* model, long state, long position, const TBlock
   report(os.str());
 }
 
-// Exactly `room` free slots at least, count 0.
+// Room for `room` items (at least twice the old room when it grows, so that it seldom does),
+// count 0.
 template <class T>
 bool makeRoom(MY_TArrayAsVector<T>& list, int room) {
   list.Flush();
-  return list.limit >= room || list.Reallocate(room);
+  return list.limit >= room || list.Reallocate(std::max(room, std::min(2 * list.limit, INT_MAX / 2)));
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include "engine/nucleotideTable.h"
 #include "tests/engine/sfsTestModel.h"
 
+#define LORVANE_COUNT_ALLOCATIONS_ONLY  // test_TDemeCollection_coalescentAllocations.cpp counts them
+#include "tests/engine/countingAllocator.h"
+
 namespace {
 
 constexpr double kGen = 1.0 / TDemeCollection::CTTimeUnit;  // one generation in CT units
@@ -619,4 +622,38 @@ TEST(TDemeCollection_mutations, DriverLaysEveryBlockInOrder) {
   EXPECT_EQ(u.coll.sprinkleMutationsNoRec(structureOf(blocks), 0), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Simulations did not converge. No MRCA found!"),
             std::string::npos);
+}
+
+// Once the column lists have grown to what a chromosome needs, laying its mutations again, every
+// data type included, allocates nothing.
+TEST(TDemeCollection_mutations, SprinklingAllocatesNothingOnceColumnListsAreSized) {
+  if (!LORVANE_COUNTING_ALLOCATOR) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+  MutationSwitches switches;
+  HandTree h({30}, 8);
+  GlobalRandom shape;
+  shape.InitializeGenerator(3);
+  h.randomTree(shape);
+  const double length = h.coll.tree.root->calcTreeSizeC() * TDemeCollection::CTTimeUnit;  // generations
+  std::vector<TBlock> blocks{block(DNA, 0, 2000, 60 / (length * 2000)), block(MICROSAT, 2000, 20, 2 / length),
+                             block(SNP, 2020, 20, 0.0), block(STANDARD, 2040, 20, 2 / length)};
+  blocks[2].minFreq = 0.1;
+  const TChromStructure structure = structureOf(blocks);
+  MY_TArrayAsVector<TPolymSiteInfo> sites(10, 10);
+  auto lay = [&] {
+    h.coll.startSiteColumns(&sites, structure.totNumMarkers);
+    return h.coll.sprinkleMutationsNoRec(structure, 0);
+  };
+  long before = allocationCount.load();
+  for (int k = 0; k < 20; ++k) ASSERT_EQ(lay(), 1);
+  EXPECT_GT(allocationCount.load() - before, 0) << "the count sees the lists being sized";
+  before = allocationCount.load();
+  long columns = 0;
+  for (int k = 0; k < 200; ++k) {
+    ASSERT_EQ(lay(), 1);
+    columns += sites.count;
+  }
+  EXPECT_EQ(allocationCount.load() - before, 0);
+  EXPECT_GT(columns, 200 * 100);
+  std::string why;
+  EXPECT_TRUE(h.coll.verifySiteColumns(&why)) << why;
 }
