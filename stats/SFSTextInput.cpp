@@ -1,5 +1,7 @@
 #include "stats/SFSTextInput.h"
 
+#include "foundation/messageText.h"
+
 #include <istream>
 #include <iostream>
 #include <limits>
@@ -54,7 +56,7 @@ int readObservationCount(std::istream& is, const std::string& fileName) {
   }
   if (used == 0 || used != token.size() || count < 1 || count > std::numeric_limits<int>::max()) {
     std::cerr << "\nError! The first line of observed SFS file \"" << fileName
-              << "\" must start with the number of observations (an integer of at least 1); found \"" << token
+              << "\" must start with the number of observations (an integer of at least 1); found \"" << clipForMessage(token)
               << "\"\n";
     return 0;
   }
