@@ -41,6 +41,22 @@ int parseNumbers(const std::string& line, std::size_t start, double* out, int wa
   return found;
 }
 
+int countNumbers(const std::string& line, std::size_t start) {
+  std::istringstream in(line.substr(start < line.size() ? start : line.size()));
+  int found = 0;
+  double value = 0.0;
+  while (in >> value) ++found;
+  return found;
+}
+
+int reportExtraCells(const std::string& fileName, int obs, int row, int found, int wanted) {
+  std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs;
+  if (row > 0) std::cerr << ", row " << row;
+  std::cerr << ": found " << found << " cells where the sample sizes of the model give " << wanted
+            << " (a spectrum of another sample size?)\n";
+  return 0;
+}
+
 int readObservationCount(std::istream& is, const std::string& fileName) {
   std::string line;
   readLine(is, line);

@@ -15,6 +15,11 @@ long positionAfter(std::istream& is);
 // Parses up to `wanted` numbers from line[start..] into out; returns how many were read before
 // the line ended or a token failed to parse.
 int parseNumbers(const std::string& line, std::size_t start, double* out, int wanted);
+// Number of numbers at the start of line[start..], up to the first token that is not one.
+int countNumbers(const std::string& line, std::size_t start);
+// Message for a row holding more cells than the model's sample sizes give (a spectrum made for
+// another sample); returns 0.
+int reportExtraCells(const std::string& fileName, int obs, int row, int found, int wanted);
 // Reads the number of observations, the first token of the file's first line. Returns it, or 0
 // with a message naming the file when it is not an integer of at least 1.
 int readObservationCount(std::istream& is, const std::string& fileName);

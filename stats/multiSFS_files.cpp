@@ -58,8 +58,12 @@ int multiSFS::readObsSFS(std::istream& is, long& pos, const std::string& fileNam
       return 0;
     }
   }
-  is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  // The last cell ends the observation: more numbers on its line belong to another layout.
+  std::string rest;
+  std::getline(is, rest);
   pos = sfs_text::positionAfter(is);
+  const int extra = sfs_text::countNumbers(rest, 0);
+  if (extra > 0) return sfs_text::reportExtraCells(fileName, obs, 0, totSFSEntries + extra, totSFSEntries);
   if (!sfs_text::checkCounts(sfsEntries.data(), totSFSEntries, fileName, obs, 0)) return 0;
 
   if (!validSFSEntries) {
