@@ -129,6 +129,14 @@ public:
   // Conditions on polymorphic sites (or folds and conditions under foldedSFS), once, the blocks
   // the likelihood scores.
   void conditionForLikelihood();
+  // Why computeTotLogLHood(obs) gave a value that is not a finite number, as a message says it:
+  // the expected spectrum is not finite, the observed counts overflow, or the observation has
+  // probability 0 (monomorphic or polymorphic sites where none are expected). Call it after
+  // computeTotLogLHood.
+  std::string whyLikelihoodNotFinite(const AFS& obs) const;
+
+  // True when the tree length and every cell are finite numbers.
+  bool isFinite() const;
 
   // ---- Observations from files (AFS_readers.cpp) -----------------------------------------------
   // Each reads one observation from stream position pos (skipping the count and label lines when

@@ -85,6 +85,24 @@ int reportShortRow(const std::string& fileName, int obs, int row, int found, int
   return 0;
 }
 
+int reportBadCell(const std::string& fileName, int obs, int row, int cell, const std::string& token) {
+  std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs;
+  if (row > 0) std::cerr << ", row " << row;
+  std::cerr << ": cell " << cell << " (\"" << clipForMessage(token) << "\") is not a finite number\n";
+  return 0;
+}
+
+int reportRow(const std::string& fileName, int obs, int row, const std::string& line, std::size_t start, int found,
+              int wanted) {
+  std::istringstream in(line.substr(start < line.size() ? start : line.size()));
+  std::string token;
+  for (int k = 0; k <= found && in >> token;) {
+    if (k == found) return reportBadCell(fileName, obs, row, found + 1, token);
+    ++k;
+  }
+  return reportShortRow(fileName, obs, row, found, wanted);
+}
+
 int checkCounts(const double* counts, int n, const std::string& fileName, int obs, int row) {
   for (int k = 0; k < n; ++k) {
     if (counts[k] >= 0.0) continue;

@@ -25,6 +25,14 @@ int reportExtraCells(const std::string& fileName, int obs, int row, int found, i
 int readObservationCount(std::istream& is, const std::string& fileName);
 // Message for a short or unparsable row; returns 0.
 int reportShortRow(const std::string& fileName, int obs, int row, int found, int wanted);
+// Message for a row of line[start..] whose numbers stopped after `found` of `wanted`: the token
+// that is not a finite number ("nan", "inf", "1e999", text) when there is one, else a short row.
+// Returns 0.
+int reportRow(const std::string& fileName, int obs, int row, const std::string& line, std::size_t start, int found,
+              int wanted);
+// Message for a cell (from 1) that is not a finite number; row 0 for a multidimensional
+// observation. Returns 0.
+int reportBadCell(const std::string& fileName, int obs, int row, int cell, const std::string& token);
 // 1 when none of the n counts is negative; otherwise 0 with a message naming the file, the
 // observation, the row (0 for a multidimensional observation) and the count.
 int checkCounts(const double* counts, int n, const std::string& fileName, int obs, int row);

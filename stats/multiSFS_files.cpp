@@ -51,7 +51,16 @@ int multiSFS::readObsSFS(std::istream& is, long& pos, const std::string& fileNam
     }
   }
   for (int k = 0; k < totSFSEntries; ++k) {
+    const std::streampos before = is.tellg();
     if (!(is >> sfsEntries[k])) {
+      // A token that is there but not a finite number is named; otherwise the observation is short.
+      is.clear();
+      is.seekg(before);
+      std::string token;
+      if (is >> token) {
+        pos = sfs_text::positionAfter(is);
+        return sfs_text::reportBadCell(fileName, obs, 0, k + 1, token);
+      }
       std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs << ": found " << k
                 << " of the " << totSFSEntries << " cells expected\n";
       pos = sfs_text::positionAfter(is);
