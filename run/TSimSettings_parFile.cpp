@@ -471,6 +471,10 @@ bool readGrowthRates(TSimSettings& s, ParFileLines& lines) {
   for (int d = 0; d < s.numDemes; ++d) {
     double rate = 0.0;
     if (!readReal(lines, section, rate)) return false;
+    // Rates are used per continuous-time unit of CTTimeUnit generations.
+    if (!std::isfinite(rate * TDemeCollection::CTTimeUnit)) {
+      return lines.refuse(section, "the growth rate of " + demeText(d) + " is too large, found " + numberText(rate));
+    }
     s.growthRates.Add(rate);
   }
   return true;
@@ -504,6 +508,9 @@ bool readMigrationMatrices(TSimSettings& s, ParFileLines& lines) {
                                              " rates, found " + quotedInput(line));
           }
           if (rate < 0.0) return lines.refuse(section, "migration rates cannot be negative, found " + quotedInput(tokens[j]));
+          if (!std::isfinite(rate * TDemeCollection::CTTimeUnit)) {
+            return lines.refuse(section, "the rate " + quotedInput(tokens[j]) + " is too large");
+          }
           matrix.rows[i][j] = rate * TDemeCollection::CTTimeUnit;
         }
       }
