@@ -78,8 +78,8 @@ void AFS::conditionForLikelihood() {
 }
 
 double AFS::computePopLogLHood(const AFS& obs, int deme, bool lump) const {
-  const SFSMatrix& e = jointAFS[deme][deme];
-  const SFSMatrix& o = obs.jointAFS[deme][deme];
+  const SFSMatrix& e = block(deme, deme);
+  const SFSMatrix& o = obs.block(deme, deme);
   double total = 0.0;
   double sum = 0.0;
   if (lump) {
@@ -91,10 +91,10 @@ double AFS::computePopLogLHood(const AFS& obs, int deme, bool lump) const {
 }
 
 double AFS::computePopPairLogLHood(const AFS& obs, int i, int j, bool lump) const {
-  const SFSMatrix& e = jointAFS[i][j];
-  const SFSMatrix& o = obs.jointAFS[i][j];
-  const bool hasMinimum = i < static_cast<int>(minSFS.size()) && j < static_cast<int>(minSFS[i].size());
-  const double zeroFill = hasMinimum ? std::min(1e-8, minSFS[i][j] / 100.0) : 1e-10;
+  const SFSMatrix& e = block(i, j);
+  const SFSMatrix& o = obs.block(i, j);
+  double minimum = 0.0;
+  const double zeroFill = minimumOf(i, j, minimum) ? std::min(1e-8, minimum / 100.0) : 1e-10;
   double total = 0.0;
   double sum = 0.0;
   if (lump) {
@@ -202,8 +202,8 @@ std::string AFS::whyLikelihoodNotFinite(const AFS& obs) const {
   std::vector<std::pair<int, int>> blocks = sampledBlocks(false);
   if (blocks.size() > 1) blocks = sampledBlocks(true);
   for (const auto& [i, j] : blocks) {
-    const SFSMatrix& e = jointAFS[i][j];
-    const SFSMatrix& o = obs.jointAFS[i][j];
+    const SFSMatrix& e = block(i, j);
+    const SFSMatrix& o = obs.block(i, j);
     double total = 0.0;
     for (const auto& row : o)
       for (double count : row) total += count;

@@ -75,8 +75,9 @@ TEST(TObsAFS, PairFilesRoundTripForEverySampledPair) {
     EXPECT_EQ(obs.DAF[0].pairAFS(i, j), first.pairAFS(i, j)) << i << "," << j;
     EXPECT_EQ(obs.DAF[1].pairAFS(i, j), second.pairAFS(i, j)) << i << "," << j;
   }
-  // Matrices of pairs with an unsampled deme are not read.
-  EXPECT_EQ(obs.DAF[0].pairAFS(2, 1), (SFSMatrix{{0}, {0}}));
+  // Observations hold no storage for the deme without samples.
+  EXPECT_EQ(obs.DAF[0].blockIndex, (std::vector<int>{0, -1, 1, 2}));
+  EXPECT_EQ(obs.DAF[0].jointAFS.size(), 3u);
 }
 
 TEST(TObsAFS, PooledFileRoundTripsUnderItsReadingName) {
