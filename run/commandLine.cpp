@@ -2,14 +2,15 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "foundation/fileSystem.h"
 #include "foundation/messageText.h"
@@ -405,10 +406,33 @@ bool isObservedSFSName(const std::filesystem::path& name, const std::string& bas
   const std::filesystem::path here = std::filesystem::weakly_canonical(std::filesystem::current_path(ec), ec);
   if (ec || resolved.parent_path() != here) return false;
   const std::string file = resolved.filename().string();
-  if (base.empty() || file.compare(0, base.size(), base) != 0) return false;
-  static const std::regex tags(
-      "(_(MAF|DAF)pop[0-9]+|_joint(MAF|DAF)pop[0-9]+_[0-9]+|_(MAF|DAF)pooled|_(MSFS|DSFS))(-asc[0-9]+)?\\.obs");
-  return std::regex_match(file.substr(base.size()), tags);
+  const std::string obs = ".obs";
+  if (base.empty() || file.size() < base.size() + obs.size() || file.compare(0, base.size(), base) != 0 ||
+      file.compare(file.size() - obs.size(), obs.size(), obs) != 0) {
+    return false;
+  }
+  std::string_view rest(file);
+  rest = rest.substr(base.size(), rest.size() - base.size() - obs.size());
+  // Takes `word` from the front of rest; false (rest unchanged) when rest does not start with it.
+  auto take = [&rest](std::string_view word) {
+    if (rest.substr(0, word.size()) != word) return false;
+    rest.remove_prefix(word.size());
+    return true;
+  };
+  auto takeDigits = [&rest] {
+    std::size_t n = 0;
+    while (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n]))) ++n;
+    rest.remove_prefix(n);
+    return n > 0;
+  };
+  // Tag: per deme, pair, pooled or multidimensional, minor or derived allele.
+  const bool tagged = ((take("_MAFpop") || take("_DAFpop")) && takeDigits()) ||
+                      ((take("_jointMAFpop") || take("_jointDAFpop")) && takeDigits() && take("_") && takeDigits()) ||
+                      take("_MAFpooled") || take("_DAFpooled") || take("_MSFS") || take("_DSFS");
+  if (!tagged) return false;
+  // Optional ascertainment suffix.
+  if (take("-asc") && !takeDigits()) return false;
+  return rest.empty();
 }
 
 // -o must not name a file the run reads: writing the likelihood table would destroy it.

@@ -165,6 +165,8 @@ TEST(RefusedInputs, EachFaultIsRefusedNamingWhereAndLeavesTheInputsAndNoValueTha
        {"-t", "model.tpl", "-f", "model.def", "-n", "10", "-d", "-o", "model.tpl"}, 1,
        {"Invalid likelihood table name after -o option (model.tpl): it is the template file \"model.tpl\""}, 0,
        true},
+      {"2 -o naming the run file", {{par, Model().text()}, {"lvn_run.txt", ".\n-i model.par -n 10 -d -o lvn_run.txt\n"}},
+       {}, 1, {"Invalid likelihood table name after -o option (lvn_run.txt): it is the run file \""}, 0, true},
       // 3. Values that are not finite numbers.
       {"3 deme growing beyond the doubles before an event",
        {{par, model([](Model& m) {
@@ -262,8 +264,10 @@ TEST(RefusedInputs, EachFaultIsRefusedNamingWhereAndLeavesTheInputsAndNoValueTha
        true},
       {"8 -C abc", {{par, Model().text()}}, with({"-C", "abc"}), 1, {badC + "abc): expected a finite number"}, 0, true},
       {"8 -C empty", {{par, Model().text()}}, with({"-C", ""}), 1, {badC + "): expected a finite number"}, 0, true},
-      // 9. Many demes, two sampled: memory follows the sampled demes (it took 2.1 GB).
-      {"9 2000 demes of which 2 are sampled", {{par, manyDemes()}}, with({"-m"}), 0, {}, 0, false, 500},
+      // 9. Many demes, two sampled: memory follows the sampled demes. The spectra of every deme
+      // and pair took 2.1 GB; now the migration matrix of 2000 x 2000 rates (32 MB, one copy per
+      // running batch) dominates: 70 MB, a few times that under the sanitizers.
+      {"9 2000 demes of which 2 are sampled", {{par, manyDemes()}}, with({"-m"}), 0, {}, 0, false, 1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fault) + ": lorvane " + joined(c.args));

@@ -144,6 +144,7 @@ TEST(CommandLineSwitches, LikelihoodTableThatIsAnInputIsRefused) {
       {plain, "model_jointDAFpop1_0.obs", "observed SFS file"},
       {plain, "model_DAFpooled.obs", "observed SFS file"},
       {plain, "sub/../model_DSFS.obs", "observed SFS file"},
+      {plain, "model_DAFpooled-asc3.obs", "observed SFS file"},
       {withDef, "model.tpl", "template file"},
       {withDef, "model.def", "definition file"},
       {withDef, "model.par", "parameter file made from the template"},
@@ -155,6 +156,10 @@ TEST(CommandLineSwitches, LikelihoodTableThatIsAnInputIsRefused) {
       {plain, "model_DAFpop0.txt", nullptr},
       {plain, "other_DAFpop0.obs", nullptr},
       {plain, "model_DAFpopx.obs", nullptr},
+      {plain, "model_jointDAFpop1_.obs", nullptr},
+      {plain, "model_DAFpop0-asc.obs", nullptr},
+      {plain, "model_DSFSx.obs", nullptr},
+      {plain, "model.obs", nullptr},
       {withEst, "model.def", nullptr},
   };
   for (const Case& c : cases) {
