@@ -601,7 +601,7 @@ CommandLineStatus readRunFile(AnyOption& opt, const std::string& currentDir, int
     return CommandLineStatus::Failure;
   }
   if (chdir(path.c_str()) != 0) {
-    std::cerr << "\nUnable to find path \n" << path << " \n specified in file \"" << RUN_FILE << "\"" << std::endl;
+    std::cerr << "\nUnable to find path \n" << clipForMessage(path.c_str()) << " \n specified in file \"" << RUN_FILE << "\"" << std::endl;
     return CommandLineStatus::Failure;
   }
   if (!assignNewCmdLine(commandLine, argc, argv, newArg)) {
