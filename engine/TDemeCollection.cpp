@@ -160,15 +160,21 @@ int TDemeCollection::createLineages(const MY_TArrayAsVector<int>& sizes, int mar
     (void)countMatches(sizes.count, "sample sizes");  // prints the message
     return 0;
   }
-  int total = 0;
+  long long sum = 0;
   for (int d = 0; d < numDemes; ++d) {
     demes[d].numLineages = demes[d].sampleSize;
-    total += demes[d].sampleSize;
+    sum += demes[d].sampleSize;
   }
-  if (total == 0) {
+  if (sum == 0) {
     std::cerr << "TDemeCollection::create_lineagesNoRec() : Tree is empty " << std::endl;
     return 0;
   }
+  if (sum > TTree::maxTips) {
+    std::cerr << "TDemeCollection::create_lineagesNoRec() : " << sum << " sampled gene copies, more than the "
+              << TTree::maxTips << " a tree can hold" << std::endl;
+    return 0;
+  }
+  const int total = static_cast<int>(sum);
   if (!tree.allocate_tree(total)) return 0;
   clearActiveList();
   int next = 0;
@@ -186,9 +192,9 @@ int TDemeCollection::createLineages(const MY_TArrayAsVector<int>& sizes, int mar
 }
 
 void TDemeCollection::calcInvNChoose2(int const& n) {
-  int top = n > 0 ? 2 * n : 1;
-  invNChoose2.assign(top + 1, 0.0);
-  for (int k = 2; k <= top; ++k) invNChoose2[k] = 2.0 / (static_cast<double>(k) * (k - 1));
+  const long long top = n > 0 ? 2LL * n : 1;
+  invNChoose2.assign(static_cast<std::size_t>(top) + 1, 0.0);
+  for (long long k = 2; k <= top; ++k) invNChoose2[k] = 2.0 / (static_cast<double>(k) * static_cast<double>(k - 1));
 }
 
 void TDemeCollection::reset(const MY_TArrayAsVector<long>& sizes, const MY_TArrayAsVector<double>& rates) {

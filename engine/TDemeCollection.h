@@ -371,6 +371,8 @@ public:
   // Header mode (header != 0): "\tMAFLHood_k" per minor-allele data set, then "\tDAFLHood_k" per
   // derived-allele one. Value mode: the log10 likelihood of every data set under the matching
   // expected spectrum, "\t" and fixed with 5 decimals. Returns the last value (0 when none).
+  // When a likelihood is not a finite number (or an expected spectrum is missing) nothing is
+  // written and the result is NaN, after a message naming the data set and why.
   double computeLHoodsFromAFS(std::ostream& os, int header, TObsAFS* obs);
   double computeLHoodsFromMultiSFS(std::ostream& os, int header, TObsAFS* obs);
   // One column: header "\tMAFLHood" / "\tDAFLHood" as the switches ask, or "\t" and the value.

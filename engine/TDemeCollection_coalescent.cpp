@@ -23,6 +23,25 @@ void writeNotConverged() {
   writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge. MRCA not found!" << std::endl; });
 }
 
+// A deme size or a time that is no longer a finite number where it is used fails the genealogy:
+// its branch lengths would not be numbers.
+void writeSizeNotFinite(const TDeme& deme, double t) {
+  writeErrorMessage([&](std::ostream& os) {
+    os << "The size of deme " << deme.demeID << " is not a finite number at generation "
+       << static_cast<long long>(t * TDemeCollection::CTTimeUnit) << ", where " << deme.numLineages
+       << " lineages may coalesce: the genealogy fails (check the deme sizes, growth rates and events)"
+       << std::endl;
+  });
+}
+
+void writeTimeNotFinite() {
+  writeErrorMessage([](std::ostream& os) {
+    os << "The time of the genealogy is not a finite number: the genealogy fails (check the deme sizes, growth "
+          "rates and events)"
+       << std::endl;
+  });
+}
+
 }  // namespace
 
 int TDemeCollection::adjustDemeSizesCT(double const& t) {
@@ -144,7 +163,15 @@ int TDemeCollection::buildTreeCT() {
       if (numActiveDemes == 1 && nextEvent >= events.count && !(migrationOn && totalMigrationRate > 0.0)) {
         TDeme& deme = demes[activeDemes[0]];
         if (!deme.isGrowing && deme.CTsize > 0.0 && deme.numLineages >= 2) {
+          if (!std::isfinite(deme.CTsize)) {
+            writeSizeNotFinite(deme, t);
+            return -static_cast<int>(steps);
+          }
           t += deme.CTsize * invNChoose2[deme.numLineages];
+          if (!std::isfinite(t)) {
+            writeTimeNotFinite();
+            return -static_cast<int>(steps);
+          }
           if (!deme.implementCoalEventCTForFreqData(*this, t, false)) return -static_cast<int>(steps);
           continue;
         }
@@ -170,6 +197,10 @@ int TDemeCollection::buildTreeCT() {
     for (int k = 0; k < numActiveDemes; ++k) {
       TDeme& deme = demes[activeDemes[k]];
       if (deme.numLineages < 2) continue;
+      if (!std::isfinite(deme.CTsize)) {
+        writeSizeNotFinite(deme, t);
+        return freqData ? -static_cast<int>(steps) : 0;
+      }
       if (!(deme.CTsize > 0.0)) {
         if (!zeroSizeWarningGiven) {
           zeroSizeWarningGiven = true;
@@ -209,6 +240,10 @@ int TDemeCollection::buildTreeCT() {
     }
 
     t += best;
+    if (!std::isfinite(t)) {
+      writeTimeNotFinite();
+      return freqData ? -static_cast<int>(steps) : 0;
+    }
     if (isGrowing) adjustDemeSizesCT(t);
     if (coalescing) {
       // A coalescence that cannot be made (reported by the deme) fails the tree.

@@ -20,18 +20,16 @@ inline int countIn(const AFS& s, const int* counts, int d) {
   return Complement ? s.sampleSizes[d] - counts[d] : counts[d];
 }
 
-// w into the per-deme cell of every sampled deme and the pair cell of every sampled pair.
+// w into the per-deme cell of every sampled deme and the pair cell of every sampled pair (the
+// spectrum's blocks are those of its sampled demes, by rank).
 template <bool Complement>
 void addToDemeCells(AFS& s, const int* counts, double w) {
-  const int numDemes = s.numDemes;
-  for (int i = 0; i < numDemes; ++i) {
-    if (s.sampleSizes[i] == 0) continue;
-    std::vector<SFSMatrix>& row = s.jointAFS[i];
-    const int a = countIn<Complement>(s, counts, i);
-    row[i][0][a] += w;
-    for (int j = 0; j < i; ++j) {
-      if (s.sampleSizes[j] != 0) row[j][a][countIn<Complement>(s, counts, j)] += w;
-    }
+  const int numSampled = static_cast<int>(s.sampledDemes.size());
+  for (int r = 0; r < numSampled; ++r) {
+    std::vector<SFSMatrix>& row = s.jointAFS[r];
+    const int a = countIn<Complement>(s, counts, s.sampledDemes[r]);
+    row[r][0][a] += w;
+    for (int q = 0; q < r; ++q) row[q][a][countIn<Complement>(s, counts, s.sampledDemes[q])] += w;
   }
 }
 

@@ -1,11 +1,15 @@
 // The likelihood columns of the observed data sets: header names and values under the
 // collection's expected spectra.
 
+#include <cmath>
 #include <iomanip>
 #include <iostream>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/TDemeCollection.h"
+#include "engine/errorMessage.h"
 #include "engine/TSimSwitches.h"
 #include "stats/TObsAFS.h"
 
@@ -24,19 +28,43 @@ void writeNames(std::ostream& os, const char* name, std::size_t count) {
   for (std::size_t k = 1; k <= count; ++k) os << "\t" << name << k;
 }
 
-// Scores every data set of one allele kind, writing the value columns; returns the last value.
+constexpr double notComputed = std::numeric_limits<double>::quiet_NaN();
+
+// The likelihoods of every data set of one allele kind under `expected` (null: not computed),
+// appended to `values`; false, with a message naming the data set and why, at the first one that
+// is not a finite number.
 template <class Spectrum, class Score>
-double scoreAll(std::ostream& os, const std::vector<Spectrum>& dataSets, const char* label, Score score,
-                double last) {
-  for (const Spectrum& data : dataSets) {
-    last = score(data);
-    if (consoleOutput) std::cout << label << last << "\n";
-    writeValue(os, last);
+bool scoreAll(Spectrum* expected, const std::vector<Spectrum>& dataSets, const char* column, Score score,
+              std::vector<double>& values) {
+  for (std::size_t k = 0; k < dataSets.size(); ++k) {
+    const double value = expected ? score(*expected, dataSets[k]) : notComputed;
+    if (!std::isfinite(value)) {
+      const std::string why = expected ? expected->whyLikelihoodNotFinite(dataSets[k])
+                                       : std::string("no expected spectrum of this kind was computed");
+      writeErrorMessage([&](std::ostream& err) {
+        err << "The log-likelihood of observed data set " << column << k + 1 << " is " << value
+            << ", not a finite number: " << why << std::endl;
+      });
+      return false;
+    }
+    values.push_back(value);
+  }
+  return true;
+}
+
+// Writes the value columns (and the console lines) once every value is known to be finite;
+// returns the last value, 0 when none.
+double writeValues(std::ostream& os, const std::vector<double>& maf, const std::vector<double>& daf) {
+  double last = 0.0;
+  for (const auto* kind : {&maf, &daf}) {
+    for (double value : *kind) {
+      if (consoleOutput) std::cout << (kind == &maf ? "New MAF logLHood: " : "New DAF logLHood: ") << value << "\n";
+      writeValue(os, value);
+      last = value;
+    }
   }
   return last;
 }
-
-constexpr double notComputed = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
@@ -47,12 +75,12 @@ double TDemeCollection::computeLHoodsFromAFS(std::ostream& os, int header, TObsA
     writeNames(os, "DAFLHood_", obs->DAF.size());
     return 0.0;
   }
-  double last = 0.0;
-  last = scoreAll(os, obs->MAF, "New MAF logLHood: ",
-                  [this](const AFS& data) { return expMAF() ? expMAF()->computeTotLogLHood(data) : notComputed; }, last);
-  last = scoreAll(os, obs->DAF, "New DAF logLHood: ",
-                  [this](const AFS& data) { return expDAF() ? expDAF()->computeTotLogLHood(data) : notComputed; }, last);
-  return last;
+  auto score = [](AFS& expected, const AFS& data) { return expected.computeTotLogLHood(data); };
+  std::vector<double> maf, daf;
+  if (!scoreAll(expMAF(), obs->MAF, "MAFLHood_", score, maf) || !scoreAll(expDAF(), obs->DAF, "DAFLHood_", score, daf)) {
+    return notComputed;
+  }
+  return writeValues(os, maf, daf);
 }
 
 double TDemeCollection::computeLHoodsFromMultiSFS(std::ostream& os, int header, TObsAFS* obs) {
@@ -62,14 +90,13 @@ double TDemeCollection::computeLHoodsFromMultiSFS(std::ostream& os, int header, 
     writeNames(os, "DAFLHood_", obs->DSFS.size());
     return 0.0;
   }
-  double last = 0.0;
-  last = scoreAll(os, obs->MSFS, "New MAF logLHood: ",
-                  [this](const multiSFS& data) { return expMSFS() ? expMSFS()->computeLhood(data) : notComputed; },
-                  last);
-  last = scoreAll(os, obs->DSFS, "New DAF logLHood: ",
-                  [this](const multiSFS& data) { return expDSFS() ? expDSFS()->computeLhood(data) : notComputed; },
-                  last);
-  return last;
+  auto score = [](multiSFS& expected, const multiSFS& data) { return expected.computeLhood(data); };
+  std::vector<double> maf, daf;
+  if (!scoreAll(expMSFS(), obs->MSFS, "MAFLHood_", score, maf) ||
+      !scoreAll(expDSFS(), obs->DSFS, "DAFLHood_", score, daf)) {
+    return notComputed;
+  }
+  return writeValues(os, maf, daf);
 }
 
 void TDemeCollection::writeLhoodToFile(std::ostream& os, bool header, const double& value) {

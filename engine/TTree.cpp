@@ -56,7 +56,7 @@ int TVecNodes::copyVecTreeForRecs(const TVecNodes& src, const TTree& tree) {
 
 TTree::TTree(int const& tips) {
   candidates.ownsElements = false;
-  if (tips >= 1) {
+  if (tips >= 1 && tips <= maxTips) {
     n = tips;
     (void)nodes.allocate(2 * tips - 1, 0);  // short of memory the tree holds no record: builders refuse it
   }
@@ -95,6 +95,11 @@ TTree& TTree::operator=(const TTree& other) {
 int TTree::allocate_tree(int const& tips) {
   if (tips < 1) {
     std::cerr << "TTree::allocate_tree(): a tree needs at least one tip (" << tips << " asked)" << std::endl;
+    return 0;
+  }
+  if (tips > maxTips) {
+    std::cerr << "TTree::allocate_tree(): a tree holds at most " << maxTips << " tips (" << tips << " asked)"
+              << std::endl;
     return 0;
   }
   int countsSize = TNode::numPop > 0 ? TNode::numPop : 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+
 #include "engine/TNode.h"
 #include "engine/recombRecords.h"
 #include "foundation/MY_TArrayAsVector.h"
@@ -36,6 +38,10 @@ public:
 // root (the most recent common ancestor).
 class TTree {
 public:
+  // Most tips a tree may have: its 2n - 1 records and the coalescence rates of up to 2n
+  // lineages (TDemeCollection::invNChoose2) are counted with ints.
+  static constexpr int maxTips = INT_MAX / 2;
+
   int n = 0;                 // tips
   int numMarkers = 0;        // markers of the current chromosome
   TNode* root = nullptr;     // not owned: a record of nodes; null until the tree is complete
@@ -51,7 +57,7 @@ public:
   int numRecLocations = 0;
   int demeCountsSize = 0;    // entries of every node's demeCounts (TNode::numPop when allocated)
 
-  // Allocates 2n - 1 numbered records without deme counts; no records for n < 1.
+  // Allocates 2n - 1 numbered records without deme counts; no records for n < 1 or n > maxTips.
   explicit TTree(int const& tips = 0);
   // Copies as operator= does.
   TTree(const TTree& other);
@@ -63,7 +69,7 @@ public:
 
   // Keeps the records when they exist for the same tip count and deme count; otherwise
   // reallocates 2n - 1 numbered records, each with zeroed deme counts of TNode::numPop entries.
-  // Returns 1, or 0 with a message for n < 1 or a memory failure.
+  // Returns 1, or 0 with a message for n < 1, n > maxTips or a memory failure.
   [[nodiscard]] int allocate_tree(int const& tips);
   // Frees every record; the spare vector's used count becomes 0.
   void deleteNodes();

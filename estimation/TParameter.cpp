@@ -10,6 +10,7 @@
 
 #include "foundation/GlobalRandom.h"
 #include "foundation/TException.h"
+#include "foundation/messageText.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ constexpr double kIntMax = static_cast<double>(std::numeric_limits<int32_t>::max
 }
 
 std::string str(const my_string& s) { return std::string(s.c_str()); }
+
+// Input text as a message shows it (long text cut short).
+std::string shown(const my_string& s) { return clipForMessage(s.c_str()); }
+std::string shown(const std::string& s) { return clipForMessage(s); }
 
 // Number of entries of params that self may refer to: those before it when it lives in params.
 int knownCount(const TParameter* self, const MY_TArrayAsVector<TParameter>& params) {
@@ -79,7 +84,7 @@ int toInt32(double v) {
 void validateCommon(int integer, const my_string& parName, int lineNumber) {
   if (integer != 0 && integer != 1) refuse("Incorrect value for parameter isInt", lineNumber);
   if (!isValidParameterName(parName)) {
-    refuse("Parameter name (" + str(parName) +
+    refuse("Parameter name (" + shown(parName) +
                ") cannot be used: a name needs at least one character, no blank, no operator character "
                "(+-*/%()?:<>!=) and must not read as a number",
            lineNumber);
@@ -111,10 +116,10 @@ void TParameter::setSimple(int integer, const my_string& parName, int priorType,
   if (!std::isfinite(priorMax)) refuse("Incorrect value for max in parameter definition file ", lineNumber);
   if (priorMax < priorMin) std::swap(priorMin, priorMax);
   if (priorType == 1 && priorMin <= 0) {
-    refuse("Log-uniform prior of parameter " + str(parName) + " needs a minimum above 0", lineNumber);
+    refuse("Log-uniform prior of parameter " + shown(parName) + " needs a minimum above 0", lineNumber);
   }
   if (integer == 1 && (priorMin < kIntMin || priorMax > kIntMax)) {
-    refuse("Integer parameter " + str(parName) + " has prior bounds beyond the 32-bit integer range", lineNumber);
+    refuse("Integer parameter " + shown(parName) + " has prior bounds beyond the 32-bit integer range", lineNumber);
   }
   *this = TParameter();
   name = parName;
@@ -146,7 +151,7 @@ void TParameter::setComplex(int integer, const my_string& parName, const my_stri
   p.equation.remove_blanks();
   p.dissectEquation(previous, lineNumber);
   if (!p.involvesParam) {
-    refuse("Equation " + str(p.equation) + " does not involve any previously defined parameter. Aborting computations",
+    refuse("Equation " + shown(p.equation) + " does not involve any previously defined parameter. Aborting computations",
            lineNumber);
   }
   *this = p;
@@ -156,12 +161,12 @@ void TParameter::dissectEquation(const MY_TArrayAsVector<TParameter>& params, in
   involvesParam = false;
   dissected = false;
   if (equation.is_null()) {
-    std::cerr << "Equation for parameter " << name << " is empty " << std::endl;
-    refuse("Equation for parameter " + str(name) + " is empty ", lineNumber);
+    std::cerr << "Equation for parameter " << shown(name) << " is empty " << std::endl;
+    refuse("Equation for parameter " + shown(name) + " is empty ", lineNumber);
   }
   if (!isComplex) {
-    std::cerr << "Equation cannot be computed for the simple parameter " << name << std::endl;
-    refuse("Equation cannot be computed for the simple parameter " + str(name), lineNumber);
+    std::cerr << "Equation cannot be computed for the simple parameter " << shown(name) << std::endl;
+    refuse("Equation cannot be computed for the simple parameter " + shown(name), lineNumber);
   }
   lowerName = name;
   lowerName.to_lower();
@@ -178,7 +183,7 @@ void TParameter::dissectEquation(const MY_TArrayAsVector<TParameter>& params, in
     return from >= to ? std::string() : str(equation.extract_between(t[from].begin, t[to - 1].end));
   };
   const std::string notOneOperation =
-      "Equation (" + str(equation) + ") of parameter " + str(name) + " must be one operation on parameters and numbers";
+      "Equation (" + shown(equation) + ") of parameter " + shown(name) + " must be one operation on parameters and numbers";
 
   int question = -1;
   for (int i = 0; i < n && question < 0; ++i) {
@@ -189,11 +194,11 @@ void TParameter::dissectEquation(const MY_TArrayAsVector<TParameter>& params, in
     // Function form: name(term)
     EquationOp op = functionOp(text(0, 1));
     if (op == EquationOp::none) {
-      refuse("Unknown function (" + text(0, 1) + ") in equation (" + str(equation) + ")", lineNumber);
+      refuse("Unknown function (" + shown(text(0, 1)) + ") in equation (" + shown(equation) + ")", lineNumber);
     }
     if (n != 4 || !isTerm(t[2]) || t[3].kind != EqTokenKind::closeParen) refuse(notOneOperation, lineNumber);
     if (!resolveTerm(t[2], equation, params, known, rightId, rightConst)) {
-      refuse("Right term of Equation (" + text(2, 3) + ") cannot be computed", lineNumber);
+      refuse("Right term of Equation (" + shown(text(2, 3)) + ") cannot be computed", lineNumber);
     }
     operation = op;
     involvesParam = rightId >= 0;
@@ -203,24 +208,24 @@ void TParameter::dissectEquation(const MY_TArrayAsVector<TParameter>& params, in
     const bool condOk = question == 3 && isTerm(t[0]) && isTerm(t[2]) &&
                         (t[1].kind == EqTokenKind::less || t[1].kind == EqTokenKind::greater ||
                          t[1].kind == EqTokenKind::notEqual);
-    if (!condOk) refuse("Unknown condition (" + condition + ") in conditional assignment", lineNumber);
+    if (!condOk) refuse("Unknown condition (" + shown(condition) + ") in conditional assignment", lineNumber);
     if (!resolveTerm(t[0], equation, params, known, leftId, leftConst)) {
-      refuse("Left term of condition (" + condition + ") cannot be computed", lineNumber);
+      refuse("Left term of condition (" + shown(condition) + ") cannot be computed", lineNumber);
     }
     if (!resolveTerm(t[2], equation, params, known, rightId, rightConst)) {
-      refuse("Right term of condition (" + condition + ") cannot be computed", lineNumber);
+      refuse("Right term of condition (" + shown(condition) + ") cannot be computed", lineNumber);
     }
     if (n != question + 4 || !isTerm(t[question + 1]) || t[question + 2].kind != EqTokenKind::colon ||
         !isTerm(t[question + 3])) {
       refuse(notOneOperation, lineNumber);
     }
     if (!resolveTerm(t[question + 1], equation, params, known, trueId, trueConst)) {
-      refuse("Value (" + text(question + 1, question + 2) + ") if condition (" + condition +
+      refuse("Value (" + shown(text(question + 1, question + 2)) + ") if condition (" + shown(condition) +
                  ") is true is not a number",
              lineNumber);
     }
     if (!resolveTerm(t[question + 3], equation, params, known, falseId, falseConst)) {
-      refuse("Value (" + text(question + 3, question + 4) + ") if condition (" + condition +
+      refuse("Value (" + shown(text(question + 3, question + 4)) + ") if condition (" + shown(condition) +
                  ") is false is not a number",
              lineNumber);
     }
@@ -233,10 +238,10 @@ void TParameter::dissectEquation(const MY_TArrayAsVector<TParameter>& params, in
     EquationOp op = n == 3 ? binaryOp(t[1].kind) : EquationOp::none;
     if (op == EquationOp::none || !isTerm(t[0]) || !isTerm(t[2])) refuse(notOneOperation, lineNumber);
     if (!resolveTerm(t[0], equation, params, known, leftId, leftConst)) {
-      refuse("Left term of Equation (" + text(0, 1) + ") cannot be computed", lineNumber);
+      refuse("Left term of Equation (" + shown(text(0, 1)) + ") cannot be computed", lineNumber);
     }
     if (!resolveTerm(t[2], equation, params, known, rightId, rightConst)) {
-      refuse("Right term of Equation (" + text(2, 3) + ") cannot be computed", lineNumber);
+      refuse("Right term of Equation (" + shown(text(2, 3)) + ") cannot be computed", lineNumber);
     }
     operation = op;
     involvesParam = leftId >= 0 || rightId >= 0;
@@ -246,11 +251,11 @@ void TParameter::dissectEquation(const MY_TArrayAsVector<TParameter>& params, in
 
 double TParameter::calcEquation(const MY_TArrayAsVector<TParameter>& params) {
   if (equation.is_null()) {
-    std::cerr << "Equation for parameter " << name << " is empty " << std::endl;
+    std::cerr << "Equation for parameter " << shown(name) << " is empty " << std::endl;
     return 0;
   }
   if (!isComplex) {
-    std::cerr << "Equation cannot be computed for the simple parameter " << name << std::endl;
+    std::cerr << "Equation cannot be computed for the simple parameter " << shown(name) << std::endl;
     return 0;
   }
   if (!dissected) dissectEquation(params);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/TException.h"
+#include "foundation/messageText.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void TRules::setFromText(const my_string& text, const MY_TArrayAsVector<TParamet
   }
   if (rule.leftId < 0 && rule.rightId < 0) {
     const std::string message =
-        "Rule \"" + std::string(line.c_str()) + "\" does not contain any previously defined parameter";
+        "Rule \"" + clipForMessage(line.c_str()) + "\" does not contain any previously defined parameter";
     throw TException(my_string(message.c_str()), EXCEPTION_ERROR);
   }
   *this = rule;

@@ -7,6 +7,7 @@
 
 #include "foundation/GlobalRandom.h"
 #include "foundation/TException.h"
+#include "foundation/messageText.h"
 
 namespace {
 constexpr int kMaxDrawAttempts = 100;
@@ -28,7 +29,7 @@ TSampleParameters& TSampleParameters::operator=(const TSampleParameters& other) 
 
 void TSampleParameters::refuseDuplicate(const my_string& name, int lineNumber) const {
   if (getParamId(name, parameters) >= 0) {
-    const std::string message = "Parameter " + std::string(name.c_str()) + " is defined twice";
+    const std::string message = "Parameter " + clipForMessage(name.c_str()) + " is defined twice";
     throw TException(withLineNumber(my_string(message.c_str()), lineNumber), EXCEPTION_ERROR);
   }
 }
@@ -37,7 +38,7 @@ void TSampleParameters::addSimpleParameter(int isInt, const my_string& name, int
                                            bool output, bool bounded, int lineNumber) {
   if (numSimple != parameters.count) {
     const std::string message =
-        "Simple parameter " + std::string(name.c_str()) + " must be defined before the complex parameters";
+        "Simple parameter " + clipForMessage(name.c_str()) + " must be defined before the complex parameters";
     throw TException(withLineNumber(my_string(message.c_str()), lineNumber), EXCEPTION_ERROR);
   }
   refuseDuplicate(name, lineNumber);
@@ -67,7 +68,7 @@ bool TSampleParameters::computeComplexParameters(bool report) {
     if (!p.isComplex) continue;
     if (std::isnan(p.calcEquation(parameters))) {
       if (report) {
-        std::cerr << "Complex parameter " << p.name << " = " << p.equation
+        std::cerr << "Complex parameter " << clipForMessage(p.name.c_str()) << " = " << clipForMessage(p.equation.c_str())
                   << " has no finite value for the current parameter values" << std::endl;
       }
       return false;

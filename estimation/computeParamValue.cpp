@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "estimation/equation.h"
+#include "foundation/messageText.h"
 
 namespace {
 
 int invalidKeyword(const my_string& keyword, const my_string& parName) {
-  std::cerr << "Invalid keyword " << keyword << " in complex parameter " << parName << std::endl;
+  std::cerr << "Invalid keyword " << clipForMessage(keyword.c_str()) << " in complex parameter "
+            << clipForMessage(parName.c_str()) << std::endl;
   return 0;
 }
 
@@ -35,7 +37,7 @@ int computeParamValue(const my_string& expression, const MY_TArrayAsVector<TPara
   text.remove_blanks();
   const std::vector<TEquationToken> tokens = tokenizeEquation(text);
   if (tokens.empty()) {
-    std::cerr << "Empty expression for complex parameter " << parName << std::endl;
+    std::cerr << "Empty expression for complex parameter " << clipForMessage(parName.c_str()) << std::endl;
     return 0;
   }
   // Terms at even positions, operators at odd ones: term (op term)*.
@@ -61,7 +63,7 @@ int computeParamValue(const my_string& expression, const MY_TArrayAsVector<TPara
   }
   if (tokens.size() % 2 == 0) return invalidKeyword(text.extract_between(tokens.back().begin, tokens.back().end), parName);
   if (!std::isfinite(result)) {
-    std::cerr << "Complex parameter " << parName << " has no finite value" << std::endl;
+    std::cerr << "Complex parameter " << clipForMessage(parName.c_str()) << " has no finite value" << std::endl;
     return 0;
   }
   value = result;

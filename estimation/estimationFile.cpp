@@ -15,6 +15,7 @@
 #include "estimation/TRules.h"
 #include "estimation/TSampleParameters.h"
 #include "foundation/TException.h"
+#include "foundation/messageText.h"
 #include "engine/TSimSwitches.h"
 
 namespace {
@@ -167,7 +168,7 @@ int TParameter::readSimpleParameter(const my_string& line, int lineNumber) {
       boundedWord = true;
     } else {
       refuseLine(nullptr,
-                 "Unknown word \"" + words[i] + "\" after the prior of parameter " + words[1] +
+                 "Unknown word \"" + clipForMessage(words[i]) + "\" after the prior of parameter " + clipForMessage(words[1]) +
                      " (expected output, hide or bounded)",
                  lineNumber);
     }

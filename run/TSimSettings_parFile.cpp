@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/fileSystem.h"
+#include "foundation/messageText.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
 
@@ -67,6 +68,14 @@ private:
 
 enum class NumRead { ok, notANumber, nonFinite };
 
+// Input text as a message quotes it: in double quotes, long text cut short.
+std::string quotedInput(const std::string& text) {
+  std::string q(1, '"');
+  q += clipForMessage(text);
+  q += '"';
+  return q;
+}
+
 // Reads a number from the start of a token as formatted input does ("12abc" gives 12). A token
 // that is a whole number but out of range, or "inf" / "nan", is non-finite.
 NumRead readNumber(const std::string& token, double& value) {
@@ -107,7 +116,7 @@ bool readCount(ParFileLines& lines, const std::string& section, int& value, std:
   if (!lines.nextNonBlank(line)) return lines.refuse(section, "the file ends before this number");
   std::istringstream ss(line);
   int v = 0;
-  if (!(ss >> v)) return lines.refuse(section, "expected a whole number, found \"" + line + "\"");
+  if (!(ss >> v)) return lines.refuse(section, "expected a whole number, found " + quotedInput(line));
   value = v;
   if (rest) std::getline(ss, *rest);
   return true;
@@ -121,11 +130,11 @@ bool readReal(ParFileLines& lines, const std::string& section, double& value) {
     case NumRead::ok:
       return true;
     case NumRead::nonFinite:
-      return lines.refuse(section, "the value is not a finite number: \"" + line + "\"");
+      return lines.refuse(section, "the value is not a finite number: " + quotedInput(line));
     case NumRead::notANumber:
       break;
   }
-  return lines.refuse(section, "expected a number, found \"" + line + "\"");
+  return lines.refuse(section, "expected a number, found " + quotedInput(line));
 }
 
 std::string demeText(int d) { return "deme " + std::to_string(d); }
@@ -156,7 +165,7 @@ public:
         ++pos_;
         return true;
       case NumRead::nonFinite:
-        return lines_.refuse(section_, "the value \"" + tokens_[pos_] + "\" is not a finite number");
+        return lines_.refuse(section_, "the value " + quotedInput(tokens_[pos_]) + " is not a finite number");
       case NumRead::notANumber:
         stopped_ = true;
         return true;
@@ -204,7 +213,7 @@ bool readBlockLine(TSimSettings& s, ParFileLines& lines, const std::string& sect
   }
   if (type < 0) {
     return lines.refuse(section, "a block line must name its data type (MICROSAT, DNA, SNP, RFLP, STANDARD "
-                                 "or FREQ), found \"" + line + "\"");
+                                 "or FREQ), found " + quotedInput(line));
   }
   std::vector<std::string> tokens = splitTokens(line);
   BlockTokens in(tokens, lines, section);
@@ -405,13 +414,19 @@ bool readSampleLines(TSimSettings& s, ParFileLines& lines) {
     double values[3] = {0.0, 0.0, 0.0};  // size, age, inbreeding coefficient
     for (size_t k = 0; k < tokens.size() && k < 3; ++k) {
       if (readNumber(tokens[k], values[k]) != NumRead::ok) {
-        return lines.refuse(section, "\"" + tokens[k] + "\" is not a finite number (" + demeText(d) + ")");
+        return lines.refuse(section, quotedInput(tokens[k]) + " is not a finite number (" + demeText(d) + ")");
       }
     }
     const double size = values[0], age = values[1], inbreeding = values[2];
-    if (size < 0.0 || size > static_cast<double>(INT_MAX)) {
+    if (size < 0.0) {
       return lines.refuse(section,
                           "the sample size of " + demeText(d) + " must be 0 or more, found " + numberText(size));
+    }
+    // A genealogy of n gene copies has 2n - 1 nodes and coalescence rates for up to 2n lineages:
+    // both counts must fit an int.
+    if (size >= static_cast<double>(TTree::maxTips) + 1.0) {
+      return lines.refuse(section, "the sample size of " + demeText(d) + " is too large: a genealogy holds at most " +
+                                       std::to_string(TTree::maxTips) + " gene copies, found " + clipForMessage(tokens[0]));
     }
     if (age < 0.0) {
       return lines.refuse(section,
@@ -423,7 +438,18 @@ bool readSampleLines(TSimSettings& s, ParFileLines& lines) {
                                        numberText(inbreeding));
     }
     const int copies = static_cast<int>(size);
-    if (s.totalSampleSize > INT_MAX - copies) return lines.refuse(section, "the total sample size is too large");
+    if (copies > TTree::maxTips - s.totalSampleSize) {
+      return lines.refuse(section, "the total sample size is too large: a genealogy holds at most " +
+                                       std::to_string(TTree::maxTips) + " gene copies, the demes up to " +
+                                       demeText(d) + " hold " +
+                                       std::to_string(static_cast<long long>(s.totalSampleSize) + copies));
+    }
+    // Inbreeding joins the two gene copies of an individual: the sample must be whole individuals.
+    if (inbreeding > 0.0 && copies % 2 != 0) {
+      return lines.refuse(section, "the sample of " + demeText(d) + " has an odd number of gene copies (" +
+                                       std::to_string(copies) + "): an inbreeding coefficient needs whole "
+                                       "individuals of two gene copies each");
+    }
     s.sampleSizes.Add(copies);
     s.totalSampleSize += copies;
     s.sampleAges.Add(age);
@@ -445,6 +471,10 @@ bool readGrowthRates(TSimSettings& s, ParFileLines& lines) {
   for (int d = 0; d < s.numDemes; ++d) {
     double rate = 0.0;
     if (!readReal(lines, section, rate)) return false;
+    // Rates are used per continuous-time unit of CTTimeUnit generations.
+    if (!std::isfinite(rate * TDemeCollection::CTTimeUnit)) {
+      return lines.refuse(section, "the growth rate of " + demeText(d) + " is too large, found " + numberText(rate));
+    }
     s.growthRates.Add(rate);
   }
   return true;
@@ -471,13 +501,16 @@ bool readMigrationMatrices(TSimSettings& s, ParFileLines& lines) {
           double rate = 0.0;
           NumRead result = j < static_cast<int>(tokens.size()) ? readNumber(tokens[j], rate) : NumRead::notANumber;
           if (result == NumRead::nonFinite) {
-            return lines.refuse(section, "the rate \"" + tokens[j] + "\" is not a finite number");
+            return lines.refuse(section, "the rate " + quotedInput(tokens[j]) + " is not a finite number");
           }
           if (result != NumRead::ok) {
             return lines.refuse(section, "row " + std::to_string(i) + " must hold " + std::to_string(n) +
-                                             " rates, found \"" + line + "\"");
+                                             " rates, found " + quotedInput(line));
           }
-          if (rate < 0.0) return lines.refuse(section, "migration rates cannot be negative, found " + tokens[j]);
+          if (rate < 0.0) return lines.refuse(section, "migration rates cannot be negative, found " + quotedInput(tokens[j]));
+          if (!std::isfinite(rate * TDemeCollection::CTTimeUnit)) {
+            return lines.refuse(section, "the rate " + quotedInput(tokens[j]) + " is too large");
+          }
           matrix.rows[i][j] = rate * TDemeCollection::CTTimeUnit;
         }
       }
@@ -499,7 +532,7 @@ bool readHistoricalEvents(TSimSettings& s, ParFileLines& lines) {
     if (!lines.next(line)) return lines.refuse(section, "the file ends before this event line");
     double time = 0.0;
     if (readNumber(firstToken(line.substr(0, line.find("//"))), time) != NumRead::ok) {
-      return lines.refuse(section, "an event line starts with its time, found \"" + line + "\"");
+      return lines.refuse(section, "an event line starts with its time, found " + quotedInput(line));
     }
     std::istringstream eventLine(line);
     THistoricalEvent event;
@@ -537,6 +570,10 @@ bool readChromosomes(TSimSettings& s, ParFileLines& lines, bool newStructures) {
     for (int b = 0; b < s.numBlocks[k]; ++b) {
       TBlock block;
       if (!readBlockLine(s, lines, section, block)) return false;
+      // Markers are numbered with ints along the chromosome.
+      if (block.numMarkers > INT_MAX - s.totNumMarkers[k]) {
+        return lines.refuse(section, "the chromosome holds more than " + std::to_string(INT_MAX) + " markers");
+      }
       s.addBlock(k, block);
       s.curDataType = block.dataType;
     }

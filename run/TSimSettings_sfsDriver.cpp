@@ -194,6 +194,12 @@ int TSimSettings::generateSFSPerSimulation(int numSims, int&) {
               << std::endl;
     return 0;
   }
+  // Sums of finite branch lengths can still overflow: such spectra are never used or written.
+  if (demeCollection.expSFS && !demeCollection.expSFS->isFinite()) {
+    std::cerr << "The expected spectra of " << numSims - failed << " genealogies are not finite numbers (their "
+              << "tree lengths overflow: check the deme sizes, growth rates and event times)" << std::endl;
+    return 0;
+  }
   return numSims - failed;
 }
 

@@ -13,6 +13,7 @@
 
 #include "estimation/templateSubstitution.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/messageText.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
 
@@ -144,6 +145,14 @@ int TSimSettings::readDefinitionFile(const my_string& def, const my_string& /*tp
     std::cerr << "Definition file \"" << def << "\", line " << lineNumber << ": " << what << std::endl;
     return 0;
   };
+  // A value of row `row` (from 1) in column `column` (from 0) that cannot be substituted.
+  auto refuseValue = [&](int row, int column, const std::string& name, const std::string& value,
+                         const char* what) {
+    std::cerr << "Definition file \"" << def << "\", line " << lineNumber << " (row " << row << "), column "
+              << column + 1 << " (" << clipForMessage(name) << "): \"" << clipForMessage(value) << "\" " << what
+              << std::endl;
+    return 0;
+  };
 
   // The first non-blank line names the parameters.
   std::string raw;
@@ -158,7 +167,7 @@ int TSimSettings::readDefinitionFile(const my_string& def, const my_string& /*tp
   }
   for (size_t i = 0; i < header.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
-      if (header[i] == header[j]) return refuse("parameter " + header[i] + " is named twice");
+      if (header[i] == header[j]) return refuse("parameter " + clipForMessage(header[i]) + " is named twice");
     }
   }
 
@@ -195,6 +204,14 @@ int TSimSettings::readDefinitionFile(const my_string& def, const my_string& /*tp
     if (static_cast<int>(words.size()) != width) {
       return refuse(std::to_string(words.size()) + " values for " + std::to_string(width) + " parameter names");
     }
+    // Every value stands where the template has a number: it must be one, and finite.
+    const int rowNumber = numDefinitionRows + 1;
+    std::vector<double> numbers(words.size(), 0.0);
+    for (int i = 0; i < width; ++i) {
+      if (!parseFiniteNumber(words[i].c_str(), numbers[i])) {
+        return refuseValue(rowNumber, i, header[i], words[i], "is not a finite number");
+      }
+    }
     auto row = std::make_unique<TParamValues>();
     for (const std::string& w : words) {
       if (!row->add(my_string(w.c_str()))) return refuse("not enough memory for the values");
@@ -202,12 +219,9 @@ int TSimSettings::readDefinitionFile(const my_string& def, const my_string& /*tp
     if (simpleOnly) {
       for (int i = 0; i < width; ++i) {
         TParameter& p = model.parameters[i];
-        double v = 0;
-        if (!parseFiniteNumber(words[i].c_str(), v)) {
-          return refuse("value \"" + words[i] + "\" of parameter " + header[i] + " is not a number");
-        }
+        const double v = numbers[i];
         if (p.isInt && (v != std::floor(v) || p.clampToIntRange(v) != v)) {
-          return refuse("value \"" + words[i] + "\" of integer parameter " + header[i] + " is not a whole number");
+          return refuseValue(rowNumber, i, header[i], words[i], "is not a whole number (integer parameter)");
         }
         p.value = v;
       }
@@ -293,7 +307,7 @@ int TSimSettings::scanTplFile(const char* file) {
   substituteParameterNames(text, used, used, &uses);
   for (size_t i = 0; i < used.size(); ++i) {
     if (uses[i] == 0 && !isOperandOfEquation(sampleParameters, used[i])) {
-      std::cerr << "WARNING: parameter " << used[i] << " does not occur in template file \"" << file
+      std::cerr << "WARNING: parameter " << clipForMessage(used[i]) << " does not occur in template file \"" << file
                 << "\" (names are matched as whole words)" << std::endl;
     }
   }

@@ -2,14 +2,18 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "foundation/fileSystem.h"
+#include "foundation/messageText.h"
 #include "lorvane_version.h"
 #include "run/AnyOption.h"
 #include "run/TSimSettings.h"
@@ -172,10 +176,10 @@ bool canOpen(const my_string& name) {
 
 void reportUnknownOptions(const AnyOption& opt) {
   for (const auto& name : opt.unknownOptions()) {
-    std::cerr << "Warning: unknown option \"" << name << "\" ignored" << std::endl;
+    std::cerr << "Warning: unknown option \"" << clipForMessage(name) << "\" ignored" << std::endl;
   }
   for (int i = 0; i < opt.getArgc(); ++i) {
-    std::cerr << "Warning: unexpected argument \"" << opt.getArgv(i) << "\" ignored" << std::endl;
+    std::cerr << "Warning: unexpected argument \"" << clipForMessage(opt.getArgv(i)) << "\" ignored" << std::endl;
   }
 }
 
@@ -196,7 +200,7 @@ CommandLineStatus settleInputMode(AnyOption& opt, RunOptions& o) {
   o.hasTemplate = true;
   o.tplFileName = tpl;
   if (!o.tplFileName.contains(".tpl")) {
-    std::cerr << "Invalid template file name \"" << tpl << "\". Lack of \".tpl\" extension. Exiting program.\n";
+    std::cerr << "Invalid template file name \"" << clipForMessage(tpl) << "\". Lack of \".tpl\" extension. Exiting program.\n";
     return CommandLineStatus::Failure;
   }
   bool definitionWithF = false;
@@ -216,7 +220,8 @@ CommandLineStatus settleInputMode(AnyOption& opt, RunOptions& o) {
     o.hasEstimation = true;
     o.estFileName = est;
     if (!o.estFileName.contains(".est")) {
-      std::cerr << "Invalid estimation file name \"" << est << "\". Lack of \".est\" extension. Exiting program.\n";
+      std::cerr << "Invalid estimation file name \"" << clipForMessage(est)
+                << "\". Lack of \".est\" extension. Exiting program.\n";
       return CommandLineStatus::Failure;
     }
     const char* numEst = valueOf(opt, 'E');
@@ -275,7 +280,7 @@ void settleNumBatches(const AnyOption& opt, ProcessSwitches& s) {
   const char* b = valueOf(opt, 'B');
   if (b == nullptr) return;
   if (!isInteger(b)) {
-    std::cerr << "Invalid number of batches (" << b << "), setting it to default value of " << DEFAULT_NUM_BATCHES
+    std::cerr << "Invalid number of batches (" << clipForMessage(b) << "), setting it to default value of " << DEFAULT_NUM_BATCHES
               << ")\n";
     s.numBatches = DEFAULT_NUM_BATCHES;
     return;
@@ -319,7 +324,8 @@ CommandLineStatus settleOutputsAndSeed(const AnyOption& opt, RunOptions& o) {
   if (flagOf(opt, 'x')) s.outputVeldra = false;
   if (const char* b = valueOf(opt, 'b')) {
     if (!toInt(b, o.numBoot) || o.numBoot < 0) {
-      std::cerr << "Invalid number of bootstraps after -b option (" << b << "). Aborting program" << std::endl;
+      std::cerr << "Invalid number of bootstraps after -b option (" << clipForMessage(b) << "). Aborting program"
+                << std::endl;
       return CommandLineStatus::Failure;
     }
   }
@@ -335,7 +341,7 @@ CommandLineStatus settleOutputsAndSeed(const AnyOption& opt, RunOptions& o) {
   if (const char* r = valueOf(opt, 'r')) {
     double value = 0.0;
     if (!toFiniteDouble(r, value) || std::trunc(value) > INT_MAX || std::trunc(value) < -INT_MAX) {
-      std::cerr << "Invalid seed after -r option (" << r << "): expected a whole number between -" << INT_MAX
+      std::cerr << "Invalid seed after -r option (" << clipForMessage(r) << "): expected a whole number between -" << INT_MAX
                 << " and " << INT_MAX << ". Aborting program" << std::endl;
       return CommandLineStatus::Failure;
     }
@@ -349,18 +355,18 @@ CommandLineStatus settleOutputsAndSeed(const AnyOption& opt, RunOptions& o) {
 CommandLineStatus checkInputFilesExist(const RunOptions& o) {
   if (o.hasParFile) {
     if (!canOpen(o.parFileName)) {
-      std::cerr << "Unable to open input file (" << o.parFileName << ")" << std::endl;
+      std::cerr << "Unable to open input file (" << clipForMessage(o.parFileName.c_str()) << ")" << std::endl;
       return CommandLineStatus::Failure;
     }
     return CommandLineStatus::Proceed;
   }
   bool failed = false;
   if (!canOpen(o.tplFileName)) {
-    std::cerr << "Unable to open input file (" << o.tplFileName << "). Exiting program." << std::endl;
+    std::cerr << "Unable to open input file (" << clipForMessage(o.tplFileName.c_str()) << "). Exiting program." << std::endl;
     failed = true;
   }
   if (!o.hasDefinition && !canOpen(o.estFileName)) {
-    std::cerr << "Unable to open input file (" << o.estFileName << ")" << std::endl;
+    std::cerr << "Unable to open input file (" << clipForMessage(o.estFileName.c_str()) << ")" << std::endl;
     return CommandLineStatus::Failure;
   }
   if (o.simpleParamsOnly) {
@@ -368,15 +374,102 @@ CommandLineStatus checkInputFilesExist(const RunOptions& o) {
       std::cerr << "Need an est file to be able to recompute complex parameters from def file" << std::endl;
       failed = true;
     } else if (!canOpen(o.estFileName)) {
-      std::cerr << "Unable to open input file (" << o.estFileName << "). Exiting program." << std::endl;
+      std::cerr << "Unable to open input file (" << clipForMessage(o.estFileName.c_str()) << "). Exiting program." << std::endl;
       failed = true;
     }
   }
   if (o.hasDefinition && !canOpen(o.defFileName)) {
-    std::cerr << "Unable to open input file (" << o.defFileName << "). Exiting program." << std::endl;
+    std::cerr << "Unable to open input file (" << clipForMessage(o.defFileName.c_str()) << "). Exiting program." << std::endl;
     return CommandLineStatus::Failure;
   }
   return failed ? CommandLineStatus::Failure : CommandLineStatus::Proceed;
+}
+
+// True when the two names lead to one file: an existing file reached by both (links
+// included), or the same resolved path for a file that does not exist yet.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  const std::filesystem::path ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
+  if (ec) return false;
+  const std::filesystem::path cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
+  return !ec && ca == cb;
+}
+
+// True when `name` is one the observed-spectrum readers may open: in the current directory,
+// the base name of the input followed by a per-deme, pair, pooled or multidimensional tag, an
+// optional ascertainment suffix and ".obs".
+bool isObservedSFSName(const std::filesystem::path& name, const std::string& base) {
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
+  if (ec) return false;
+  const std::filesystem::path here = std::filesystem::weakly_canonical(std::filesystem::current_path(ec), ec);
+  if (ec || resolved.parent_path() != here) return false;
+  const std::string file = resolved.filename().string();
+  const std::string obs = ".obs";
+  if (base.empty() || file.size() < base.size() + obs.size() || file.compare(0, base.size(), base) != 0 ||
+      file.compare(file.size() - obs.size(), obs.size(), obs) != 0) {
+    return false;
+  }
+  std::string_view rest(file);
+  rest = rest.substr(base.size(), rest.size() - base.size() - obs.size());
+  // Takes `word` from the front of rest; false (rest unchanged) when rest does not start with it.
+  auto take = [&rest](std::string_view word) {
+    if (rest.substr(0, word.size()) != word) return false;
+    rest.remove_prefix(word.size());
+    return true;
+  };
+  auto takeDigits = [&rest] {
+    std::size_t n = 0;
+    while (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n]))) ++n;
+    rest.remove_prefix(n);
+    return n > 0;
+  };
+  // Tag: per deme, pair, pooled or multidimensional, minor or derived allele.
+  const bool tagged = ((take("_MAFpop") || take("_DAFpop")) && takeDigits()) ||
+                      ((take("_jointMAFpop") || take("_jointDAFpop")) && takeDigits() && take("_") && takeDigits()) ||
+                      take("_MAFpooled") || take("_DAFpooled") || take("_MSFS") || take("_DSFS");
+  if (!tagged) return false;
+  // Optional ascertainment suffix.
+  if (take("-asc") && !takeDigits()) return false;
+  return rest.empty();
+}
+
+// -o must not name a file the run reads: writing the likelihood table would destroy it.
+CommandLineStatus checkTableIsNoInput(const AnyOption& opt, const RunOptions& o) {
+  const char* table = valueOf(opt, 'o');
+  if (table == nullptr) return CommandLineStatus::Proceed;
+  struct Input {
+    const char* kind;
+    std::string name;
+  };
+  std::vector<Input> inputs;
+  my_string inputName = o.hasParFile ? o.parFileName : o.tplFileName;
+  if (o.hasParFile) {
+    inputs.push_back({"parameter file", o.parFileName.c_str()});
+  } else {
+    inputs.push_back({"template file", o.tplFileName.c_str()});
+    my_string made = baseOf(o.tplFileName) + ".par";
+    inputs.push_back({"parameter file made from the template", made.c_str()});
+    inputName = made;
+    if (o.hasEstimation) inputs.push_back({"estimation file", o.estFileName.c_str()});
+    if (o.hasDefinition) inputs.push_back({"definition file", o.defFileName.c_str()});
+  }
+  if (!o.runFilePath.empty()) inputs.push_back({"run file", o.runFilePath});
+  auto refuse = [&](const char* kind, const std::string& name) {
+    std::cerr << "Invalid likelihood table name after -o option (" << clipForMessage(table) << "): it is the " << kind
+              << " \"" << clipForMessage(name) << "\", which the run reads. Exiting program." << std::endl;
+    return CommandLineStatus::Failure;
+  };
+  for (const Input& input : inputs) {
+    if (sameFile(table, input.name)) return refuse(input.kind, input.name);
+  }
+  // Observed spectra are read from the current directory, named after the parameter file.
+  my_string base = inputName;
+  base.remove_path();
+  base.remove_extension();
+  if (isObservedSFSName(table, base.c_str())) return refuse("observed SFS file", table);
+  return CommandLineStatus::Proceed;
 }
 
 // The maximisation and its limits.
@@ -508,7 +601,7 @@ CommandLineStatus readRunFile(AnyOption& opt, const std::string& currentDir, int
     return CommandLineStatus::Failure;
   }
   if (chdir(path.c_str()) != 0) {
-    std::cerr << "\nUnable to find path \n" << path << " \n specified in file \"" << RUN_FILE << "\"" << std::endl;
+    std::cerr << "\nUnable to find path \n" << clipForMessage(path.c_str()) << " \n specified in file \"" << RUN_FILE << "\"" << std::endl;
     return CommandLineStatus::Failure;
   }
   if (!assignNewCmdLine(commandLine, argc, argv, newArg)) {
@@ -539,7 +632,8 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
 
   if (const char* a = valueOf(opt, 'a')) {
     if (!toInt(a, s.ascertainedDeme)) {
-      std::cerr << "Invalid ascertained deme after -a option (" << a << "). Aborting program" << std::endl;
+      std::cerr << "Invalid ascertained deme after -a option (" << clipForMessage(a) << "). Aborting program"
+                << std::endl;
       return S::Failure;
     }
     s.SNPascertainment = true;
@@ -547,7 +641,8 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
   }
   if (const char* A = valueOf(opt, 'A')) {
     if (!toInt(A, s.ascertainedSize)) {
-      std::cerr << "Invalid number of ascertained chromosomes after -A option (" << A << "). Aborting program"
+      std::cerr << "Invalid number of ascertained chromosomes after -A option (" << clipForMessage(A)
+                << "). Aborting program"
                 << std::endl;
       return S::Failure;
     }
@@ -583,9 +678,16 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
   settleNumThreads(opt, s);
   if (settleOutputsAndSeed(opt, o) != S::Proceed) return S::Failure;
   if (checkInputFilesExist(o) != S::Proceed) return S::Failure;
+  if (checkTableIsNoInput(opt, o) != S::Proceed) return S::Failure;
   if (settleMaximisation(opt, o) != S::Proceed) return S::Failure;
 
-  if (const char* minCount = valueOf(opt, 'C')) s.minValidSFSEntry = leadingDouble(minCount);
+  if (const char* minCount = valueOf(opt, 'C')) {
+    if (!toFiniteDouble(minCount, s.minValidSFSEntry)) {
+      std::cerr << "Invalid minimum SFS count after -C option (" << clipForMessage(minCount)
+                << "): expected a finite number. Aborting program" << std::endl;
+      return S::Failure;
+    }
+  }
   if (flagOf(opt, '0')) s.includeMonoSites = false;
   return S::Proceed;
 }

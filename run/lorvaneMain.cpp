@@ -55,6 +55,7 @@ CommandLineStatus settleOptions(int argc, char** argv, const std::string& startD
     if (readRunFile(opt, startDir, argc, argv, newArg) != CommandLineStatus::Proceed) {
       return CommandLineStatus::Failure;
     }
+    options.runFilePath = (std::filesystem::path(startDir) / "lvn_run.txt").string();
   }
   return settleCommandLine(opt, argc, argv, options);
 }

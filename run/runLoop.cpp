@@ -1,8 +1,10 @@
 #include "run/runLoop.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "engine/TDemeCollection.h"
@@ -196,18 +198,22 @@ int writeFreqResults(const RunOptions& o, TSimSettings& run, TExpectedSFS& spect
       return 0;
     }
     std::ofstream& table = *state.lhoodTable;
+    // The row is written whole, once every likelihood in it is a finite number.
+    std::ostringstream row;
     if (o.hasEstimation && !o.simpleParamsOnly) {
-      run.sampleParameters.writeParameters(table, false, true);
+      run.sampleParameters.writeParameters(row, false, true);
     } else if (o.hasDefinition) {
-      run.writeParametersFromDef(table, r);
+      run.writeParametersFromDef(row, r);
     }
     if (!setRelativeValues(spectra, state.observed)) return 0;
-    if (TSimSettings::isMultiSFS) {
-      run.demeCollection.computeLHoodsFromMultiSFS(table, 0, state.observed);
-    } else {
-      run.demeCollection.computeLHoodsFromAFS(table, 0, state.observed);
+    const double last = TSimSettings::isMultiSFS ? run.demeCollection.computeLHoodsFromMultiSFS(row, 0, state.observed)
+                                                 : run.demeCollection.computeLHoodsFromAFS(row, 0, state.observed);
+    if (std::isnan(last)) {
+      std::cerr << "Run " << r + 1 << ": no likelihood can be written to \"" << o.lhoodTableName
+                << "\". Exiting program." << std::endl;
+      return 0;
     }
-    table << "\n";
+    table << row.str() << "\n";
     table.flush();
     if (!table) {
       std::cerr << "Unable to write the likelihood table \"" << o.lhoodTableName << "\". Exiting program."

@@ -65,6 +65,8 @@ void AFS::setFileTags() {
 AFS& AFS::operator=(const AFS& other) {
   if (this == &other) return *this;
   jointAFS = other.jointAFS;
+  blockIndex = other.blockIndex;
+  sampledDemes = other.sampledDemes;
   totTreeLength = other.totTreeLength;
   numDemes = other.numDemes;
   numSampledDemes = other.numSampledDemes;
@@ -89,20 +91,27 @@ void AFS::createArrays(const std::vector<int>& demeSampleSizes) {
   numDemes = static_cast<int>(demeSampleSizes.size());
   sampleSizes = demeSampleSizes;
   totSampleSize = 0;
-  numSampledDemes = 0;
-  for (int n : sampleSizes) {
-    assert(n >= 0);
-    totSampleSize += n;
-    if (n != 0) ++numSampledDemes;
+  blockIndex.assign(numDemes, -1);
+  sampledDemes.clear();
+  for (int d = 0; d < numDemes; ++d) {
+    assert(sampleSizes[d] >= 0);
+    totSampleSize += sampleSizes[d];
+    if (sampleSizes[d] == 0) continue;
+    blockIndex[d] = static_cast<int>(sampledDemes.size());
+    sampledDemes.push_back(d);
   }
-  jointAFS.assign(numDemes, {});
-  minSFS.assign(numDemes, {});
-  for (int i = 0; i < numDemes; ++i) {
-    jointAFS[i].resize(i + 1);
-    minSFS[i].assign(i + 1, unsetMinSFS);
-    for (int j = 0; j < i; ++j)
-      jointAFS[i][j].assign(sampleSizes[i] + 1, std::vector<double>(sampleSizes[j] + 1, 0.0));
-    jointAFS[i][i].assign(1, std::vector<double>(sampleSizes[i] + 1, 0.0));
+  numSampledDemes = static_cast<int>(sampledDemes.size());
+  // Blocks of the sampled demes only: memory grows with their number and sample sizes, not with
+  // the number of demes.
+  jointAFS.assign(numSampledDemes, {});
+  minSFS.assign(numSampledDemes, {});
+  for (int r = 0; r < numSampledDemes; ++r) {
+    const int ni = sampleSizes[sampledDemes[r]];
+    jointAFS[r].resize(r + 1);
+    minSFS[r].assign(r + 1, unsetMinSFS);
+    for (int q = 0; q < r; ++q)
+      jointAFS[r][q].assign(ni + 1, std::vector<double>(sampleSizes[sampledDemes[q]] + 1, 0.0));
+    jointAFS[r][r].assign(1, std::vector<double>(ni + 1, 0.0));
   }
   totTreeLength = 0;
   arraysCreated = true;
@@ -120,6 +129,8 @@ void AFS::createPooledArray(const std::vector<int>& demeSampleSizes) {
   sampleSizes.assign(1, total);
   totSampleSize = total;
   numSampledDemes = total > 0 ? 1 : 0;
+  blockIndex.assign(1, 0);
+  sampledDemes.assign(1, 0);
   jointAFS.assign(1, std::vector<SFSMatrix>(1, SFSMatrix(1, std::vector<double>(total + 1, 0.0))));
   minSFS.assign(1, std::vector<double>(1, unsetMinSFS));
   totTreeLength = 0;
@@ -143,6 +154,8 @@ void AFS::resetPooledArray() { resetArrays(); }
 
 void AFS::deleteJointAFS() {
   jointAFS.clear();
+  blockIndex.clear();
+  sampledDemes.clear();
   minSFS.clear();
   arraysCreated = false;
   pooledLayout = false;
@@ -265,12 +278,19 @@ void AFS::fold2POPAFS() {
 void AFS::setExpJointAFStoObs() {
   if (empty()) return;
   if (numSampledDemes == 1) {
-    for (int d = 0; d < numDemes; ++d)
-      if (sampleSizes[d] != 0) countsToFrequencies(jointAFS[d][d]);
+    countsToFrequencies(jointAFS[0][0]);
     return;
   }
   for (std::size_t i = 0; i < jointAFS.size(); ++i)
     for (std::size_t j = 0; j < i; ++j) countsToFrequencies(jointAFS[i][j]);
+}
+
+bool AFS::minimumOf(int i, int j, double& minimum) const {
+  const int r = blockIndex[i];
+  const int q = blockIndex[j];
+  if (r < 0 || q < 0 || r >= static_cast<int>(minSFS.size()) || q >= static_cast<int>(minSFS[r].size())) return false;
+  minimum = minSFS[r][q];
+  return true;
 }
 
 void AFS::rescaleSFS(const double& d) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -28,10 +29,18 @@ public:
   static constexpr double unsetMinSFS = 3.4028234663852886e38;
 
   // ---- Fields ---------------------------------------------------------------------------------
-  // Lower-triangular table [i][j], j <= i: [i][i] holds one row, deme i's vector of n_i + 1 cells;
-  // [i][j] (j < i) the n_i + 1 by n_j + 1 matrix of demes i and j. Pooled: only [0][0].
-  // Empty when the layout has not been built.
+  // Lower-triangular table over the demes with samples, in deme order: with r and s their ranks
+  // among the sampled demes (blockIndex), [r][r] holds one row, the vector of n + 1 cells of the
+  // deme of rank r; [r][s] (s < r) the matrix of the two demes, one row per count in the deme of
+  // rank r. Demes without samples take no storage, so a model of many demes of which few are
+  // sampled costs little. Pooled: only [0][0]. Empty when the layout has not been built. Reach
+  // the blocks by deme with popAFS, pairAFS and block.
   std::vector<std::vector<SFSMatrix>> jointAFS;
+  // Per deme of the layout: its rank among the demes with samples (the index of its blocks in
+  // jointAFS), -1 for a deme without samples. Pooled: {0}.
+  std::vector<int> blockIndex;
+  // The demes with samples, ascending: the deme of each rank.
+  std::vector<int> sampledDemes;
   long double totTreeLength = 0;  // summed tree lengths of an expected spectrum, 0 for counts
   int numDemes = 0;               // demes of the layout, sampled or not (1 when pooled)
   int numSampledDemes = 0;        // demes whose sample size is not 0
@@ -43,7 +52,7 @@ public:
   std::string multiFileTag;       // "_MSFS" / "_DSFS"
   int numSims = 0;                // simulations summed into totTreeLength
   bool absoluteValues = true;     // cells hold branch lengths or counts, not yet relative values
-  // Smallest positive cell per vector ([i][i]) and matrix ([i][j]) after relative values;
+  // Smallest positive cell per block after relative values, laid out as jointAFS (by rank);
   // empty (absent) in copies and before the layout exists.
   std::vector<std::vector<double>> minSFS;
   double invalidExpSum = 0;       // used by the multidimensional spectrum only
@@ -90,11 +99,17 @@ public:
   bool empty() const { return jointAFS.empty(); }
   // (d, d) for every deme with samples, or (i, j), i > j, for every pair of them, in file order.
   std::vector<std::pair<int, int>> sampledBlocks(bool pairs) const;
-  std::vector<double>& popAFS(int deme) { return jointAFS[deme][deme][0]; }
-  const std::vector<double>& popAFS(int deme) const { return jointAFS[deme][deme][0]; }
-  // Matrix of demes i > j.
-  SFSMatrix& pairAFS(int i, int j) { return jointAFS[i][j]; }
-  const SFSMatrix& pairAFS(int i, int j) const { return jointAFS[i][j]; }
+  // Vector of a deme with samples.
+  std::vector<double>& popAFS(int deme) { return block(deme, deme)[0]; }
+  const std::vector<double>& popAFS(int deme) const { return block(deme, deme)[0]; }
+  // Matrix of demes i > j, both with samples.
+  SFSMatrix& pairAFS(int i, int j) { return block(i, j); }
+  const SFSMatrix& pairAFS(int i, int j) const { return block(i, j); }
+  // Block of demes i >= j with samples: deme i's one-row vector block when i == j.
+  SFSMatrix& block(int i, int j) { return jointAFS[rankOf(i)][rankOf(j)]; }
+  const SFSMatrix& block(int i, int j) const { return jointAFS[rankOf(i)][rankOf(j)]; }
+  // The minimum table's entry for the block of demes i >= j; false when there is no table.
+  bool minimumOf(int i, int j, double& minimum) const;
 
   // Turns absolute values into relative ones (divided by the tree length, or under SNP
   // ascertainment by each deme's own sum) and fills minSFS. Returns 0 with a message, cells
@@ -129,6 +144,14 @@ public:
   // Conditions on polymorphic sites (or folds and conditions under foldedSFS), once, the blocks
   // the likelihood scores.
   void conditionForLikelihood();
+  // Why computeTotLogLHood(obs) gave a value that is not a finite number, as a message says it:
+  // the expected spectrum is not finite, the observed counts overflow, or the observation has
+  // probability 0 (monomorphic or polymorphic sites where none are expected). Call it after
+  // computeTotLogLHood.
+  std::string whyLikelihoodNotFinite(const AFS& obs) const;
+
+  // True when the tree length and every cell are finite numbers.
+  bool isFinite() const;
 
   // ---- Observations from files (AFS_readers.cpp) -----------------------------------------------
   // Each reads one observation from stream position pos (skipping the count and label lines when
@@ -164,6 +187,11 @@ public:
                                        int oneObs, bool append, const TSiteCounts& sites, const std::string& sfx);
 
 protected:
+  // Rank of a deme with samples among them (its index in jointAFS).
+  int rankOf(int deme) const {
+    assert(deme >= 0 && deme < static_cast<int>(blockIndex.size()) && blockIndex[deme] >= 0);
+    return blockIndex[deme];
+  }
   // Sets the three file tags from isMAF.
   void setFileTags();
   // True when every cell of vector / matrix [i][j] is finite.

@@ -71,7 +71,7 @@ int closeSFSOutputFile(std::ofstream& file, const std::string& path) {
 }
 
 bool AFS::cellsFinite(int i, int j) const {
-  for (const auto& row : jointAFS[i][j])
+  for (const auto& row : block(i, j))
     for (double cell : row)
       if (!std::isfinite(cell)) return false;
   return true;
@@ -80,7 +80,7 @@ bool AFS::cellsFinite(int i, int j) const {
 int AFS::printJointAFS(std::ostream& os, int i, int j, int numMultiMut, int header, bool counts,
                        bool relative) const {
   if (!cellsFinite(i, j)) return 0;
-  const SFSMatrix& m = jointAFS[i][j];
+  const SFSMatrix& m = block(i, j);
   if (i == j) {
     const std::vector<double>& v = m[0];
     if (header) {
@@ -106,7 +106,7 @@ int AFS::printJointAFS(std::ostream& os, int i, int j, int numMultiMut, int head
 
 int AFS::printJointAFS4dadi(std::ostream& os, int i, int j, int, bool counts, bool relative) const {
   if (!cellsFinite(i, j)) return 0;
-  const SFSMatrix& m = jointAFS[i][j];
+  const SFSMatrix& m = block(i, j);
   if (i == j) {
     const std::vector<double>& v = m[0];
     const std::size_t n = v.size() - 1;

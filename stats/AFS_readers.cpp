@@ -13,7 +13,10 @@ int AFS::readObsPopAFS(std::istream& is, int deme, long& pos, const std::string&
   sfs_text::readLine(is, line);
   const int found = sfs_text::parseNumbers(line, 0, v.data(), wanted);
   pos = sfs_text::positionAfter(is);
-  if (found < wanted) return sfs_text::reportShortRow(fileName, obs, 1, found, wanted);
+  if (found < wanted) return sfs_text::reportRow(fileName, obs, 1, line, 0, found, wanted);
+  // A line holds the n + 1 cells of the deme (a minor-allele line too); more are another sample's.
+  const int cells = sfs_text::countNumbers(line, 0);
+  if (cells > n + 1) return sfs_text::reportExtraCells(fileName, obs, 1, cells, n + 1);
   return sfs_text::checkCounts(v.data(), wanted, fileName, obs, 1);
 }
 
@@ -33,9 +36,11 @@ int AFS::readObsPopPairAFS(std::istream& is, int i, int j, long& pos, const std:
     const std::size_t labelEnd = line.find_first_of(" \t");
     const std::size_t start = labelEnd == std::string::npos ? line.size() : labelEnd;
     const int found = sfs_text::parseNumbers(line, start, m[a].data(), wanted);
-    if (found < wanted || !sfs_text::checkCounts(m[a].data(), wanted, fileName, obs, a + 1)) {
+    const int cells = found < wanted ? found : sfs_text::countNumbers(line, start);
+    if (found < wanted || cells > wanted || !sfs_text::checkCounts(m[a].data(), wanted, fileName, obs, a + 1)) {
       pos = sfs_text::positionAfter(is);
-      return found < wanted ? sfs_text::reportShortRow(fileName, obs, a + 1, found, wanted) : 0;
+      if (found < wanted) return sfs_text::reportRow(fileName, obs, a + 1, line, start, found, wanted);
+      return cells > wanted ? sfs_text::reportExtraCells(fileName, obs, a + 1, cells, wanted) : 0;
     }
   }
   pos = sfs_text::positionAfter(is);
@@ -54,6 +59,8 @@ int AFS::readPooledObsPopAFS(std::istream& is, long& pos, int n, const std::stri
   sfs_text::readLine(is, line);
   const int found = sfs_text::parseNumbers(line, 0, v.data(), n + 1);
   pos = sfs_text::positionAfter(is);
-  if (found < n + 1) return sfs_text::reportShortRow(fileName, obs, 1, found, n + 1);
+  if (found < n + 1) return sfs_text::reportRow(fileName, obs, 1, line, 0, found, n + 1);
+  const int cells = sfs_text::countNumbers(line, 0);
+  if (cells > n + 1) return sfs_text::reportExtraCells(fileName, obs, 1, cells, n + 1);
   return sfs_text::checkCounts(v.data(), n + 1, fileName, obs, 1);
 }

@@ -1,5 +1,7 @@
 #include "stats/SFSTextInput.h"
 
+#include "foundation/messageText.h"
+
 #include <istream>
 #include <iostream>
 #include <limits>
@@ -39,6 +41,22 @@ int parseNumbers(const std::string& line, std::size_t start, double* out, int wa
   return found;
 }
 
+int countNumbers(const std::string& line, std::size_t start) {
+  std::istringstream in(line.substr(start < line.size() ? start : line.size()));
+  int found = 0;
+  double value = 0.0;
+  while (in >> value) ++found;
+  return found;
+}
+
+int reportExtraCells(const std::string& fileName, int obs, int row, int found, int wanted) {
+  std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs;
+  if (row > 0) std::cerr << ", row " << row;
+  std::cerr << ": found " << found << " cells where the sample sizes of the model give " << wanted
+            << " (a spectrum of another sample size?)\n";
+  return 0;
+}
+
 int readObservationCount(std::istream& is, const std::string& fileName) {
   std::string line;
   readLine(is, line);
@@ -54,7 +72,7 @@ int readObservationCount(std::istream& is, const std::string& fileName) {
   }
   if (used == 0 || used != token.size() || count < 1 || count > std::numeric_limits<int>::max()) {
     std::cerr << "\nError! The first line of observed SFS file \"" << fileName
-              << "\" must start with the number of observations (an integer of at least 1); found \"" << token
+              << "\" must start with the number of observations (an integer of at least 1); found \"" << clipForMessage(token)
               << "\"\n";
     return 0;
   }
@@ -65,6 +83,24 @@ int reportShortRow(const std::string& fileName, int obs, int row, int found, int
   std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs << ", row " << row
             << ": found " << found << " of the " << wanted << " numbers expected\n";
   return 0;
+}
+
+int reportBadCell(const std::string& fileName, int obs, int row, int cell, const std::string& token) {
+  std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs;
+  if (row > 0) std::cerr << ", row " << row;
+  std::cerr << ": cell " << cell << " (\"" << clipForMessage(token) << "\") is not a finite number\n";
+  return 0;
+}
+
+int reportRow(const std::string& fileName, int obs, int row, const std::string& line, std::size_t start, int found,
+              int wanted) {
+  std::istringstream in(line.substr(start < line.size() ? start : line.size()));
+  std::string token;
+  for (int k = 0; k <= found && in >> token;) {
+    if (k == found) return reportBadCell(fileName, obs, row, found + 1, token);
+    ++k;
+  }
+  return reportShortRow(fileName, obs, row, found, wanted);
 }
 
 int checkCounts(const double* counts, int n, const std::string& fileName, int obs, int row) {

@@ -15,11 +15,24 @@ long positionAfter(std::istream& is);
 // Parses up to `wanted` numbers from line[start..] into out; returns how many were read before
 // the line ended or a token failed to parse.
 int parseNumbers(const std::string& line, std::size_t start, double* out, int wanted);
+// Number of numbers at the start of line[start..], up to the first token that is not one.
+int countNumbers(const std::string& line, std::size_t start);
+// Message for a row holding more cells than the model's sample sizes give (a spectrum made for
+// another sample); returns 0.
+int reportExtraCells(const std::string& fileName, int obs, int row, int found, int wanted);
 // Reads the number of observations, the first token of the file's first line. Returns it, or 0
 // with a message naming the file when it is not an integer of at least 1.
 int readObservationCount(std::istream& is, const std::string& fileName);
 // Message for a short or unparsable row; returns 0.
 int reportShortRow(const std::string& fileName, int obs, int row, int found, int wanted);
+// Message for a row of line[start..] whose numbers stopped after `found` of `wanted`: the token
+// that is not a finite number ("nan", "inf", "1e999", text) when there is one, else a short row.
+// Returns 0.
+int reportRow(const std::string& fileName, int obs, int row, const std::string& line, std::size_t start, int found,
+              int wanted);
+// Message for a cell (from 1) that is not a finite number; row 0 for a multidimensional
+// observation. Returns 0.
+int reportBadCell(const std::string& fileName, int obs, int row, int cell, const std::string& token);
 // 1 when none of the n counts is negative; otherwise 0 with a message naming the file, the
 // observation, the row (0 for a multidimensional observation) and the count.
 int checkCounts(const double* counts, int n, const std::string& fileName, int obs, int row);

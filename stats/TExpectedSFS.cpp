@@ -21,3 +21,8 @@ TExpectedSFS& TExpectedSFS::operator=(const TExpectedSFS& other) {
   return *this;
 }
 
+
+bool TExpectedSFS::isFinite() const {
+  return (!MAF || MAF->isFinite()) && (!DAF || DAF->isFinite()) && (!DSFS || DSFS->isFinite()) &&
+         (!MSFS || MSFS->isFinite());
+}

@@ -23,4 +23,7 @@ public:
   TExpectedSFS& operator=(const TExpectedSFS& other);
   TExpectedSFS(TExpectedSFS&&) noexcept = default;
   TExpectedSFS& operator=(TExpectedSFS&&) noexcept = default;
+
+  // True when every spectrum present holds finite tree lengths and cells.
+  bool isFinite() const;
 };

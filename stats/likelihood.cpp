@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <string>
 
 #include "stats/AFS.h"
 #include "stats/multiSFS.h"
@@ -77,8 +78,8 @@ void AFS::conditionForLikelihood() {
 }
 
 double AFS::computePopLogLHood(const AFS& obs, int deme, bool lump) const {
-  const SFSMatrix& e = jointAFS[deme][deme];
-  const SFSMatrix& o = obs.jointAFS[deme][deme];
+  const SFSMatrix& e = block(deme, deme);
+  const SFSMatrix& o = obs.block(deme, deme);
   double total = 0.0;
   double sum = 0.0;
   if (lump) {
@@ -90,10 +91,10 @@ double AFS::computePopLogLHood(const AFS& obs, int deme, bool lump) const {
 }
 
 double AFS::computePopPairLogLHood(const AFS& obs, int i, int j, bool lump) const {
-  const SFSMatrix& e = jointAFS[i][j];
-  const SFSMatrix& o = obs.jointAFS[i][j];
-  const bool hasMinimum = i < static_cast<int>(minSFS.size()) && j < static_cast<int>(minSFS[i].size());
-  const double zeroFill = hasMinimum ? std::min(1e-8, minSFS[i][j] / 100.0) : 1e-10;
+  const SFSMatrix& e = block(i, j);
+  const SFSMatrix& o = obs.block(i, j);
+  double minimum = 0.0;
+  const double zeroFill = minimumOf(i, j, minimum) ? std::min(1e-8, minimum / 100.0) : 1e-10;
   double total = 0.0;
   double sum = 0.0;
   if (lump) {
@@ -150,4 +151,78 @@ double multiSFS::computeLhood(const multiSFS& obs) const {
     sum += xlog10(o[0], pMono) + xlog10(totalObserved - o[0], 1.0 - pMono);
   }
   return sum;
+}
+
+// ---- Likelihoods that are not finite numbers ----
+
+namespace {
+
+const char* const expectedNotFinite =
+    "the expected spectrum is not a finite number (its tree lengths overflow: check the deme sizes, growth rates "
+    "and event times)";
+const char* const countsTooLarge = "the observed counts add up to more than a double can hold";
+const char* const noMonomorphicSite =
+    "no site is expected to be monomorphic (the mean tree length times the mutation rate is too large), yet the "
+    "data set holds monomorphic sites";
+const char* const onlyMonomorphicSites =
+    "every site is expected to be monomorphic, yet the data set holds polymorphic sites";
+const char* const termsOverflow = "its terms overflow: the observed counts are too large";
+
+// The reason given by the monomorphic term, or null when that term is finite.
+const char* monomorphicReason(double pMono, double monomorphicCount, double total) {
+  if (!AFS::includeMonoSites || !(monomorphicCount > 0.0)) return nullptr;
+  if (!(pMono > 0.0)) return noMonomorphicSite;
+  if (!(pMono < 1.0) && total - monomorphicCount > 0.0) return onlyMonomorphicSites;
+  return nullptr;
+}
+
+bool allFinite(const std::vector<double>& cells) {
+  for (double cell : cells)
+    if (!std::isfinite(cell)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool AFS::isFinite() const {
+  if (!std::isfinite(static_cast<double>(totTreeLength))) return false;
+  for (const auto& row : jointAFS)
+    for (const SFSMatrix& block : row)
+      for (const auto& cells : block)
+        if (!allFinite(cells)) return false;
+  return true;
+}
+
+bool multiSFS::isFinite() const {
+  return std::isfinite(static_cast<double>(totTreeLength)) && allFinite(sfsEntries);
+}
+
+std::string AFS::whyLikelihoodNotFinite(const AFS& obs) const {
+  if (!isFinite()) return expectedNotFinite;
+  std::vector<std::pair<int, int>> blocks = sampledBlocks(false);
+  if (blocks.size() > 1) blocks = sampledBlocks(true);
+  for (const auto& [i, j] : blocks) {
+    const SFSMatrix& e = block(i, j);
+    const SFSMatrix& o = obs.block(i, j);
+    double total = 0.0;
+    for (const auto& row : o)
+      for (double count : row) total += count;
+    if (!std::isfinite(total)) return countsTooLarge;
+    if (const char* why = monomorphicReason(monomorphicProbability(*this, e[0][0]), o[0][0], total)) return why;
+  }
+  return termsOverflow;
+}
+
+std::string multiSFS::whyLikelihoodNotFinite(const multiSFS& obs) const {
+  if (!isFinite()) return expectedNotFinite;
+  if (sfsEntries.empty() || sfsEntries.size() != obs.sfsEntries.size()) {
+    return "the observed spectrum has " + std::to_string(obs.sfsEntries.size()) + " cells, the expected one " +
+           std::to_string(sfsEntries.size());
+  }
+  double total = 0.0;
+  for (double count : obs.sfsEntries) total += count;
+  if (!std::isfinite(total)) return countsTooLarge;
+  const double pMono = totTreeLength != 0 && numSims > 0 ? monomorphicProbability(*this, 0.0) : sfsEntries[0];
+  if (const char* why = monomorphicReason(pMono, obs.sfsEntries[0], total)) return why;
+  return termsOverflow;
 }

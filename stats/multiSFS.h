@@ -69,6 +69,10 @@ public:
   // their summed expectation. Without AFS::includeMonoSites the polymorphic cells are
   // renormalised to sum 1 (this spectrum is left unchanged).
   double computeLhood(const multiSFS& obs) const;
+  // Why computeLhood(obs) gave a value that is not a finite number, as a message says it.
+  std::string whyLikelihoodNotFinite(const multiSFS& obs) const;
+  // True when the tree length and every cell are finite numbers.
+  bool isFinite() const;
 
   // One observation from stream position pos (at pos 0 the count line and the line of deme count
   // and sample sizes, which must match this layout); pos is set after it. Rebuilds the valid-cell

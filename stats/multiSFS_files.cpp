@@ -51,15 +51,28 @@ int multiSFS::readObsSFS(std::istream& is, long& pos, const std::string& fileNam
     }
   }
   for (int k = 0; k < totSFSEntries; ++k) {
+    const std::streampos before = is.tellg();
     if (!(is >> sfsEntries[k])) {
+      // A token that is there but not a finite number is named; otherwise the observation is short.
+      is.clear();
+      is.seekg(before);
+      std::string token;
+      if (is >> token) {
+        pos = sfs_text::positionAfter(is);
+        return sfs_text::reportBadCell(fileName, obs, 0, k + 1, token);
+      }
       std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs << ": found " << k
                 << " of the " << totSFSEntries << " cells expected\n";
       pos = sfs_text::positionAfter(is);
       return 0;
     }
   }
-  is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  // The last cell ends the observation: more numbers on its line belong to another layout.
+  std::string rest;
+  std::getline(is, rest);
   pos = sfs_text::positionAfter(is);
+  const int extra = sfs_text::countNumbers(rest, 0);
+  if (extra > 0) return sfs_text::reportExtraCells(fileName, obs, 0, totSFSEntries + extra, totSFSEntries);
   if (!sfs_text::checkCounts(sfsEntries.data(), totSFSEntries, fileName, obs, 0)) return 0;
 
   if (!validSFSEntries) {

@@ -1,5 +1,6 @@
 #include "cli_helpers.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,8 +76,10 @@ RunResult runLorvane(const fs::path& dir, const std::vector<std::string>& args) 
     _exit(127);
   }
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  rusage usage{};
+  wait4(pid, &wstatus, 0, &usage);
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.maxResidentKB = usage.ru_maxrss;
   r.out = slurp(outFile);
   r.err = slurp(errFile);
   fs::remove(outFile);

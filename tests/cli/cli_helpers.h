@@ -11,6 +11,7 @@ struct RunResult {
   int status = -1;   // exit status, or -1 when the process did not exit normally
   std::string out;   // standard output
   std::string err;   // error stream
+  long maxResidentKB = 0;  // peak resident memory of the process, in KiB
 };
 
 // A fresh, empty directory under the system's temporary directory, removed by the destructor.

@@ -44,6 +44,13 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
   const std::string zeroN = "Invalid number of simulation to be performed after -n option. Aborting program\n";
   const std::string needE = "Need to specify how many estimations to perform (-E numest) when option -e is activated\n";
   const std::string badR = "): expected a whole number between -2147483647 and 2147483647. Aborting program\n";
+  auto badC = [](const std::string& value) {
+    return "Invalid minimum SFS count after -C option (" + value + "): expected a finite number. Aborting program\n";
+  };
+  auto badO = [](const std::string& value, const std::string& kind, const std::string& name) {
+    return "Invalid likelihood table name after -o option (" + value + "): it is the " + kind + " \"" + name +
+           "\", which the run reads. Exiting program.\n";
+  };
   const std::vector<Case> cases = {
       {{"-i", "model.par"}, needN, true},
       {{"-i", "model.par", "-n", "abc"}, badN, true},
@@ -103,6 +110,23 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
        "Invalid ascertained deme after -a option (one). Aborting program\n", false},
       {{"-i", "model.par", "-n", "10", "-A", "2.5"},
        "Invalid number of ascertained chromosomes after -A option (2.5). Aborting program\n", false},
+      // -C must be a finite number.
+      {{"-i", "model.par", "-n", "10", "-C", "nan"}, badC("nan"), false},
+      {{"-i", "model.par", "-n", "10", "-C", "inf"}, badC("inf"), false},
+      {{"-i", "model.par", "-n", "10", "-C", "-inf"}, badC("-inf"), false},
+      {{"-i", "model.par", "-n", "10", "-C", "abc"}, badC("abc"), false},
+      {{"-i", "model.par", "-n", "10", "-C", "0.5x"}, badC("0.5x"), false},
+      {{"-i", "model.par", "-n", "10", "-C", ""}, badC(""), false},
+      // -o may not name an input of the run: it would be overwritten by the likelihood table.
+      {{"-i", "model.par", "-n", "10", "-o", "model.par"}, badO("model.par", "parameter file", "model.par"), false},
+      {{"-i", "model.par", "-n", "10", "-o", "model_DAFpop0.obs"},
+       badO("model_DAFpop0.obs", "observed SFS file", "model_DAFpop0.obs"), false},
+      {{"-t", "model.tpl", "-f", "model.def", "-n", "10", "-o", "model.tpl"},
+       badO("model.tpl", "template file", "model.tpl"), false},
+      {{"-t", "model.tpl", "-f", "model.def", "-n", "10", "-o", "model.def"},
+       badO("model.def", "definition file", "model.def"), false},
+      {{"-t", "model.tpl", "-e", "model.est", "-E", "2", "-n", "10", "-o", "model.est"},
+       badO("model.est", "estimation file", "model.est"), false},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -113,6 +137,9 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
     EXPECT_EQ(r.err, c.err) << shown;
     EXPECT_EQ(countOf(r.out, "Usage:"), c.usage ? 1 : 0) << shown << "\n" << r.out;
     EXPECT_FALSE(dir.exists("seed.txt")) << shown;
+    for (const char* name : {"model.par", "model.tpl", "model.est", "model.def"}) {
+      EXPECT_EQ(dir.read(name), "x\n") << shown << name;
+    }
   }
 }
 

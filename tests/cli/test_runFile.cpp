@@ -39,6 +39,8 @@ TEST(RunFile, BadContentsAreRefused) {
   const std::vector<Case> cases = {
       {"/no/such/directory\n-i model.par -n 5\n",
        "\nUnable to find path \n/no/such/directory \n specified in file \"lvn_run.txt\"\n", false},
+      {"/no/" + std::string(3000, 'd') + "\n-i model.par -n 5\n",
+       "\nUnable to find path \n/no/" + std::string(76, 'd') + "... \n specified in file \"lvn_run.txt\"\n", false},
       {"\n-i model.par -n 5\n", "  No path specified in file \"lvn_run.txt\"\n", true},
       {"", "  No path specified in file \"lvn_run.txt\"\n", true},
       {".\n\n", "No options specified on command line\n", true},

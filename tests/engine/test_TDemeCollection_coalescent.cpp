@@ -431,15 +431,19 @@ TEST(TDemeCollection_coalescent, TreesThatCannotCompleteFailWithAMessage) {
 
 TEST(TDemeCollection_coalescent, LineagesMigratingForeverWhereNoneCanCoalesceEndTheTree) {
   // Two copies exchanged between two demes in which no pair can coalesce: without a step limit
-  // the full-data builder would migrate them for ever.
+  // the full-data builder would migrate them for ever. Demes growing without bound reach a size
+  // beyond the doubles first, where two lineages meet: that ends the tree sooner.
   struct Case {
     const char* what;
     long size;
     double growth;  // per generation; 1 makes a deme e times larger every generation back
     const char* warning;
+    const char* last;  // the last line of the error stream
   } cases[] = {
-      {"demes of size 0", 0, 0.0, "WARNING: deme 0 has size 0 and holds 2 lineages, which cannot coalesce there\n"},
-      {"demes growing without bound into the past", 1000, 1.0, ""},
+      {"demes of size 0", 0, 0.0, "WARNING: deme 0 has size 0 and holds 2 lineages, which cannot coalesce there\n",
+       "Simulations did not converge. MRCA not found! (2 lineages remaining)\n"},
+      {"demes growing without bound into the past", 1000, 1.0, "",
+       " lineages may coalesce: the genealogy fails (check the deme sizes, growth rates and events)\n"},
   };
   const long limit = TDemeCollection::maxTreeSteps;
   TDemeCollection::maxTreeSteps = 20000;
@@ -457,11 +461,34 @@ TEST(TDemeCollection_coalescent, LineagesMigratingForeverWhereNoneCanCoalesceEnd
     EXPECT_EQ(model.coll.tree.root, nullptr) << c.what;
     // The warnings of shrinking or empty demes may come first; the last line ends the tree.
     EXPECT_EQ(err.substr(0, std::string(c.warning).size()), c.warning) << c.what;
-    const std::string last = "Simulations did not converge. MRCA not found! (2 lineages remaining)\n";
+    const std::string last = c.last;
     ASSERT_GE(err.size(), last.size()) << c.what;
     EXPECT_EQ(err.substr(err.size() - last.size()), last) << c.what;
   }
   TDemeCollection::maxTreeSteps = limit;
+}
+
+// A deme growing e times larger every generation back is beyond the doubles by generation 753:
+// where its lineages could coalesce, the tree fails with a message instead of holding times that
+// are not numbers. Both builders; the FREQ one would otherwise take its expected waits from it.
+TEST(TDemeCollection_coalescent, SizeBeyondTheDoublesWhereLineagesMayCoalesceFailsTheTree) {
+  for (bool freqData : {false, true}) {
+    SCOPED_TRACE(freqData ? "FREQ builder" : "full-data builder");
+    EngineModel model({10});
+    model.sizes[0] = 5000;
+    model.growth[0] = 1.0;
+    model.addEvent("753 0 0 0 1 0 keep");
+    ASSERT_EQ(model.setUp(), 1);
+    std::string err;
+    const int result = buildCaptured(model.coll, freqData, err);
+    EXPECT_LE(result, 0);
+    EXPECT_EQ(model.coll.tree.root, nullptr);
+    EXPECT_EQ(err.rfind("The size of deme 0 is not a finite number at generation 753, where ", 0), 0u) << err;
+    EXPECT_NE(err.find(" lineages may coalesce: the genealogy fails"), std::string::npos) << err;
+    for (int k = 0; k < model.coll.tree.newNodeCount; ++k) {
+      EXPECT_TRUE(std::isfinite(model.coll.tree.node(model.coll.tree.n + k).time)) << k;
+    }
+  }
 }
 
 // ---- Ancient samples and inbreeding ----

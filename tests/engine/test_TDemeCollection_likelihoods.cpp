@@ -77,3 +77,57 @@ TEST(TDemeCollection_likelihoods, ColumnsOfEveryObservedDataSet) {
   EXPECT_EQ(names.str(), "\tMAFLHood\tDAFLHood\t-1234.50000\t-inf");
   consoleOutput = console;
 }
+
+// A likelihood that is not a finite number is never written: the columns stay empty, the result
+// is NaN and the message names the data set and why. Every data set is scored before any column
+// is written, so a bad second data set leaves no first column either.
+TEST(TDemeCollection_likelihoods, LikelihoodThatIsNotFiniteIsNeverWritten) {
+  SpectrumSwitches keep;
+  AFS::includeMonoSites = true;
+  AFS::minValidSFSEntry = 1.0;
+  AFS::mutRate = 0.5;
+  TSimSwitches::compMAF = false;
+  TSimSwitches::compDAF = true;
+  const bool console = consoleOutput;
+  consoleOutput = false;
+  struct Case {
+    const char* what;
+    std::vector<double> expected;
+    long double treeLength;
+    std::vector<double> second;  // counts of the second data set
+    int bad;                     // the data set named
+    std::string why;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      // A mean tree length of 2 CT units with mutation rate 0.5 leaves no site monomorphic.
+      {"monomorphic sites of probability 0", {0, 0.75, 0.25}, 2.0L, {50, 3, 1}, 2,
+       "no site is expected to be monomorphic (the mean tree length times the mutation rate is too large), yet "
+       "the data set holds monomorphic sites"},
+      {"expected spectrum not finite", {0, inf, 0.25}, 1e-9L, {0, 3, 1}, 1,
+       "the expected spectrum is not a finite number (its tree lengths overflow: check the deme sizes, growth "
+       "rates and event times)"},
+      {"counts whose sum overflows", {0, 0.75, 0.25}, 1e-9L, {1e308, 1e308, 1}, 2,
+       "the observed counts add up to more than a double can hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TExpectedSFS spectra;
+    spectra.DAF = std::make_unique<AFS>(expectedOneDeme(c.expected));
+    spectra.DAF->totTreeLength = c.treeLength;
+    TDemeCollection coll;
+    coll.expSFS = &spectra;
+    TObsAFS obs;
+    obs.DAF = {oneDeme({0, 3, 1}), oneDeme(c.second)};
+    std::ostringstream row;
+    testing::internal::CaptureStderr();
+    const double result = coll.computeLHoodsFromAFS(row, 0, &obs);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::isnan(result));
+    EXPECT_EQ(row.str(), "");
+    const std::string named = "The log-likelihood of observed data set DAFLHood_" + std::to_string(c.bad) + " is ";
+    EXPECT_EQ(err.rfind(named, 0), 0u) << err;
+    EXPECT_NE(err.find(", not a finite number: " + c.why + "\n"), std::string::npos) << err;
+  }
+  consoleOutput = console;
+}

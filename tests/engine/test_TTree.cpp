@@ -176,6 +176,25 @@ TEST(TTree, AllocateKeepsRecordsForSameTipCountAndReallocatesOtherwise) {
   TNode::numPop = 0;
 }
 
+// 2n - 1 records are counted with an int: a tip count beyond maxTips is refused before any
+// arithmetic could wrap, and the tree keeps the records it had.
+TEST(TTree, TipCountWhoseRecordsDoNotFitAnIntIsRefused) {
+  TNode::numPop = 1;
+  TTree tree;
+  ASSERT_EQ(tree.allocate_tree(2), 1);
+  for (int tips : {TTree::maxTips + 1, 1100000000, INT_MAX}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(tree.allocate_tree(tips), 0) << tips;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("at most 1073741823 tips"), std::string::npos) << tips;
+    EXPECT_EQ(tree.n, 2);
+    EXPECT_EQ(tree.numNodes(), 3);
+  }
+  EXPECT_EQ(2LL * TTree::maxTips + 1, static_cast<long long>(INT_MAX));  // rates up to 2n lineages fit
+  TTree unsized(INT_MAX);
+  EXPECT_EQ(unsized.numNodes(), 0);
+  TNode::numPop = 0;
+}
+
 TEST(TTree, CopyPointsRootIntoItsOwnRecords) {
   FourTipTree t;
   t.tree.numMarkers = 12;

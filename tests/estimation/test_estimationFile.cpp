@@ -183,6 +183,46 @@ TEST(EstimationFileLines, MalformedComplexParameterLinesAreRefused) {
   }
 }
 
+// Messages quote at most 80 characters of a long name, equation or rule.
+TEST(EstimationFileLines, LongTextIsQuotedShort) {
+  const MY_TArrayAsVector<TParameter> previous = simpleAB();
+  const std::string longWord(5000, 'B');
+  const std::string cut = std::string(80, 'B') + "...";
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"0 T = A+" + longWord, "Right term of Equation (" + cut + ") cannot be computed on line 9"},
+      {"0 T = A+B+" + longWord,
+       "Equation (" + std::string("A+B+") + std::string(76, 'B') + "...) of parameter T must be one operation on "
+       "parameters and numbers on line 9"},
+      {"0 T" + longWord + " =", "Equation for parameter T" + std::string(79, 'B') + "... is empty on line 9"},
+  };
+  for (const Case& c : cases) {
+    TParameter p;
+    my_string line(c.line.c_str());
+    testing::internal::CaptureStderr();
+    try {
+      (void)p.readComplexParameter(line, previous, 9);
+      ADD_FAILURE() << "accepted";
+    } catch (const TException& e) {
+      EXPECT_EQ(messageOf(e), c.message);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(err.size(), 300u);
+  }
+  TRules rule;
+  my_string ruleLine(("2>1." + std::string(3000, '0')).c_str());
+  try {
+    (void)rule.read(ruleLine, previous, 4);
+    ADD_FAILURE() << "accepted";
+  } catch (const TException& e) {
+    EXPECT_EQ(messageOf(e), "Rule \"2>1." + std::string(76, '0') + "...\" does not contain any previously defined "
+                            "parameter");
+  }
+}
+
 TEST(EstimationFileLines, RuleLinesDropCommentsAndBlanks) {
   const MY_TArrayAsVector<TParameter> previous = simpleAB();
   struct Case {

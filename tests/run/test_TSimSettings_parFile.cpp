@@ -227,7 +227,7 @@ namespace {
 struct RefusedCase {
   const char* name;
   std::string text;
-  const char* message;  // the whole of the error stream
+  std::string message;  // the whole of the error stream
 };
 
 std::string edited(const std::function<void(ParSections&)>& edit) {
@@ -263,6 +263,10 @@ TEST(ParameterFile, RefusesMalformedFilesNamingSectionAndLine) {
        "Parameter file, line 6 (sample sizes): \"old\" is not a finite number (deme 0)\n"},
       {"non-finite growth rate", edited([](ParSections& p) { p.growth = "1e999"; }),
        "Parameter file, line 8 (growth rates): the value is not a finite number: \"1e999\"\n"},
+      {"growth rate beyond the doubles per time unit", edited([](ParSections& p) { p.growth = "1e303"; }),
+       "Parameter file, line 8 (growth rates): the growth rate of deme 0 is too large, found 1e+303\n"},
+      {"migration rate beyond the doubles per time unit", edited([](ParSections& p) { p.matrices = "1\n//m\n1e305"; }),
+       "Parameter file, line 12 (migration matrix 0): the rate \"1e305\" is too large\n"},
       {"negative matrix count", edited([](ParSections& p) { p.matrices = "-1"; }),
        "Parameter file, line 10 (number of migration matrices): the number cannot be negative\n"},
       {"matrix row with fewer rates than demes",
@@ -312,6 +316,31 @@ TEST(ParameterFile, RefusesMalformedFilesNamingSectionAndLine) {
       {"fewer block lines than announced", edited([](ParSections& p) { p.structures = "//b\n2\n//l\nDNA 10 0 1e-8"; }),
        "Parameter file, end of file (linkage blocks of chromosome structure 1): the file ends before this block "
        "line\n"},
+      // Sizes derived from the sample (2n - 1 tree nodes, rates of up to 2n lineages) must fit an int.
+      {"sample of one deme beyond what a genealogy holds", edited([](ParSections& p) { p.samples = "2147483647"; }),
+       "Parameter file, line 6 (sample sizes): the sample size of deme 0 is too large: a genealogy holds at most "
+       "1073741823 gene copies, found 2147483647\n"},
+      {"total sample beyond what a genealogy holds",
+       edited([](ParSections& p) {
+         p.demes = "2";
+         p.sizes = "100\n100";
+         p.samples = "1000000000\n100000000";
+         p.growth = "0\n0";
+       }),
+       "Parameter file, line 8 (sample sizes): the total sample size is too large: a genealogy holds at most "
+       "1073741823 gene copies, the demes up to deme 1 hold 1100000000\n"},
+      {"chromosome of more markers than an int counts",
+       edited([](ParSections& p) { p.structures = "//b\n2\n//l\nDNA 2000000000 0 1e-8\nDNA 200000000 0 1e-8"; }),
+       "Parameter file, line 19 (linkage blocks of chromosome structure 1): the chromosome holds more than "
+       "2147483647 markers\n"},
+      {"odd sample of inbred individuals", edited([](ParSections& p) { p.samples = "3 0 0.5"; }),
+       "Parameter file, line 6 (sample sizes): the sample of deme 0 has an odd number of gene copies (3): an "
+       "inbreeding coefficient needs whole individuals of two gene copies each\n"},
+      {"long line quoted short", edited([](ParSections& p) { p.demes = std::string(1000002, '7') + "x"; }),
+       "Parameter file, line 2 (number of demes): expected a whole number, found \"" + std::string(80, '7') +
+           "...\"\n"},
+      {"long token quoted short", edited([](ParSections& p) { p.samples = "10 " + std::string(5000, 'q'); }),
+       "Parameter file, line 6 (sample sizes): \"" + std::string(80, 'q') + "...\" is not a finite number (deme 0)\n"},
       {"file cut after the sample heading", "//title\n1\n//sizes\n1000\n//samples\n",
        "Parameter file, end of file (sample sizes): the file ends before the sample line of deme 0\n"},
   };

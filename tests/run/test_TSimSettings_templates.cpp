@@ -68,7 +68,7 @@ TEST_F(Templates, DefinitionFilesThatCannotFillTheTemplateAreRefused) {
     const char* what;
     const char* text;
     bool simpleOnly;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
       {"short row", "N T\n1 2\n3\n", false, "Definition file \"model.def\", line 3: 1 values for 2 parameter names\n"},
@@ -83,9 +83,20 @@ TEST_F(Templates, DefinitionFilesThatCannotFillTheTemplateAreRefused) {
        "Definition file \"model.def\", line 1: the first line must name the simple parameters of the estimation "
        "file, in its order: A B\n"},
       {"value not a number", "A B\n1 x\n", true,
-       "Definition file \"model.def\", line 2: value \"x\" of parameter B is not a number\n"},
-      {"integer value not whole", "A B\n1.5 2\n", true,
-       "Definition file \"model.def\", line 2: value \"1.5\" of integer parameter A is not a whole number\n"},
+       "Definition file \"model.def\", line 2 (row 1), column 2 (B): \"x\" is not a finite number\n"},
+      {"integer value not whole", "A B\n1 2\n\n1.5 2\n", true,
+       "Definition file \"model.def\", line 4 (row 2), column 1 (A): \"1.5\" is not a whole number (integer "
+       "parameter)\n"},
+      // Without an estimation file the values must still be finite numbers: they stand for numbers
+      // of the template.
+      {"-f value not a number", "NPOP1 T\n1000 5\nabc 6\n", false,
+       "Definition file \"model.def\", line 3 (row 2), column 1 (NPOP1): \"abc\" is not a finite number\n"},
+      {"-f value not finite", "NPOP1 T\n1000 inf\n", false,
+       "Definition file \"model.def\", line 2 (row 1), column 2 (T): \"inf\" is not a finite number\n"},
+      {"-f value beyond the doubles", "NPOP1 T\n1e999 5\n", false,
+       "Definition file \"model.def\", line 2 (row 1), column 1 (NPOP1): \"1e999\" is not a finite number\n"},
+      {"-f number followed by text", "NPOP1 T\n1000x 5\n", false,
+       "Definition file \"model.def\", line 2 (row 1), column 1 (NPOP1): \"1000x\" is not a finite number\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,6 +106,12 @@ TEST_F(Templates, DefinitionFilesThatCannotFillTheTemplateAreRefused) {
     EXPECT_EQ(readDef(s, c.text, c.simpleOnly, err), 0);
     EXPECT_EQ(err, c.error);
   }
+
+  TSimSettings longValue;
+  std::string longErr;
+  EXPECT_EQ(readDef(longValue, "N\n" + std::string(100000, '9') + "z\n", false, longErr), 0);
+  EXPECT_EQ(longErr, "Definition file \"model.def\", line 2 (row 1), column 1 (N): \"" + std::string(80, '9') +
+                         "...\" is not a finite number\n");
 
   TSimSettings noModel;
   std::string err;

@@ -95,3 +95,88 @@ TEST(CommandLineSwitches, DerivedTableNames) {
   EXPECT_TRUE(s.options.hasParFile);
   EXPECT_FALSE(s.options.hasTemplate);
 }
+
+namespace {
+
+// Settles the arguments in-process from the current directory; the error stream is returned.
+std::string settleHere(std::vector<std::string> words, CommandLineStatus& status) {
+  words.insert(words.begin(), "lorvane");
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  AnyOption opt;
+  registerOptions(opt);
+  RunOptions options;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  status = settleCommandLine(opt, static_cast<int>(argv.size()), argv.data(), options);
+  testing::internal::GetCapturedStdout();
+  return testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+
+// -o may not name a file the run reads: the parameter, template, estimation or definition file,
+// the parameter file made from the template, or an observed spectrum of the model (in the current
+// directory, named after it). Other names go through.
+TEST(CommandLineSwitches, LikelihoodTableThatIsAnInputIsRefused) {
+  const fs::path previous = fs::current_path();
+  const fs::path dir = fs::temp_directory_path() / "lorvane_cmdline_o_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sub");
+  fs::current_path(dir);
+  for (const char* name : {"model.par", "model.tpl", "model.est", "model.def"}) std::ofstream(name) << "x\n";
+  fs::create_symlink("model.par", "link.txt");
+  const std::vector<std::string> plain = {"-i", "model.par", "-n", "10"};
+  const std::vector<std::string> withDef = {"-t", "model.tpl", "-f", "model.def", "-n", "10"};
+  const std::vector<std::string> withEst = {"-t", "model.tpl", "-e", "model.est", "-E", "2", "-n", "10"};
+  struct Case {
+    std::vector<std::string> args;
+    std::string table;
+    const char* kind;  // null: accepted
+  };
+  const std::vector<Case> cases = {
+      {plain, "model.par", "parameter file"},
+      {plain, "./sub/../model.par", "parameter file"},
+      {plain, (dir / "model.par").string(), "parameter file"},
+      {plain, "link.txt", "parameter file"},
+      {plain, "model_DAFpop0.obs", "observed SFS file"},
+      {plain, "model_MAFpop12-asc4.obs", "observed SFS file"},
+      {plain, "model_jointDAFpop1_0.obs", "observed SFS file"},
+      {plain, "model_DAFpooled.obs", "observed SFS file"},
+      {plain, "sub/../model_DSFS.obs", "observed SFS file"},
+      {plain, "model_DAFpooled-asc3.obs", "observed SFS file"},
+      {withDef, "model.tpl", "template file"},
+      {withDef, "model.def", "definition file"},
+      {withDef, "model.par", "parameter file made from the template"},
+      {withEst, "model.est", "estimation file"},
+      {withEst, "model_MSFS.obs", "observed SFS file"},
+      // Names the readers never open.
+      {plain, "model.lhoods", nullptr},
+      {plain, "sub/model_DAFpop0.obs", nullptr},
+      {plain, "model_DAFpop0.txt", nullptr},
+      {plain, "other_DAFpop0.obs", nullptr},
+      {plain, "model_DAFpopx.obs", nullptr},
+      {plain, "model_jointDAFpop1_.obs", nullptr},
+      {plain, "model_DAFpop0-asc.obs", nullptr},
+      {plain, "model_DSFSx.obs", nullptr},
+      {plain, "model.obs", nullptr},
+      {withEst, "model.def", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("-o");
+    args.push_back(c.table);
+    CommandLineStatus status = CommandLineStatus::Proceed;
+    const std::string err = settleHere(args, status);
+    if (c.kind == nullptr) {
+      EXPECT_EQ(status, CommandLineStatus::Proceed) << c.table << "\n" << err;
+      continue;
+    }
+    EXPECT_EQ(status, CommandLineStatus::Failure) << c.table;
+    EXPECT_NE(err.find("Invalid likelihood table name after -o option (" + c.table + "): it is the " + c.kind),
+              std::string::npos)
+        << c.table << "\n" << err;
+  }
+  fs::current_path(previous);
+  fs::remove_all(dir);
+}

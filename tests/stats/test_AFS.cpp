@@ -28,27 +28,52 @@ private:
 
 }  // namespace
 
-TEST(AFS, LayoutHasOneVectorPerDemeAndOneMatrixPerPair) {
+TEST(AFS, LayoutHasOneVectorPerSampledDemeAndOneMatrixPerSampledPair) {
   AFS s(false);
   s.createArrays({3, 0, 2});
   EXPECT_EQ(s.numDemes, 3);
   EXPECT_EQ(s.numSampledDemes, 2);
   EXPECT_EQ(s.totSampleSize, 5);
   EXPECT_EQ(s.popAFS(0).size(), 4u);
-  EXPECT_EQ(s.popAFS(1).size(), 1u);  // an unsampled deme keeps a one-cell vector
   EXPECT_EQ(s.popAFS(2).size(), 3u);
-  struct Shape {
-    int i, j;
-    std::size_t rows, cols;
-  };
-  for (const Shape& c : {Shape{1, 0, 1, 4}, Shape{2, 0, 3, 4}, Shape{2, 1, 3, 1}}) {
-    ASSERT_EQ(s.pairAFS(c.i, c.j).size(), c.rows) << c.i << "," << c.j;
-    for (const auto& row : s.pairAFS(c.i, c.j)) EXPECT_EQ(row.size(), c.cols);
-  }
+  ASSERT_EQ(s.pairAFS(2, 0).size(), 3u);
+  for (const auto& row : s.pairAFS(2, 0)) EXPECT_EQ(row.size(), 4u);
+  // A deme without samples takes no storage: two vectors and one matrix in all.
+  EXPECT_EQ(s.blockIndex, (std::vector<int>{0, -1, 1}));
+  EXPECT_EQ(s.sampledDemes, (std::vector<int>{0, 2}));
+  ASSERT_EQ(s.jointAFS.size(), 2u);
+  EXPECT_EQ(s.jointAFS[0].size(), 1u);
+  EXPECT_EQ(s.jointAFS[1].size(), 2u);
+  EXPECT_EQ(&s.popAFS(2), &s.jointAFS[1][1][0]);
+  EXPECT_EQ(&s.pairAFS(2, 0), &s.jointAFS[1][0]);
+  ASSERT_EQ(s.minSFS.size(), 2u);
   for (const auto& row : s.minSFS)
     for (double m : row) EXPECT_EQ(m, AFS::unsetMinSFS);
   EXPECT_EQ(s.popFileTag, "_DAFpop");
   EXPECT_EQ(AFS(true).jointFileTag, "_jointMAFpop");
+}
+
+// Storage follows the sampled demes only: 100000 demes of which two are sampled take two vectors
+// and one matrix, and their cells are those of a model of the two demes alone.
+TEST(AFS, DemesWithoutSamplesTakeNoStorage) {
+  std::vector<int> sizes(100000, 0);
+  sizes[70000] = 3;
+  sizes[123] = 2;
+  AFS many(false);
+  many.createArrays(sizes);
+  EXPECT_EQ(many.numDemes, 100000);
+  ASSERT_EQ(many.jointAFS.size(), 2u);
+  ASSERT_EQ(many.minSFS.size(), 2u);
+  AFS two(false);
+  two.createArrays({2, 3});
+  EXPECT_EQ(many.jointAFS, two.jointAFS);
+  many.pairAFS(70000, 123)[3][2] = 1.5;
+  EXPECT_EQ(many.jointAFS[1][0][3][2], 1.5);
+  EXPECT_EQ(many.sampledBlocks(true), (std::vector<std::pair<int, int>>{{70000, 123}}));
+  AFS copy = many;
+  EXPECT_EQ(copy.pairAFS(70000, 123)[3][2], 1.5);
+  EXPECT_EQ(copy.blockIndex[123], 0);
+  EXPECT_EQ(copy.blockIndex[5], -1);
 }
 
 TEST(AFS, PooledLayoutIsOneVectorOverAllGeneCopies) {
@@ -227,7 +252,7 @@ SFSMatrix referencePairFold(const SFSMatrix& m) {
 
 TEST(AFS, FoldingAPairKeepsTheMassWhateverTheSampleSizes) {
   // Sizes (n_i, n_j): equal, unequal with an odd sum, unequal with an even sum, tiny.
-  const std::pair<int, int> sizes[] = {{2, 2}, {2, 1}, {3, 2}, {4, 2}, {1, 1}, {5, 0}};
+  const std::pair<int, int> sizes[] = {{2, 2}, {2, 1}, {3, 2}, {4, 2}, {1, 1}, {5, 1}};
   for (auto [ni, nj] : sizes) {
     AFS s(false);
     s.createArrays({nj, ni});

@@ -25,7 +25,6 @@ const GoldenCase goldenCases[] = {
        AFS s(false);
        s.createArrays({3, 0, 2});
        s.popAFS(0) = {90, 6, 3, 1};
-       s.popAFS(1) = {7};  // unsampled: no file
        s.popAFS(2) = {80, 10, 2.5};
        s.pairAFS(2, 0) = {{70, 5, 2, 1}, {4, 3, 0.5, 0}, {1, 0, 0, 2}};
        ASSERT_EQ(s.printAllPopAFS(dir, "out", 1, true, 2, false, 0, false, 4, ""), 1);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <vector>
 
 
 TEST(TExpectedSFS, BatchResultsAreIndependentCopiesThatSumIntoTheRunSpectra) {
@@ -54,4 +56,36 @@ TEST(TExpectedSFS, CopiesOwnTheirSpectra) {
   batch = batch;  // self-assignment keeps the spectra
   ASSERT_NE(batch.DAF, nullptr);
   EXPECT_EQ(batch.DAF->popAFS(0)[1], 3.0);
+}
+
+// Spectra whose cells or tree length overflowed are told apart from usable ones, whichever of the
+// four spectra holds the value.
+TEST(TExpectedSFS, SpectraWithACellOrTreeLengthThatIsNotFiniteAreNotFinite) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    void (*spoil)(TExpectedSFS&, double);
+  };
+  const Case cases[] = {
+      {"pair cell", [](TExpectedSFS& s, double v) { s.DAF->pairAFS(1, 0)[1][1] = v; }},
+      {"deme cell", [](TExpectedSFS& s, double v) { s.MAF->popAFS(0)[2] = v; }},
+      {"tree length", [](TExpectedSFS& s, double v) { s.DAF->totTreeLength = v; }},
+      {"multidimensional cell", [](TExpectedSFS& s, double v) { s.DSFS->sfsEntries[3] = v; }},
+  };
+  for (const Case& c : cases) {
+    for (double bad : {inf, -inf, nan}) {
+      TExpectedSFS s;
+      s.MAF = std::make_unique<AFS>(true);
+      s.MAF->createArrays({2, 1});
+      s.DAF = std::make_unique<AFS>(false);
+      s.DAF->createArrays({2, 1});
+      s.DSFS = std::make_unique<multiSFS>(std::vector<int>{2, 1}, false);
+      s.DAF->pairAFS(1, 0)[1][1] = 1e308;
+      EXPECT_TRUE(s.isFinite()) << c.what;
+      c.spoil(s, bad);
+      EXPECT_FALSE(s.isFinite()) << c.what << " " << bad;
+    }
+  }
+  EXPECT_TRUE(TExpectedSFS().isFinite());  // no spectrum, nothing that is not finite
 }

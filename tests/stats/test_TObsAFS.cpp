@@ -75,8 +75,9 @@ TEST(TObsAFS, PairFilesRoundTripForEverySampledPair) {
     EXPECT_EQ(obs.DAF[0].pairAFS(i, j), first.pairAFS(i, j)) << i << "," << j;
     EXPECT_EQ(obs.DAF[1].pairAFS(i, j), second.pairAFS(i, j)) << i << "," << j;
   }
-  // Matrices of pairs with an unsampled deme are not read.
-  EXPECT_EQ(obs.DAF[0].pairAFS(2, 1), (SFSMatrix{{0}, {0}}));
+  // Observations hold no storage for the deme without samples.
+  EXPECT_EQ(obs.DAF[0].blockIndex, (std::vector<int>{0, -1, 1, 2}));
+  EXPECT_EQ(obs.DAF[0].jointAFS.size(), 3u);
 }
 
 TEST(TObsAFS, PooledFileRoundTripsUnderItsReadingName) {
@@ -142,9 +143,9 @@ TEST(TObsAFS, ReReadingWithAnotherCountOrLayoutRebuildsTheStorage) {
   EXPECT_EQ(obs.DAF[0].popAFS(0), (std::vector<double>{7, 8}));
 }
 
-TEST(TObsAFS, CarriageReturnsAndExtraNumbersAreTolerated) {
+TEST(TObsAFS, CarriageReturnsAndTrailingTextAreTolerated) {
   ScratchDir dir;
-  writeWholeFile(dir.file("w_DAFpop0.obs"), " 1 observations\r\nd0_0\td0_1\td0_2\r\n5\t2.5\t1\t99\r\n");
+  writeWholeFile(dir.file("w_DAFpop0.obs"), " 1 observations\r\nd0_0\td0_1\td0_2\r\n5\t2.5\t1\t// note 99\r\n");
   TObsAFS obs;
   ASSERT_TRUE(obs.readObsAFS(dir.file("w").c_str(), {2}, false, ""));
   EXPECT_EQ(obs.DAF[0].popAFS(0), (std::vector<double>{5, 2.5, 1}));
@@ -177,7 +178,17 @@ TEST(TObsAFS, MalformedFilesAreRefusedWithTheirMessage) {
       {"per-deme row short", perDeme, {5}, "x_DAFpop0.obs", "2 observations\nlabels\n1 2 3 4 5 6\n1 2 3\n",
        "\nError! Observed SFS file \"{f}\", observation 2, row 1: found 3 of the 6 numbers expected\n"},
       {"per-deme number unparsable", perDeme, {5}, "x_DAFpop0.obs", "1 observations\nlabels\n1 2 x 4 5 6\n",
-       "\nError! Observed SFS file \"{f}\", observation 1, row 1: found 2 of the 6 numbers expected\n"},
+       "\nError! Observed SFS file \"{f}\", observation 1, row 1: cell 3 (\"x\") is not a finite number\n"},
+      // Counts must be finite numbers.
+      {"per-deme count not a number", perDeme, {2}, "x_DAFpop0.obs", "1 observations\nlabels\n5 nan 1\n",
+       "\nError! Observed SFS file \"{f}\", observation 1, row 1: cell 2 (\"nan\") is not a finite number\n"},
+      {"pair count infinite", perDeme, {1, 1}, "x_jointDAFpop1_0.obs",
+       "1 observation\n\td0_0\td0_1\nd1_0\t5\t1\nd1_1\tinf\t0\n",
+       "\nError! Observed SFS file \"{f}\", observation 1, row 2: cell 1 (\"inf\") is not a finite number\n"},
+      {"pooled count beyond the doubles", pooled, {1, 1}, "x_DAFpooled.obs", "1 observations\nlabels\n4 1e999 1\n",
+       "\nError! Observed SFS file \"{f}\", observation 1, row 1: cell 2 (\"1e999\") is not a finite number\n"},
+      {"multidimensional count infinite", multi, {1}, "x_DSFS.obs", "1 observations\n1\t1\n3 -inf\n",
+       "\nError! Observed SFS file \"{f}\", observation 1: cell 2 (\"-inf\") is not a finite number\n"},
       {"fewer observations than announced", perDeme, {1}, "x_DAFpop0.obs", "3 observations\nlabels\n1 2\n3 4\n",
        "\nError! Observed SFS file \"{f}\", observation 3, row 1: found 0 of the 2 numbers expected\n"},
       {"pair row missing", perDeme, {1, 2}, "x_jointDAFpop1_0.obs",
@@ -194,6 +205,25 @@ TEST(TObsAFS, MalformedFilesAreRefusedWithTheirMessage) {
        "\nError! Observed SFS file \"{f}\", observation 1, row 1: the count -1 is negative\n"},
       {"negative multidimensional count", multi, {1}, "x_DSFS.obs", "1 observations\n1\t1\n3 -4\n",
        "\nError! Observed SFS file \"{f}\", observation 1: the count -4 is negative\n"},
+      // Spectra made for another sample size: more cells than the model's sample sizes give.
+      {"per-deme file of 10 copies for a deme of 4", perDeme, {4}, "x_DAFpop0.obs",
+       "1 observations\nlabels\n90 9 8 7 6 5 4 3 2 1 0\n",
+       "\nError! Observed SFS file \"{f}\", observation 1, row 1: found 11 cells where the sample sizes of the model "
+       "give 5 (a spectrum of another sample size?)\n"},
+      {"one number too many", perDeme, {2}, "x_DAFpop0.obs", "1 observations\nlabels\n5\t2.5\t1\t99\n",
+       "\nError! Observed SFS file \"{f}\", observation 1, row 1: found 4 cells where the sample sizes of the model "
+       "give 3 (a spectrum of another sample size?)\n"},
+      {"pair file of 8 and 10 copies for demes of 4 and 2", perDeme, {2, 4}, "x_jointDAFpop1_0.obs",
+       "1 observations\nlabels\nd1_0 1 2 3 4 5 6 7 8 9 10 11\nd1_1 1 2 3 4 5 6 7 8 9 10 11\n",
+       "\nError! Observed SFS file \"{f}\", observation 1, row 1: found 11 cells where the sample sizes of the model "
+       "give 3 (a spectrum of another sample size?)\n"},
+      {"pooled file of a larger sample", pooled, {1, 2}, "x_DAFpooled.obs", "1 observations\nlabels\n4 3 2 1 0\n",
+       "\nError! Observed SFS file \"{f}\", observation 1, row 1: found 5 cells where the sample sizes of the model "
+       "give 4 (a spectrum of another sample size?)\n"},
+      {"cells after the last cell of a multidimensional observation", multi, {2, 1}, "x_DSFS.obs",
+       "1 observations\n2\t2\t1\n1 2 3\n4 5 6 7 8\n",
+       "\nError! Observed SFS file \"{f}\", observation 1: found 8 cells where the sample sizes of the model give 6 "
+       "(a spectrum of another sample size?)\n"},
       {"no observation", perDeme, {1}, "x_DAFpop0.obs", "0 observations\nlabels\n",
        "\nError! The first line of observed SFS file \"{f}\" must start with the number of observations (an "
        "integer of at least 1); found \"0\"\n"},
