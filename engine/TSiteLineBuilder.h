@@ -1,0 +1,120 @@
+#pragma once
+
+// The data lines of a project file, one per sampled gene copy, built by one builder whatever the
+// states come from: a row of the loci stored in memory, or the temporary file of the gene copy.
+// Both sources hand the builder the same 16-bit states site after site, so the two roads give
+// the same lines. Also the text of a state in a temporary file and its reader.
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/GlobalRandom.h"
+#include "foundation/MY_TArrayAsVector.h"
+#include "engine/recombRecords.h"
+
+class TDeme;
+class TDemeCollection;
+struct TDataSetLayout;
+
+// ---- Temporary per-individual files ----
+// A file holds one gene copy's states, site after site, without line ends; the text of a state
+// depends on its site's data type: MICROSAT " (500 + s) ", RFLP and STANDARD " s ", DNA the
+// letter of the site's row (the digit with OUTPUT_DNA_AS_SNP), SNP the digit, preceded by a blank
+// when the site before it on the chromosome is not an SNP site. DNA and SNP states without a
+// one-character text (outside 0..3 for letters, 0..9 for digits) are written "?".
+
+// Appends the text of state s of site g of a chromosome's site list to out. Returns false (and
+// appends nothing) for a data type without text.
+bool appendTempFileState(std::string& out, short s, const MY_TArrayAsVector<TPolymSiteInfo>& sites, long g);
+
+// Reads the states of one temporary file back, one token per site by the site's data type, with
+// a fixed buffer (memory does not grow with the file).
+class TTempFileStates {
+public:
+  explicit TTempFileStates(const std::string& path);
+  bool isOpen() const { return open_; }
+  // State of the next site, described by info (c and k name it in messages). False, after a
+  // message on std::cerr, when the file ends or holds no readable text there.
+  bool state(int c, int k, const TPolymSiteInfo& info, short& s);
+  // True when nothing but blanks is left in the file.
+  bool atEnd();
+  const std::string& path() const { return path_; }
+
+private:
+  std::ifstream in_;
+  std::string path_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool open_ = false;
+
+  int peek();  // next character, -1 at the end
+  int get();
+  void skipBlanks();
+  bool readInteger(long& value);
+  bool fail(int c, int k, const char* what) const;
+};
+
+// States of one gene copy from the loci stored in memory: row `row` of the deme's locus c.
+class TLocusRowStates {
+public:
+  TLocusRowStates(const TDeme& deme, int row) : deme_(deme), row_(row) {}
+  bool state(int c, int k, const TPolymSiteInfo& info, short& s) const;
+
+private:
+  const TDeme& deme_;
+  int row_;
+};
+
+// Builds the data lines of a data set: the label of the gene copy, then its states at the sites
+// of every chromosome (polymorphic sites only, or every position with printAllSites), under the
+// maxNumSNPs cut and SNP ascertainment; a line without any site holds the text of position 0 of
+// chromosome 0. The letter of a DNA position without a polymorphic site is drawn once per
+// position, in position order, from the layout's generator, and shared by every gene copy: each
+// line replays the same draws from the generator's state at construction, and finish() moves the
+// generator past them.
+class TSiteLineBuilder {
+public:
+  // allSites: every position of every chromosome, else the polymorphic sites only.
+  TSiteLineBuilder(const TDemeCollection& coll, const TDataSetLayout& layout, bool allSites);
+  // 1, or 0 after a message when the data set cannot be written (no site lists, no generator).
+  [[nodiscard]] int ready() const;
+  // Chromosomes of the data set; lines are written only when there is one.
+  int numChromosomes() const { return numChroms_; }
+
+  // Starts the line of gene copy `copy` (from 0) of deme `deme` (from 0): its label.
+  void beginLine(int deme, int copy, int genotypic);
+  // Appends the sites of the line, taking every site's state from source in order (also those
+  // not printed, so that a file source stays in step). 1, or 0 when the source failed.
+  template <class Source>
+  [[nodiscard]] int appendSites(Source& source);
+  // True when the last line ended before its last site (maxNumSNPs).
+  bool endedEarly() const { return endedEarly_; }
+  // Writes the line and its end of line. 1, or 0 after a message when the stream failed.
+  [[nodiscard]] int endLine(std::ostream& os);
+  // The generator continues after the draws of the lines (once, after the last line).
+  void finish();
+
+private:
+  const TDemeCollection& coll_;
+  const TDataSetLayout& layout_;
+  bool allSites_;
+  int numChroms_ = 0;
+  long totalSites_ = 0;      // polymorphic sites of all chromosomes
+  bool sitesListed_ = true;  // every chromosome has its site list
+  GlobalRandom start_;       // the generator's state before the first letter
+  GlobalRandom letters_;     // replays the draws along the current line
+  bool anyLine_ = false;
+  std::string line_;         // the line being built; capacity kept between lines
+  bool snpSeen_ = false;     // an SNP state was written on the line
+  bool endedEarly_ = false;
+  char firstLetter_ = 0;     // letter of position 0 of chromosome 0 on this line, once drawn
+
+  // Texts of the positions from .. to-1 of chromosome c, all without a polymorphic site.
+  void fillMonomorphic(int c, long from, long to);
+  void appendMonomorphic(int c, long position, int dataType);
+  void appendPolymorphic(short s, const TPolymSiteInfo& info);
+  char monomorphicLetter(int c, long position);
+  void appendNumber(long value);
+};
