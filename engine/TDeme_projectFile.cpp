@@ -50,8 +50,8 @@ int TDeme::printDataForVeldra(std::ostream& os, int const& deme, int const& geno
   }
   for (int k = 0; k < sampleSize; ++k) {
     TLocusRowStates states(*this, k);
-    lines.beginLine(deme, k, genotypic);
-    if (!lines.appendSites(states) || !lines.endLine(os)) return 0;
+    lines.beginLine(os, deme, k, genotypic);
+    if (!lines.appendSites(states) || !lines.endLine()) return 0;
   }
   return 1;
 }
@@ -65,14 +65,14 @@ int TDeme::printLociForVeldraFromTempFiles(std::ostream& os, int const& deme, in
       std::cerr << "Unable to read the temporary file " << states.path() << std::endl;
       return 0;
     }
-    lines.beginLine(deme, k, genotypic);
+    lines.beginLine(os, deme, k, genotypic);
     if (!lines.appendSites(states)) return 0;
     if (!lines.endedEarly() && !states.atEnd()) {
       std::cerr << "The temporary file " << states.path() << " holds more states than the data set has sites"
                 << std::endl;
       return 0;
     }
-    if (!lines.endLine(os)) return 0;
+    if (!lines.endLine()) return 0;
   }
   return 1;
 }

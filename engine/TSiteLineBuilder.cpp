@@ -187,7 +187,8 @@ int TSiteLineBuilder::ready() const {
 
 void TSiteLineBuilder::appendNumber(long value) { appendInteger(line_, value); }
 
-void TSiteLineBuilder::beginLine(int deme, int copy, int genotypic) {
+void TSiteLineBuilder::beginLine(std::ostream& os, int deme, int copy, int genotypic) {
+  os_ = &os;
   line_.clear();
   if (!genotypic || copy % 2 == 0) {
     appendNumber(deme + 1);
@@ -241,9 +242,15 @@ void TSiteLineBuilder::fillMonomorphic(int c, long from, long to) {
     const int type = layout_.getDataType(c, from, runEnd);
     if (runEnd > to) runEnd = to;
     if (type == DNA && !OUTPUT_DNA_AS_SNP) {
-      for (; from < runEnd; ++from) line_ += monomorphicLetter(c, from);
+      for (; from < runEnd; ++from) {
+        line_ += monomorphicLetter(c, from);
+        flushIfFull();
+      }
     } else {
-      for (; from < runEnd; ++from) appendMonomorphic(c, from, type);
+      for (; from < runEnd; ++from) {
+        appendMonomorphic(c, from, type);
+        flushIfFull();
+      }
     }
   }
 }
@@ -308,6 +315,7 @@ int TSiteLineBuilder::appendSites(Source& source) {
           last = cap > 0 && g >= cap - 1;
         }
       }
+      flushIfFull();
       if (print) {
         appendPolymorphic(s, info);
       } else if (allSites_) {
@@ -327,10 +335,15 @@ int TSiteLineBuilder::appendSites(Source& source) {
 template int TSiteLineBuilder::appendSites<TLocusRowStates>(TLocusRowStates&);
 template int TSiteLineBuilder::appendSites<TTempFileStates>(TTempFileStates&);
 
-int TSiteLineBuilder::endLine(std::ostream& os) {
+void TSiteLineBuilder::writePiece() {
+  os_->write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  line_.clear();
+}
+
+int TSiteLineBuilder::endLine() {
   line_ += '\n';
-  os.write(line_.data(), static_cast<std::streamsize>(line_.size()));
-  if (os) return 1;
+  writePiece();
+  if (*os_) return 1;
   std::cerr << "Unable to write a data line to the project file" << std::endl;
   return 0;
 }

@@ -6,6 +6,7 @@
 // the same lines. Also the text of a state in a temporary file and its reader.
 
 #include <fstream>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -83,16 +84,18 @@ public:
   // Chromosomes of the data set; lines are written only when there is one.
   int numChromosomes() const { return numChroms_; }
 
-  // Starts the line of gene copy `copy` (from 0) of deme `deme` (from 0): its label.
-  void beginLine(int deme, int copy, int genotypic);
+  // Starts the line of gene copy `copy` (from 0) of deme `deme` (from 0), written to os: its
+  // label. The text goes to os in pieces of about 64 kB, so a long line takes no more memory.
+  void beginLine(std::ostream& os, int deme, int copy, int genotypic);
   // Appends the sites of the line, taking every site's state from source in order (also those
   // not printed, so that a file source stays in step). 1, or 0 when the source failed.
   template <class Source>
   [[nodiscard]] int appendSites(Source& source);
   // True when the last line ended before its last site (maxNumSNPs).
   bool endedEarly() const { return endedEarly_; }
-  // Writes the line and its end of line. 1, or 0 after a message when the stream failed.
-  [[nodiscard]] int endLine(std::ostream& os);
+  // Writes the rest of the line and its end of line. 1, or 0 after a message when the stream
+  // failed.
+  [[nodiscard]] int endLine();
   // The generator continues after the draws of the lines (once, after the last line).
   void finish();
 
@@ -106,7 +109,8 @@ private:
   GlobalRandom start_;       // the generator's state before the first letter
   GlobalRandom letters_;     // replays the draws along the current line
   bool anyLine_ = false;
-  std::string line_;         // the line being built; capacity kept between lines
+  std::ostream* os_ = nullptr;  // not owned: the stream of the current line
+  std::string line_;         // the part of the line not yet written; capacity kept
   bool snpSeen_ = false;     // an SNP state was written on the line
   bool endedEarly_ = false;
   char firstLetter_ = 0;     // letter of position 0 of chromosome 0 on this line, once drawn
@@ -117,4 +121,10 @@ private:
   void appendPolymorphic(short s, const TPolymSiteInfo& info);
   char monomorphicLetter(int c, long position);
   void appendNumber(long value);
+  // Writes the buffered text out once it reaches the piece size.
+  void flushIfFull() {
+    if (line_.size() >= pieceSize) writePiece();
+  }
+  void writePiece();
+  static constexpr std::size_t pieceSize = 1 << 16;
 };

@@ -255,3 +255,28 @@ TEST(TempFiles, RemovalLeavesNothingBehindOrSaysWhy) {
   }
   EXPECT_TRUE(entries(data.dir.str()).empty());
 }
+
+// Lines far longer than the writers' buffer (every position of a long DNA chromosome) come out
+// whole and the same on both roads.
+TEST(TempFiles, LongEverySiteLinesAreTheSameOnBothRoads) {
+  const long length = 300000;
+  std::vector<HandSite> sites;
+  for (long p = 7; p < length; p += 9973) sites.push_back({p, DNA, static_cast<char>(p % 8), {0, 1, 2}});
+  HandDataSet data({3}, {sites}, {HandStructure({{DNA, length}})});
+  ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
+  TSimSwitches::printAllSites = true;
+  const std::string fromMemory = data.samples(data.coll, 0);
+  TDemeCollection files;
+  HandDataSet::makeBatch(files, data.coll, 1);
+  ASSERT_EQ(data.simulate(files, 0, 1, 4), 1);
+  EXPECT_EQ(data.samples(files, 0), fromMemory);
+  std::istringstream in(fromMemory);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("1_", 0) != 0) continue;
+    ++lines;
+    EXPECT_EQ(line.size(), 6 + static_cast<std::size_t>(length));
+  }
+  EXPECT_EQ(lines, 3);
+  EXPECT_EQ(files.clearStoredData(), 1);
+}
