@@ -1,6 +1,5 @@
 #include "engine/TSiteLineBuilder.h"
 
-#include <cctype>
 #include <charconv>
 #include <iostream>
 #include <limits>
@@ -16,6 +15,24 @@ namespace {
 char digitOf(short s) { return s >= 0 && s <= 9 ? static_cast<char>('0' + s) : '?'; }
 char letterOf(int row, short s) {
   return row >= 0 && row < numNucleotideRows && s >= 0 && s <= 3 ? nucleotideChar(row, s) : '?';
+}
+
+// State of every letter at a DNA site of each row (-1: not a letter of the row), one lookup per
+// state read back.
+struct LetterStates {
+  signed char state[numNucleotideRows][256];
+  constexpr LetterStates() : state{} {
+    for (int row = 0; row < numNucleotideRows; ++row) {
+      for (int ch = 0; ch < 256; ++ch) state[row][ch] = -1;
+      for (int s = 0; s < 4; ++s) state[row][static_cast<unsigned char>(nucleotideChar(row, s))] = static_cast<signed char>(s);
+    }
+  }
+};
+constexpr LetterStates letterStates;
+
+short stateOfLetter(int row, int ch) {
+  if (row < 0 || row >= numNucleotideRows || ch < 0 || ch > 255) return -1;
+  return letterStates.state[row][ch];
 }
 
 void appendInteger(std::string& out, long value) {
@@ -63,25 +80,12 @@ TTempFileStates::TTempFileStates(const std::string& path)
   open_ = in_.is_open();
 }
 
-int TTempFileStates::peek() {
-  if (pos_ == len_) {
-    if (!open_ || !in_) return -1;
-    in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    len_ = static_cast<std::size_t>(in_.gcount());
-    pos_ = 0;
-    if (len_ == 0) return -1;
-  }
-  return static_cast<unsigned char>(buffer_[pos_]);
-}
-
-int TTempFileStates::get() {
-  const int ch = peek();
-  if (ch >= 0) ++pos_;
-  return ch;
-}
-
-void TTempFileStates::skipBlanks() {
-  for (int ch = peek(); ch >= 0 && std::isspace(ch); ch = peek()) ++pos_;
+int TTempFileStates::refill() {
+  if (!open_ || !in_) return -1;
+  in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  len_ = static_cast<std::size_t>(in_.gcount());
+  pos_ = 0;
+  return len_ > 0 ? static_cast<unsigned char>(buffer_[0]) : -1;
 }
 
 bool TTempFileStates::readInteger(long& value) {
@@ -132,10 +136,7 @@ bool TTempFileStates::state(int c, int k, const TPolymSiteInfo& info, short& s) 
       } else if (ch >= '0' && ch <= '9') {
         s = static_cast<short>(ch - '0');
       } else {
-        s = -1;
-        for (short state = 0; info.dataType == DNA && state < 4; ++state) {
-          if (letterOf(info.nucleotideRow, state) == ch) s = state;
-        }
+        s = info.dataType == DNA ? stateOfLetter(info.nucleotideRow, ch) : -1;
         if (s < 0) return fail(c, k, "an unexpected character");
       }
       return true;
@@ -153,21 +154,25 @@ bool TTempFileStates::atEnd() {
 
 // ---- States stored in memory ----
 
-bool TLocusRowStates::state(int c, int k, const TPolymSiteInfo&, short& s) const {
+bool TLocusRowStates::beginChromosome(int c, int numSites) {
   const TLocusAsShortIntArray* locus = c < deme_.loci.count ? deme_.loci[c] : nullptr;
-  if (!locus || row_ >= locus->numRows || k >= locus->numCols) {
-    std::cerr << "Deme " << deme_.demeID + 1 << " holds no state for gene copy " << row_ + 1 << " at site " << k + 1
-              << " of chromosome " << c + 1 << std::endl;
+  if (!locus || row_ >= locus->numRows || locus->numCols != numSites) {
+    std::cerr << "Deme " << deme_.demeID + 1 << " holds no " << numSites << " states of gene copy " << row_ + 1
+              << " at chromosome " << c + 1 << std::endl;
     return false;
   }
-  s = locus->rows[row_][k];
+  states_ = numSites > 0 ? locus->rows[row_] : nullptr;
   return true;
 }
 
 // ---- Lines ----
 
 TSiteLineBuilder::TSiteLineBuilder(const TDemeCollection& coll, const TDataSetLayout& layout, bool allSites)
-    : coll_(coll), layout_(layout), allSites_(allSites), numChroms_(coll.numIndependentChroms > 0 ? coll.numIndependentChroms : 0) {
+    : coll_(coll),
+      layout_(layout),
+      allSites_(allSites),
+      numChroms_(coll.numIndependentChroms > 0 ? coll.numIndependentChroms : 0),
+      line_(pieceSize + slack) {
   if (layout.generator) start_ = *layout.generator;
   if (numChroms_ > 0 && !TDemeCollection::polSitesInfo) sitesListed_ = false;
   for (int c = 0; sitesListed_ && c < numChroms_; ++c) totalSites_ += TDemeCollection::polSitesInfo[c].count;
@@ -185,18 +190,21 @@ int TSiteLineBuilder::ready() const {
   return 1;
 }
 
-void TSiteLineBuilder::appendNumber(long value) { appendInteger(line_, value); }
+void TSiteLineBuilder::appendNumber(long value) {
+  const auto result = std::to_chars(line_.data() + length_, line_.data() + line_.size(), value);
+  length_ = static_cast<std::size_t>(result.ptr - line_.data());
+}
 
 void TSiteLineBuilder::beginLine(std::ostream& os, int deme, int copy, int genotypic) {
   os_ = &os;
-  line_.clear();
+  length_ = 0;
   if (!genotypic || copy % 2 == 0) {
     appendNumber(deme + 1);
-    line_ += '_';
+    put('_');
     appendNumber((genotypic ? copy / 2 : copy) + 1);
-    line_ += "\t1\t";
+    put("\t1\t");
   } else {
-    line_ += "\t\t";
+    put("\t\t");
   }
   letters_ = start_;
   anyLine_ = true;
@@ -219,17 +227,17 @@ char TSiteLineBuilder::monomorphicLetter(int c, long position) {
 void TSiteLineBuilder::appendMonomorphic(int c, long position, int dataType) {
   switch (dataType) {
     case MICROSAT:
-      line_ += " 500";
+      put(" 500");
       break;
     case RFLP:
     case SNP:
-      line_ += '0';
+      put('0');
       break;
     case DNA:
-      line_ += OUTPUT_DNA_AS_SNP ? '0' : monomorphicLetter(c, position);
+      put(OUTPUT_DNA_AS_SNP ? '0' : monomorphicLetter(c, position));
       break;
     case STANDARD:
-      line_ += " 0";
+      put(" 0");
       break;
     default:
       break;
@@ -243,7 +251,7 @@ void TSiteLineBuilder::fillMonomorphic(int c, long from, long to) {
     if (runEnd > to) runEnd = to;
     if (type == DNA && !OUTPUT_DNA_AS_SNP) {
       for (; from < runEnd; ++from) {
-        line_ += monomorphicLetter(c, from);
+        put(monomorphicLetter(c, from));
         flushIfFull();
       }
     } else {
@@ -258,23 +266,23 @@ void TSiteLineBuilder::fillMonomorphic(int c, long from, long to) {
 void TSiteLineBuilder::appendPolymorphic(short s, const TPolymSiteInfo& info) {
   switch (info.dataType) {
     case MICROSAT:
-      line_ += ' ';
+      put(' ');
       appendNumber(500L + s);
-      line_ += ' ';
+      put(' ');
       break;
     case RFLP:
     case STANDARD:
-      line_ += ' ';
+      put(' ');
       appendNumber(s);
-      line_ += ' ';
+      put(' ');
       break;
     case DNA:
-      line_ += OUTPUT_DNA_AS_SNP ? digitOf(s) : letterOf(info.nucleotideRow, s);
+      put(OUTPUT_DNA_AS_SNP ? digitOf(s) : letterOf(info.nucleotideRow, s));
       break;
     case SNP:
-      if (!snpSeen_) line_ += ' ';
+      if (!snpSeen_) put(' ');
       snpSeen_ = true;
-      line_ += digitOf(s);
+      put(digitOf(s));
       break;
     default:
       break;
@@ -291,6 +299,7 @@ int TSiteLineBuilder::appendSites(Source& source) {
   long g = 0;  // index of the site over every chromosome
   for (int c = 0; c < numChroms_; ++c) {
     const MY_TArrayAsVector<TPolymSiteInfo>& sites = TDemeCollection::polSitesInfo[c];
+    if (!source.beginChromosome(c, sites.count)) return 0;
     long position = 0;  // next position without text (every-site lines)
     for (int k = 0; k < sites.count; ++k, ++g) {
       const TPolymSiteInfo& info = sites[k];
@@ -336,12 +345,12 @@ template int TSiteLineBuilder::appendSites<TLocusRowStates>(TLocusRowStates&);
 template int TSiteLineBuilder::appendSites<TTempFileStates>(TTempFileStates&);
 
 void TSiteLineBuilder::writePiece() {
-  os_->write(line_.data(), static_cast<std::streamsize>(line_.size()));
-  line_.clear();
+  os_->write(line_.data(), static_cast<std::streamsize>(length_));
+  length_ = 0;
 }
 
 int TSiteLineBuilder::endLine() {
-  line_ += '\n';
+  put('\n');
   writePiece();
   if (*os_) return 1;
   std::cerr << "Unable to write a data line to the project file" << std::endl;

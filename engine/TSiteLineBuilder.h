@@ -35,6 +35,8 @@ class TTempFileStates {
 public:
   explicit TTempFileStates(const std::string& path);
   bool isOpen() const { return open_; }
+  // The file holds the chromosomes one after the other: nothing to do at a new one.
+  bool beginChromosome(int, int) { return true; }
   // State of the next site, described by info (c and k name it in messages). False, after a
   // message on std::cerr, when the file ends or holds no readable text there.
   bool state(int c, int k, const TPolymSiteInfo& info, short& s);
@@ -50,9 +52,17 @@ private:
   std::size_t len_ = 0;
   bool open_ = false;
 
-  int peek();  // next character, -1 at the end
-  int get();
-  void skipBlanks();
+  // Next character, -1 at the end.
+  int peek() { return pos_ < len_ ? static_cast<unsigned char>(buffer_[pos_]) : refill(); }
+  int get() {
+    const int ch = peek();
+    if (ch >= 0) ++pos_;
+    return ch;
+  }
+  int refill();  // reads the next piece; its first character, -1 at the end
+  void skipBlanks() {
+    for (int ch = peek(); ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; ch = peek()) ++pos_;
+  }
   bool readInteger(long& value);
   bool fail(int c, int k, const char* what) const;
 };
@@ -61,11 +71,18 @@ private:
 class TLocusRowStates {
 public:
   TLocusRowStates(const TDeme& deme, int row) : deme_(deme), row_(row) {}
-  bool state(int c, int k, const TPolymSiteInfo& info, short& s) const;
+  // Chromosome c begins, with numSites sites. False, after a message on std::cerr, when the deme
+  // has no locus of that many columns with this row.
+  bool beginChromosome(int c, int numSites);
+  bool state(int, int k, const TPolymSiteInfo&, short& s) const {
+    s = states_[k];
+    return true;
+  }
 
 private:
   const TDeme& deme_;
   int row_;
+  const short* states_ = nullptr;  // not owned: the row of the current chromosome's locus
 };
 
 // Builds the data lines of a data set: the label of the gene copy, then its states at the sites
@@ -110,7 +127,8 @@ private:
   GlobalRandom letters_;     // replays the draws along the current line
   bool anyLine_ = false;
   std::ostream* os_ = nullptr;  // not owned: the stream of the current line
-  std::string line_;         // the part of the line not yet written; capacity kept
+  std::vector<char> line_;   // the part of the line not yet written: length_ characters
+  std::size_t length_ = 0;
   bool snpSeen_ = false;     // an SNP state was written on the line
   bool endedEarly_ = false;
   char firstLetter_ = 0;     // letter of position 0 of chromosome 0 on this line, once drawn
@@ -121,10 +139,17 @@ private:
   void appendPolymorphic(short s, const TPolymSiteInfo& info);
   char monomorphicLetter(int c, long position);
   void appendNumber(long value);
-  // Writes the buffered text out once it reaches the piece size.
+  void put(char ch) { line_[length_++] = ch; }
+  void put(const char* text) {
+    while (*text) line_[length_++] = *text++;
+  }
+  // Writes the buffered text out once it reaches the piece size. Called before every site and
+  // every monomorphic position, so that the text added in between (a label, one site, one
+  // position, the end of the line: a few dozen characters) always fits the slack.
   void flushIfFull() {
-    if (line_.size() >= pieceSize) writePiece();
+    if (length_ >= pieceSize) writePiece();
   }
   void writePiece();
   static constexpr std::size_t pieceSize = 1 << 16;
+  static constexpr std::size_t slack = 256;
 };
