@@ -90,7 +90,7 @@ public:
   // ======== Recorded history (recombination code) ========
   MY_TArrayAsVector<TTinyEvent>* currentEventLog = nullptr;   // owned: steps of the tree being built
   MY_TArrayAsVector<TTinyEvent>* previousEventLog = nullptr;  // owned: steps of the last tree
-  bool tempFilesFlag = false;    // temporary files exist and are removed with the collection
+  bool tempFilesFlag = false;    // files in use for this data set (stored-loci section); removed with the collection
 
   // ======== Process-wide tables (written during set-up only) ========
   static constexpr double CTTimeUnit = AFS::CTTimeUnit;  // generations per CT unit

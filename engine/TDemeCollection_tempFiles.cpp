@@ -59,19 +59,18 @@ const MY_TArrayAsVector<TPolymSiteInfo>* storedSites(int c) {
 }
 
 // Appends the file text of states[0 .. count-1], the states of sites first .. first+count-1 of
-// `sites`; false after a message for a site of a type without text.
-bool appendStates(std::string& out, const short* states, long count, const MY_TArrayAsVector<TPolymSiteInfo>& sites,
-                  long first, int deme, int copy) {
+// `sites`, held by `tip`. A site of a type without text gets none, with a message naming the tip
+// (its slot and deme); the reader skips such sites alike.
+void appendStates(std::string& out, const short* states, long count, const MY_TArrayAsVector<TPolymSiteInfo>& sites,
+                  long first, const TNode* tip) {
   for (long i = 0; i < count; ++i) {
     if (!appendTempFileState(out, states[i], sites, first + i)) {
       std::ostringstream text;
-      text << "void TNode::writeAndFormatPolymLoci(ostream & os): unhandled data type in individual " << copy
-           << " in deme " << deme;
+      text << "void TNode::writeAndFormatPolymLoci(ostream & os): unhandled data type in individual "
+           << (tip ? tip->pos : -1) << " in deme " << (tip ? tip->deme : -1);
       report(text.str());
-      return false;
     }
   }
-  return true;
 }
 
 // Writes the loci `from` stores to the files of `to` (appended, or truncating them first): for
@@ -99,9 +98,8 @@ bool writeStoredLociToFiles(const TDemeCollection& from, const TDemeCollection& 
                  std::to_string(d + 1) + " does not match its site list");
           return false;
         }
-        if (locus->numCols > 0 && !appendStates(text, locus->rows[k], locus->numCols, *sites, 0, d + 1, k + 1)) {
-          return false;
-        }
+        const TNode* tip = k < deme.sampledNodes.size() ? deme.sampledNodes[k] : nullptr;
+        if (locus->numCols > 0) appendStates(text, locus->rows[k], locus->numCols, *sites, 0, tip);
       }
       if (!writeFile(to.tempFileName(d + 1, k + 1), text, truncate)) return false;
     }
@@ -187,9 +185,7 @@ int TDemeCollection::writePolymLociToTempFiles() {
         return 0;
       }
       text.clear();
-      if (held > 0 && !appendStates(text, tip->polymSites->data, held, *curPolSitesInfo, chromColumnsWritten, d + 1, k + 1)) {
-        return 0;
-      }
+      if (held > 0) appendStates(text, tip->polymSites->data, held, *curPolSitesInfo, chromColumnsWritten, tip);
       if (!writeFile(tempFileName(d + 1, k + 1), text, false)) return 0;
     }
   }

@@ -26,7 +26,7 @@ struct TDataSetLayout;
 // one-character text (outside 0..3 for letters, 0..9 for digits) are written "?".
 
 // Appends the text of state s of site g of a chromosome's site list to out. Returns false (and
-// appends nothing) for a data type without text.
+// appends nothing) for a data type without text, which the reader skips alike.
 bool appendTempFileState(std::string& out, short s, const MY_TArrayAsVector<TPolymSiteInfo>& sites, long g);
 
 // Reads the states of one temporary file back, one token per site by the site's data type, with

@@ -280,3 +280,22 @@ TEST(TempFiles, LongEverySiteLinesAreTheSameOnBothRoads) {
   EXPECT_EQ(lines, 3);
   EXPECT_EQ(files.clearStoredData(), 1);
 }
+
+// A site of a type without text is reported when written to a file and gives no text on either
+// road, so the sites after it stay in step.
+TEST(TempFiles, SiteOfATypeWithoutTextKeepsBothRoadsInStep) {
+  const std::vector<std::vector<HandSite>> chroms = {
+      {{0, STANDARD, 0, {12, 3}}, {1, FREQ, 0, {1, 0}}, {2, STANDARD, 0, {7, 40}}}};
+  HandDataSet data({2}, chroms, {HandStructure({{STANDARD, 3}})});
+  ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
+  const std::string fromMemory = data.samples(data.coll, 0);
+  TDemeCollection files;
+  HandDataSet::makeBatch(files, data.coll, 1);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(data.simulate(files, 0, 1, 1), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("unhandled data type in individual 1 in deme 0"),
+            std::string::npos);
+  EXPECT_EQ(data.samples(files, 0), fromMemory);
+  EXPECT_NE(fromMemory.find("1_2\t1\t 3  40 \n"), std::string::npos);
+  EXPECT_EQ(files.clearStoredData(), 1);
+}
