@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/TChromStructure.h"
 #include "engine/TDeme.h"
 #include "engine/THistoricalEvent.h"
 #include "engine/TMigrationMatrix.h"
@@ -406,6 +407,33 @@ public:
   // State of gene copy g of deme d at entry (c, k) of a site list.
   short stateAt(int d, int g, const std::pair<int, int>& site) const;
 
+  // ---- Four-gamete test (TDemeCollection_fourGametes.cpp); dormant: no option reaches it ----
+  // For every sampled deme, every pair of polymorphic sites of chromosome c (its stored locus)
+  // is tested and counted as a failure or a pass in its distance class (see computeF4GTDistr);
+  // pairs are split into numBatches lists tested on numThreads threads and summed in list order.
+  // Appends one block per deme to outputName. 1, or 0 after a message when the file cannot be
+  // written. Without any class the block has no class columns (said on the error stream).
+  [[nodiscard]] int compute4GTFailures(const MY_TArrayAsVector<double>& limits, int chromosome,
+                                       const my_string& outputName);
+
+  // ---- Tree texts for the tree files (TDemeCollection_treeTexts.cpp) ----
+  // A batch keeps the Newick texts of its trees, in the order it built them (chromosome order,
+  // then position), so that the tree files are written after the parallel region in chromosome
+  // order whatever the thread count, and the simulation takes no lock for them.
+  struct TreeText {
+    long position = 0;           // marker where the tree starts
+    std::size_t trueBegin = 0;   // the text with branch lengths in generations, in treeTexts
+    std::size_t mutBegin = 0;    // the text with the number of mutations per branch
+    std::size_t end = 0;
+  };
+  std::string treeTexts;             // the texts, one after the other
+  std::vector<TreeText> treeTextRecords;
+  // Appends the texts of the current tree (a tree with a root) starting at marker `position`.
+  // Does nothing without a root.
+  void bufferTreeTexts(long position);
+  // Forgets the buffered texts, keeping the storage.
+  void clearTreeTexts();
+
   // ---- Likelihood columns (TDemeCollection_likelihoods.cpp) ----
   // Header mode (header != 0): "\tMAFLHood_k" per minor-allele data set, then "\tDAFLHood_k" per
   // derived-allele one. Value mode: the log10 likelihood of every data set under the matching
@@ -414,6 +442,71 @@ public:
   double computeLHoodsFromMultiSFS(std::ostream& os, int header, TObsAFS* obs);
   // One column: header "\tMAFLHood" / "\tDAFLHood" as the switches ask, or "\t" and the value.
   static void writeLhoodToFile(std::ostream& os, bool header, const double& value);
+
+  // ---- Mutation models (TDemeCollection_mutations.cpp) ----
+  // Every mutated site is one column: each node of the tree holds its state at that column in its
+  // polymSites list, and curPolSitesInfo gets the site's record. The column index (which entry of
+  // the node lists a site fills) is kept apart from the marker position (where on the chromosome
+  // the site lies): when numPolSitesToKeepInMemory columns are held, the next column first writes
+  // them out (writePolymLociToTempFiles) and empties the node lists, and the column index starts
+  // again from 0 while positions go on. The generator is randomGenerator; every failure is
+  // reported on std::cerr and fails the chromosome.
+  long columnsInMemory = 0;       // columns held in the node lists since the last write-out
+  int microsatLowerBound = 0;     // state range of the current microsatellite block (0, 0: none)
+  int microsatUpperBound = 0;
+  double storedTreeLength = 0.0;  // CT units: tree length last measured by the SNP sprinklers
+  long outOfRangeState = 0;       // a state outside the 16-bit range met by the last node routine, else 0
+  MY_TArrayAsVector<long> dnaHitPositions{0, 100};  // work lists of the DNA model; capacity kept
+  MY_TArrayAsVector<double> dnaHitTimes{0, 100};
+
+  // Points the collection at a chromosome's site list (emptied) and prepares the node lists for a
+  // chromosome of numSites markers: every node gets an empty list growing by
+  // min(numSites / 5, numPolSitesToKeepInMemory) states, at least 1; no column is held.
+  void startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites, long numSites);
+  // Opens the next site column: writes the columns held out first when numPolSitesToKeepInMemory
+  // (when positive) are held, then appends the site's record. Returns the column index at which
+  // every node of the tree writes its state, or -1 after a message (no site list, write-out
+  // failed, memory short). The recombining forms open their columns here too.
+  [[nodiscard]] long openSiteColumn(long position, int dataType, char nucleotideRow = 0);
+  // (The write-out, writePolymLociToTempFiles, is in the stored-loci section.)
+
+  // Lays the mutations of every block of a non-recombining chromosome on the tree, block after
+  // block by data type (RFLP and FREQ blocks get none); every node's mutation count starts at 0.
+  // With consoleOutput the MRCA time goes to standard output. 1, or 0 after a message (no root,
+  // a block failed).
+  [[nodiscard]] int sprinkleMutationsNoRec(const TChromStructure& structure, int chrom);
+  // DNA sites first .. end-1 on the current tree of length treeLength (CT units): Poisson hits
+  // placed on uniform sites; with useInfiniteSiteModel every hit is a site of its own, otherwise
+  // the hits of one position make one site. mutationCounter = the hits. 1, or 0 after a message.
+  [[nodiscard]] int sprinkleDNAMutationsNoRec(long const& first, long const& end, double const& mutRate,
+                                              double const& transitionRate, double const& treeLength);
+  // The same for a whole block on the whole tree.
+  [[nodiscard]] int sprinkleDNAMutationsNoRec(TBlock const& b);
+  // Every marker of a microsatellite block (positions firstPos upwards), one column each.
+  [[nodiscard]] int sprinkleMicrosatMutationsNoRec(TBlock const& b);
+  // Every marker of a standard block, one column each.
+  [[nodiscard]] int sprinkleStandardMutationsNoRec(TBlock const& b);
+  // Every marker of an SNP block: normally one SNP per marker on a branch chosen with probability
+  // proportional to its length among those whose derived count reaches minFreq x tips (state 1);
+  // when none does, among all branches from then on (state 2); under SNPascertainment among the
+  // ascertained branches below tree.ascRoot (state 3, ascertainedTreeLength set by the caller).
+  [[nodiscard]] int sprinkleSNPMutationsNoRec(TBlock const& b);
+
+  // One marker, as the block sprinklers and the recombining per-marker forms lay it: opens the
+  // column at position and runs the model's node routine from the root. 1, or 0 after a message
+  // (a state leaving the 16-bit range names the state, the position and the block).
+  [[nodiscard]] int sprinkleMicrosatMarker(long position, TBlock const& b);  // bounds set first
+  [[nodiscard]] int sprinkleStandardMarker(long position, TBlock const& b);
+  // One SNP column at position: the subtree of `mutated` carries mutState, every other node 0
+  // (all 0 when mutated is null).
+  [[nodiscard]] int writeSNPColumn(long position, const TNode* mutated, short mutState);
+  // Range bounds of a microsatellite block from its range constraint R: none for R = 0, else
+  // [1 - R/2, R/2] for even R and [-(R-1)/2, (R-1)/2] for odd R. 0 with a message for R < 0.
+  [[nodiscard]] int setMicrosatBounds(int rangeConstraint);
+  // True when the site columns are consistent: every node of the tree holds columnsInMemory
+  // states, DNA and SNP states lie in 0..3, DNA rows in 0..7, positions never go back. Otherwise
+  // false, with the first violation in *why when given.
+  [[nodiscard]] bool verifySiteColumns(std::string* why = nullptr) const;
 
 private:
   // Start of a tree for both builders; 0 with a message when there is no generator, a deme's

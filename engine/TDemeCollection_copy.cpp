@@ -128,6 +128,7 @@ TDemeCollection& TDemeCollection::operator=(const TDemeCollection& other) {
   currentEventLog = copyOfLog(other.currentEventLog);
   previousEventLog = copyOfLog(other.previousEventLog);
   tempFilesFlag = false;
+  clearTreeTexts();  // a copy writes its own trees
 
   // Spectra. The expected spectra are not the collection's: a copy fills the same ones until
   // its owner points it at others (a batch at its own).

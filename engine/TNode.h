@@ -108,6 +108,40 @@ public:
   // of its children's).
   void setSampledCounts();
 
+  // ---- Mutation models (TNode_mutations.cpp) ----
+  // Node routines of the mutation models: called on the root with parent null, they write the
+  // node's state at `column` of its polymSites list (0 at the root, else from the parent's state
+  // at that column) and recurse into desc1, then desc2. Draws come from coll->randomGenerator.
+  // 1, or 0 when a node has no site list or memory is short (with a message) or when a state
+  // would leave the 16-bit range (coll->outOfRangeState holds it; the caller reports it).
+
+  // Standard data: state = parent's state + nMut; numMutations = nMut; each child's nMut is a
+  // Poisson count over its branch.
+  [[nodiscard]] int newAddStandardMutation(int const& nMut, long const& column, double const& mutRate,
+                                           TNode const* parent, TDemeCollection* coll);
+  // Stepwise microsatellite: nMut steps from the parent's state (geometric sizes for geomParam
+  // in (0, 1), single steps otherwise), kept within coll's bounds when range is not 0.
+  [[nodiscard]] int newAddMicrosatMutation(int const& nMut, long const& column, double const& mutRate,
+                                           int const& range, double const& geomParam, TNode const* parent,
+                                           TDemeCollection* coll);
+  // One DNA site: a pre-order walk adds each branch's length to acc; the pending hits
+  // hitTimes[nextHit..nHits) (ascending, CT units) with time <= acc fall on that branch, each a
+  // transition (probability transitionRate) or a transversion. The root's call then places the
+  // hits that rounding leaves past the summed lengths on the last branch of the walk.
+  [[nodiscard]] int newAddMultipleDNAMutations(long const& column, int const& nHits, int& nextHit,
+                                               const MY_TArrayAsVector<double>& hitTimes, double& acc,
+                                               double const& transitionRate, TNode const* parent,
+                                               TDemeCollection* coll);
+  // One SNP column: the node writes `state`; a child that is `mutated` gets mutState, any other
+  // child the node's own state. Draws nothing.
+  [[nodiscard]] int newAddSNPMutation(long const& column, TNode const* parent, TNode const* mutated, short state,
+                                      short mutState, TDemeCollection* coll);
+  // Writes state at `column` of the list (entries skipped since the node last took part become 0,
+  // later entries are dropped). False when the node has no list or memory is short.
+  [[nodiscard]] bool setSiteState(long column, short state);
+  // State at column (the caller knows the column is held).
+  short siteState(long column) const;
+
 private:
   void copyScalars(const TNode& other);
 };

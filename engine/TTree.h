@@ -94,4 +94,23 @@ public:
   // ---- Expected spectra (stats/TNode_expSFS.cpp) ----
   // Whole-tree pass from root: pooled, else multidimensional, else per-deme and pair spectra.
   static void updateExpAFSForDNASNPs(TNode* root, TDemeCollection* coll);
+
+  // ---- Mutation models (TTree_mutations.cpp) ----
+  // numMutations = 0 on every record.
+  void resetMutationCounts();
+  // Empties the SNP candidate lists (the next choice builds them again).
+  void clearCandidates();
+  // Length-weighted choice of a branch for an SNP among the branches whose derived frequency
+  // numDesc / n reaches minFreq; the candidate lists are built (descendant counts already set by
+  // countDescNew) only when empty. Draws one uniform. Never returns a branch of length 0 or the
+  // root; null when no branch of positive length qualifies.
+  TNode* getRootNodeForMutation(double const& minFreq, TDemeCollection* coll);
+  // Appends, in pre-order below node, every node with an ancestor whose numDesc / n reaches
+  // minFreq, with its branch length in generations; total sums the lengths.
+  void getListofMatchingNodesNoRec(TNode* node, MY_TIArrayAsVector<TNode>& cands, MY_TArrayAsVector<double>& lengths,
+                                   double& total, double const& minFreq);
+  // The first candidate at which the running sum of the normalised lengths reaches u, skipping
+  // lengths of 0; the last candidate of positive length when rounding leaves the sum below u;
+  // null when none has a positive length.
+  TNode* chooseCandidate(double u) const;
 };

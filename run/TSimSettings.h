@@ -103,7 +103,7 @@ public:
   double curMutRate = 0.0;
   double curGeomParam = 0.0;
   int curRangeConstraint = 0;
-  int treeCounter = 0;              // trees written to the tree files for this chromosome
+  int treeCounter = 0;              // trees written to the tree files in this run
 
   TSampleParameters sampleParameters;           // parameters and rules of an estimation file
   MY_TArrayAsVector<my_string> paramNames;      // the template's parameter names
@@ -190,6 +190,41 @@ public:
   // run/TSimSettings_dataDriver.cpp: driver for genetic data, output files of a data set and
   // NEXUS tree files (members added by their issue)
   // ======================================================================================
+
+  // ======================================================================================
+  // run/TSimSettings_trees.cpp: NEXUS tree files (-T)
+  // ======================================================================================
+
+  // Opens the tree files not yet open (true trees; mutation trees unless the data are SNPs;
+  // ascertained trees only under SNP ascertainment), each starting with "#NEXUS", and opens this
+  // run's trees block in each. The files opened by the first run receive every run's trees.
+  // 1, or 0 after a message when a file cannot be created or written.
+  [[nodiscard]] int writePAUPHeader();
+  // Closes this run's trees block in each open file. 1, or 0 after a message. `numSims` is not used.
+  [[nodiscard]] int writePAUPTreeFooter(int numSims);
+  // Writes the trees a batch buffered (TDemeCollection::bufferTreeTexts) in their order, named
+  // with simulationCounter and numbered on with treeCounter, then forgets them. Called on the main
+  // thread after a parallel region, batch after batch. 1, or 0 after a message.
+  [[nodiscard]] int writePAUPTrees(TDemeCollection& batch);
+  // Closes and forgets the tree files (end of the program, also after a failure). 1, or 0 after a
+  // message when a file could not be written or closed.
+  [[nodiscard]] static int closeTreeFiles();
+
+  // ======================================================================================
+  // run/TSimSettings_fourGametes.cpp: four-gamete-test statistics (dormant: doF4GT stays false)
+  // ======================================================================================
+
+  // create4GTArraysAndCompute4GTFailures for every independent chromosome in order. 1, or 0
+  // after a message.
+  [[nodiscard]] int computeF4GTstats();
+  // Distance classes from "recDist_4gt.txt" in the current directory (line 1 skipped, then one
+  // limit per non-blank line; a missing file is reported and leaves no class), then the test of
+  // chromosome c into f4gtFileName (TDemeCollection::compute4GTFailures). 1, or 0 after a message.
+  [[nodiscard]] int create4GTArraysAndCompute4GTFailures(int c);
+  // Creates F4GTDistr once and reads the observed distribution from f4gtFileName ("../" in front
+  // with parentDirectory). 1; 0 after a message when the file exists but cannot be read (a missing
+  // file leaves the distribution empty).
+  [[nodiscard]] int readObs4GTDistr(bool parentDirectory);
 
   // ======================================================================================
   // run/TSimSettings_sfsDriver.cpp: driver for expected spectra

@@ -20,7 +20,3 @@ int callPerformBrenMinimization(TSimSettings&, int, int, int, int, int, TObsAFS*
                                 std::ofstream*&) {
   return notAvailable("Parameter estimation by maximum likelihood (-M)");
 }
-
-int callWritePAUPHeader(TSimSettings&) { return notAvailable("NEXUS tree output (-T)"); }
-
-int callWritePAUPTreeFooter(TSimSettings&, int) { return notAvailable("NEXUS tree output (-T)"); }

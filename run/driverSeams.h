@@ -19,8 +19,3 @@ class TObsAFS;
 [[nodiscard]] int callPerformBrenMinimization(TSimSettings& run, int r, int n, int maxNumSims, int minLoops, int maxLoops,
                                 TObsAFS*& observed, std::ofstream*& lhoodTable, double stopCriterion,
                                 std::ofstream*& secondStream);
-
-// ---- NEXUS tree files (-T) ----
-
-[[nodiscard]] int callWritePAUPHeader(TSimSettings& run);
-[[nodiscard]] int callWritePAUPTreeFooter(TSimSettings& run, int n);

@@ -16,6 +16,7 @@
 #include "run/runRecords.h"
 #include "run/runExpectedSFS.h"
 #include "stats/AFS.h"
+#include "stats/TF4GTDistr.h"
 #include "stats/TObsAFS.h"
 #include "stats/multiSFS.h"
 
@@ -39,11 +40,9 @@ struct LoopState {
     delete secondStream;
     delete paramTable;
     delete observed;
-    for (std::ofstream** trees :
-         {&TSimSettings::PaupTrueTreesFile, &TSimSettings::PaupMutTreesFile, &TSimSettings::PaupAscTreesFile}) {
-      delete *trees;
-      *trees = nullptr;
-    }
+    (void)TSimSettings::closeTreeFiles();  // on failure paths: the run already ends with status 1
+    delete TSimSettings::F4GTDistr;
+    TSimSettings::F4GTDistr = nullptr;
     delete tmrcas;
     tmrcas = nullptr;
   }
@@ -347,7 +346,7 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
   }
   // The collection fills the run's spectra.
   run.demeCollection.expSFS = &spectra;
-  if (TSimSettings::outputTree && !callWritePAUPHeader(run)) return 0;
+  if (TSimSettings::outputTree && !run.writePAUPHeader()) return 0;
   TDemeCollection::calcInvNChoose2(run.totalSampleSize);
   return 1;
 }
@@ -386,7 +385,7 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
       if (!closeRunFiles(run, batchList)) return 1;
       continue;
     }
-    if (TSimSettings::outputTree && !callWritePAUPTreeFooter(run, o.numSims)) return 1;
+    if (TSimSettings::outputTree && !run.writePAUPTreeFooter(o.numSims)) return 1;
     const std::string elapsed = formatSeconds(clock.elapsedSeconds());
     cleanStaticArrays();
     ++r;
@@ -395,6 +394,7 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     run.demeCollection.tree.deleteNodes();
     if (!closeRunFiles(run, batchList)) return 1;
   }
+  if (!TSimSettings::closeTreeFiles()) return 1;
   std::cout << "\n\nProgram execution time: " << formatSeconds(clock.elapsedSeconds()) << " seconds\n" << std::endl;
   return 0;
 }

@@ -123,7 +123,7 @@ TEST(RunLoop, ModesNotYetAvailableEndWithStatusOne) {
   };
   const std::vector<Case> cases = {
       {{"-i", "one_deme_dna.par", "-n", "2"}, "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
-      {{"-i", "one_deme_dna.par", "-n", "2", "-T"}, "NEXUS tree output (-T)"},
+      {{"-i", "one_deme_dna.par", "-n", "2", "-T"}, "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
       {{"-i", "one_deme_dna.par", "-n", "2", "-d", "-s", "0"},
        "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
       {{"-t", "two_demes_split.tpl", "-e", "two_demes_split.est", "-E", "2", "-n", "2"},

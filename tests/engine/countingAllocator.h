@@ -3,7 +3,8 @@
 // Replaces the global operator new and delete of the program that includes this header (in
 // exactly one source file) by malloc and free with a count of allocations, so that a test or a
 // benchmark can show that a loop allocates nothing. Left out under AddressSanitizer, which
-// supplies its own.
+// supplies its own. Further source files of the same program that only read the count define
+// LORVANE_COUNT_ALLOCATIONS_ONLY before including it.
 
 #include <atomic>
 #include <cstdlib>
@@ -17,7 +18,7 @@
 
 inline std::atomic<long> allocationCount{0};
 
-#if LORVANE_COUNTING_ALLOCATOR
+#if LORVANE_COUNTING_ALLOCATOR && !defined(LORVANE_COUNT_ALLOCATIONS_ONLY)
 void* operator new(std::size_t size) {
   allocationCount.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;

@@ -299,3 +299,4 @@ TEST(TempFiles, SiteOfATypeWithoutTextKeepsBothRoadsInStep) {
   EXPECT_NE(fromMemory.find("1_2\t1\t 3  40 \n"), std::string::npos);
   EXPECT_EQ(files.clearStoredData(), 1);
 }
+

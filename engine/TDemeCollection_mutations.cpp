@@ -1,0 +1,380 @@
+// Mutation models on the gene tree of a non-recombining chromosome: DNA, microsatellites,
+// standard data and SNPs, one site column at a time.
+
+#include <algorithm>
+#include <climits>
+#include <iostream>
+#include <sstream>
+
+#include "engine/TDemeCollection.h"
+#include "engine/TSimSwitches.h"
+#include "engine/errorMessage.h"
+#include "engine/nucleotideTable.h"
+#include "foundation/GlobalRandom.h"
+
+namespace {
+
+// A Poisson count as an int (counts beyond INT_MAX are cut there).
+int countFrom(double value) { return value < static_cast<double>(INT_MAX) ? static_cast<int>(value) : INT_MAX; }
+
+void report(const std::string& text) {
+  writeErrorMessage([&](std::ostream& os) { os << text << std::endl; });
+}
+
+// The message of a node routine that met a state outside the 16-bit range.
+void reportOutOfRange(const char* model, long state, long position, const TBlock& b) {
+  std::ostringstream os;
+  os << "TDemeCollection: the " << model << " state " << state << " at position " << position
+     << " (block of positions " << b.firstPos << " to " << b.lastPos
+     << ") leaves the range of allelic states (-32768 to 32767)";
+  report(os.str());
+}
+
+// Room for `room` items (at least twice the old room when it grows, so that it seldom does),
+// count 0.
+template <class T>
+bool makeRoom(MY_TArrayAsVector<T>& list, int room) {
+  list.Flush();
+  return list.limit >= room || list.Reallocate(std::max(room, std::min(2 * list.limit, INT_MAX / 2)));
+}
+
+}  // namespace
+
+// ---- Site columns ----
+
+void TDemeCollection::startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites, long numSites) {
+  long step = numSites / 5;
+  if (TSimSwitches::numPolSitesToKeepInMemory > 0) step = std::min<long>(step, TSimSwitches::numPolSitesToKeepInMemory);
+  step = std::clamp<long>(step, 1, INT_MAX);
+  curPolSitesInfo = sites;
+  if (curPolSitesInfo) {
+    curPolSitesInfo->Flush();
+    curPolSitesInfo->delta = static_cast<int>(step);
+  }
+  tree.resetNodePolymSites();
+  tree.resetStepPolymSites(step);
+  columnsInMemory = 0;
+}
+
+long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotideRow) {
+  if (!curPolSitesInfo) {
+    report("TDemeCollection::openSiteColumn(): no site list for the current chromosome");
+    return -1;
+  }
+  const int cap = TSimSwitches::numPolSitesToKeepInMemory;
+  if (cap > 0 && columnsInMemory >= cap) {
+    if (!writePolymLociToTempFiles()) {
+      report("TDemeCollection::openSiteColumn(): the site columns held in memory could not be written out");
+      return -1;
+    }
+    tree.flushPolymSites();
+    columnsInMemory = 0;
+  }
+  TPolymSiteInfo site;
+  site.position = position;
+  site.dataType = dataType;
+  site.nucleotideRow = nucleotideRow;
+  if (!curPolSitesInfo->Add(site)) {
+    report("TDemeCollection::openSiteColumn(): memory error !");
+    return -1;
+  }
+  return columnsInMemory++;
+}
+
+// ---- Non-recombining driver ----
+
+int TDemeCollection::sprinkleMutationsNoRec(const TChromStructure& structure, int chrom) {
+  TNode* root = tree.root;
+  if (!root) {
+    report("Simulations did not converge. No MRCA found!");
+    return 0;
+  }
+  if (consoleOutput) {
+#pragma omp critical
+    {
+      std::cout << "MRCA time for non-recombining chromosome structure " << chrom << ": "
+                << static_cast<long>(root->time * CTTimeUnit) << "\n";
+    }
+  }
+  tree.resetMutationCounts();
+  for (int b = 0; b < structure.numBlocks; ++b) {
+    const TBlock& block = structure.block(b);
+    int done = 1;
+    switch (block.dataType) {
+      case DNA:
+        done = sprinkleDNAMutationsNoRec(block);
+        break;
+      case MICROSAT:
+        done = sprinkleMicrosatMutationsNoRec(block);
+        break;
+      case SNP:
+        done = sprinkleSNPMutationsNoRec(block);
+        break;
+      case STANDARD:
+        done = sprinkleStandardMutationsNoRec(block);
+        break;
+      default:  // RFLP and FREQ blocks carry no site
+        break;
+    }
+    if (!done) {
+      std::ostringstream os;
+      os << "TDemeCollection::sprinkleMutationsNoRec(): the mutations of block " << b + 1 << " of chromosome "
+         << chrom << " could not be laid";
+      report(os.str());
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// ---- DNA ----
+
+int TDemeCollection::sprinkleDNAMutationsNoRec(TBlock const& b) {
+  if (!tree.root) {
+    report("TDemeCollection::sprinkleDNAMutationsNoRec(): the tree has no root");
+    return 0;
+  }
+  return sprinkleDNAMutationsNoRec(b.firstPos, b.lastPos + 1, b.mutRate, b.transitionRate, tree.root->calcTreeSizeC());
+}
+
+int TDemeCollection::sprinkleDNAMutationsNoRec(long const& first, long const& end, double const& mutRate,
+                                               double const& transitionRate, double const& treeLength) {
+  if (end <= first) return 1;
+  TNode* root = tree.root;
+  if (!root) {
+    report("TDemeCollection::sprinkleDNAMutationsNoRec(): the tree has no root");
+    return 0;
+  }
+  GlobalRandom& g = *randomGenerator;
+  const long numSites = end - first;
+  // Draw: number of hits on the segment.
+  const int hits = countFrom(
+      g.PoissonDistributionValue(treeLength * mutRate * static_cast<double>(numSites) * CTTimeUnit));
+  mutationCounter = hits;
+  if (hits == 0) return 1;
+  if (!makeRoom(dnaHitPositions, hits) || !makeRoom(dnaHitTimes, hits)) {
+    report("TDemeCollection::sprinkleDNAMutationsNoRec(): memory error !");
+    return 0;
+  }
+  for (int h = 0; h < hits; ++h) {
+    // Draw: site of hit h.
+    const long position = static_cast<long>(g.NormalizedFlatDistributionValue() * static_cast<double>(numSites) +
+                                            static_cast<double>(first));
+    dnaHitPositions.Add(std::min(position, end - 1));
+  }
+  long* positions = dnaHitPositions.data;
+  std::sort(positions, positions + hits);
+  const bool infiniteSites = TSimSwitches::useInfiniteSiteModel != 0;
+  for (int h = 0; h < hits;) {
+    int next = h + 1;
+    if (!infiniteSites) {
+      while (next < hits && positions[next] == positions[h]) ++next;
+    }
+    const int siteHits = next - h;
+    dnaHitTimes.Flush();
+    for (int k = 0; k < siteHits; ++k) {
+      // Draw: time of hit k on the tree, as a length along the pre-order walk.
+      dnaHitTimes.Add(g.NormalizedFlatDistributionValue() * treeLength);
+    }
+    std::sort(dnaHitTimes.data, dnaHitTimes.data + siteHits);
+    // Draw: nucleotide row of the site.
+    const char row = static_cast<char>(g.NormalizedFlatDistributionValue() * numNucleotideRows);
+    const long column = openSiteColumn(positions[h], DNA, row);
+    if (column < 0) return 0;
+    int nextHit = 0;
+    double acc = 0.0;
+    if (!root->newAddMultipleDNAMutations(column, siteHits, nextHit, dnaHitTimes, acc, transitionRate, nullptr, this)) {
+      return 0;
+    }
+    h = next;
+  }
+  return 1;
+}
+
+// ---- Microsatellites ----
+
+int TDemeCollection::setMicrosatBounds(int rangeConstraint) {
+  if (rangeConstraint < 0) {
+    std::ostringstream os;
+    os << "TDemeCollection: the microsatellite range constraint " << rangeConstraint << " is negative";
+    report(os.str());
+    return 0;
+  }
+  if (rangeConstraint == 0) {
+    microsatLowerBound = microsatUpperBound = 0;
+  } else if (rangeConstraint % 2 == 0) {
+    microsatLowerBound = 1 - rangeConstraint / 2;
+    microsatUpperBound = rangeConstraint / 2;
+  } else {
+    microsatLowerBound = -(rangeConstraint - 1) / 2;
+    microsatUpperBound = (rangeConstraint - 1) / 2;
+  }
+  return 1;
+}
+
+int TDemeCollection::sprinkleMicrosatMutationsNoRec(TBlock const& b) {
+  if (!setMicrosatBounds(b.rangeConstraint)) return 0;
+  for (long k = 0; k < b.numMarkers; ++k) {
+    if (!sprinkleMicrosatMarker(b.firstPos + k, b)) return 0;
+  }
+  return 1;
+}
+
+int TDemeCollection::sprinkleMicrosatMarker(long position, TBlock const& b) {
+  if (!tree.root) {
+    report("TDemeCollection::sprinkleMicrosatMarker(): the tree has no root");
+    return 0;
+  }
+  const long column = openSiteColumn(position, MICROSAT);
+  if (column < 0) return 0;
+  outOfRangeState = 0;
+  if (!tree.root->newAddMicrosatMutation(0, column, b.mutRate, b.rangeConstraint, b.geomParam, nullptr, this)) {
+    if (outOfRangeState != 0) reportOutOfRange("microsatellite", outOfRangeState, position, b);
+    return 0;
+  }
+  return 1;
+}
+
+// ---- Standard data ----
+
+int TDemeCollection::sprinkleStandardMutationsNoRec(TBlock const& b) {
+  for (long k = 0; k < b.numMarkers; ++k) {
+    if (!sprinkleStandardMarker(b.firstPos + k, b)) return 0;
+  }
+  return 1;
+}
+
+int TDemeCollection::sprinkleStandardMarker(long position, TBlock const& b) {
+  if (!tree.root) {
+    report("TDemeCollection::sprinkleStandardMarker(): the tree has no root");
+    return 0;
+  }
+  const long column = openSiteColumn(position, STANDARD);
+  if (column < 0) return 0;
+  outOfRangeState = 0;
+  if (!tree.root->newAddStandardMutation(0, column, b.mutRate, nullptr, this)) {
+    if (outOfRangeState != 0) reportOutOfRange("standard", outOfRangeState, position, b);
+    return 0;
+  }
+  return 1;
+}
+
+// ---- SNPs ----
+
+int TDemeCollection::writeSNPColumn(long position, const TNode* mutated, short mutState) {
+  if (!tree.root) {
+    report("TDemeCollection::writeSNPColumn(): the tree has no root");
+    return 0;
+  }
+  const long column = openSiteColumn(position, SNP);
+  if (column < 0) return 0;
+  return tree.root->newAddSNPMutation(column, nullptr, mutated, 0, mutState, this);
+}
+
+int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {
+  TNode* root = tree.root;
+  if (!root) {
+    report("TDemeCollection::sprinkleSNPMutationsNoRec(): the tree has no root");
+    return 0;
+  }
+  GlobalRandom& g = *randomGenerator;
+  storedTreeLength = root->calcTreeSizeC();
+  const bool ascertained = TSimSwitches::SNPascertainment;
+  if (!ascertained) {
+    tree.clearCandidates();
+    root->countDescNew();
+  }
+  bool useMinFreq = true;  // cleared for the rest of the block once no branch reaches minFreq
+  long numSNPs = 0;
+  long position = b.firstPos;
+  for (long k = 0; k < b.numMarkers; ++k, ++position) {
+    int m = 1;
+    if (b.mutRate > 0.0) {
+      // Draw: SNPs at this marker.
+      m = countFrom(g.PoissonDistributionValue(b.mutRate * storedTreeLength * CTTimeUnit));
+      if (m < 1) continue;
+    }
+    if (!TSimSwitches::useInfiniteSiteModel) m = 1;
+    for (int i = 0; i < m; ++i) {
+      TNode* mutated = nullptr;
+      short mutState = 1;
+      if (ascertained) {
+        mutState = 3;
+        // Draw: point of the ascertained branches where the SNP falls.
+        const double target = g.NormalizedFlatDistributionValue() * ascertainedTreeLength;
+        if (tree.ascRoot) {
+          double acc = 0.0;
+          tree.ascRoot->locateRootNodeForAscertainedSNP(target, acc, mutated, this);
+        }
+      } else {
+        if (useMinFreq) mutated = tree.getRootNodeForMutation(b.minFreq, this);
+        if (!mutated) {
+          if (useMinFreq) {
+            useMinFreq = false;
+            tree.clearCandidates();
+          }
+          mutState = 2;
+          mutated = tree.getRootNodeForMutation(0.0, this);
+        }
+      }
+      if (!writeSNPColumn(position, mutated, mutState)) return 0;
+      ++numSNPs;
+    }
+  }
+  mutationCounter += numSNPs;
+  return 1;
+}
+
+// ---- Invariants ----
+
+bool TDemeCollection::verifySiteColumns(std::string* why) const {
+  auto fail = [&](const std::string& text) {
+    if (why) *why = text;
+    return false;
+  };
+  if (!curPolSitesInfo) return columnsInMemory == 0 || fail("columns are held but there is no site list");
+  const MY_TArrayAsVector<TPolymSiteInfo>& sites = *curPolSitesInfo;
+  if (columnsInMemory < 0 || columnsInMemory > sites.count) {
+    return fail(std::to_string(columnsInMemory) + " columns held for " + std::to_string(sites.count) + " sites");
+  }
+  const int cap = TSimSwitches::numPolSitesToKeepInMemory;
+  if (cap > 0 && columnsInMemory > cap) {
+    return fail(std::to_string(columnsInMemory) + " columns held above the cap of " + std::to_string(cap));
+  }
+  for (int k = 1; k < sites.count; ++k) {
+    if (sites[k].position < sites[k - 1].position) {
+      return fail("site " + std::to_string(k) + " lies at position " + std::to_string(sites[k].position) +
+                  ", before the site ahead of it (" + std::to_string(sites[k - 1].position) + ")");
+    }
+  }
+  const int firstHeld = sites.count - static_cast<int>(columnsInMemory);
+  for (int k = 0; k < sites.count; ++k) {
+    const bool dna = sites[k].dataType == DNA;
+    if (sites[k].nucleotideRow < 0 || sites[k].nucleotideRow >= (dna ? numNucleotideRows : 1)) {
+      return fail("site " + std::to_string(k) + " has nucleotide row " + std::to_string(sites[k].nucleotideRow));
+    }
+  }
+  if (!tree.root) return true;
+  // Every node reachable from the root holds every column; DNA and SNP states are 0..3.
+  std::vector<const TNode*> stack{tree.root};
+  while (!stack.empty()) {
+    const TNode* node = stack.back();
+    stack.pop_back();
+    if (!node->polymSites || node->polymSites->count != columnsInMemory) {
+      return fail("node " + std::to_string(node->pos) + " holds " +
+                  std::to_string(node->polymSites ? node->polymSites->count : -1) + " states for " +
+                  std::to_string(columnsInMemory) + " columns");
+    }
+    for (int c = 0; c < columnsInMemory; ++c) {
+      const int type = sites[firstHeld + c].dataType;
+      const short state = (*node->polymSites)[c];
+      if ((type == DNA || type == SNP) && (state < 0 || state > 3)) {
+        return fail("node " + std::to_string(node->pos) + " has state " + std::to_string(state) + " at column " +
+                    std::to_string(c) + " of a DNA or SNP site");
+      }
+    }
+    if (node->desc1) stack.push_back(node->desc1);
+    if (node->desc2) stack.push_back(node->desc2);
+  }
+  return true;
+}

@@ -1,0 +1,198 @@
+// Node routines of the mutation models: each node writes its state at the site's column, taken
+// from its parent's state at that column and changed by the mutations of its own branch.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <ostream>
+
+#include "engine/TDemeCollection.h"
+#include "engine/TNode.h"
+#include "engine/errorMessage.h"
+#include "engine/nucleotideTable.h"
+#include "foundation/GlobalRandom.h"
+#include "foundation/MY_TArrayAsVector.h"
+
+namespace {
+
+constexpr long minState = SHRT_MIN;
+constexpr long maxState = SHRT_MAX;
+
+// A Poisson count as an int (counts beyond INT_MAX are cut there).
+int countFrom(double value) { return value < static_cast<double>(INT_MAX) ? static_cast<int>(value) : INT_MAX; }
+
+// Mutations on the branch from `node` down to `child`.
+int branchMutationCount(const TNode& node, const TNode& child, double mutRate, GlobalRandom& g) {
+  // Draw: Poisson number of mutations on the branch.
+  return countFrom(g.PoissonDistributionValue((node.time - child.time) * mutRate * TDemeCollection::CTTimeUnit));
+}
+
+// Size of one microsatellite step under geometric parameter p > 0: P(step > k) = p^k.
+long geometricStep(double p, GlobalRandom& g) {
+  if (p < 1e-10 || p >= 1.0) return 1;
+  // Draw: step size.
+  const double u = g.NormalizedFlatDistributionValue();
+  if (u == 0.0) return 1;
+  const double k = std::floor(std::log(u) / std::log(p));
+  // Any step this long leaves the 16-bit range or is cut by the range bounds.
+  return k < 1e9 ? static_cast<long>(k) + 1 : 1000000000L;
+}
+
+// One microsatellite mutation from state s.
+long microsatMutation(long s, double p, int range, long lower, long upper, GlobalRandom& g) {
+  const long step = p > 0.0 ? geometricStep(p, g) : 1;
+  if (range == 0) {
+    // Draw: direction (the two forms of the model read it the opposite way round).
+    const double u2 = g.NormalizedFlatDistributionValue();
+    if (p > 0.0) return u2 >= 0.5 ? s - step : s + step;
+    return u2 >= 0.5 ? s + 1 : s - 1;
+  }
+  long next;
+  if (s == lower) {
+    next = s + step;  // at a bound the state moves inward, with no draw
+  } else if (s == upper) {
+    next = s - step;
+  } else {
+    // Draw: direction.
+    next = g.NormalizedFlatDistributionValue() >= 0.5 ? s + step : s - step;
+  }
+  return std::clamp(next, lower, upper);
+}
+
+// One DNA substitution from state s (0..3).
+short dnaMutation(short s, double transitionRate, GlobalRandom& g) {
+  // Draw: transition or transversion. A transition rate of 0 gives no transition, 1 only
+  // transitions.
+  if (g.NormalizedFlatDistributionValue() < transitionRate) return transitionOf(s);
+  // Draw: which state of the other pair.
+  const bool first = g.YesOrNo();
+  if (s < 2) return first ? 2 : 3;
+  return first ? 0 : 1;
+}
+
+void reportMissingList(const char* routine) {
+  writeErrorMessage([&](std::ostream& os) { os << "TNode::" << routine << ": polymSites is NULL\n" << std::endl; });
+}
+
+void reportMemory(const char* routine) {
+  writeErrorMessage([&](std::ostream& os) { os << "TNode::" << routine << "(): memory error !" << std::endl; });
+}
+
+// Writes the node's state; false after a message.
+bool writeNodeState(TNode& node, long column, short state, const char* routine) {
+  if (!node.polymSites) {
+    reportMissingList(routine);
+    return false;
+  }
+  if (!node.setSiteState(column, state)) {
+    reportMemory(routine);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+short TNode::siteState(long column) const { return polymSites->data[column]; }
+
+bool TNode::setSiteState(long column, short state) {
+  if (!polymSites || column < 0 || column >= INT_MAX) return false;
+  MY_TArrayAsVector<short>& list = *polymSites;
+  if (column >= list.limit) {
+    const long step = list.delta > 0 ? list.delta : 1;
+    const long wanted = std::min<long>(std::max<long>(column + 1, list.limit + step), INT_MAX);
+    if (!list.Resize(static_cast<int>(wanted))) return false;
+  }
+  const int c = static_cast<int>(column);
+  for (int i = list.count; i < c; ++i) list.data[i] = 0;
+  list.data[c] = state;
+  list.count = c + 1;
+  return true;
+}
+
+int TNode::newAddStandardMutation(int const& nMut, long const& column, double const& mutRate, TNode const* parent,
+                                  TDemeCollection* coll) {
+  const long state = (parent ? parent->siteState(column) : 0L) + nMut;
+  numMutations = nMut;
+  if (state > maxState) {
+    coll->outOfRangeState = state;
+    return 0;
+  }
+  if (!writeNodeState(*this, column, static_cast<short>(state), "newAddStandardMutation")) return 0;
+  GlobalRandom& g = *coll->randomGenerator;
+  for (TNode* child : {desc1, desc2}) {
+    if (!child) continue;
+    const int childMut = branchMutationCount(*this, *child, mutRate, g);
+    if (!child->newAddStandardMutation(childMut, column, mutRate, this, coll)) return 0;
+  }
+  return 1;
+}
+
+int TNode::newAddMicrosatMutation(int const& nMut, long const& column, double const& mutRate, int const& range,
+                                  double const& geomParam, TNode const* parent, TDemeCollection* coll) {
+  GlobalRandom& g = *coll->randomGenerator;
+  long state = parent ? parent->siteState(column) : 0L;
+  numMutations = nMut;
+  for (int m = 0; m < nMut; ++m) {
+    state = microsatMutation(state, geomParam, range, coll->microsatLowerBound, coll->microsatUpperBound, g);
+  }
+  if (state < minState || state > maxState) {
+    coll->outOfRangeState = state;
+    return 0;
+  }
+  if (!writeNodeState(*this, column, static_cast<short>(state), "newAddMicrosatMutation")) return 0;
+  for (TNode* child : {desc1, desc2}) {
+    if (!child) continue;
+    const int childMut = branchMutationCount(*this, *child, mutRate, g);
+    if (!child->newAddMicrosatMutation(childMut, column, mutRate, range, geomParam, this, coll)) return 0;
+  }
+  return 1;
+}
+
+int TNode::newAddMultipleDNAMutations(long const& column, int const& nHits, int& nextHit,
+                                      const MY_TArrayAsVector<double>& hitTimes, double& acc,
+                                      double const& transitionRate, TNode const* parent, TDemeCollection* coll) {
+  short state = 0;
+  if (parent) {  // the root has no branch: no hit falls on it
+    state = parent->siteState(column);
+    acc += parent->time - time;
+    GlobalRandom& g = *coll->randomGenerator;
+    while (nextHit < nHits && hitTimes[nextHit] <= acc) {
+      state = dnaMutation(state, transitionRate, g);
+      ++numMutations;
+      ++nextHit;
+    }
+  }
+  if (!writeNodeState(*this, column, state, "newAddMultipleDNAMutations")) return 0;
+  for (TNode* child : {desc1, desc2}) {
+    if (child && !child->newAddMultipleDNAMutations(column, nHits, nextHit, hitTimes, acc, transitionRate, this, coll)) {
+      return 0;
+    }
+  }
+  if (parent || nextHit >= nHits) return 1;
+  // Back at the root: hits whose time lies past the summed lengths by rounding fall on the last
+  // branch of the walk, which ends at a node without descendants.
+  TNode* last = this;
+  while (last->desc2 || last->desc1) last = last->desc2 ? last->desc2 : last->desc1;
+  if (last == this) return 1;  // a tree of one node has no branch
+  GlobalRandom& g = *coll->randomGenerator;
+  short lastState = last->siteState(column);
+  for (; nextHit < nHits; ++nextHit) {
+    lastState = dnaMutation(lastState, transitionRate, g);
+    ++last->numMutations;
+  }
+  last->polymSites->data[column] = lastState;  // the column is held already
+  return 1;
+}
+
+int TNode::newAddSNPMutation(long const& column, TNode const* parent, TNode const* mutated, short state, short mutState,
+                             TDemeCollection* coll) {
+  (void)parent;
+  if (!writeNodeState(*this, column, state, "newAddSNPMutation")) return 0;
+  for (TNode* child : {desc1, desc2}) {
+    if (child && !child->newAddSNPMutation(column, this, mutated, child == mutated ? mutState : state, mutState, coll)) {
+      return 0;
+    }
+  }
+  return 1;
+}
