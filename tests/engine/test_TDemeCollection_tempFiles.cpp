@@ -300,3 +300,52 @@ TEST(TempFiles, SiteOfATypeWithoutTextKeepsBothRoadsInStep) {
   EXPECT_EQ(files.clearStoredData(), 1);
 }
 
+// Chromosomes simulated by the coalescent and the mutation models, every data type on each,
+// give the same samples whether their columns stayed in memory or went through the files at a
+// small cap: the cap changes where the states wait, not one draw.
+TEST(TempFiles, SimulatedChromosomesGiveTheSameSamplesOnBothRoads) {
+  std::vector<TBlock> blocks(4);
+  const int types[4] = {DNA, MICROSAT, SNP, STANDARD};
+  const long markers[4] = {3000, 6, 12, 6};
+  long first = 0;
+  for (int b = 0; b < 4; ++b) {
+    blocks[b].dataType = types[b];
+    blocks[b].numMarkers = markers[b];
+    blocks[b].firstPos = first;
+    blocks[b].lastPos = first + markers[b] - 1;
+    blocks[b].mutRate = types[b] == DNA ? 2e-5 : 5e-4;
+    blocks[b].geomParam = 0.3;
+    first += markers[b];
+  }
+  HandStructure structure({});
+  structure.blocks = blocks;
+  HandDataSet data({7}, {{}, {}, {}}, {structure});
+  const bool console = consoleOutput;
+  consoleOutput = false;
+  const TChromStructure view = structure.view();
+  auto simulate = [&](int cap, bool allSites) {
+    TSimSwitches::numPolSitesToKeepInMemory = cap;
+    TSimSwitches::printAllSites = allSites;
+    data.generator.InitializeGenerator(21);
+    EXPECT_EQ(data.coll.clearStoredData(), 1);
+    long sites = 0;
+    for (int c = 0; c < 3; ++c) {
+      data.coll.reset(data.sizes, data.growth);
+      EXPECT_EQ(data.coll.buildTreeNoRecContinousTime(), 1);
+      data.coll.curChromosome = c;
+      data.coll.startSiteColumns(&TDemeCollection::polSitesInfo[c], view.totNumMarkers);
+      EXPECT_EQ(data.coll.sprinkleMutationsNoRec(view, c), 1);
+      EXPECT_EQ(data.coll.storeChromosomeStates(), 1);
+      sites += TDemeCollection::polSitesInfo[c].count;
+    }
+    EXPECT_EQ(data.coll.tempFilesFlag, cap > 0 && cap < sites);
+    EXPECT_GT(sites, 30);  // enough sites to cross the cap several times
+    return data.samples(data.coll, 0);
+  };
+  for (bool allSites : {false, true}) {
+    const std::string fromMemory = simulate(0, allSites);
+    EXPECT_EQ(simulate(7, allSites), fromMemory) << allSites;
+  }
+  EXPECT_EQ(data.coll.clearStoredData(), 1);
+  consoleOutput = console;
+}
