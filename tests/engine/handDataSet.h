@@ -49,9 +49,9 @@ struct WriterSwitches {
 // Blocks laid end to end, given as (data type, markers).
 struct HandStructure {
   std::vector<TBlock> blocks;
-  explicit HandStructure(std::vector<std::pair<int, long>> spec) {
+  explicit HandStructure(std::vector<std::pair<int, long>> typesAndMarkers) {
     long first = 0;
-    for (auto [type, markers] : spec) {
+    for (auto [type, markers] : typesAndMarkers) {
       TBlock b;
       b.dataType = type;
       b.numMarkers = markers;

@@ -6,6 +6,7 @@
 
 #include "engine/TDataSetLayout.h"
 #include "engine/veldraFile.h"
+#include "tests/engine/handDataSet.h"
 
 namespace {
 
@@ -14,30 +15,6 @@ std::string header(int samples, DataType type, int genotypic, int phased) {
   write_Veldra_header(samples, type, os, genotypic, phased);
   return os.str();
 }
-
-// A structure of blocks laid end to end, given as (data type, markers).
-struct Structure {
-  std::vector<TBlock> blocks;
-  explicit Structure(std::vector<std::pair<int, long>> spec) {
-    long first = 0;
-    for (auto [type, markers] : spec) {
-      TBlock b;
-      b.dataType = type;
-      b.numMarkers = markers;
-      b.firstPos = first;
-      b.lastPos = first + markers - 1;
-      first += markers;
-      blocks.push_back(b);
-    }
-  }
-  TChromStructure view() const {
-    TChromStructure s;
-    s.blocks = blocks.data();
-    s.numBlocks = static_cast<int>(blocks.size());
-    for (const TBlock& b : blocks) s.totNumMarkers += b.numMarkers;
-    return s;
-  }
-};
 
 }  // namespace
 
@@ -88,10 +65,10 @@ TEST(VeldraHeader, SampleHeaderCountsIndividualsOfGenotypicData) {
 }
 
 TEST(TDataSetLayout, HeaderDataTypeIsStandardWhenTypesDifferAnywhere) {
-  const Structure dna({{DNA, 10}}), dna2({{DNA, 4}, {DNA, 6}}), snp({{SNP, 5}}), mixed({{DNA, 5}, {MICROSAT, 2}});
+  const HandStructure dna({{DNA, 10}}), dna2({{DNA, 4}, {DNA, 6}}), snp({{SNP, 5}}), mixed({{DNA, 5}, {MICROSAT, 2}});
   struct Case {
     const char* what;
-    std::vector<const Structure*> structures;
+    std::vector<const HandStructure*> structures;
     DataType expected;
   };
   const std::vector<Case> cases = {
@@ -105,13 +82,13 @@ TEST(TDataSetLayout, HeaderDataTypeIsStandardWhenTypesDifferAnywhere) {
   };
   for (const Case& c : cases) {
     TDataSetLayout layout;
-    for (const Structure* s : c.structures) layout.structures.push_back(s->view());
+    for (const HandStructure* s : c.structures) layout.structures.push_back(s->view());
     EXPECT_EQ(layout.projectFileDataType(), c.expected) << c.what;
   }
 }
 
 TEST(TDataSetLayout, DataTypeAndSitesOfAChromosomePosition) {
-  const Structure first({{DNA, 3}, {MICROSAT, 2}, {SNP, 1}}), second({{STANDARD, 4}});
+  const HandStructure first({{DNA, 3}, {MICROSAT, 2}, {SNP, 1}}), second({{STANDARD, 4}});
   TDataSetLayout own;  // one structure per chromosome
   own.structures = {first.view(), second.view()};
   TDataSetLayout shared;  // one structure for every chromosome
