@@ -10,6 +10,7 @@
 
 class AFS;
 class TDemeCollection;
+class TSiteLineBuilder;
 class TTree;
 
 // One deme of the demographic model with the lineages currently in it. Sizes in continuous-time
@@ -74,6 +75,17 @@ public:
   // Emigration rate = row sum of the current matrix without the diagonal, when migration is on;
   // returns rate > 0 (false when migration is off).
   bool updateMigrProbaToOtherDemes(TDemeCollection const& coll);
+
+  // ---- Stored loci, temporary files and project-file blocks (TDeme_projectFile.cpp) ----
+  // Appends one locus of numColumns site columns: row k holds the states of the k-th sampled tip,
+  // which must hold exactly that many. 1, or 0 after a message (the tip's list differs, memory).
+  [[nodiscard]] int printHaplotypesToDataArray(long numColumns);
+  // The deme's data lines (deme from 0), one per gene copy, built by `lines` from the stored loci
+  // (one per chromosome) / from the temporary files of coll. 1, or 0 after a message.
+  [[nodiscard]] int printDataForVeldra(std::ostream& os, int const& deme, int const& genotypic,
+                                       TSiteLineBuilder& lines) const;
+  [[nodiscard]] int printLociForVeldraFromTempFiles(std::ostream& os, int const& deme, int const& genotypic,
+                                                    TSiteLineBuilder& lines, const TDemeCollection& coll) const;
 
   // ---- Continuous-time coalescent (TDeme_coalescent.cpp) ----
   // Every step draws from coll's generator; with record set it also appends its step to the

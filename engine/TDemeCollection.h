@@ -21,6 +21,7 @@
 
 class GlobalRandom;
 class TObsAFS;
+struct TDataSetLayout;
 
 // The demographic model and the current genealogy of one simulation thread: demes, migration
 // matrices, sorted historical events, the list of active demes, the gene tree, the generator,
@@ -90,7 +91,7 @@ public:
   // ======== Recorded history (recombination code) ========
   MY_TArrayAsVector<TTinyEvent>* currentEventLog = nullptr;   // owned: steps of the tree being built
   MY_TArrayAsVector<TTinyEvent>* previousEventLog = nullptr;  // owned: steps of the last tree
-  bool tempFilesFlag = false;    // temporary files exist and are removed with the collection
+  bool tempFilesFlag = false;    // files in use for this data set (stored-loci section); removed with the collection
 
   // ======== Process-wide tables (written during set-up only) ========
   static constexpr double CTTimeUnit = AFS::CTTimeUnit;  // generations per CT unit
@@ -152,8 +153,8 @@ public:
   // logs, the gene tree with its node records, and the observed spectra. Every node pointer of
   // the copy (tree links, deme lineage lists, root) points into the copy's own tree; the matrix
   // list, the generator and the expected spectra are shared (the caller re-points them). Stored
-  // loci and temporary files are not copied. Writes no static member, so batches may copy in
-  // parallel.
+  // loci and temporary files are not copied: the target's own are dropped (clearStoredData).
+  // Writes no static member, so batches may copy in parallel.
   TDemeCollection& operator=(const TDemeCollection& other);
   ~TDemeCollection();
 
@@ -295,8 +296,74 @@ public:
   double sumMigrationRates() const;
 
   // ---- Temporary per-individual files (TDemeCollection_tempFiles.cpp) ----
-  // Removes this collection's temporary files and directory; 1 on success.
+  // Removes this collection's temporary files and directory (a missing one is not an error) and
+  // clears tempFilesFlag; chromosomes stored in the files are forgotten. 1, or 0 after a message
+  // naming what could not be removed.
   [[nodiscard]] int removeTempFiles();
+
+  // ---- Stored loci, temporary files and project-file blocks (TDemeCollection_tempFiles.cpp, TDemeCollection_projectFile.cpp) ----
+  // Where the chromosomes of the current data set went. A collection stores its chromosomes in
+  // chromosome order from firstStoredChrom on, either all as loci of its sampled demes (one locus
+  // per chromosome) or, once tempFilesFlag is set (files in use for this data set), all in its
+  // temporary files: one file per sampled gene copy holding its states at every stored chromosome,
+  // in chromosome order. The first write to the files truncates them and writes out the loci
+  // already stored, which are then freed; every later chromosome of the collection ends in the
+  // files. The directory is named from collectionID, so the caller sets the id (batch b: b + 1,
+  // the master alone 0) before the first chromosome. Batches call the storing operations in
+  // parallel, each on its own collection; merging and writing run on the main thread.
+  int numStoredChroms = 0;       // chromosomes stored in the current data set
+  int firstStoredChrom = -1;     // the first of them; -1 while none
+  long chromColumnsWritten = 0;  // site columns of the current chromosome already in the files
+
+  // Directory of the temporary files: workingDirectory, "garbage", collectionID.
+  std::string tempDirectory() const;
+  // File of gene copy `copy` (from 1) of deme `deme` (from 1): tempDirectory(), "/Ind_", deme,
+  // "_", copy, ".tmp".
+  std::string tempFileName(int deme, int copy) const;
+  // End of chromosome curChromosome, which must follow the chromosomes already stored: the site
+  // columns the sampled tips still hold (those of curPolSitesInfo after chromColumnsWritten) go
+  // to the files when they are in use, else become one new locus per sampled deme. 1, or 0 after
+  // a message.
+  [[nodiscard]] int storeChromosomeStates();
+  // Appends the site columns the sampled tips hold to the gene copies' files, switching to the
+  // files first when they are not in use; called when the columns held reach the memory cap. The
+  // tips' lists are the caller's to empty. Every tip must hold the same number of states as the
+  // site list has unwritten sites. 1, or 0 after a message.
+  [[nodiscard]] int writePolymLociToTempFiles();
+  // The site columns the sampled tips hold as one new locus per sampled deme. 1, or 0 after a
+  // message.
+  [[nodiscard]] int writeLocusDataToArrayNew();
+  // Puts the files in use: creates the directory and truncates every gene copy's file with the
+  // text of the loci already stored, which are then freed. 1 (also when already in use), or 0
+  // after a message.
+  [[nodiscard]] int useTempFiles();
+  // Merge of one batch into this collection (the master), on the main thread in batch order: the
+  // batch's stored chromosomes, which must follow this collection's, are appended to them: loci
+  // to loci while neither uses files; otherwise into this collection's files (put in use first),
+  // the batch's files copied byte for byte or its loci written as file text. The batch keeps
+  // nothing stored and its files and directory are removed. Both collections must have the same
+  // samples. 1, or 0 after a message.
+  [[nodiscard]] int appendStoredDataOf(TDemeCollection& batch);
+  // End of a data set (or start, to be safe): frees the loci and removes the files when in use;
+  // nothing is stored afterwards. 1, or 0 after a message (the files could not be removed).
+  [[nodiscard]] int clearStoredData();
+
+  // Project-file comment block: the number of chromosomes, the polymorphic sites and their
+  // positions per chromosome (from 1), the ascertained ones under SNP ascertainment, and the
+  // recombination events (recPositions: their number is the total stated). 1, or 0 when the
+  // stream failed.
+  [[nodiscard]] int writePolSiteInfo(std::ostream& os, int const& numChrom) const;
+  // The samples of the project file (sample header, one line per gene copy, sample footer for
+  // every sampled deme) from the loci in memory / from the temporary files, built by one line
+  // builder (TSiteLineBuilder) so that both give the same text; every-site lines with
+  // printAllSites. The layout's generator continues after the letters of the monomorphic DNA
+  // positions. 1, or 0 after a message (missing or short locus, unreadable or inconsistent file,
+  // failed stream).
+  [[nodiscard]] int writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout) const;
+  [[nodiscard]] int writeLociToVeldraFileFromTempFiles(std::ostream& os, int const& genotypic,
+                                                       const TDataSetLayout& layout) const;
+  // The "[[Structure]]" section: one group of every sampled deme. 1, or 0 when the stream failed.
+  [[nodiscard]] int write_group_section_to_Veldra_file(std::ostream& os) const;
 
   // ---- Expected spectra from tree branches (TDemeCollection_expectedSFS.cpp) ----
   // Adds the branches of the finished tree to the expected spectra, coalescence by coalescence
@@ -403,9 +470,7 @@ public:
   // every node of the tree writes its state, or -1 after a message (no site list, write-out
   // failed, memory short). The recombining forms open their columns here too.
   [[nodiscard]] long openSiteColumn(long position, int dataType, char nucleotideRow = 0);
-  // Appends the site columns held in memory to the temporary file of every sampled gene copy
-  // (TDemeCollection_tempFiles.cpp). 1, or 0 after a message.
-  [[nodiscard]] int writePolymLociToTempFiles();
+  // (The write-out, writePolymLociToTempFiles, is in the stored-loci section.)
 
   // Lays the mutations of every block of a non-recombining chromosome on the tree, block after
   // block by data type (RFLP and FREQ blocks get none); every node's mutation count starts at 0.

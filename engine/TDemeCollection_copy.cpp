@@ -55,6 +55,8 @@ TDemeCollection::TDemeCollection(const TDemeCollection& other) { *this = other; 
 
 TDemeCollection& TDemeCollection::operator=(const TDemeCollection& other) {
   if (this == &other) return *this;
+  // Stored chromosomes are not copied; the target's own are dropped (its files removed).
+  (void)clearStoredData();  // a failed removal is reported; the copy goes on
 
   // Demographic model.
   if (numDemes != other.numDemes) {

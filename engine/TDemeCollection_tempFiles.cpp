@@ -1,21 +1,303 @@
-// Placeholders for the temporary per-individual files. Nothing writes those files yet, so
-// nothing sets tempFilesFlag; both calls fail with a message until the files are built.
-#include <iostream>
+// Stored chromosomes of a data set: loci in memory, or temporary per-individual files once a
+// chromosome holds more polymorphic sites than the memory cap. Each collection has its own
+// directory, so parallel batches never share a file; merging batches runs on the main thread.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/TDemeCollection.h"
+#include "engine/TSimSwitches.h"
+#include "engine/TSiteLineBuilder.h"
 #include "engine/errorMessage.h"
+#include "foundation/fileSystem.h"
 
-int TDemeCollection::removeTempFiles() {
-  std::cerr << "TDemeCollection::removeTempFiles(): temporary files are not supported yet" << std::endl;
-  return 0;
+namespace {
+
+// Messages may come from parallel batches: one critical section keeps lines whole.
+void report(const std::string& text) {
+  writeErrorMessage([&](std::ostream& os) { os << text << std::endl; });
 }
 
-// A chromosome holding more polymorphic sites than -k keeps in memory needs these files.
+// Sampled gene copies of deme d.
+int sampleOf(const TDemeCollection& coll, int d) { return coll.demes[d].sampleSize; }
+
+// True when both collections have the same demes and samples; else a message.
+bool sameSamples(const TDemeCollection& a, const TDemeCollection& b) {
+  bool same = a.numDemes == b.numDemes;
+  for (int d = 0; same && d < a.numDemes; ++d) same = sampleOf(a, d) == sampleOf(b, d);
+  if (!same) report("TDemeCollection: the batch's demes or samples differ from the collection's");
+  return same;
+}
+
+// Writes `text` to the file (truncated or appended to); false after a message.
+bool writeFile(const std::string& path, const std::string& text, bool truncate) {
+  std::ofstream out(path, std::ios::out | std::ios::binary | (truncate ? std::ios::trunc : std::ios::app));
+  if (!out) {
+    report("Unable to write to file " + path);
+    return false;
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) {
+    report("Unable to write to file " + path + " (write or close failed)");
+    return false;
+  }
+  return true;
+}
+
+// Site list of stored chromosome c; null after a message.
+const MY_TArrayAsVector<TPolymSiteInfo>* storedSites(int c) {
+  if (TDemeCollection::polSitesInfo && c >= 0) return &TDemeCollection::polSitesInfo[c];
+  report("TDemeCollection: no site list for chromosome " + std::to_string(c + 1));
+  return nullptr;
+}
+
+// Appends the file text of states[0 .. count-1], the states of sites first .. first+count-1 of
+// `sites`, held by `tip`. A site of a type without text gets none, with a message naming the tip
+// (its slot and deme); the reader skips such sites alike.
+void appendStates(std::string& out, const short* states, long count, const MY_TArrayAsVector<TPolymSiteInfo>& sites,
+                  long first, const TNode* tip) {
+  for (long i = 0; i < count; ++i) {
+    if (!appendTempFileState(out, states[i], sites, first + i)) {
+      std::ostringstream text;
+      text << "void TNode::writeAndFormatPolymLoci(ostream & os): unhandled data type in individual "
+           << (tip ? tip->pos : -1) << " in deme " << (tip ? tip->deme : -1);
+      report(text.str());
+    }
+  }
+}
+
+// Writes the loci `from` stores to the files of `to` (appended, or truncating them first): for
+// every gene copy the text of its row at every stored chromosome, in chromosome order.
+bool writeStoredLociToFiles(const TDemeCollection& from, const TDemeCollection& to, bool truncate) {
+  std::string text;
+  for (int d = 0; d < to.numDemes; ++d) {
+    const int n = sampleOf(to, d);
+    if (n == 0) continue;
+    const TDeme& deme = from.demes[d];
+    if (deme.loci.count != from.numStoredChroms) {
+      report("TDemeCollection: deme " + std::to_string(d + 1) + " holds " + std::to_string(deme.loci.count) +
+             " loci for " + std::to_string(from.numStoredChroms) + " stored chromosomes");
+      return false;
+    }
+    for (int k = 0; k < n; ++k) {
+      text.clear();
+      for (int i = 0; i < from.numStoredChroms; ++i) {
+        const int c = from.firstStoredChrom + i;
+        const MY_TArrayAsVector<TPolymSiteInfo>* sites = storedSites(c);
+        const TLocusAsShortIntArray* locus = deme.loci[i];
+        if (!sites) return false;
+        if (!locus || locus->numRows != n || locus->numCols != sites->count) {
+          report("TDemeCollection: the locus of chromosome " + std::to_string(c + 1) + " in deme " +
+                 std::to_string(d + 1) + " does not match its site list");
+          return false;
+        }
+        const TNode* tip = k < deme.sampledNodes.size() ? deme.sampledNodes[k] : nullptr;
+        if (locus->numCols > 0) appendStates(text, locus->rows[k], locus->numCols, *sites, 0, tip);
+      }
+      if (!writeFile(to.tempFileName(d + 1, k + 1), text, truncate)) return false;
+    }
+  }
+  return true;
+}
+
+// Appends every file of `from` to the file of the same gene copy of `to`, byte for byte.
+bool appendFiles(const TDemeCollection& from, const TDemeCollection& to) {
+  std::vector<char> buffer(1 << 16);
+  for (int d = 0; d < to.numDemes; ++d) {
+    for (int k = 0; k < sampleOf(to, d); ++k) {
+      const std::string source = from.tempFileName(d + 1, k + 1);
+      const std::string target = to.tempFileName(d + 1, k + 1);
+      std::ifstream in(source, std::ios::in | std::ios::binary);
+      if (!in) {
+        report("Unable to read file " + source);
+        return false;
+      }
+      std::ofstream out(target, std::ios::out | std::ios::binary | std::ios::app);
+      if (!out) {
+        report("Unable to write to file " + target);
+        return false;
+      }
+      while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        out.write(buffer.data(), in.gcount());
+      }
+      out.close();
+      if (in.bad() || !out) {
+        report("Unable to append file " + source + " to " + target);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TDemeCollection::tempDirectory() const {
+  return TSimSwitches::workingDirectory + "garbage" + std::to_string(collectionID);
+}
+
+std::string TDemeCollection::tempFileName(int deme, int copy) const {
+  return tempDirectory() + "/Ind_" + std::to_string(deme) + "_" + std::to_string(copy) + ".tmp";
+}
+
+int TDemeCollection::useTempFiles() {
+  if (tempFilesFlag) return 1;
+  const std::string dir = tempDirectory();
+  if (!makeDir(dir.c_str())) {
+    report("Unable to create the directory " + dir + " for temporary files");
+    return 0;
+  }
+  tempFilesFlag = true;  // from here on removal cleans up whatever was written
+  if (!writeStoredLociToFiles(*this, *this, true)) return 0;
+  flushLoci();
+  return 1;
+}
+
 int TDemeCollection::writePolymLociToTempFiles() {
-  writeErrorMessage([](std::ostream& os) {
-    os << "Writing site columns to temporary files (more polymorphic sites on a chromosome than -k keeps in "
-          "memory) is not available in this build"
-       << std::endl;
-  });
-  return 0;
+  if (!curPolSitesInfo) {
+    report("TDemeCollection::writePolymLociToTempFiles(): no site list for the current chromosome");
+    return 0;
+  }
+  const long held = curPolSitesInfo->count - chromColumnsWritten;
+  if (held < 0) {
+    report("TDemeCollection::writePolymLociToTempFiles(): more columns written than sites listed");
+    return 0;
+  }
+  if (!useTempFiles()) return 0;
+  std::string text;
+  for (int d = 0; d < numDemes; ++d) {
+    const TDeme& deme = demes[d];
+    for (int k = 0; k < deme.sampleSize; ++k) {
+      const TNode* tip = k < deme.sampledNodes.size() ? deme.sampledNodes[k] : nullptr;
+      const long count = tip && tip->polymSites ? tip->polymSites->count : 0;
+      if (!tip || count != held) {
+        report("TDemeCollection::writePolymLociToTempFiles(): gene copy " + std::to_string(k + 1) + " of deme " +
+               std::to_string(d + 1) + " holds " + std::to_string(count) + " states for " + std::to_string(held) +
+               " sites");
+        return 0;
+      }
+      text.clear();
+      if (held > 0) appendStates(text, tip->polymSites->data, held, *curPolSitesInfo, chromColumnsWritten, tip);
+      if (!writeFile(tempFileName(d + 1, k + 1), text, false)) return 0;
+    }
+  }
+  chromColumnsWritten += held;
+  ++writeCounter;
+  return 1;
+}
+
+int TDemeCollection::writeLocusDataToArrayNew() {
+  if (!curPolSitesInfo) {
+    report("TDemeCollection::writeLocusDataToArrayNew(): no site list for the current chromosome");
+    return 0;
+  }
+  const long held = curPolSitesInfo->count - chromColumnsWritten;
+  for (int d = 0; d < numDemes; ++d) {
+    if (demes[d].sampleSize > 0 && !demes[d].printHaplotypesToDataArray(held)) return 0;
+  }
+  return 1;
+}
+
+int TDemeCollection::storeChromosomeStates() {
+  if (numStoredChroms > 0 && curChromosome != firstStoredChrom + numStoredChroms) {
+    report("TDemeCollection::storeChromosomeStates(): chromosome " + std::to_string(curChromosome + 1) +
+           " does not follow the " + std::to_string(numStoredChroms) + " stored from chromosome " +
+           std::to_string(firstStoredChrom + 1));
+    return 0;
+  }
+  if (!(tempFilesFlag ? writePolymLociToTempFiles() : writeLocusDataToArrayNew())) return 0;
+  if (numStoredChroms == 0) firstStoredChrom = curChromosome;
+  ++numStoredChroms;
+  chromColumnsWritten = 0;
+  writeCounter = 0;
+  return 1;
+}
+
+int TDemeCollection::appendStoredDataOf(TDemeCollection& batch) {
+  if (!sameSamples(*this, batch)) return 0;
+  if (batch.numStoredChroms > 0) {
+    if (numStoredChroms > 0 && batch.firstStoredChrom != firstStoredChrom + numStoredChroms) {
+      report("TDemeCollection::appendStoredDataOf(): the batch's chromosomes from " +
+             std::to_string(batch.firstStoredChrom + 1) + " do not follow the " + std::to_string(numStoredChroms) +
+             " stored from chromosome " + std::to_string(firstStoredChrom + 1));
+      return 0;
+    }
+    if (numStoredChroms == 0) firstStoredChrom = batch.firstStoredChrom;
+    if (batch.tempFilesFlag) {
+      if (!useTempFiles() || !appendFiles(batch, *this)) return 0;
+    } else if (tempFilesFlag) {
+      if (!writeStoredLociToFiles(batch, *this, false)) return 0;
+    } else {
+      for (int d = 0; d < numDemes; ++d) {
+        MY_TIArrayAsVector<TLocusAsShortIntArray>& from = batch.demes[d].loci;
+        if (sampleOf(batch, d) > 0 && from.count != batch.numStoredChroms) {
+          report("TDemeCollection::appendStoredDataOf(): deme " + std::to_string(d + 1) + " of the batch holds " +
+                 std::to_string(from.count) + " loci for " + std::to_string(batch.numStoredChroms) + " chromosomes");
+          return 0;
+        }
+        for (int i = 0; i < from.count; ++i) {
+          if (!demes[d].loci.Add(from[i])) {
+            report("TDemeCollection::appendStoredDataOf(): memory error !");
+            return 0;
+          }
+          from[i] = nullptr;  // owned by this collection now
+        }
+      }
+    }
+    numStoredChroms += batch.numStoredChroms;
+  }
+  batch.flushLoci();
+  batch.numStoredChroms = 0;
+  batch.firstStoredChrom = -1;
+  return batch.tempFilesFlag ? batch.removeTempFiles() : 1;
+}
+
+int TDemeCollection::clearStoredData() {
+  flushLoci();
+  const int removed = tempFilesFlag ? removeTempFiles() : 1;
+  numStoredChroms = 0;
+  firstStoredChrom = -1;
+  chromColumnsWritten = 0;
+  writeCounter = 0;
+  return removed;
+}
+
+int TDemeCollection::removeTempFiles() {
+  namespace fs = std::filesystem;
+  if (tempFilesFlag) {  // the chromosomes the files held are gone with them
+    numStoredChroms = 0;
+    firstStoredChrom = -1;
+    chromColumnsWritten = 0;
+  }
+  tempFilesFlag = false;
+  const std::string dir = tempDirectory();
+  int ok = 1;
+  std::error_code ec;
+  if (!fs::exists(dir, ec)) return ok;
+  // Every gene copy's file, also those of an earlier sample of other sizes.
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("Ind_", 0) != 0 || name.size() < 8 || name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
+    if (std::remove(it->path().c_str()) != 0 && errno != ENOENT) {
+      report("Unable to remove the temporary file " + it->path().string() + ": " + std::strerror(errno));
+      ok = 0;
+    }
+  }
+  if (ec) {
+    report("Unable to list the temporary files of " + dir + ": " + ec.message());
+    ok = 0;
+  }
+  if (fs::remove(dir, ec); ec && ec != std::errc::no_such_file_or_directory) {
+    report("Unable to remove the directory " + dir + ": " + ec.message());
+    ok = 0;
+  }
+  return ok;
 }

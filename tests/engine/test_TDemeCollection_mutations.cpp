@@ -13,6 +13,7 @@
 
 #define LORVANE_COUNT_ALLOCATIONS_ONLY  // test_TDemeCollection_coalescentAllocations.cpp counts them
 #include "tests/engine/countingAllocator.h"
+#include "tests/stats/stats_test_util.h"
 
 namespace {
 
@@ -214,30 +215,48 @@ TEST(TDemeCollection_mutations, DrawsComeInTheirOrder) {
 }
 
 // The write-out of full column lists is decided by the collection's column count, whatever length
-// the root's list has (after a recombination the root may be a node with a shorter list); until
-// the temporary files exist, that write-out fails the chromosome with a message.
-TEST(TDemeCollection_mutations, FullColumnListsFailUntilTheyCanBeWrittenOut) {
+// the root's list has (after a recombination the root may be a node with a shorter list): the next
+// column first writes the columns held to the gene copies' temporary files and empties the node
+// lists; a write-out that fails fails the column, and the sprinkling names the block and
+// chromosome.
+TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn) {
+  ScratchDir dir;
+  const std::string workingDirectory = TSimSwitches::workingDirectory;
+  TSimSwitches::workingDirectory = dir.str() + "/";
   FourTips t;
   TSimSwitches::numPolSitesToKeepInMemory = 3;
   std::vector<TBlock> blocks{block(STANDARD, 0, 3, 0.001)};
   ASSERT_EQ(t.coll.sprinkleMutationsNoRec(structureOf(blocks), 0), 1) << "exactly the cap stays in memory";
   EXPECT_EQ(t.coll.columnsInMemory, 3);
+  EXPECT_FALSE(t.coll.tempFilesFlag);
+  std::vector<std::string> held;  // file text of each tip's three states
+  for (int i = 0; i < 4; ++i) {
+    std::string text;
+    for (int c = 0; c < 3; ++c) {
+      text += ' ';
+      text += std::to_string(t.state(i, c));
+      text += ' ';
+    }
+    held.push_back(text);
+  }
   t.coll.tree.root->polymSites->count = 1;  // a root with a shorter list
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(t.coll.openSiteColumn(3, STANDARD), -1);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("is not available in this build"), std::string::npos) << err;
-  EXPECT_EQ(t.sites.count, 3);
+  EXPECT_EQ(t.coll.openSiteColumn(3, STANDARD), 0);
+  EXPECT_EQ(t.sites.count, 4);
+  EXPECT_EQ(t.node(0).polymSites->count, 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(readWholeFile(t.coll.tempFileName(1, i + 1)), held[i]) << i;
+  EXPECT_EQ(t.coll.removeTempFiles(), 1);
 
   FourTips u;
   TSimSwitches::numPolSitesToKeepInMemory = 3;
+  TSimSwitches::workingDirectory = dir.str() + "/missing/";
   blocks = {block(STANDARD, 0, 5, 0.001)};
   testing::internal::CaptureStderr();
   EXPECT_EQ(u.coll.sprinkleMutationsNoRec(structureOf(blocks), 4), 0);
-  err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("is not available in this build"), std::string::npos) << err;
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Unable to create the directory " + dir.str() + "/missing/garbage0"), std::string::npos) << err;
   EXPECT_NE(err.find("block 1 of chromosome 4"), std::string::npos) << err;
   EXPECT_EQ(u.sites.count, 3);
+  TSimSwitches::workingDirectory = workingDirectory;
 }
 
 // ---- DNA ----

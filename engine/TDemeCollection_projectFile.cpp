@@ -1,0 +1,137 @@
+// The blocks of a project file that carry the simulated data: the comment block of polymorphic
+// sites and recombination events, the samples' data lines and the "[[Structure]]" section.
+
+#include <algorithm>
+#include <iostream>
+#include <numeric>
+#include <vector>
+
+#include "engine/TDataSetLayout.h"
+#include "engine/TDemeCollection.h"
+#include "engine/TSimSwitches.h"
+#include "engine/TSiteLineBuilder.h"
+#include "engine/veldraFile.h"
+
+namespace {
+
+// 1, or 0 with a message when the stream failed.
+int streamStatus(const std::ostream& os, const char* what) {
+  if (os) return 1;
+  std::cerr << "Unable to write " << what << " to the project file" << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom) const {
+  const bool ascertained = TSimSwitches::SNPascertainment;
+  os << "#Number of independent chromosomes: " << numChrom << "\n";
+  os << "#Total number of polymorphic sites: " << totPolymSites << "\n";
+  if (TSimSwitches::maxNumSNPs != 0) os << "#Reporting status of a maximum of " << TSimSwitches::maxNumSNPs << " sites\n";
+  if (ascertained) {
+    os << "#ASCERTAINED DATA\n"
+       << "#Ascertained deme: " << TSimSwitches::ascertainedDeme << "\n"
+       << "#Number of ascertained chromomosomes: " << TSimSwitches::ascertainedSize << "\n"
+       << "#Number of polym. sites meeting ascertainment criterion: " << ascertainedSites.count << "\n";
+  }
+  int nextAscertained = 0;  // cursor in the ascertained-site list
+  long g = 0;               // index of a site over every chromosome
+  for (int c = 0; c < numChrom; ++c) {
+    const MY_TArrayAsVector<TPolymSiteInfo>* sites = polSitesInfo ? &polSitesInfo[c] : nullptr;
+    const int m = sites ? sites->count : 0;
+    os << "# " << m << " polymorphic positions on chromosome " << c + 1 << "\n";
+    if (m == 0) continue;
+    os << "#";
+    for (int k = 0; k < m; ++k) os << (k ? ", " : "") << (*sites)[k].position + 1;
+    os << "\n";
+    if (ascertained) {
+      os << "#Ascertained polymorphic positions on chromosome " << c + 1 << "\n";
+      bool any = false;
+      for (int k = 0; k < m; ++k, ++g) {
+        while (nextAscertained < ascertainedSites.count && ascertainedSites[nextAscertained] < g) ++nextAscertained;
+        if (nextAscertained < ascertainedSites.count && ascertainedSites[nextAscertained] == g) {
+          os << (any ? ", " : "#") << (*sites)[k].position + 1;
+          any = true;
+          ++nextAscertained;
+        }
+      }
+      os << (any ? "\n" : "#No ascertained polym. sites\n");
+    } else {
+      g += m;
+    }
+  }
+  if (recPositions.count > 0) {
+    // Events grouped by chromosome, each group in recording order.
+    std::vector<int> order(static_cast<std::size_t>(recPositions.count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return recPositions[a].chromosome < recPositions[b].chromosome; });
+    os << "\n#Total number of recombination events: " << recPositions.count << "\n"
+       << "#Positions of recombination events: ";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const TRecPosInfo& event = recPositions[order[i]];
+      const bool opens = i == 0 || recPositions[order[i - 1]].chromosome != event.chromosome;
+      if (opens) {
+        os << "\n# " << "Chromosome " << event.chromosome + 1 << "\n" << "#\t";
+      } else {
+        os << ", ";
+      }
+      os << event.position;
+    }
+    os << "\n\n";
+  }
+  return streamStatus(os, "the polymorphic sites");
+}
+
+namespace {
+
+// Every sampled deme between its sample header and footer, its lines from `printLines`.
+template <class PrintLines>
+int writeSamples(const TDemeCollection& coll, std::ostream& os, int genotypic, TSiteLineBuilder& lines,
+                 PrintLines printLines) {
+  if (!lines.ready()) return 0;
+  for (int d = 0; d < coll.numDemes; ++d) {
+    const int n = coll.demes[d].sampleSize;
+    if (n == 0) continue;
+    write_Veldra_sample_header(d + 1, n, os, genotypic);
+    if (!printLines(coll.demes[d], d)) return 0;
+    write_Veldra_sample_footer(os);
+    if (!streamStatus(os, "the samples")) return 0;
+  }
+  lines.finish();
+  return 1;
+}
+
+}  // namespace
+
+int TDemeCollection::writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout) const {
+  TSiteLineBuilder lines(*this, layout, TSimSwitches::printAllSites);
+  return writeSamples(*this, os, genotypic, lines, [&](const TDeme& deme, int d) {
+    return deme.printDataForVeldra(os, d, genotypic, lines);
+  });
+}
+
+int TDemeCollection::writeLociToVeldraFileFromTempFiles(std::ostream& os, int const& genotypic,
+                                                        const TDataSetLayout& layout) const {
+  if (!tempFilesFlag) {
+    std::cerr << "TDemeCollection::writeLociToVeldraFileFromTempFiles(): the data set is not in temporary files"
+              << std::endl;
+    return 0;
+  }
+  TSiteLineBuilder lines(*this, layout, TSimSwitches::printAllSites);
+  return writeSamples(*this, os, genotypic, lines, [&](const TDeme& deme, int d) {
+    return deme.printLociForVeldraFromTempFiles(os, d, genotypic, lines, *this);
+  });
+}
+
+int TDemeCollection::write_group_section_to_Veldra_file(std::ostream& os) const {
+  os << "\n[[Structure]]\n"
+     << "\n\tStructureName=\"Simulated data\""
+     << "\n\tNbGroups=1"
+     << "\n\tGroup={";
+  for (int d = 0; d < numDemes; ++d) {
+    if (demes[d].sampleSize != 0) os << "\n\t   \"Sample " << d + 1 << "\"";
+  }
+  os << "\n\t}" << "\n";
+  return streamStatus(os, "the structure section");
+}

@@ -1,0 +1,78 @@
+// A deme's part of the stored loci and of the data lines of a project file.
+
+#include <algorithm>
+#include <iostream>
+#include <new>
+
+#include "engine/TDeme.h"
+#include "engine/TDemeCollection.h"
+#include "engine/TSiteLineBuilder.h"
+#include "engine/errorMessage.h"
+
+int TDeme::printHaplotypesToDataArray(long numColumns) {
+  for (int k = 0; k < sampleSize; ++k) {
+    const TNode* tip = k < sampledNodes.size() ? sampledNodes[k] : nullptr;
+    const long count = tip && tip->polymSites ? tip->polymSites->count : 0;
+    if (!tip || count != numColumns) {
+      writeErrorMessage([&](std::ostream& os) {
+        os << "TDeme::printHaplotypesToDataArray(): gene copy " << k + 1 << " of deme " << demeID + 1 << " holds "
+           << count << " states for " << numColumns << " sites" << std::endl;
+      });
+      return 0;
+    }
+  }
+  TLocusAsShortIntArray* locus = nullptr;
+  bool stored = false;
+  try {
+    locus = new TLocusAsShortIntArray(sampleSize, static_cast<int>(numColumns));
+    for (int k = 0; k < sampleSize && numColumns > 0; ++k) {
+      const short* states = sampledNodes[k]->polymSites->data;
+      std::copy(states, states + numColumns, locus->rows[k]);
+    }
+    stored = loci.Add(locus) != 0;
+  } catch (const std::bad_alloc&) {
+    stored = false;
+  }
+  if (!stored) {
+    delete locus;
+    writeErrorMessage([](std::ostream& os) { os << "TDeme::printHaplotypesToDataArray(): memory error !" << std::endl; });
+    return 0;
+  }
+  return 1;
+}
+
+int TDeme::printDataForVeldra(std::ostream& os, int const& deme, int const& genotypic, TSiteLineBuilder& lines) const {
+  if (lines.numChromosomes() == 0) return 1;
+  if (loci.count < lines.numChromosomes()) {
+    std::cerr << "Deme " << deme + 1 << " holds " << loci.count << " loci for " << lines.numChromosomes()
+              << " chromosomes" << std::endl;
+    return 0;
+  }
+  for (int k = 0; k < sampleSize; ++k) {
+    TLocusRowStates states(*this, k);
+    lines.beginLine(os, deme, k, genotypic);
+    if (!lines.appendSites(states) || !lines.endLine()) return 0;
+  }
+  return 1;
+}
+
+int TDeme::printLociForVeldraFromTempFiles(std::ostream& os, int const& deme, int const& genotypic,
+                                           TSiteLineBuilder& lines, const TDemeCollection& coll) const {
+  if (lines.numChromosomes() == 0) return 1;
+  for (int k = 0; k < sampleSize; ++k) {
+    TTempFileStates states(coll.tempFileName(deme + 1, k + 1));
+    if (!states.isOpen()) {
+      std::cerr << "Unable to read the temporary file " << states.path() << std::endl;
+      return 0;
+    }
+    lines.beginLine(os, deme, k, genotypic);
+    if (!lines.appendSites(states)) return 0;
+    if (!lines.endedEarly() && !states.atEnd()) {
+      std::cerr << "The temporary file " << states.path() << " holds more states than the data set has sites"
+                << std::endl;
+      return 0;
+    }
+    if (!lines.endLine()) return 0;
+  }
+  return 1;
+}

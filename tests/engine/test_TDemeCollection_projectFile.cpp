@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/nucleotideTable.h"
+#include "tests/engine/handDataSet.h"
+
+namespace {
+
+// Line `i` (from 0) of a text.
+std::string lineOf(const std::string& text, int i) {
+  std::istringstream in(text);
+  std::string line;
+  for (int k = 0; k <= i && std::getline(in, line); ++k) {
+  }
+  return line;
+}
+
+// The data lines of a samples text (lines that start with a label).
+std::vector<std::string> dataLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line.rfind("\t\t", 0) == 0) &&
+        line.find("Sample") == std::string::npos) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// Letter of a DNA position without polymorphic site, drawn as the writers draw it.
+char drawLetter(GlobalRandom& g) { return nucleotideChar(static_cast<int>(g.NormalizedFlatDistributionValue() * 8), 0); }
+
+}  // namespace
+
+TEST(ProjectFileBlocks, SamplesFromMemoryGiveEveryKindOfState) {
+  HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
+  ASSERT_EQ(data.simulate(data.coll, 0, 4, 0), 1);
+  EXPECT_EQ(data.samples(data.coll, 0), mixedSamples());
+}
+
+// The first line of the mixed data set under the cuts and text switches.
+TEST(ProjectFileBlocks, MaxNumSNPsAscertainmentAndDigitsShapeTheLines) {
+  struct Case {
+    const char* what;
+    int maxNumSNPs;
+    std::vector<int> ascertained;  // empty: no SNP ascertainment
+    bool dnaAsSnp;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"no cut", 0, {}, false, mixedLines[0]},
+      {"three DNA sites: later chromosomes give nothing", 3, {}, false, "1_1\t1\tATT"},
+      {"cut at site 4: the first DNA site from there ends the line", 5, {}, false, "1_1\t1\tATT 503  500  0  010A"},
+      {"DNA as digits", 0, {}, true, "1_1\t1\t020 503  500  0  010010"},
+      {"ascertained DNA sites only", 0, {1, 9, 10}, false, "1_1\t1\tT 503  500  0  010AC"},
+      {"two ascertained DNA sites", 2, {1, 9, 10}, false, "1_1\t1\tT 503  500  0  010A"},
+  };
+  for (const Case& c : cases) {
+    HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
+    ASSERT_EQ(data.simulate(data.coll, 0, 4, 0), 1);
+    TSimSwitches::maxNumSNPs = c.maxNumSNPs;
+    TSimSwitches::SNPascertainment = !c.ascertained.empty();
+    for (int g : c.ascertained) data.coll.ascertainedSites.Add(g);
+    OUTPUT_DNA_AS_SNP = c.dnaAsSnp;
+    EXPECT_EQ(lineOf(data.samples(data.coll, 0), 3), c.line) << c.what;
+  }
+}
+
+TEST(ProjectFileBlocks, GenotypicLabelsPairTheGeneCopies) {
+  HandDataSet data({4}, {{{0, SNP, 0, {0, 1, 1, 0}}}}, {HandStructure({{SNP, 1}})});
+  ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
+  const std::string text = data.samples(data.coll, 1);
+  EXPECT_EQ(lineOf(text, 1), "\t\tSampleSize=2");
+  EXPECT_EQ(dataLines(text), (std::vector<std::string>{"1_1\t1\t 0", "\t\t 1", "1_2\t1\t 1", "\t\t 0"}));
+}
+
+TEST(ProjectFileBlocks, SNPStatesRunTogetherAfterOneBlank) {
+  HandDataSet data({2}, {{{0, SNP, 0, {0, 1}}, {1, SNP, 0, {1, 1}}, {2, SNP, 0, {0, 2}}}},
+                   {HandStructure({{SNP, 3}})});
+  ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
+  EXPECT_EQ(dataLines(data.samples(data.coll, 0)), (std::vector<std::string>{"1_1\t1\t 010", "1_2\t1\t 112"}));
+}
+
+// Every position of a DNA chromosome without a polymorphic site gets one letter, drawn in
+// position order and shared by every gene copy; the generator ends past those draws.
+TEST(ProjectFileBlocks, MonomorphicDNAPositionsShareOneLetterPerPosition) {
+  HandDataSet data({3}, {{{3, DNA, 0, {0, 1, 3}}}, {}}, {HandStructure({{DNA, 10}})});
+  ASSERT_EQ(data.simulate(data.coll, 0, 2, 0), 1);
+  TSimSwitches::printAllSites = true;
+  double after = 0;
+  const std::vector<std::string> lines = dataLines(data.samples(data.coll, 0, 11, &after));
+
+  GlobalRandom reference;
+  reference.InitializeGenerator(11);
+  std::string monomorphic;  // 9 positions of chromosome 1, then 10 of chromosome 2
+  for (int p = 0; p < 19; ++p) monomorphic += drawLetter(reference);
+  const char states[3] = {'A', 'G', 'T'};
+  ASSERT_EQ(lines.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    const std::string sites = monomorphic.substr(0, 3) + states[k] + monomorphic.substr(3);
+    EXPECT_EQ(lines[k], "1_" + std::to_string(k + 1) + "\t1\t" + sites);
+  }
+  EXPECT_EQ(after, reference.NormalizedFlatDistributionValue());
+}
+
+// A data set without any polymorphic site: the text of position 0 of chromosome 0 ends the line;
+// with every site it repeats the letter of that position.
+TEST(ProjectFileBlocks, DataSetWithoutSitesGivesTheTextOfTheFirstPosition) {
+  for (bool allSites : {false, true}) {
+    HandDataSet data({2}, {{}}, {HandStructure({{DNA, 4}})});
+    ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
+    TSimSwitches::printAllSites = allSites;
+    GlobalRandom reference;
+    reference.InitializeGenerator(5);
+    std::string sites;
+    for (int p = 0; p < (allSites ? 4 : 1); ++p) sites += drawLetter(reference);
+    if (allSites) sites += sites[0];
+    EXPECT_EQ(dataLines(data.samples(data.coll, 0, 5)),
+              (std::vector<std::string>{"1_1\t1\t" + sites, "1_2\t1\t" + sites}))
+        << allSites;
+  }
+  // Other first types give their fixed text.
+  HandDataSet data({1}, {{}}, {HandStructure({{MICROSAT, 2}})});
+  ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
+  EXPECT_EQ(dataLines(data.samples(data.coll, 0)), (std::vector<std::string>{"1_1\t1\t 500"}));
+}
+
+// Every position of a mixed chromosome: monomorphic texts by block type around the sites.
+TEST(ProjectFileBlocks, EverySiteLinesFillPositionsByBlockType) {
+  HandDataSet data({2}, {{{1, MICROSAT, 0, {2, 0}}, {3, STANDARD, 0, {4, 0}}, {5, SNP, 0, {1, 0}}}},
+                   {HandStructure({{MICROSAT, 2}, {RFLP, 1}, {STANDARD, 2}, {SNP, 2}})});
+  ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
+  TSimSwitches::printAllSites = true;
+  EXPECT_EQ(dataLines(data.samples(data.coll, 0)),
+            (std::vector<std::string>{"1_1\t1\t 500 502 0 4  0 10", "1_2\t1\t 500 500 0 0  0 00"}));
+}
+
+TEST(ProjectFileBlocks, MissingLocusAndFailedStreamAreReported) {
+  HandDataSet data({2}, {{{0, SNP, 0, {0, 1}}}, {{0, SNP, 0, {1, 1}}}}, {HandStructure({{SNP, 1}})});
+  ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);  // chromosome 2 never stored
+  GlobalRandom generator;
+  std::ostringstream os;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(data.coll.writeDataToVeldraFile(os, 0, data.layout(generator)), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Deme 1 holds 1 loci for 2 chromosomes"), std::string::npos);
+
+  ASSERT_EQ(data.simulate(data.coll, 1, 2, 0), 1);
+  std::ostringstream failed;
+  failed.setstate(std::ios::badbit);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(data.coll.writeDataToVeldraFile(failed, 0, data.layout(generator)), 0);
+  EXPECT_EQ(data.coll.writePolSiteInfo(failed, 2), 0);
+  EXPECT_EQ(data.coll.write_group_section_to_Veldra_file(failed), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to write"), std::string::npos);
+}
+
+TEST(ProjectFileBlocks, SiteInformationBlock) {
+  HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
+  ASSERT_EQ(data.simulate(data.coll, 0, 4, 0), 1);
+  data.coll.totPolymSites = 12;
+  std::ostringstream plain;
+  ASSERT_EQ(data.coll.writePolSiteInfo(plain, 4), 1);
+  EXPECT_EQ(plain.str(),
+            "#Number of independent chromosomes: 4\n"
+            "#Total number of polymorphic sites: 12\n"
+            "# 3 polymorphic positions on chromosome 1\n"
+            "#2, 5, 5\n"
+            "# 7 polymorphic positions on chromosome 2\n"
+            "#1, 3, 4, 6, 7, 9, 12\n"
+            "# 0 polymorphic positions on chromosome 3\n"
+            "# 2 polymorphic positions on chromosome 4\n"
+            "#1, 6\n");
+
+  TSimSwitches::maxNumSNPs = 5;
+  TSimSwitches::SNPascertainment = true;
+  TSimSwitches::ascertainedDeme = 0;
+  TSimSwitches::ascertainedSize = 3;
+  for (int g : {1, 2, 9}) data.coll.ascertainedSites.Add(g);
+  // Recombinations recorded out of chromosome order are listed per chromosome.
+  for (auto [c, p] : std::vector<std::pair<int, long>>{{1, 7}, {0, 3}, {1, 2}}) {
+    TRecPosInfo r;
+    r.chromosome = c;
+    r.position = p;
+    data.coll.recPositions.Add(r);
+  }
+  std::ostringstream full;
+  ASSERT_EQ(data.coll.writePolSiteInfo(full, 4), 1);
+  EXPECT_EQ(full.str(),
+            "#Number of independent chromosomes: 4\n"
+            "#Total number of polymorphic sites: 12\n"
+            "#Reporting status of a maximum of 5 sites\n"
+            "#ASCERTAINED DATA\n"
+            "#Ascertained deme: 0\n"
+            "#Number of ascertained chromomosomes: 3\n"
+            "#Number of polym. sites meeting ascertainment criterion: 3\n"
+            "# 3 polymorphic positions on chromosome 1\n"
+            "#2, 5, 5\n"
+            "#Ascertained polymorphic positions on chromosome 1\n"
+            "#5, 5\n"
+            "# 7 polymorphic positions on chromosome 2\n"
+            "#1, 3, 4, 6, 7, 9, 12\n"
+            "#Ascertained polymorphic positions on chromosome 2\n"
+            "#12\n"
+            "# 0 polymorphic positions on chromosome 3\n"
+            "# 2 polymorphic positions on chromosome 4\n"
+            "#1, 6\n"
+            "#Ascertained polymorphic positions on chromosome 4\n"
+            "#No ascertained polym. sites\n"
+            "\n#Total number of recombination events: 3\n"
+            "#Positions of recombination events: \n"
+            "# Chromosome 1\n"
+            "#\t3\n"
+            "# Chromosome 2\n"
+            "#\t7, 2\n\n");
+}
+
+TEST(ProjectFileBlocks, StructureSectionListsSampledDemes) {
+  EngineModel model({2, 0, 3});
+  ASSERT_EQ(model.setUp(), 1);
+  std::ostringstream os;
+  ASSERT_EQ(model.coll.write_group_section_to_Veldra_file(os), 1);
+  EXPECT_EQ(os.str(),
+            "\n[[Structure]]\n\n\tStructureName=\"Simulated data\"\n\tNbGroups=1\n\tGroup={\n\t   \"Sample 1\"\n\t   "
+            "\"Sample 3\"\n\t}\n");
+}
