@@ -21,6 +21,7 @@
 
 class GlobalRandom;
 class TObsAFS;
+struct TChromSimulation;
 struct TDataSetLayout;
 
 // The demographic model and the current genealogy of one simulation thread: demes, migration
@@ -433,6 +434,39 @@ public:
   void bufferTreeTexts(long position);
   // Forgets the buffered texts, keeping the storage.
   void clearTreeTexts();
+
+  // ======== Chromosomes of a simulated data set (TDemeCollection_chromosomes.cpp; the working
+  // copy in TDemeCollection_copy.cpp) ========
+  // The chromosomes of one data set are split into batches of consecutive chromosomes. Every batch
+  // works on a working copy of the master collection (the run's), with its own collectionID (batch
+  // b: b + 1; the master alone 0) and so its own temporary directory, and simulates its
+  // chromosomes one after the other; after the parallel region the master merges the batches in
+  // batch order. Each chromosome draws from a generator of its own (TChromSimulation), so the
+  // data set does not depend on how the chromosomes are batched or on the thread count.
+
+  // Makes this collection a batch's working copy of master: everything operator= copies but the
+  // spectra of a data set. Its own stored chromosomes are dropped. The caller then sets the
+  // batch's collectionID.
+  void copyEssentialStuffForSimulGeneticDataInThreads(const TDemeCollection& master);
+  // Simulates chromosomes first .. end-1 in order and stores each (storeChromosomeStates): tree
+  // (under SNP ascertainment, trees are drawn again until one is accepted, at most
+  // run.maxAscertainmentTrees), mutations, and with run.outputTree the tree texts. The batch's
+  // site and recombination totals count these chromosomes only. 1 when all are done; 0 after a
+  // message naming the chromosome (failedChromosome) when one fails: the chromosomes done before
+  // it stay stored. `sim` is not used.
+  [[nodiscard]] int simulateIndependentChroms(int sim, int first, int end, const TChromSimulation& run);
+  // On the master, for one batch that simulated chromosomes first .. end-1 (batches in order):
+  // adds the batch's totals (sites, polymorphic sites, recombinations and their positions) and
+  // per-chromosome counts, and appends its stored chromosomes (appendStoredDataOf). 1, or 0 after
+  // a message (the batch did not store exactly those chromosomes, or the merge failed).
+  [[nodiscard]] int collectSimulatedDataInBatch(TDemeCollection& batch, int first, int end);
+  // When the data set is in the temporary files: reads every gene copy's file back into one locus
+  // per stored chromosome and sampled deme, then removes the files; the data set is then held in
+  // memory, as if no cap had been reached (the spectra and the ascertainment read states from the
+  // loci). 1 (also when nothing is in files), or 0 after a message (nothing changed but the files
+  // may be gone on a removal failure).
+  [[nodiscard]] int loadStoredChromsFromTempFiles();
+  int failedChromosome = -1;  // the chromosome that failed in the last simulateIndependentChroms, else -1
 
   // ---- Likelihood columns (TDemeCollection_likelihoods.cpp) ----
   // Header mode (header != 0): "\tMAFLHood_k" per minor-allele data set, then "\tDAFLHood_k" per

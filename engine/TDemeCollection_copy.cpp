@@ -55,6 +55,28 @@ TDemeCollection::TDemeCollection(const TDemeCollection& other) { *this = other; 
 
 TDemeCollection& TDemeCollection::operator=(const TDemeCollection& other) {
   if (this == &other) return *this;
+  copyEssentialStuffForSimulGeneticDataInThreads(other);
+
+  // Spectra of a simulated data set.
+  numPolymSites = other.numPolymSites;
+  numSimulatedSites = other.numSimulatedSites;
+  polymPosList = other.polymPosList;
+  bootPolymPosList = other.bootPolymPosList;
+  siteProperties = other.siteProperties;
+  numMultiAllelicSites = other.numMultiAllelicSites;
+  numNoDerivedSites = other.numNoDerivedSites;
+  numNoAncestralSites = other.numNoAncestralSites;
+  obsMAF = copyOf(other.obsMAF);
+  obsDAF = copyOf(other.obsDAF);
+  obsPooledMAF = copyOf(other.obsPooledMAF);
+  obsPooledDAF = copyOf(other.obsPooledDAF);
+  obsMSFS = copyOf(other.obsMSFS);
+  obsDSFS = copyOf(other.obsDSFS);
+  return *this;
+}
+
+void TDemeCollection::copyEssentialStuffForSimulGeneticDataInThreads(const TDemeCollection& other) {
+  if (this == &other) return;
   // Stored chromosomes are not copied; the target's own are dropped (its files removed).
   (void)clearStoredData();  // a failed removal is reported; the copy goes on
 
@@ -130,23 +152,8 @@ TDemeCollection& TDemeCollection::operator=(const TDemeCollection& other) {
   tempFilesFlag = false;
   clearTreeTexts();  // a copy writes its own trees
 
-  // Spectra. The expected spectra are not the collection's: a copy fills the same ones until
-  // its owner points it at others (a batch at its own).
+  // The expected spectra are not the collection's: a copy fills the same ones until its owner
+  // points it at others (a batch at its own).
   expSFS = other.expSFS;
   numEmptyAscertainedTrees = other.numEmptyAscertainedTrees;
-  numPolymSites = other.numPolymSites;
-  numSimulatedSites = other.numSimulatedSites;
-  polymPosList = other.polymPosList;
-  bootPolymPosList = other.bootPolymPosList;
-  siteProperties = other.siteProperties;
-  numMultiAllelicSites = other.numMultiAllelicSites;
-  numNoDerivedSites = other.numNoDerivedSites;
-  numNoAncestralSites = other.numNoAncestralSites;
-  obsMAF = copyOf(other.obsMAF);
-  obsDAF = copyOf(other.obsDAF);
-  obsPooledMAF = copyOf(other.obsPooledMAF);
-  obsPooledDAF = copyOf(other.obsPooledDAF);
-  obsMSFS = copyOf(other.obsMSFS);
-  obsDSFS = copyOf(other.obsDSFS);
-  return *this;
 }

@@ -9,7 +9,9 @@
 #include <cstdint>
 
 // The kinds of stream; the values take part in the hash, so they never change.
-enum class RandomStream : std::uint64_t { Run = 1, Batch = 2 };
+// Chromosome: the stream of one chromosome of a simulated data set (the user's seed in its place
+// is the data set's own seed), so that a chromosome draws the same whatever batch simulates it.
+enum class RandomStream : std::uint64_t { Run = 1, Batch = 2, Chromosome = 3 };
 
 // The seed of stream `index` of the given kind for the user's seed. The result lies in
 // [161803398, 1161803397], where GlobalRandom gives a different table for every seed.

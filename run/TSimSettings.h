@@ -8,8 +8,10 @@
 #include <fstream>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
 #include "engine/THistoricalEvent.h"
 #include "engine/TMigrationMatrix.h"
@@ -187,9 +189,47 @@ public:
   [[nodiscard]] static int closeSimParamRecord();
 
   // ======================================================================================
-  // run/TSimSettings_dataDriver.cpp: driver for genetic data, output files of a data set and
-  // NEXUS tree files (members added by their issue)
+  // run/TSimSettings_dataDriver.cpp: driver for genetic data; run/TSimSettings_dataOutput.cpp:
+  // output files of a simulated data set
   // ======================================================================================
+
+  // The chromosomes of a data set in batches of consecutive chromosomes, as (first, end) pairs:
+  // numBatches batches of numLoci / numBatches chromosomes, the last taking the rest, when
+  // numBatches <= numLoci; else one chromosome per batch. Empty when either count is below 1.
+  static std::vector<std::pair<int, int>> splitChromosomeBatches(int numLoci, int numBatches);
+  // The engine's view of the chromosome structures; the letters of DNA positions without a site
+  // come from the run's generator (demeCollection.randomGenerator).
+  TDataSetLayout dataSetLayout() const;
+  // Project file of data set sim (from 0): outputName, "_", sim + 1, ".vlp".
+  std::string projectFileName(int sim) const;
+  // What a data run needs before its first data set: a data type with mutations, chromosomes,
+  // batches, seeded batch generators, no recombining chromosome (not in this build), and with
+  // genotypic data an even sample in every deme. 1, or 0 after a message.
+  [[nodiscard]] int checkDataRun(int genotypic) const;
+
+  // Simulates numSims data sets one after another (generateTreeAndMutationsMultiThreaded, then
+  // writeDataToOutputFiles); a data set's project file is listed in batchList (when open) once
+  // it is complete. counter grows by 1 per data set. The likelihood tables hold (numBoot + 1) x
+  // numSims entries, data set s replicate j at s (numBoot + 1) + j. 1; 0 after a message when the
+  // run cannot start or a data set fails: that data set leaves no project file, no listing and no
+  // temporary file, and the run stops there.
+  [[nodiscard]] int generateDataPerSimulation(int numSims, int& counter, int genotypic, int phased, int numBoot,
+                                              double* mafLhoods, double* dafLhoods, bool& obsFound, int dadi,
+                                              int jobs, std::ofstream& batchList);
+  // One data set's chromosomes (sim from 0): opens the project file (with OUTPUT_VELDRA) and
+  // writes its head, simulates the chromosomes in parallel batches and merges them into
+  // demeCollection in batch order, then writes the batches' trees (-T) in chromosome order.
+  // batchList is not used (the listing waits until the data set is complete). 1, or 0 after a
+  // message.
+  [[nodiscard]] int generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& projectFile, std::ofstream& batchList,
+                                                          int genotypic, int phased);
+  // The rest of the data set: ascertained sites, the project file's blocks (then closed), and the
+  // observed spectra of the data set and of numBoot bootstrap replicates with their likelihoods
+  // (DNA data with -s or SNP data; a data set held in temporary files is read back for them).
+  // counter: data sets done in the process before this one. 1, or 0 after a message.
+  [[nodiscard]] int writeDataToOutputFiles(int sim, std::ofstream& projectFile, int genotypic, int numBoot,
+                                           int numSims, double* mafLhoods, double* dafLhoods, bool& obsFound,
+                                           int dadi, int jobs, long counter);
 
   // ======================================================================================
   // run/TSimSettings_trees.cpp: NEXUS tree files (-T)

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "run/TSimSettings.h"
+
 namespace {
 
 int notAvailable(const char* what) {
@@ -11,9 +13,11 @@ int notAvailable(const char* what) {
 
 }  // namespace
 
-int callGenerateDataPerSimulation(TSimSettings&, int, int&, bool, bool, int, double*, double*, bool&, bool, bool,
-                                  std::ofstream&) {
-  return notAvailable("Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)");
+int callGenerateDataPerSimulation(TSimSettings& run, int n, int& totalSimulations, bool genotypic, bool phased,
+                                  int numBoot, double* mafLhoods, double* dafLhoods, bool& observedFound,
+                                  bool dadiOutput, bool oneFilePerJob, std::ofstream& batchList) {
+  return run.generateDataPerSimulation(n, totalSimulations, genotypic, phased, numBoot, mafLhoods, dafLhoods,
+                                       observedFound, dadiOutput, oneFilePerJob, batchList);
 }
 
 int callPerformBrenMinimization(TSimSettings&, int, int, int, int, int, TObsAFS*&, std::ofstream*&, double,

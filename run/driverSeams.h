@@ -1,9 +1,8 @@
 #pragma once
 
-// main's calls into the modes whose drivers are not yet part of the program. Each wrapper prints
+// main's calls into the drivers. A wrapper whose driver is not yet part of the program prints
 // "<what> is not available in this build" on std::cerr and returns 0, so choosing that mode ends
-// with exit status 1 instead of a silent success; it becomes a plain forwarding call once its
-// driver exists.
+// with exit status 1 instead of a silent success; the others forward the call.
 
 #include <fstream>
 #include <iosfwd>
@@ -11,7 +10,8 @@
 class TSimSettings;
 class TObsAFS;
 
-// n simulated data sets with their project files, trees and spectra. 1, or 0 after a message.
+// n simulated data sets with their project files, trees and spectra
+// (TSimSettings::generateDataPerSimulation). 1, or 0 after a message.
 [[nodiscard]] int callGenerateDataPerSimulation(TSimSettings& run, int n, int& totalSimulations, bool genotypic, bool phased,
                                   int numBoot, double* mafLhoods, double* dafLhoods, bool& observedFound,
                                   bool dadiOutput, bool oneFilePerJob, std::ofstream& batchList);

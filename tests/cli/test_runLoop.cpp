@@ -116,30 +116,32 @@ TEST(RunLoop, UnreadableParameterFileEndsTheProgram) {
   EXPECT_EQ(r.out.find("is building"), std::string::npos);
 }
 
-TEST(RunLoop, ModesNotYetAvailableEndWithStatusOne) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string what;
-  };
-  const std::vector<Case> cases = {
-      {{"-i", "one_deme_dna.par", "-n", "2"}, "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
-      {{"-i", "one_deme_dna.par", "-n", "2", "-T"}, "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
-      {{"-i", "one_deme_dna.par", "-n", "2", "-d", "-s", "0"},
-       "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
-      {{"-t", "two_demes_split.tpl", "-e", "two_demes_split.est", "-E", "2", "-n", "2"},
-       "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
-      {{"-t", "two_demes_split.tpl", "-f", "two_demes_split.def", "-n", "2"},
-       "Simulation of genetic data (MICROSAT, RFLP, DNA, SNP, STANDARD)"},
-  };
-  for (const auto& c : cases) {
+// Recombining chromosomes are not simulated by this build: a data run with one ends with status
+// 1 and the message before any data set, leaving no project file and no temporary directory.
+TEST(RunLoop, RecombiningChromosomesAreNotAvailableYet) {
+  const std::string par =
+      "// one deme\n1\n// size\n1000\n// sample\n6\n// growth\n0\n// matrices\n0\n// events\n0\n"
+      "// chromosomes: the second has its own structure\n2 1\n// structure 1\n1\n// block\nDNA 100 0 1e-6 0.33\n"
+      "// structure 2\n1\n// block\nDNA 100 1e-7 1e-6 0.33\n";
+  const std::vector<std::vector<std::string>> extras = {{}, {"-T"}, {"-d", "-s", "0", "-k", "1", "-c", "2"}};
+  for (const auto& extra : extras) {
     TempDir dir;
-    copyExamples(dir);
-    for (const char* name : {"model.tpl", "model.est", "model.def"}) dir.write(name, "x\n");
-    const auto r = runLorvane(dir.path(), c.args);
-    EXPECT_EQ(r.status, 1) << joined(c.args);
-    EXPECT_NE(r.err.find(c.what + " is not available in this build\n"), std::string::npos)
-        << joined(c.args) << "\n" << r.err;
-    EXPECT_EQ(r.out.find("Iteration"), std::string::npos) << joined(c.args);
+    dir.write("rec.par", par);
+    std::vector<std::string> args = {"-i", "rec.par", "-n", "2", "-q"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto r = runLorvane(dir.path(), args);
+    EXPECT_EQ(r.status, 1) << joined(args);
+    EXPECT_NE(r.err.find("Simulation of recombining chromosomes (recombination rate 9.9e-06 in chromosome structure 2) "
+                         "is not available in this build\n"),
+              std::string::npos)
+        << joined(args) << "\n" << r.err;
+    EXPECT_EQ(r.out.find("Iteration"), std::string::npos) << joined(args);
+    EXPECT_EQ(dir.read("rec/rec_1.vlb"), "");
+    for (const auto& entry : fs::directory_iterator(dir.path() / "rec")) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_NE(entry.path().extension(), ".vlp") << name;
+      EXPECT_EQ(name.rfind("garbage", 0), std::string::npos) << name;
+    }
   }
 }
 

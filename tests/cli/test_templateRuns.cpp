@@ -57,8 +57,6 @@ MadeFile readMadeFile(const std::string& text) {
   return m;
 }
 
-bool driverMissing(const RunResult& r) { return r.err.find("is not available in this build") != std::string::npos; }
-
 // The expected-spectra twin of the template example (FREQ block with OUTEXP) with its files.
 void copySfsExample(const TempDir& dir) {
   for (const char* name : {"two_demes_split_sfs.tpl", "two_demes_split_sfs.def", "two_demes_split_sfs_simple.def",
@@ -312,7 +310,7 @@ TEST(TemplateRuns, DrawnRunsFillTheLikelihoodTableAlikeForAnyThreadCount) {
 }
 
 // Data runs move each run's parameter file into the output directory and keep the drawn
-// values in the parameter table. They need the simulation driver for DNA data.
+// values in the parameter table.
 TEST(TemplateRuns, DataRunsKeepTheirParameterFilesAndTable) {
   std::string tables[2];
   const char* const threads[] = {"1", "4"};
@@ -321,7 +319,6 @@ TEST(TemplateRuns, DataRunsKeepTheirParameterFilesAndTable) {
     copyTemplateExample(dir);
     const RunResult r = runLorvane(dir.path(), {"-t", "two_demes_split.tpl", "-e", "two_demes_split.est", "-E", "5",
                                                 "-n", "2", "-r", "11", "-c", threads[k], "-q"});
-    if (driverMissing(r)) GTEST_SKIP() << "no simulation driver for DNA data yet";
     ASSERT_EQ(r.status, 0) << r.err;
     tables[k] = dir.read("two_demes_split.params");
     const std::vector<std::string> rows = lines(tables[k]);

@@ -1,0 +1,266 @@
+// Chromosomes of a simulated data set: the loop of one batch over its chromosomes (tree,
+// mutations, storage), the merge of the batches into the master collection, and the read-back of
+// a data set held in temporary files.
+
+#include <algorithm>
+#include <climits>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/TChromSimulation.h"
+#include "engine/TDataSetLayout.h"
+#include "engine/TDemeCollection.h"
+#include "engine/TSimSwitches.h"
+#include "engine/TSiteLineBuilder.h"
+#include "engine/errorMessage.h"
+#include "foundation/GlobalRandom.h"
+#include "foundation/randomStreams.h"
+
+namespace {
+
+// Messages come from parallel batches: one critical section keeps lines whole.
+void report(const std::string& text) {
+  writeErrorMessage([&](std::ostream& os) { os << text << std::endl; });
+}
+
+bool hasSNPBlock(const TChromStructure& s) {
+  for (int b = 0; b < s.numBlocks; ++b) {
+    if (s.block(b).dataType == SNP) return true;
+  }
+  return false;
+}
+
+// Under SNP ascertainment, the tree of a chromosome with SNP blocks must be ascertained: its
+// branches polymorphic in the panel (the first ascertainedSize copies of ascertainedDeme) are
+// scored, and the tree is kept with probability (ascertained length) / (whole length); otherwise
+// a new tree is drawn, at most run.maxAscertainmentTrees in all. The panel's most recent common
+// ancestor (tree.ascRoot) and the ascertained length are left for the SNP sprinkler. 1, or 0
+// after a message.
+int acceptAscertainedTree(TDemeCollection& coll, const TChromStructure& s, int c, const TChromSimulation& run) {
+  if (!TSimSwitches::SNPascertainment) return 1;
+  const int firstType = s.numBlocks > 0 ? s.block(0).dataType : -1;
+  if (!hasSNPBlock(s)) {
+    if (firstType != DNA) {
+      writeErrorMessage(
+          [](std::ostream& os) { os << "\nImpossible to simulate ascertainment on non-SNP or non-DNA data\n"; });
+    }
+    return 1;
+  }
+  GlobalRandom& g = *coll.randomGenerator;
+  for (long attempt = 1;; ++attempt) {
+    TNode* root = coll.tree.root;
+    coll.wholeTreeLength = 0.0;
+    root->computeWholeTreelength(&coll);
+    root->resetBranchAscertainmentScores();
+    TNode* top = coll.tree.flagSNPAscertainedBranchesNoShuffling(coll, TSimSwitches::ascertainedDeme,
+                                                                  TSimSwitches::ascertainedSize);
+    if (!top) return 0;  // reported
+    coll.ascertainedTreeLength = 0.0;
+    top->computeAscertainedTreelength(&coll);
+    // Draw: whether this tree is kept.
+    const double u = g.NormalizedFlatDistributionValue();
+    if (coll.wholeTreeLength > 0.0 && coll.ascertainedTreeLength / coll.wholeTreeLength > u) {
+      coll.tree.ascRoot = top;
+      return 1;
+    }
+    if (attempt >= run.maxAscertainmentTrees) {
+      report("No tree of chromosome " + std::to_string(c) + " met the SNP ascertainment condition (a branch "
+             "polymorphic in the " + std::to_string(TSimSwitches::ascertainedSize) + " gene copies of deme " +
+             std::to_string(TSimSwitches::ascertainedDeme) + ") in " + std::to_string(attempt) + " trees");
+      return 0;
+    }
+    coll.reset(*run.demeSizes, *run.growthRates);
+    if (!coll.buildTreeNoRecContinousTime()) return 0;
+  }
+}
+
+// A recombining chromosome: one tree per marker along the chromosome. This is where its first tree
+// (buildFirstTreeForRecCT(c)), the trees of the following markers with the mutations of every
+// marker (the recombining sprinklers), and with run.outputTree the texts of every tree where it
+// starts (bufferTreeTexts(position)) come in; the positions of its recombinations go to
+// recPositions and totRecombEvents. This build has none of them yet: the driver refuses such
+// chromosomes before a data set starts, and reaching here fails the chromosome.
+int simulateRecombiningChromosome(TDemeCollection&, const TChromStructure&, int c, const TChromSimulation&) {
+  report("Simulation of recombining chromosomes (chromosome " + std::to_string(c) +
+         ") is not available in this build");
+  return 0;
+}
+
+// One chromosome of a batch, from its tree to its stored states. 1, or 0 after a message.
+int simulateChromosome(TDemeCollection& coll, int c, const TChromSimulation& run) {
+  const TChromStructure* s = run.layout->structureOf(c);
+  if (!s) {
+    report("TDemeCollection::simulateIndependentChroms(): no chromosome structure for chromosome " +
+           std::to_string(c));
+    return 0;
+  }
+  coll.numMarkers = s->totNumMarkers;
+  coll.numBlocks = s->numBlocks;
+  coll.recombining = s->recombines();
+  // Every tree starts from the model: events of the last tree changed sizes, growth and matrices.
+  coll.reset(*run.demeSizes, *run.growthRates);
+  coll.tree.ascRoot = nullptr;
+  coll.mutationCounter = 0;
+  if (coll.recombining) {
+    if (!simulateRecombiningChromosome(coll, *s, c, run)) return 0;
+  } else {
+    if (!coll.buildTreeNoRecContinousTime() || !acceptAscertainedTree(coll, *s, c, run)) {
+      report("Unable to build coalescent tree for chromosome " + std::to_string(c));
+      return 0;
+    }
+    coll.startSiteColumns(&TDemeCollection::polSitesInfo[c], s->totNumMarkers);
+    if (!coll.sprinkleMutationsNoRec(*s, c)) return 0;  // reported
+    if (run.outputTree) coll.bufferTreeTexts(0);
+  }
+  const int polymorphic = TDemeCollection::polSitesInfo[c].count;
+  const int markers = static_cast<int>(std::min<long>(s->totNumMarkers, INT_MAX));
+  coll.chromSites[static_cast<std::size_t>(c)] = markers;
+  coll.chromPolymSites[static_cast<std::size_t>(c)] = polymorphic;
+  // Under infinite sites a position may hold several sites: the simulated sites count each.
+  coll.totSites += std::max(markers, polymorphic);
+  coll.totPolymSites += polymorphic;
+  if (!coll.storeChromosomeStates()) {
+    report("Unable to store the states of chromosome " + std::to_string(c));
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int TDemeCollection::simulateIndependentChroms(int, int first, int end, const TChromSimulation& run) {
+  failedChromosome = -1;
+  totSites = 0;
+  totPolymSites = 0;
+  totRecombEvents = 0;
+  recPositions.Flush();
+  presentDayLineages = count_initially_active_lineages();
+  if (first >= end) return 1;
+  if (!run.layout || !run.demeSizes || !run.growthRates || !polSitesInfo || first < 0) {
+    report("TDemeCollection::simulateIndependentChroms(): the data set is not set up (structures, demography or "
+           "site lists missing)");
+    failedChromosome = first;
+    return 0;
+  }
+  if (static_cast<int>(chromSites.size()) < end) chromSites.resize(static_cast<std::size_t>(end), 0);
+  if (static_cast<int>(chromPolymSites.size()) < end) chromPolymSites.resize(static_cast<std::size_t>(end), 0);
+  // Each chromosome draws from its own stream; the batch's generator is given back at the end.
+  GlobalRandom* const batchGenerator = randomGenerator;
+  GlobalRandom chromGenerator;
+  randomGenerator = &chromGenerator;
+  int done = 1;
+  for (int c = first; c < end; ++c) {
+    curChromosome = c;
+    chromGenerator.InitializeGenerator(deriveStreamSeed(run.dataSetSeed, RandomStream::Chromosome, c));
+    if (!simulateChromosome(*this, c, run)) {
+      failedChromosome = c;
+      done = 0;
+      break;
+    }
+  }
+  randomGenerator = batchGenerator;
+  return done;
+}
+
+int TDemeCollection::collectSimulatedDataInBatch(TDemeCollection& batch, int first, int end) {
+  const int count = end > first ? end - first : 0;
+  if (batch.numStoredChroms != count || (count > 0 && batch.firstStoredChrom != first)) {
+    report("TDemeCollection::collectSimulatedDataInBatch(): the batch of chromosomes " + std::to_string(first) +
+           " to " + std::to_string(end - 1) + " stored " + std::to_string(batch.numStoredChroms) +
+           " chromosomes from chromosome " + std::to_string(batch.firstStoredChrom));
+    return 0;
+  }
+  if (batch.totRecombEvents != batch.recPositions.count) {
+    report("TDemeCollection::collectSimulatedDataInBatch(): the batch counts " +
+           std::to_string(batch.totRecombEvents) + " recombinations but lists " +
+           std::to_string(batch.recPositions.count));
+    return 0;
+  }
+  if (static_cast<int>(chromSites.size()) < end) chromSites.resize(static_cast<std::size_t>(end), 0);
+  if (static_cast<int>(chromPolymSites.size()) < end) chromPolymSites.resize(static_cast<std::size_t>(end), 0);
+  if (static_cast<int>(batch.chromSites.size()) < end || static_cast<int>(batch.chromPolymSites.size()) < end) {
+    report("TDemeCollection::collectSimulatedDataInBatch(): the batch has no site counts for its chromosomes");
+    return 0;
+  }
+  for (int i = 0; i < batch.recPositions.count; ++i) {
+    if (!recPositions.Add(batch.recPositions[i])) {
+      report("TDemeCollection::collectSimulatedDataInBatch(): memory error !");
+      return 0;
+    }
+  }
+  totRecombEvents += batch.totRecombEvents;
+  totSites += batch.totSites;
+  totPolymSites += batch.totPolymSites;
+  totPolymSitesCopy = totPolymSites;
+  for (int c = first; c < end; ++c) {
+    chromSites[static_cast<std::size_t>(c)] = batch.chromSites[static_cast<std::size_t>(c)];
+    chromPolymSites[static_cast<std::size_t>(c)] = batch.chromPolymSites[static_cast<std::size_t>(c)];
+  }
+  if (batch.recombining) recombining = true;
+  return appendStoredDataOf(batch);
+}
+
+int TDemeCollection::loadStoredChromsFromTempFiles() {
+  if (!tempFilesFlag) return 1;
+  const int numChroms = numStoredChroms;
+  const int first = firstStoredChrom;
+  if (numChroms > 0 && (!polSitesInfo || first < 0)) {
+    report("TDemeCollection::loadStoredChromsFromTempFiles(): no site lists for the stored chromosomes");
+    return 0;
+  }
+  // loaded[d][i]: the locus of deme d at stored chromosome i, filled gene copy by gene copy.
+  std::vector<std::vector<std::unique_ptr<TLocusAsShortIntArray>>> loaded(static_cast<std::size_t>(numDemes));
+  try {
+    for (int d = 0; d < numDemes; ++d) {
+      const int n = demes[d].sampleSize;
+      if (n == 0) continue;
+      for (int i = 0; i < numChroms; ++i) {
+        loaded[static_cast<std::size_t>(d)].push_back(
+            std::make_unique<TLocusAsShortIntArray>(n, polSitesInfo[first + i].count));
+      }
+      for (int g = 0; g < n; ++g) {
+        TTempFileStates states(tempFileName(d + 1, g + 1));
+        if (!states.isOpen()) {
+          report("Unable to read the temporary file " + states.path());
+          return 0;
+        }
+        for (int i = 0; i < numChroms; ++i) {
+          const int c = first + i;
+          const MY_TArrayAsVector<TPolymSiteInfo>& sites = polSitesInfo[c];
+          short* row = loaded[static_cast<std::size_t>(d)][static_cast<std::size_t>(i)]->rows[g];
+          for (int k = 0; k < sites.count; ++k) {
+            if (!states.state(c, k, sites[k], row[k])) return 0;  // reported
+          }
+        }
+        if (!states.atEnd()) {
+          report("The temporary file " + states.path() + " holds more states than the data set has sites");
+          return 0;
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    report("TDemeCollection::loadStoredChromsFromTempFiles(): not enough memory for the states of the data set");
+    return 0;
+  }
+  // Every file was read: the loci take the data set, the files go.
+  flushLoci();
+  for (int d = 0; d < numDemes; ++d) {
+    MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = demes[d].loci;
+    if (loci.limit < numChroms && !loci.Reallocate(numChroms)) {
+      report("TDemeCollection::loadStoredChromsFromTempFiles(): memory error !");
+      return 0;
+    }
+    for (std::unique_ptr<TLocusAsShortIntArray>& locus : loaded[static_cast<std::size_t>(d)]) {
+      loci.Add(locus.release());  // room reserved above
+    }
+  }
+  const int removed = removeTempFiles();
+  numStoredChroms = numChroms;
+  firstStoredChrom = first;
+  chromColumnsWritten = 0;
+  writeCounter = 0;
+  return removed;
+}

@@ -1,0 +1,247 @@
+// Driver for genetic data (every data type but FREQ): data sets one after another; within one,
+// the chromosomes in parallel batches, each on a working copy of the run's deme collection,
+// merged into the run's collection in batch order; then the output files of the data set
+// (TSimSettings_dataOutput.cpp).
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <omp.h>
+#include <string>
+#include <vector>
+
+#include "engine/TChromSimulation.h"
+#include "engine/TDemeCollection.h"
+#include "engine/veldraFile.h"
+#include "foundation/GlobalRandom.h"
+#include "lorvane_version.h"
+#include "run/TSimSettings.h"
+#include "run/globals.h"
+
+namespace {
+
+// One batch of a data set: its chromosomes and its working copy of the run's collection.
+struct Batch {
+  int first = 0;
+  int end = 0;
+  std::unique_ptr<TDemeCollection> coll;  // removes its temporary files when destroyed
+  int status = 0;
+};
+
+// Batch b: a working copy of master (id b + 1, generator b) that simulates its chromosomes.
+// 1, or 0 after a message.
+int runBatch(const TDemeCollection& master, Batch& batch, int b, int sim, const TChromSimulation& plan,
+             const MY_TArrayAsVector<int>& sampleSizes, int markers) {
+  try {
+    batch.coll = std::make_unique<TDemeCollection>();
+    TDemeCollection& c = *batch.coll;
+    c.copyEssentialStuffForSimulGeneticDataInThreads(master);
+    c.collectionID = b + 1;
+    // The batch's own generator; each chromosome then draws from its own stream.
+    c.randomGenerator = &ranGenArray[b];
+    if (!c.ReserveLoci(batch.end - batch.first) || !c.create_lineagesNoRec(sampleSizes, markers)) return 0;
+    return c.simulateIndependentChroms(sim, batch.first, batch.end, plan);
+  } catch (const std::bad_alloc&) {
+#pragma omp critical
+    std::cerr << "Not enough memory for the batch of chromosomes " << batch.first << " to " << batch.end - 1
+              << std::endl;
+    return 0;
+  }
+}
+
+// Progress is printed after every step-th data set.
+int progressStep(int numSims) {
+  if (numSims <= 10) return 1;
+  if (numSims <= 100) return 10;
+  if (numSims <= 1000) return 100;
+  if (numSims <= 10000) return 1000;
+  return 10000;
+}
+
+}  // namespace
+
+std::vector<std::pair<int, int>> TSimSettings::splitChromosomeBatches(int numLoci, int numBatches) {
+  std::vector<std::pair<int, int>> bounds;
+  if (numLoci < 1 || numBatches < 1) return bounds;
+  const int b = numBatches <= numLoci ? numBatches : numLoci;
+  const int each = numLoci / b;
+  for (int k = 0; k < b; ++k) bounds.emplace_back(k * each, k == b - 1 ? numLoci : (k + 1) * each);
+  return bounds;
+}
+
+TDataSetLayout TSimSettings::dataSetLayout() const {
+  TDataSetLayout layout;
+  for (int s = 0; s < numChromStructures; ++s) layout.structures.push_back(chromStructure(s));
+  layout.generator = demeCollection.randomGenerator;
+  return layout;
+}
+
+std::string TSimSettings::projectFileName(int sim) const {
+  return std::string(outputName.c_str()) + "_" + std::to_string(sim + 1) + ".vlp";
+}
+
+int TSimSettings::checkDataRun(int genotypic) const {
+  if (curDataType == FREQ) {
+    std::cerr << "TSimSettings::generateTreeAndMutationsMultiThreaded should not be accessible for FREQ data type"
+              << std::endl;
+    return 0;
+  }
+  if (numLoci < 1 || numChromStructures < 1) {
+    std::cerr << "No chromosome to simulate: the parameter file must give at least one independent chromosome. "
+              << "Exiting program." << std::endl;
+    return 0;
+  }
+  if (numBatches < 1 || !ranGenArray) {
+    std::cerr << "No batch to simulate the chromosomes (" << numBatches << " batches"
+              << (ranGenArray ? "" : ", generators not seeded") << "). Exiting program." << std::endl;
+    return 0;
+  }
+  for (int s = 0; s < numChromStructures; ++s) {
+    if (totRecRate[s] != 0.0) {
+      std::cerr << "Simulation of recombining chromosomes (recombination rate " << totRecRate[s]
+                << " in chromosome structure " << s + 1 << ") is not available in this build" << std::endl;
+      return 0;
+    }
+  }
+  // Individuals are pairs of consecutive gene copies: a sampled deme needs an even sample.
+  for (int d = 0; genotypic && d < sampleSizes.count; ++d) {
+    if (sampleSizes[d] % 2 != 0) {
+      std::cerr << "Genotypic data (-g) need an even number of sampled gene copies in every deme: deme " << d
+                << " has " << sampleSizes[d] << ". Exiting program." << std::endl;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& projectFile, std::ofstream&,
+                                                        int genotypic, int phased) {
+  if (curDataType == FREQ) {
+    std::cerr << "TSimSettings::generateTreeAndMutationsMultiThreaded should not be accessible for FREQ data type"
+              << std::endl;
+    return 0;
+  }
+  TDemeCollection& master = demeCollection;
+  const TDataSetLayout layout = dataSetLayout();
+  if (OUTPUT_VELDRA) {
+    const std::string name = projectFileName(sim);
+    projectFile.open(name, std::ios::out | std::ios::trunc);
+    int numSamples = 0;
+    for (int d = 0; d < master.numDemes; ++d) numSamples += master.demes[d].sampleSize != 0;
+    if (projectFile) {
+      projectFile << "#Veldra input file written by the simulation program lorvane" << LORVANE_VERSION_MAJOR << "\n\n";
+      write_Veldra_header(numSamples, layout.projectFileDataType(), projectFile, genotypic, phased);
+    }
+    if (!projectFile) {
+      std::cerr << "Unable to write the project file \"" << name << "\"" << std::endl;
+      return 0;
+    }
+  }
+
+  // The data set starts empty.
+  if (!master.clearStoredData()) return 0;
+  master.totSites = 0;
+  master.totPolymSites = 0;
+  master.totPolymSitesCopy = 0;
+  master.totRecombEvents = 0;
+  master.recPositions.Flush();
+  master.ascertainedSites.Flush();
+  master.numIndependentChroms = numLoci;
+  if (static_cast<int>(master.chromSites.size()) < numLoci) master.chromSites.resize(numLoci, 0);
+  if (static_cast<int>(master.chromPolymSites.size()) < numLoci) master.chromPolymSites.resize(numLoci, 0);
+
+  TChromSimulation plan;
+  plan.layout = &layout;
+  plan.demeSizes = &demeSizes;
+  plan.growthRates = &growthRates;
+  plan.outputTree = outputTree;
+  // Draw: the seed of the data set's chromosome streams, from the run's generator.
+  plan.dataSetSeed = static_cast<long>(master.randomGenerator->NormalizedFlatDistributionValue() * 1e9);
+
+  const std::vector<std::pair<int, int>> bounds = splitChromosomeBatches(numLoci, numBatches);
+  const int numBatchesUsed = static_cast<int>(bounds.size());
+  std::vector<Batch> batches(bounds.size());
+  for (int b = 0; b < numBatchesUsed; ++b) {
+    batches[b].first = bounds[b].first;
+    batches[b].end = bounds[b].second;
+  }
+  const int markers = static_cast<int>(totNumMarkers[0]);
+  const int threads = numThreads > 0 ? numThreads : omp_get_max_threads();
+#pragma omp parallel for schedule(static) if (threads > 1 && numBatchesUsed > 1) num_threads(threads)
+  for (int b = 0; b < numBatchesUsed; ++b) {
+    batches[b].status = runBatch(master, batches[b], b, sim, plan, sampleSizes, markers);
+  }
+
+  // On this thread, in batch order: merge, then the batch's trees.
+  int done = 1;
+  for (int b = 0; b < numBatchesUsed && done; ++b) {
+    Batch& batch = batches[b];
+    done = batch.status && batch.coll && master.collectSimulatedDataInBatch(*batch.coll, batch.first, batch.end);
+    if (done && outputTree) done = writePAUPTrees(*batch.coll);
+  }
+  if (!done) {
+    std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
+    return 0;
+  }
+  master.numSimulatedSites = master.totSites;
+  return 1;
+}
+
+int TSimSettings::generateDataPerSimulation(int numSims, int& counter, int genotypic, int phased, int numBoot,
+                                            double* mafLhoods, double* dafLhoods, bool& obsFound, int dadi,
+                                            int jobs, std::ofstream& batchList) {
+  if (!checkDataRun(genotypic)) return 0;
+  // One site list per chromosome, made afresh for the run.
+  delete[] TDemeCollection::polSitesInfo;
+  TDemeCollection::polSitesInfo = new (std::nothrow) MY_TArrayAsVector<TPolymSiteInfo>[numLoci];
+  if (!TDemeCollection::polSitesInfo) {
+    std::cerr << "Not enough memory for the site lists of " << numLoci << " chromosomes" << std::endl;
+    return 0;
+  }
+  const int step = progressStep(numSims);
+  for (int sim = 0; sim < numSims; ++sim) {
+    ++simulationCounter;
+    demeCollection.totPolymSites = 0;
+    const std::string name = projectFileName(sim);
+    std::ofstream projectFile;
+    int done = generateTreeAndMutationsMultiThreaded(sim, projectFile, batchList, genotypic, phased);
+    if (done && consoleOutput && (sim + 1) % step == 0) {
+      std::cout << "\tGenealogy # " << sim + 1 << "/" << numSims << "\n";
+    }
+    if (done) {
+      done = writeDataToOutputFiles(sim, projectFile, genotypic, numBoot, numSims, mafLhoods, dafLhoods, obsFound,
+                                    dadi, jobs, counter);
+    }
+    // The data set's stored chromosomes and site lists go, whatever happened.
+    if (!demeCollection.clearStoredData()) done = 0;
+    for (int c = 0; c < numLoci; ++c) TDemeCollection::polSitesInfo[c].Flush();
+    if (done && OUTPUT_VELDRA && batchList.is_open()) {
+      batchList << name << "\n";
+      batchList.flush();
+      if (!batchList) {
+        std::cerr << "Unable to write the batch list \"" << batchListFileName << "\"" << std::endl;
+        done = 0;
+      }
+    }
+    if (!done) {
+      if (projectFile.is_open()) projectFile.close();
+      std::error_code ec;
+      if (OUTPUT_VELDRA && std::filesystem::exists(std::filesystem::symlink_status(name, ec))) {
+        if (std::remove(name.c_str()) == 0) {
+          std::cerr << "Data set " << sim + 1 << " failed: its project file \"" << name << "\" was removed"
+                    << std::endl;
+        } else {
+          std::cerr << "Data set " << sim + 1 << " failed: unable to remove its project file \"" << name << "\""
+                    << std::endl;
+        }
+      }
+      std::cerr << "Exiting program." << std::endl;
+      return 0;
+    }
+    ++counter;
+  }
+  return 1;
+}

@@ -1,0 +1,266 @@
+// Output files of a simulated data set: the blocks of its project file after the head, and its
+// observed site frequency spectra, for the data set and its bootstrap replicates, with their
+// likelihoods under the data set's own spectrum.
+
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "engine/TDemeCollection.h"
+#include "foundation/fileSystem.h"
+#include "run/TSimSettings.h"
+#include "run/globals.h"
+#include "stats/AFS.h"
+#include "stats/multiSFS.h"
+
+namespace {
+
+const char* typeName(int type) {
+  switch (type) {
+    case MICROSAT: return "MICROSAT";
+    case RFLP: return "RFLP";
+    case DNA: return "DNA";
+    case SNP: return "SNP";
+    case STANDARD: return "STANDARD";
+    default: return "FREQ";
+  }
+}
+
+// Spectra are made from DNA data written as SNPs (-s) or from SNP data, not from mixed types.
+// False, saying why when spectra were asked for, when the data set has none.
+bool spectraPossible(DataType type) {
+  if (!TSimSettings::compMAF && !TSimSettings::compDAF) return false;
+  if (type == SNP || (type == DNA && OUTPUT_DNA_AS_SNP)) return true;
+  if (type == DNA) {
+    std::cerr << "Unable to compute SFS without -s option" << std::endl;
+  } else {
+    std::cerr << "Unable to compute SFS of " << typeName(type) << " data: spectra need DNA data (with -s) or SNP "
+              << "data in every block" << std::endl;
+  }
+  return false;
+}
+
+// With -j every replicate writes its spectra in a directory of its own, made the current one
+// meanwhile. The directory saved at entry is the current one again after leave(), and after the
+// destructor on every other path.
+class ReplicateDirectory {
+ public:
+  ReplicateDirectory() = default;
+  ReplicateDirectory(const ReplicateDirectory&) = delete;
+  ReplicateDirectory& operator=(const ReplicateDirectory&) = delete;
+  ~ReplicateDirectory() { (void)leave(); }
+
+  // 1, or 0 after a message.
+  int enter(const std::string& dir) {
+    std::error_code ec;
+    saved_ = std::filesystem::current_path(ec);
+    if (ec) {
+      std::cerr << "Unable to read the current directory: " << ec.message() << std::endl;
+      return 0;
+    }
+    if (!makeDir(dir.c_str())) {
+      std::cerr << "Unable to create the directory \"" << dir << "\" for the spectra of a replicate" << std::endl;
+      return 0;
+    }
+    std::filesystem::current_path(dir, ec);
+    if (ec) {
+      std::cerr << "Unable to enter the directory \"" << dir << "\": " << ec.message() << std::endl;
+      return 0;
+    }
+    entered_ = true;
+    return 1;
+  }
+  // 1, or 0 after a message.
+  int leave() {
+    if (!entered_) return 1;
+    entered_ = false;
+    std::error_code ec;
+    std::filesystem::current_path(saved_, ec);
+    if (ec) {
+      std::cerr << "Unable to return to the directory \"" << saved_.string() << "\": " << ec.message() << std::endl;
+      return 0;
+    }
+    return 1;
+  }
+
+ private:
+  std::filesystem::path saved_;
+  bool entered_ = false;
+};
+
+// Where and how the files of one replicate are written.
+struct SpectrumFiles {
+  const char* dir;
+  const char* name;
+  int header;
+  int numObs;
+  int oneObs;
+  bool append;
+  bool dadi;
+};
+
+// The files of one kind (minor or derived allele) of the collection's observed spectra, with the
+// site-count file when siteCounts. 1, or 0 after a message.
+int writeSpectrumFiles(TDemeCollection& c, bool isMAF, const SpectrumFiles& f, bool siteCounts) {
+  const std::string sfx = AFS::ascertainmentSuffix(TSimSettings::SNPascertainment, TSimSettings::ascertainedSize);
+  const int multi = c.numMultiAllelicSites;
+  if (TSimSettings::isMultiSFS) {
+    const multiSFS* s = isMAF ? c.obsMSFS.get() : c.obsDSFS.get();
+    return !s || (s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, false, sfx) &&
+                  (!f.dadi ||
+                   s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, true, sfx)));
+  }
+  if (TSimSettings::computePooledSFS) {
+    AFS* s = isMAF ? c.obsPooledMAF.get() : c.obsPooledDAF.get();
+    const std::string pooled = std::string(f.name) + "_pooled";
+    return !s ||
+           s->printAllPopAFS(f.dir, pooled.c_str(), f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx);
+  }
+  AFS* s = isMAF ? c.obsMAF.get() : c.obsDAF.get();
+  if (!s) return 1;
+  if (siteCounts && !c.printNumMonoAndPolymSites(f.dir, f.name, f.header, f.numObs, f.oneObs, f.append)) return 0;
+  if (!s->printAllPopAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx) ||
+      !s->printAllPairwiseAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx)) {
+    return 0;
+  }
+  return !f.dadi || (s->printAllPopAFS4dadi(f.dir, f.name, f.header, true, f.numObs, false, f.append, sfx) &&
+                     s->printAllPairwiseAFS4dadi(f.dir, f.name, f.header, true, f.numObs, false, f.append, sfx));
+}
+
+// The data set's own spectra as relative frequencies: the references its replicates are scored
+// under.
+struct References {
+  std::unique_ptr<AFS> maf;
+  std::unique_ptr<AFS> daf;
+  std::unique_ptr<multiSFS> msfs;
+  std::unique_ptr<multiSFS> dsfs;
+
+  explicit References(const TDemeCollection& c) {
+    if (TSimSettings::isMultiSFS) {
+      if (c.obsMSFS) msfs = std::make_unique<multiSFS>(*c.obsMSFS);
+      if (c.obsDSFS) dsfs = std::make_unique<multiSFS>(*c.obsDSFS);
+    } else {
+      const AFS* m = TSimSettings::computePooledSFS ? c.obsPooledMAF.get() : c.obsMAF.get();
+      const AFS* d = TSimSettings::computePooledSFS ? c.obsPooledDAF.get() : c.obsDAF.get();
+      if (m && TSimSettings::compMAF) maf = std::make_unique<AFS>(*m);
+      if (d && TSimSettings::compDAF) daf = std::make_unique<AFS>(*d);
+    }
+    for (AFS* a : {maf.get(), daf.get()}) {
+      if (a) a->setExpJointAFStoObs();
+    }
+    for (multiSFS* s : {msfs.get(), dsfs.get()}) {
+      if (s) s->setExpJointAFStoObs();
+    }
+  }
+  bool any() const { return maf || daf || msfs || dsfs; }
+};
+
+void printLhood(const char* label, double value, const char* end) {
+  std::cout << label << std::fixed << std::setprecision(5) << value << end;
+  std::cout.unsetf(std::ios::floatfield);
+}
+
+}  // namespace
+
+int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, int genotypic, int numBoot, int numSims,
+                                         double* mafLhoods, double* dafLhoods, bool& obsFound, int dadi, int jobs,
+                                         long counter) {
+  TDemeCollection& c = demeCollection;
+  const TDataSetLayout layout = dataSetLayout();
+  const DataType type = layout.projectFileDataType();
+  const bool spectra = spectraPossible(type);
+  // Spectra and ascertainment read the states from the loci.
+  if ((spectra || SNPascertainment) && !c.loadStoredChromsFromTempFiles()) return 0;
+  if (SNPascertainment && ascertainedDeme >= 0 && ascertainedDeme < c.numDemes) {
+    c.demes[ascertainedDeme].flagSitesMeetingAscertainmentCondition(c);
+  }
+
+  if (OUTPUT_VELDRA) {
+    std::ostream& os = projectFile;
+    os << "\n";
+    const int written =
+        (printAllSites || c.writePolSiteInfo(os, numLoci)) &&
+        (c.tempFilesFlag ? c.writeLociToVeldraFileFromTempFiles(os, genotypic, layout)
+                         : c.writeDataToVeldraFile(os, genotypic, layout)) &&
+        c.write_group_section_to_Veldra_file(os);
+    projectFile.close();
+    if (!written || !projectFile) {
+      std::cerr << "Unable to write the project file \"" << projectFileName(sim) << "\"" << std::endl;
+      return 0;
+    }
+  }
+  if (!spectra) return 1;
+
+  c.createPolymPosVector();
+  const std::string dir = baseName.c_str();
+  const std::string name = baseName.c_str();
+  std::unique_ptr<References> refs;
+  for (int b = 0; b <= numBoot; ++b) {
+    if (b > 0) c.updateBootPolymPosVector();
+    SpectrumFiles files{dir.c_str(), name.c_str(), sim == 0 && b == 0 ? 1 : 0, numSims * (numBoot + 1), jobs,
+                        !(b == 0 && counter == 0), dadi != 0};
+    ReplicateDirectory jobDir;
+    if (jobs) {
+      // Replicates are numbered over the process, so a later run never writes into an earlier one's.
+      const long k = (static_cast<long>(numBoot) + 1) * counter + b + 1;
+      if (!jobDir.enter(workingDirectory + baseName.c_str() + "_" + std::to_string(k))) return 0;
+      files.dir = ".";
+    }
+    if (c.tempFilesFlag) {
+      std::cerr << "Unable to compute SFS for such a large number (" << c.totPolymSites << ") of polymorphic sites.\n"
+                << "Try to increase the no. of sites to keep in memory (-k option = " << numPolSitesToKeepInMemory
+                << ", now) to match this number.\n"
+                << "Skipping writing of SFS files." << std::endl;
+      return 0;
+    }
+    if (!c.computeObsMAFSandDAFS(b)) {
+      std::cerr << "Unable to compute the site frequency spectra of data set " << sim + 1
+                << (b ? ", bootstrap " + std::to_string(b) : std::string()) << std::endl;
+      return 0;
+    }
+    if ((compMAF && !writeSpectrumFiles(c, true, files, true)) ||
+        (compDAF && !writeSpectrumFiles(c, false, files, !compMAF)) || !jobDir.leave()) {
+      return 0;
+    }
+    if (b == 0) refs = std::make_unique<References>(c);
+    if (consoleOutput) {
+      if (b == 0 && refs->any()) std::cout << "\nObs " << sim + 1;
+      if (b > 0) std::cout << "\tBootstrap " << b << "\n";
+    }
+
+    const long index = (static_cast<long>(numBoot) + 1) * sim + b;
+    const bool show = consoleOutput && b == 0;
+    if (isMultiSFS) {
+      if (refs->dsfs && c.obsDSFS) {
+        const double value = refs->dsfs->computeLhood(*c.obsDSFS);
+        if (dafLhoods) dafLhoods[index] = value;
+        if (show) printLhood("\tObs DSFS Lhood = ", value, "\n");
+      }
+      if (refs->msfs && c.obsMSFS) {
+        const double value = refs->msfs->computeLhood(*c.obsMSFS);
+        if (mafLhoods) mafLhoods[index] = value;
+        if (show) printLhood("\tObs MSFS Lhood = ", value, "\n");
+      }
+    } else {
+      AFS* m = computePooledSFS ? c.obsPooledMAF.get() : c.obsMAF.get();
+      AFS* d = computePooledSFS ? c.obsPooledDAF.get() : c.obsDAF.get();
+      if (refs->maf && m) {
+        const double value = refs->maf->computeTotLogLHood(*m);
+        if (mafLhoods) mafLhoods[index] = value;
+        if (show) printLhood("\tObs MAF Lhood = ", value, "\n");
+      }
+      if (refs->daf && d) {
+        const double value = refs->daf->computeTotLogLHood(*d);
+        if (dafLhoods) dafLhoods[index] = value;
+        if (show) printLhood("\tObs DAF Lhood = ", value, "\t\n");
+      }
+    }
+  }
+  if (consoleOutput) std::cout << "\n";
+  obsFound = true;
+  return 1;
+}
