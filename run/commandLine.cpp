@@ -667,7 +667,15 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
   if (flagOf(opt, 'P')) s.computePooledSFS = true;
   o.dadiOutput = flagOf(opt, 'D');
   o.oneFilePerJob = flagOf(opt, 'j');
-  if (const char* k = valueOf(opt, 'k')) s.numPolSitesToKeepInMemory = clampToInt(std::floor(leadingDouble(k)));
+  if (const char* k = valueOf(opt, 'k')) {
+    s.numPolSitesToKeepInMemory = clampToInt(std::floor(leadingDouble(k)));
+    // 0 keeps every site in memory; a negative count has no meaning.
+    if (s.numPolSitesToKeepInMemory < 0) {
+      std::cerr << "Invalid number of sites to keep in memory after -k option (" << clipForMessage(k)
+                << "). Aborting program" << std::endl;
+      return S::Failure;
+    }
+  }
   if (flagOf(opt, 'I')) s.useInfiniteSiteModel = 1;
   if (flagOf(opt, 'u') && !s.computePooledSFS) s.isMultiSFS = true;
   if (flagOf(opt, 'd')) s.compDAF = true;

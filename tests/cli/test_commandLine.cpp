@@ -97,6 +97,8 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
        "Invalid number of bootstraps after -b option (-1). Aborting program\n", false},
       {{"-i", "model.par", "-n", "10", "-b", "two"},
        "Invalid number of bootstraps after -b option (two). Aborting program\n", false},
+      {{"-i", "model.par", "-n", "10", "-k", "-5"},
+       "Invalid number of sites to keep in memory after -k option (-5). Aborting program\n", false},
       {{"-i", "model.par", "-n", "2000000000", "-b", "1"},
        "Too many simulations and bootstraps: (1 + 1) x 2000000000 exceeds 2147483647. Aborting program\n", false},
       {{"-i", "model.par", "-n", "10", "-r", "abc"}, "Invalid seed after -r option (abc" + badR, false},
