@@ -134,6 +134,7 @@ void TNode::computeAscertainedTreelength(TDemeCollection* coll) {
 }
 
 void TNode::resetBranchAscertainmentScores() {
+  ascScore = 0;  // the root too: its record may hold the score of an earlier tree
   if (desc1) {
     desc1->ascScore = 0;
     desc1->resetBranchAscertainmentScores();

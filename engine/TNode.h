@@ -72,7 +72,7 @@ public:
   // Adds the length of every branch below the node whose ascScore is not 0 to
   // coll->ascertainedTreeLength.
   void computeAscertainedTreelength(TDemeCollection* coll);
-  // ascScore = 0 on every node below (not on this one).
+  // ascScore = 0 on this node and every node below.
   void resetBranchAscertainmentScores();
   // Walks the ascertained branches below the node, accumulating their lengths in acc, and sets
   // found to the first branch at which acc reaches target (null when none does). Draws one

@@ -339,6 +339,18 @@ TEST(TTree, PanelMrcaAndAscertainedLengthByPanelSize) {
   }
 }
 
+// The node records are reused tree after tree: a score the root slot kept from an earlier tree
+// (where it was an inner node of a panel walk) must not make the root the panel's ancestor before
+// the panel's tips are counted.
+TEST(TTree, ScoresLeftByAnEarlierTreeAreCleared) {
+  FourTipTree t;
+  SampledDemes demes(t);
+  for (int i = 0; i < t.tree.numNodes(); ++i) t.tree.node(i).ascScore = 7;
+  t.tree.root->resetBranchAscertainmentScores();
+  for (int i = 0; i < t.tree.numNodes(); ++i) EXPECT_EQ(t.tree.node(i).ascScore, 0) << i;
+  EXPECT_EQ(t.tree.flagSNPAscertainedBranchesNoShuffling(demes.coll, 0, 2), &t.tree.node(4));
+}
+
 TEST(TTree, LengthProportionalChoiceOfAnAscertainedBranch) {
   FourTipTree t;
   // Ascertained branches below the root: 5-6 (300), 3-6 (600), 2-5 (300); 4-5 is not.
