@@ -181,7 +181,8 @@ int TDemeCollection::collectSimulatedDataInBatch(TDemeCollection& batch, int fir
   }
   if (static_cast<int>(chromSites.size()) < end) chromSites.resize(static_cast<std::size_t>(end), 0);
   if (static_cast<int>(chromPolymSites.size()) < end) chromPolymSites.resize(static_cast<std::size_t>(end), 0);
-  if (static_cast<int>(batch.chromSites.size()) < end || static_cast<int>(batch.chromPolymSites.size()) < end) {
+  if (count > 0 &&
+      (static_cast<int>(batch.chromSites.size()) < end || static_cast<int>(batch.chromPolymSites.size()) < end)) {
     report("TDemeCollection::collectSimulatedDataInBatch(): the batch has no site counts for its chromosomes");
     return 0;
   }

@@ -1,0 +1,278 @@
+// The chromosomes of a simulated data set in batches: each batch on a working copy of the master
+// collection, merged into the master in batch order.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/TChromSimulation.h"
+#include "engine/TDataSetLayout.h"
+#include "engine/TDemeCollection.h"
+#include "engine/TSimSwitches.h"
+#include "tests/engine/handDataSet.h"
+
+namespace {
+
+using Bounds = std::vector<std::pair<int, int>>;
+
+// Restores the switches the chromosome loop reads besides the writers'.
+struct LoopSwitches {
+  bool console = consoleOutput;
+  bool infinite = TSimSwitches::useInfiniteSiteModel;
+  ~LoopSwitches() {
+    consoleOutput = console;
+    TSimSwitches::useInfiniteSiteModel = infinite;
+  }
+};
+
+// Chromosomes simulated by the coalescent and the mutation models on a hand-set model: a master
+// collection (data.coll) with its site lists, and the plan every batch reads.
+struct ChromosomeRun {
+  LoopSwitches keepLoop;
+  HandDataSet data;
+  GlobalRandom letters;  // the layout's generator: not drawn by the chromosome loop
+  TDataSetLayout layout;
+  TChromSimulation plan;
+
+  ChromosomeRun(std::initializer_list<int> samples, int numChroms, std::vector<HandStructure> structures)
+      : data(samples, std::vector<std::vector<HandSite>>(static_cast<std::size_t>(numChroms)), std::move(structures)) {
+    consoleOutput = false;
+    // Demes exchange migrants (rates in CT units), so that every genealogy has a root.
+    TMigrationMatrix& m = data.matrices[0];
+    for (int i = 0; i < m.size; ++i) {
+      for (int j = 0; j < m.size; ++j) m.rows[i][j] = i == j ? 0.0 : 1e-3 * TDemeCollection::CTTimeUnit;
+    }
+    EXPECT_EQ(data.setUp(), 1);
+    layout = data.layout(letters);
+    plan.layout = &layout;
+    plan.demeSizes = &data.sizes;
+    plan.growthRates = &data.growth;
+    plan.dataSetSeed = 12345;
+  }
+
+  // A working copy of the master for batch b, as the driver makes it.
+  std::unique_ptr<TDemeCollection> batch(int b, int first, int end) {
+    auto c = std::make_unique<TDemeCollection>();
+    c->copyEssentialStuffForSimulGeneticDataInThreads(data.coll);
+    c->collectionID = b + 1;
+    EXPECT_EQ(c->ReserveLoci(end - first), 1);
+    EXPECT_EQ(c->create_lineagesNoRec(data.EngineModel::samples, 100), 1);
+    return c;
+  }
+
+  // The data set simulated by the given batches (in order) under the memory cap, merged into the
+  // master. 1 when every batch and every merge succeeded.
+  int simulate(const Bounds& bounds, int cap) {
+    TSimSwitches::numPolSitesToKeepInMemory = cap;
+    TDemeCollection& master = data.coll;
+    EXPECT_EQ(master.clearStoredData(), 1);
+    master.totSites = master.totPolymSites = master.totRecombEvents = 0;
+    std::vector<std::unique_ptr<TDemeCollection>> batches;
+    for (std::size_t b = 0; b < bounds.size(); ++b) {
+      batches.push_back(batch(static_cast<int>(b), bounds[b].first, bounds[b].second));
+      if (!batches.back()->simulateIndependentChroms(0, bounds[b].first, bounds[b].second, plan)) return 0;
+    }
+    for (std::size_t b = 0; b < bounds.size(); ++b) {
+      if (!master.collectSimulatedDataInBatch(*batches[b], bounds[b].first, bounds[b].second)) return 0;
+    }
+    return 1;
+  }
+};
+
+// DNA, microsatellites, SNPs and standard data on one chromosome.
+HandStructure mixedTypes() {
+  HandStructure s({{DNA, 400}, {MICROSAT, 3}, {SNP, 4}, {STANDARD, 2}});
+  s.blocks[0].mutRate = 2e-5;
+  s.blocks[1].mutRate = 5e-4;
+  s.blocks[1].geomParam = 0.2;
+  s.blocks[3].mutRate = 5e-4;
+  return s;
+}
+
+// Temporary directories of the master and of batches 1 to 12 under the run's directory.
+int garbageDirectories(const HandDataSet& data) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(data.dir.str())) {
+    n += entry.path().filename().string().rfind("garbage", 0) == 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+// The data set is the same whether the chromosomes go through one batch, three, or one batch
+// each, and whether their states wait in memory or in the temporary files: each chromosome draws
+// from a stream of its own, and the merge keeps chromosome order.
+TEST(DataSetChromosomes, BatchingAndMemoryCapChangeNothing) {
+  ChromosomeRun run({4, 3}, 10, {mixedTypes()});
+  const Bounds single = {{0, 10}};
+  const Bounds three = {{0, 4}, {4, 7}, {7, 10}};
+  Bounds each;
+  for (int c = 0; c < 10; ++c) each.emplace_back(c, c + 1);
+
+  ASSERT_EQ(run.simulate(single, 0), 1);
+  const std::string reference = run.data.samples(run.data.coll, 0);
+  std::vector<int> sites;
+  int total = 0;
+  for (int c = 0; c < 10; ++c) {
+    sites.push_back(TDemeCollection::polSitesInfo[c].count);
+    total += sites.back();
+  }
+  EXPECT_EQ(run.data.coll.totPolymSites, total);
+  EXPECT_EQ(run.data.coll.numStoredChroms, 10);
+  EXPECT_EQ(run.data.coll.demes[0].loci.count, 10);
+  EXPECT_GT(total, 100);
+
+  for (const Bounds* bounds : {&three, static_cast<const Bounds*>(&each)}) {
+    for (int cap : {0, 3, 1}) {
+      SCOPED_TRACE(std::to_string(bounds->size()) + " batches, cap " + std::to_string(cap));
+      ASSERT_EQ(run.simulate(*bounds, cap), 1);
+      EXPECT_EQ(run.data.coll.tempFilesFlag, cap > 0);
+      EXPECT_EQ(run.data.samples(run.data.coll, 0), reference);
+      EXPECT_EQ(run.data.coll.totPolymSites, total);
+      for (int c = 0; c < 10; ++c) {
+        EXPECT_EQ(TDemeCollection::polSitesInfo[c].count, sites[c]) << c;
+        EXPECT_EQ(run.data.coll.chromPolymSites[c], sites[c]) << c;
+      }
+      // The batches' directories went with the merge; the master's stays until the data set ends.
+      EXPECT_EQ(garbageDirectories(run.data), cap > 0 ? 1 : 0);
+    }
+  }
+  EXPECT_EQ(run.data.coll.clearStoredData(), 1);
+  EXPECT_EQ(garbageDirectories(run.data), 0);
+}
+
+// A data set held in the temporary files reads back into the loci the memory road stores, and
+// its files go.
+TEST(DataSetChromosomes, TempFilesReadBackIntoTheLociOfTheMemoryRoad) {
+  ChromosomeRun run({5, 2}, 4, {mixedTypes()});
+  ASSERT_EQ(run.simulate({{0, 2}, {2, 4}}, 0), 1);
+  std::vector<TLocusAsShortIntArray> memory;
+  for (int d = 0; d < 2; ++d) {
+    for (int c = 0; c < 4; ++c) memory.push_back(*run.data.coll.demes[d].loci[c]);
+  }
+  ASSERT_EQ(run.simulate({{0, 2}, {2, 4}}, 2), 1);
+  ASSERT_TRUE(run.data.coll.tempFilesFlag);
+  ASSERT_EQ(run.data.coll.loadStoredChromsFromTempFiles(), 1);
+  EXPECT_FALSE(run.data.coll.tempFilesFlag);
+  EXPECT_EQ(garbageDirectories(run.data), 0);
+  EXPECT_EQ(run.data.coll.numStoredChroms, 4);
+  for (int d = 0, i = 0; d < 2; ++d) {
+    ASSERT_EQ(run.data.coll.demes[d].loci.count, 4);
+    for (int c = 0; c < 4; ++c, ++i) {
+      const TLocusAsShortIntArray& locus = *run.data.coll.demes[d].loci[c];
+      ASSERT_EQ(locus.numRows, memory[i].numRows);
+      ASSERT_EQ(locus.numCols, memory[i].numCols);
+      for (int r = 0; r < locus.numRows; ++r) {
+        for (int k = 0; k < locus.numCols; ++k) EXPECT_EQ(locus.rows[r][k], memory[i].rows[r][k]) << d << c << r << k;
+      }
+    }
+  }
+}
+
+// A batch of no chromosome does nothing; a batch keeps the texts of its trees in chromosome order.
+TEST(DataSetChromosomes, EmptyBatchAndTreeTexts) {
+  ChromosomeRun run({3}, 3, {HandStructure({{DNA, 50}})});
+  auto empty = run.batch(0, 1, 1);
+  EXPECT_EQ(empty->simulateIndependentChroms(0, 1, 1, run.plan), 1);
+  EXPECT_EQ(empty->numStoredChroms, 0);
+  EXPECT_EQ(empty->totSites, 0);
+  EXPECT_TRUE(empty->treeTextRecords.empty());
+  EXPECT_EQ(run.data.coll.collectSimulatedDataInBatch(*empty, 1, 1), 1);
+
+  run.plan.outputTree = true;
+  auto batch = run.batch(0, 0, 3);
+  ASSERT_EQ(batch->simulateIndependentChroms(0, 0, 3, run.plan), 1);
+  ASSERT_EQ(batch->treeTextRecords.size(), 3u);
+  for (const TDemeCollection::TreeText& t : batch->treeTextRecords) EXPECT_EQ(t.position, 0);
+  // Trees of different chromosomes differ: each chromosome drew its own.
+  const std::string& text = batch->treeTexts;
+  const auto& r = batch->treeTextRecords;
+  EXPECT_NE(text.substr(r[0].trueBegin, r[0].mutBegin - r[0].trueBegin),
+            text.substr(r[1].trueBegin, r[1].mutBegin - r[1].trueBegin));
+}
+
+// A chromosome that fails ends its batch with its number; the chromosomes before it stay stored,
+// those after it are not simulated.
+TEST(DataSetChromosomes, FailedChromosomeEndsTheBatch) {
+  HandStructure ok({{DNA, 100}});
+  ok.blocks[0].mutRate = 1e-5;
+  // A standard state counts the mutations from the root: far beyond 16 bits at this rate.
+  HandStructure overflow({{STANDARD, 1}});
+  overflow.blocks[0].mutRate = 100.0;
+  ChromosomeRun run({4}, 3, {ok, overflow, ok});
+  auto batch = run.batch(0, 0, 3);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(batch->simulateIndependentChroms(0, 0, 3, run.plan), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("leaves the range of allelic states"), std::string::npos) << err;
+  EXPECT_EQ(batch->failedChromosome, 1);
+  EXPECT_EQ(batch->numStoredChroms, 1);
+  EXPECT_EQ(batch->firstStoredChrom, 0);
+  // The merge refuses the batch: it did not store the chromosomes it was given.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run.data.coll.collectSimulatedDataInBatch(*batch, 0, 3), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("stored 1 chromosomes"), std::string::npos);
+}
+
+// The header states the recombinations the merge lists: a batch whose count and list disagree is
+// refused.
+TEST(DataSetChromosomes, MergeRefusesRecombinationCountsThatDoNotMatchTheirPositions) {
+  ChromosomeRun run({3}, 2, {HandStructure({{DNA, 20}})});
+  auto batch = run.batch(0, 0, 2);
+  ASSERT_EQ(batch->simulateIndependentChroms(0, 0, 2, run.plan), 1);
+  batch->recPositions.Add(TRecPosInfo{0, 7});
+  batch->recPositions.Add(TRecPosInfo{1, 3});
+  batch->totRecombEvents = 2;
+  ASSERT_EQ(run.data.coll.collectSimulatedDataInBatch(*batch, 0, 2), 1);
+  EXPECT_EQ(run.data.coll.totRecombEvents, 2);
+  EXPECT_EQ(run.data.coll.recPositions.count, 2);
+
+  auto other = run.batch(1, 0, 2);
+  ASSERT_EQ(other->simulateIndependentChroms(0, 0, 2, run.plan), 1);
+  other->totRecombEvents = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run.data.coll.collectSimulatedDataInBatch(*other, 0, 2), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("counts 1 recombinations but lists 0"), std::string::npos);
+}
+
+// Under SNP ascertainment the tree of a chromosome whose own structure holds SNPs is drawn again
+// until accepted, so every SNP is polymorphic in the panel, even when the first structure is DNA;
+// a panel that can never see a polymorphism fails the chromosome after the allowed trees.
+TEST(DataSetChromosomes, SNPAscertainmentUsesTheChromosomesStructure) {
+  HandStructure dna({{DNA, 100}});
+  dna.blocks[0].mutRate = 1e-5;
+  HandStructure snp({{SNP, 30}});
+  ChromosomeRun run({6, 4}, 2, {dna, snp});
+  TSimSwitches::SNPascertainment = true;
+  TSimSwitches::ascertainedDeme = 1;
+  TSimSwitches::ascertainedSize = 3;
+  ASSERT_EQ(run.simulate({{0, 2}}, 0), 1);
+  const MY_TArrayAsVector<TPolymSiteInfo>& sites = TDemeCollection::polSitesInfo[1];
+  ASSERT_EQ(sites.count, 30);
+  const TLocusAsShortIntArray& panel = *run.data.coll.demes[1].loci[1];
+  for (int k = 0; k < sites.count; ++k) {
+    int derived = 0;
+    for (int g = 0; g < 3; ++g) {
+      EXPECT_TRUE(panel.rows[g][k] == 0 || panel.rows[g][k] == 3) << k;
+      derived += panel.rows[g][k] == 3;
+    }
+    EXPECT_TRUE(derived == 1 || derived == 2) << "site " << k << " is not polymorphic in the panel";
+  }
+
+  // One gene copy sees no polymorphism: no tree is ever accepted.
+  TSimSwitches::ascertainedSize = 1;
+  run.plan.maxAscertainmentTrees = 20;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run.simulate({{0, 2}}, 0), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("No tree of chromosome 1 met the SNP ascertainment condition (a branch polymorphic in the 1 "
+                     "gene copies of deme 1) in 20 trees"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("Unable to build coalescent tree for chromosome 1"), std::string::npos) << err;
+}
