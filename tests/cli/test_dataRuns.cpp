@@ -1,0 +1,478 @@
+// End-to-end runs of simulated data sets: project files and their batch list, spectra with
+// bootstraps and likelihoods, tree files, and what a failed data set leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_helpers.h"
+
+using lorvane_test::lines;
+using lorvane_test::RunResult;
+using lorvane_test::runLorvane;
+using lorvane_test::TempDir;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A parameter file of data: two demes of 10000 and 5000 gene copies exchanging migrants, with the
+// given samples, chromosome line ("5 0": five chromosomes of one structure) and structures (each
+// "// blocks", its block count, "// block" and the block lines).
+std::string dataPar(const std::string& chromosomes, const std::string& structures,
+                    const std::string& samples = "6\n4") {
+  return "// two demes\n2\n// sizes\n10000\n5000\n// samples\n" + samples +
+         "\n// growth\n0\n0\n// matrices\n1\n// matrix\n0 0.001\n0.001 0\n// events\n0\n// chromosomes\n" +
+         chromosomes + "\n" + structures + "\n";
+}
+
+std::string structure(const std::vector<std::string>& blockLines) {
+  std::string s = "// blocks\n" + std::to_string(blockLines.size()) + "\n// block lines";
+  for (const std::string& line : blockLines) s += "\n" + line;
+  return s;
+}
+
+const std::string kDNA = "DNA 200 0 5e-6 0.33";
+const std::string kSNP = "SNP 8 0 0 0.1";
+const std::string kMicrosat = "MICROSAT 5 0 5e-4 0 0";
+const std::string kStandard = "STANDARD 5 0 5e-4";
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const auto& a : args) s += a + " ";
+  return s;
+}
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// Every output file of the run directory but the parameter echo (it records timings), by name.
+std::map<std::string, std::string> outputs(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".simparam") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    files[fs::relative(entry.path(), dir).string()] = text.str();
+  }
+  return files;
+}
+
+// Names of the temporary directories and files left under dir.
+std::vector<std::string> temporaries(const fs::path& dir) {
+  std::vector<std::string> left;
+  if (!fs::exists(dir)) return left;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("garbage", 0) == 0 || entry.path().extension() == ".tmp") left.push_back(name);
+  }
+  return left;
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The data lines of a project file's samples, without their labels.
+std::vector<std::string> sampleData(const std::string& project) {
+  std::vector<std::string> data;
+  bool inside = false;
+  for (const std::string& line : lines(project)) {
+    if (line.find("SampleData= {") != std::string::npos) {
+      inside = true;
+    } else if (line == "}") {
+      inside = false;
+    } else if (inside && !line.empty()) {
+      data.push_back(line.substr(line.rfind('\t') + 1));
+    }
+  }
+  return data;
+}
+
+std::vector<double> numbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> v;
+  double x;
+  while (in >> x) v.push_back(x);
+  return v;
+}
+
+}  // namespace
+
+// The same seed gives byte-identical project files, batch lists, spectra, likelihood tables and
+// tree files whatever the thread count (-c), the batch count (-B) and the number of sites kept in
+// memory before the temporary files take over (-k), for every data type.
+TEST(DataRuns, OutputsDoNotDependOnThreadsBatchesOrMemoryCap) {
+  struct Model {
+    const char* what;
+    std::string par;
+    std::vector<std::string> options;
+  };
+  const std::vector<Model> models = {
+      {"DNA as SNPs, spectra with bootstraps, trees", dataPar("5 0", structure({kDNA})),
+       {"-d", "-m", "-s", "0", "-b", "2", "-T"}},
+      {"DNA, ascertained, every site", dataPar("5 0", structure({kDNA})),
+       {"-a", "0", "-A", "3", "-d", "-s", "0", "-S"}},
+      {"DNA, infinite sites, multidimensional and dadi spectra", dataPar("4 0", structure({kDNA})),
+       {"-I", "-d", "-m", "-s", "0", "-u", "-D"}},
+      {"SNP, ascertained, genotypic, trees", dataPar("5 0", structure({kSNP})),
+       {"-a", "1", "-A", "2", "-d", "-m", "-g", "-T"}},
+      {"SNP, pooled spectra", dataPar("5 0", structure({kSNP})), {"-d", "-m", "-P", "-b", "1"}},
+      {"microsatellites, genotypic, trees", dataPar("5 0", structure({kMicrosat})), {"-g", "-T"}},
+      {"standard data, every site", dataPar("5 0", structure({kStandard})), {"-S"}},
+      {"every type on one structure", dataPar("4 0", structure({kDNA, kSNP, kMicrosat, kStandard})), {"-S"}},
+      {"a structure per chromosome", dataPar("3 1", structure({kDNA}) + "\n" + structure({kMicrosat}) + "\n" +
+                                                        structure({kSNP})),
+       {"-T"}},
+  };
+  const std::vector<std::vector<std::string>> variants = {
+      {"-c", "1"}, {"-c", "4"}, {"-c", "0"}, {"-k", "100000"}, {"-k", "5"}, {"-k", "1"},
+      {"-B", "1"}, {"-B", "3"}, {"-B", "12", "-c", "4", "-k", "1"}};
+  for (const Model& m : models) {
+    SCOPED_TRACE(m.what);
+    std::map<std::string, std::string> reference;
+    for (const auto& variant : variants) {
+      TempDir dir;
+      dir.write("m.par", m.par);
+      const auto args = with(with({"-i", "m.par", "-n", "3", "-r", "17", "-q"}, m.options), variant);
+      const RunResult r = runLorvane(dir.path(), args);
+      ASSERT_EQ(r.status, 0) << joined(args) << r.err;
+      EXPECT_TRUE(temporaries(dir.path()).empty()) << joined(args);
+      const auto files = outputs(dir.path() / "m");
+      if (reference.empty()) {
+        reference = files;
+        EXPECT_EQ(reference.count("m_1_3.vlp"), 1u);
+        EXPECT_EQ(reference["m_1.vlb"], "m/m_1_1.vlp\nm/m_1_2.vlp\nm/m_1_3.vlp\n");
+        continue;
+      }
+      ASSERT_EQ(files.size(), reference.size()) << joined(args);
+      for (const auto& [name, text] : reference) EXPECT_EQ(files.at(name), text) << joined(args) << ": " << name;
+    }
+  }
+}
+
+// Small project files checked in, one per data type and layout: haploid and genotypic labels,
+// polymorphic or every site, ascertained sites, the SNP blank rule, the structure section. To
+// make them again after a deliberate change of the format, run this test with
+// LORVANE_WRITE_GOLDEN=1 (it then fails, naming the files written) and review the differences.
+TEST(DataRuns, ProjectFilesMatchTheirGoldenCopies) {
+  struct Golden {
+    const char* name;
+    std::string par;
+    std::vector<std::string> options;
+  };
+  const std::string twoChroms = "2 0";
+  const std::vector<Golden> goldens = {
+      {"dna_haploid", dataPar(twoChroms, structure({"DNA 60 0 5e-6 0.33"}), "3\n2"), {}},
+      {"dna_genotypic_every_site", dataPar(twoChroms, structure({"DNA 12 0 2e-5 0.33"}), "4\n2"), {"-g", "-S"}},
+      {"dna_ascertained", dataPar(twoChroms, structure({"DNA 60 0 5e-6 0.33"}), "4\n2"), {"-a", "0", "-A", "2"}},
+      {"snp_haploid_every_site", dataPar(twoChroms, structure({"SNP 6 0 0 0.2"}), "3\n2"), {"-S"}},
+      {"snp_ascertained_genotypic", dataPar(twoChroms, structure({"SNP 6 0 0 0"}), "4\n2"),
+       {"-a", "1", "-A", "2", "-g"}},
+      {"microsat_genotypic", dataPar(twoChroms, structure({"MICROSAT 3 0 5e-4 0 0"}), "4\n2"), {"-g"}},
+      {"standard_every_site", dataPar(twoChroms, structure({"STANDARD 4 0 2e-4"}), "3\n2"), {"-S"}},
+      {"mixed_types", dataPar("1 0", structure({"DNA 40 0 5e-6 0.33", "SNP 3 0 0 0", "MICROSAT 2 0 5e-4 0 0"}), "3\n2"),
+       {}},
+  };
+  const bool write = std::getenv("LORVANE_WRITE_GOLDEN") != nullptr;
+  const fs::path goldenDir = fs::path(LORVANE_TEST_DATA_DIR) / "run" / "golden";
+  for (const Golden& g : goldens) {
+    SCOPED_TRACE(g.name);
+    TempDir dir;
+    dir.write("m.par", g.par);
+    const auto args = with({"-i", "m.par", "-n", "1", "-r", "3", "-q"}, g.options);
+    const RunResult r = runLorvane(dir.path(), args);
+    ASSERT_EQ(r.status, 0) << joined(args) << r.err;
+    const std::string project = dir.read("m/m_1_1.vlp");
+    const fs::path golden = goldenDir / (std::string(g.name) + ".vlp");
+    if (write) {
+      fs::create_directories(goldenDir);
+      std::ofstream(golden, std::ios::binary) << project;
+      ADD_FAILURE() << "wrote " << golden;
+      continue;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    ASSERT_TRUE(in) << "missing " << golden;
+    std::ostringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(project, expected.str()) << joined(args);
+  }
+}
+
+// A data set without any polymorphic site writes, on every line, the text of position 0 of the
+// first chromosome, the same letter for every gene copy; with -S every position (60), again the
+// same letters for every copy. -s n cuts every line after n sites.
+TEST(DataRuns, EmptyDataSetsAndTheSiteCut) {
+  {
+    TempDir dir;
+    dir.write("m.par", dataPar("2 0", structure({"DNA 30 0 0 0.33"})));
+    ASSERT_EQ(runLorvane(dir.path(), {"-i", "m.par", "-n", "1", "-r", "3", "-q"}).status, 0);
+    const std::string project = dir.read("m/m_1_1.vlp");
+    EXPECT_NE(project.find("#Total number of polymorphic sites: 0\n"), std::string::npos) << project;
+    const auto data = sampleData(project);
+    ASSERT_EQ(data.size(), 10u) << project;
+    for (const std::string& line : data) {
+      EXPECT_EQ(line.size(), 1u) << line;
+      EXPECT_EQ(line, data[0]);
+    }
+    ASSERT_EQ(runLorvane(dir.path(), {"-i", "m.par", "-n", "1", "-r", "3", "-q", "-S"}).status, 0);
+    const auto every = sampleData(dir.read("m/m_1_1.vlp"));
+    ASSERT_EQ(every.size(), 10u);
+    EXPECT_GE(every[0].size(), 60u);
+    EXPECT_EQ(std::count(every.begin(), every.end(), every[0]), 10);
+  }
+  {
+    TempDir dir;
+    dir.write("m.par", dataPar("3 0", structure({kDNA})));
+    ASSERT_EQ(runLorvane(dir.path(), {"-i", "m.par", "-n", "2", "-r", "3", "-q", "-s", "4"}).status, 0);
+    for (const char* name : {"m/m_1_1.vlp", "m/m_1_2.vlp"}) {
+      const std::string project = dir.read(name);
+      EXPECT_NE(project.find("#Reporting status of a maximum of 4 sites\n"), std::string::npos);
+      for (const std::string& line : sampleData(project)) EXPECT_EQ(line, line.substr(0, 4)) << name;
+      // DNA written as SNPs: digits.
+      for (const std::string& line : sampleData(project)) {
+        EXPECT_EQ(line.size(), 4u);
+        EXPECT_EQ(line.find_first_not_of("0123"), std::string::npos) << line;
+      }
+    }
+  }
+}
+
+// Progress is printed after every data set up to 10, after every 10th up to 100, every 100th up to
+// 1000.
+TEST(DataRuns, ProgressSteps) {
+  struct Case {
+    int numSims;
+    std::vector<int> printed;
+  };
+  const Case cases[] = {{10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {15, {10}}, {150, {100}}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("m.par", dataPar("1 0", structure({"DNA 10 0 1e-6 0.33"})));
+    const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", std::to_string(c.numSims), "-r", "3", "-x"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<int> printed;
+    const std::string tag = "\tGenealogy # ";
+    for (const std::string& line : lines(r.out)) {
+      if (line.rfind(tag, 0) != 0) continue;
+      printed.push_back(std::stoi(line.substr(tag.size())));
+      EXPECT_EQ(line, tag + std::to_string(printed.back()) + "/" + std::to_string(c.numSims));
+    }
+    EXPECT_EQ(printed, c.printed) << c.numSims;
+  }
+}
+
+// -x writes no project file and lists none, yet the data sets are simulated and their spectra
+// written; DNA data without -s gets no spectrum, with a message per data set.
+TEST(DataRuns, NoProjectFilesAndNoSpectraWithoutDigits) {
+  {
+    TempDir dir;
+    dir.write("m.par", dataPar("3 0", structure({kDNA})));
+    const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "4", "-r", "3", "-q", "-x", "-d", "-s", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto files = outputs(dir.path() / "m");
+    EXPECT_EQ(files.count("m_1.vlb"), 0u);
+    for (const auto& [name, text] : files) EXPECT_NE(fs::path(name).extension(), ".vlp") << name;
+    const auto spectrum = lines(files.at("m_DAFpop0.obs"));
+    ASSERT_EQ(spectrum.size(), 6u);  // the count line, the labels, one row per data set
+    EXPECT_EQ(spectrum[0], "4 observations");
+    EXPECT_EQ(files.count("m.lhoodObs"), 1u);
+  }
+  {
+    TempDir dir;
+    dir.write("m.par", dataPar("3 0", structure({kDNA})));
+    const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "3", "-r", "3", "-q", "-d"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(r.err, "Unable to compute SFS without -s option\n"), 3) << r.err;
+    const auto files = outputs(dir.path() / "m");
+    for (const auto& [name, text] : files) EXPECT_NE(fs::path(name).extension(), ".obs") << name;
+    EXPECT_EQ(files.count("m.lhoodObs"), 0u);
+    EXPECT_EQ(files.count("m_1_3.vlp"), 1u);
+  }
+  {
+    // Types mixed on one structure: a STANDARD project file, no spectrum.
+    TempDir dir;
+    dir.write("m.par", dataPar("2 0", structure({kDNA, kMicrosat})));
+    const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "2", "-r", "3", "-q", "-d", "-s", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(dir.read("m/m_1_1.vlp").find("\tDataType=STANDARD\n\tLocusSeparator=WHITESPACE\n"), std::string::npos);
+    EXPECT_EQ(count(r.err, "Unable to compute SFS of STANDARD data"), 2) << r.err;
+    EXPECT_FALSE(dir.exists("m/m_DAFpop0.obs"));
+  }
+}
+
+// With -b 2 and 10 data sets the likelihood table holds 30 values per kind, data set by data set,
+// replicate 0 first. With one deme replicate 0 scores the data set under its own spectrum: the
+// multinomial log10 likelihood at the observed frequencies, sum_k n_k log10(n_k / N).
+TEST(DataRuns, BootstrapLikelihoods) {
+  TempDir dir;
+  dir.write("m.par", "// one deme\n1\n// size\n10000\n// sample\n8\n// growth\n0\n// matrices\n0\n// events\n0\n"
+                     "// chromosomes\n4 0\n" + structure({kDNA}) + "\n");
+  const RunResult r =
+      runLorvane(dir.path(), {"-i", "m.par", "-n", "10", "-r", "3", "-d", "-m", "-s", "0", "-b", "2", "-c", "4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto table = lines(dir.read("m/m.lhoodObs"));
+  ASSERT_EQ(table.size(), 2u);
+  std::string header = "NumCoalSims\tNumObs";
+  for (const char* kind : {"MAFLHood_", "DAFLHood_"}) {
+    for (int k = 1; k <= 30; ++k) {
+      header += '\t';
+      header += kind;
+      header += std::to_string(k);
+    }
+  }
+  EXPECT_EQ(table[0], header);
+  const std::vector<double> row = numbers(table[1]);
+  ASSERT_EQ(row.size(), 62u);
+  EXPECT_EQ(row[0], 1);
+  EXPECT_EQ(row[1], 30);
+  const auto spectra = lines(dir.read("m/m_DAFpop0.obs"));
+  ASSERT_EQ(spectra.size(), 32u);  // count line, labels, 30 rows
+  EXPECT_EQ(spectra[0], "30 observations");
+  for (int s = 0; s < 10; ++s) {
+    SCOPED_TRACE(s);
+    const std::vector<double> counts = numbers(spectra[2 + 3 * s]);
+    double n = 0, expected = 0;
+    for (double c : counts) n += c;
+    for (double c : counts) expected += c > 0 ? c * std::log10(c / n) : 0.0;
+    const double daf = row[2 + 30 + 3 * s];
+    EXPECT_NEAR(daf, expected, 1e-4);
+    // The console shows replicate 0 of each data set.
+    std::ostringstream line;
+    line << "\nObs " << s + 1;
+    EXPECT_NE(r.out.find(line.str()), std::string::npos);
+    for (int b = 0; b < 3; ++b) EXPECT_TRUE(std::isfinite(row[2 + 3 * s + b]) && std::isfinite(row[32 + 3 * s + b]));
+  }
+}
+
+// A data set that fails ends the run with status 1 and a message; its project file is removed
+// and not listed, the data sets before it stay listed, and no temporary file is left.
+TEST(DataRuns, FailedDataSetsLeaveNothingBehind) {
+  struct Case {
+    const char* what;
+    std::string par;
+    std::vector<std::string> options;
+    const char* blocked;   // a path made unusable before the run
+    const char* listed;    // the batch list after the run
+    const char* message;
+  };
+  const std::string failing = dataPar("3 1", structure({kDNA}) + "\n" + structure({kDNA}) + "\n" +
+                                                 structure({"STANDARD 1 0 100"}));
+  const std::vector<Case> cases = {
+      {"project file that cannot be written", dataPar("3 0", structure({kDNA})), {"-k", "1"}, "m/m_1_2.vlp",
+       "m/m_1_1.vlp\n", "Unable to write the project file \"m/m_1_2.vlp\""},
+      {"temporary directory that cannot be made", dataPar("3 0", structure({kDNA})), {"-k", "1", "-B", "1"},
+       "m/garbage1", "", "for temporary files"},
+      {"chromosome whose states leave 16 bits", failing, {"-k", "1", "-B", "3", "-c", "3"}, nullptr, "",
+       "leaves the range of allelic states"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("m.par", c.par);
+    if (c.blocked) {
+      fs::create_directories(dir.path() / "m");
+      if (fs::path(c.blocked).extension() == ".vlp") {
+        fs::create_symlink("/dev/full", dir.path() / c.blocked);  // every write fails: no space left
+      } else {
+        dir.write(c.blocked, "a file where a directory must go\n");
+      }
+    }
+    const auto args = with({"-i", "m.par", "-n", "3", "-r", "3", "-q", "-d", "-s", "0"}, c.options);
+    const RunResult r = runLorvane(dir.path(), args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Exiting program."), std::string::npos) << r.err;
+    EXPECT_EQ(dir.read("m/m_1.vlb"), c.listed);
+    const int kept = std::string(c.listed).empty() ? 0 : 1;
+    for (int k = 1; k <= 3; ++k) {
+      const std::string name = "m/m_1_" + std::to_string(k) + ".vlp";
+      EXPECT_EQ(fs::exists(fs::symlink_status(dir.path() / name)), k <= kept) << name;
+    }
+    std::vector<std::string> left = temporaries(dir.path());
+    if (c.blocked && std::string(c.blocked) == "m/garbage1") left.erase(std::find(left.begin(), left.end(), "garbage1"));
+    EXPECT_TRUE(left.empty()) << left.front();
+    EXPECT_EQ(r.out.find("Iteration"), std::string::npos);
+  }
+}
+
+// -T: one tree per chromosome in each file, named after the data set and numbered through the
+// run in chromosome order; a second run of a template opens a new trees block whose numbers start
+// again at 1, in the same files.
+TEST(DataRuns, TreeFilesNameAndNumberEveryTree) {
+  {
+    TempDir dir;
+    dir.write("m.par", dataPar("3 0", structure({kDNA})));
+    const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "2", "-r", "3", "-q", "-T", "-c", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* kind : {"true", "mut"}) {
+      const auto text = lines(dir.read(std::string("m/m_1_") + kind + "_trees.trees"));
+      ASSERT_EQ(text.size(), 10u);
+      EXPECT_EQ(text[0], "#NEXUS");
+      EXPECT_EQ(text[1], "begin trees;  [Treefile generated by lorvane.exe (Odile Vantrell)]");
+      EXPECT_EQ(text[2], "");
+      const std::string prefix = std::string("\ttree ") + (kind[0] == 't' ? "NumGen" : "NumMut") + "_tree_";
+      for (int t = 1; t <= 6; ++t) {
+        const std::string name = prefix + std::to_string((t + 2) / 3) + "_" + std::to_string(t) + "_pos_0 = [&U] (";
+        EXPECT_EQ(text[2 + t].rfind(name, 0), 0u) << text[2 + t];
+        EXPECT_EQ(text[2 + t].back(), ';');
+      }
+      EXPECT_EQ(text[9], "end;");
+    }
+  }
+  {
+    TempDir dir;
+    for (const char* name : {"two_demes_split.tpl", "two_demes_split.def"}) {
+      fs::copy_file(fs::path(LORVANE_EXAMPLES_DIR) / name, dir.path() / name);
+    }
+    const RunResult r =
+        runLorvane(dir.path(), {"-t", "two_demes_split.tpl", "-f", "two_demes_split.def", "-n", "2", "-r", "3", "-q", "-T"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = dir.read("two_demes_split/two_demes_split_1_true_trees.trees");
+    EXPECT_EQ(count(text, "#NEXUS"), 1);
+    EXPECT_EQ(count(text, "begin trees;"), 3);
+    EXPECT_EQ(count(text, "end;\n"), 3);
+    EXPECT_EQ(count(text, "\ttree NumGen_tree_1_1_pos_0 = [&U] "), 3);
+    EXPECT_EQ(count(text, "\ttree NumGen_tree_2_2_pos_0 = [&U] "), 3);
+    EXPECT_FALSE(dir.exists("two_demes_split/two_demes_split_2_true_trees.trees"));
+  }
+}
+
+// With -j every replicate's spectra go to a directory of their own, numbered over the whole
+// process: the second run of a template does not write into the first run's directories, and the
+// files written after them land in the run's directory as before.
+TEST(DataRuns, ReplicateDirectoriesAreNumberedOverTheProcess) {
+  TempDir dir;
+  for (const char* name : {"two_demes_split.tpl", "two_demes_split.def"}) {
+    fs::copy_file(fs::path(LORVANE_EXAMPLES_DIR) / name, dir.path() / name);
+  }
+  const RunResult r = runLorvane(dir.path(), {"-t", "two_demes_split.tpl", "-f", "two_demes_split.def", "-n", "2",
+                                              "-r", "3", "-q", "-j", "-d", "-s", "0", "-b", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const fs::path out = dir.path() / "two_demes_split";
+  // 3 runs x 2 data sets x 2 replicates.
+  for (int k = 1; k <= 12; ++k) {
+    const fs::path job = out / ("two_demes_split_" + std::to_string(k));
+    ASSERT_TRUE(fs::is_directory(job)) << job;
+    const auto spectrum = lines(dir.read("two_demes_split/two_demes_split_" + std::to_string(k) + "/two_demes_split_DAFpop0.obs"));
+    ASSERT_FALSE(spectrum.empty()) << k;
+    EXPECT_EQ(spectrum[0], " 1 observations") << k;
+  }
+  EXPECT_FALSE(fs::exists(out / "two_demes_split_13"));
+  EXPECT_TRUE(fs::exists(out / "two_demes_split.lhoodObs"));
+  for (int run = 1; run <= 3; ++run) EXPECT_TRUE(fs::exists(out / ("two_demes_split_" + std::to_string(run) + "_2.vlp")));
+  EXPECT_TRUE(temporaries(dir.path()).empty());
+}
