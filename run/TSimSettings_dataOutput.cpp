@@ -160,8 +160,11 @@ struct References {
 };
 
 void printLhood(const char* label, double value, const char* end) {
+  const std::ios::fmtflags flags = std::cout.flags();
+  const std::streamsize precision = std::cout.precision();
   std::cout << label << std::fixed << std::setprecision(5) << value << end;
-  std::cout.unsetf(std::ios::floatfield);
+  std::cout.flags(flags);
+  std::cout.precision(precision);
 }
 
 }  // namespace
