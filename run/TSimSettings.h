@@ -26,6 +26,7 @@
 class TExpectedSFS;
 class TF4GTDistr;
 class TObsAFS;
+class TSFSBatches;
 
 class TSimSettings : public TSimSwitches {
 public:
@@ -210,10 +211,19 @@ public:
   // (the spectra's simulation count), or 0 with a message when every genealogy failed or the
   // batches cannot run (no genealogy asked, generators not seeded, memory). `counter` is not used.
   [[nodiscard]] int generateSFSPerSimulation(int numSims, int& counter);
+  // The same on batch state kept by the caller from one call to the next (run/TSFSBatches.h):
+  // each batch's collection is refreshed from this one's model in the storage of the previous
+  // call, so repeated calls (the likelihood maximisation's evaluations) allocate nothing for
+  // their batches. Returns the number of genealogies added; 0 when every genealogy failed; -1
+  // when the batches cannot run. Each with a message.
+  [[nodiscard]] int generateSFSPerSimulation(int numSims, TSFSBatches& batches);
   // One genealogy on this object's collection: its branches into the collection's expected
   // spectra, then the collection is reset for the next one (also after a failure). 1, or 0 when
   // the coalescent failed (reported, nothing added). `sim` is not used.
   [[nodiscard]] int generateTreeAndUpdateSFSFast(const int& sim);
+  // The same on collection c, a batch's copy of this object's model; reads these settings only,
+  // so batches may call it in parallel.
+  [[nodiscard]] int simulateGenealogyForSFS(TDemeCollection& c) const;
   // Adds the other settings' (or a batch's) expected spectra of the kinds in use into this
   // collection's spectra.
   void aggregateExpSFS(const TSimSettings& other);
