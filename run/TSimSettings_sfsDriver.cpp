@@ -241,41 +241,43 @@ int TSimSettings::generateSFSPerSimulation(int numSims, TSFSBatches& batches) {
   return numSims - failed;
 }
 
+std::string TSimSettings::observedSpectrumFileName(const std::string& prefix, bool isMAF) const {
+  const std::string sfx = AFS::ascertainmentSuffix(SNPascertainment, ascertainedSize);
+  if (computePooledSFS) return TObsAFS::pooledFileName(prefix.c_str(), isMAF, sfx);
+  if (isMultiSFS) return TObsAFS::multiFileName(prefix.c_str(), isMAF, sfx);
+  return TObsAFS::countFileName(prefix.c_str(), demeCollection.demeSampleSizes(), isMAF, sfx);
+}
+
+int TSimSettings::readObservedSpectra(const std::string& prefix, TObsAFS*& obs) {
+  if (!obs) obs = new TObsAFS;
+  const std::string sfx = AFS::ascertainmentSuffix(SNPascertainment, ascertainedSize);
+  const std::vector<int> sizes = demeCollection.demeSampleSizes();
+  for (bool isMAF : {true, false}) {
+    if (!(isMAF ? compMAF : compDAF)) continue;
+    // The file that tells whether this kind was observed at all.
+    const std::string first = observedSpectrumFileName(prefix, isMAF);
+    const bool present = std::filesystem::exists(first);
+    bool read = false;
+    if (computePooledSFS) {
+      read = obs->readPooledObsAFS(prefix.c_str(), sizes, isMAF, sfx);
+    } else if (isMultiSFS) {
+      read = obs->readObsMultiSFS(prefix.c_str(), sizes, isMAF, sfx);
+    } else {
+      read = obs->readObsAFS(prefix.c_str(), sizes, isMAF, sfx);
+    }
+    if (present && !read) {
+      std::cerr << "Unable to read the observed site frequency spectra of \"" << first << "\". Exiting program."
+                << std::endl;
+      return 0;
+    }
+  }
+  return 1;
+}
+
 int TSimSettings::readObservedSFS(bool inParentDir, const bool& readObs, TObsAFS*& obs, std::ofstream*& stream,
                                   const bool& estHeader, const bool& defHeader, const my_string& tableName) {
   TDemeCollection::setValidDemes(demeCollection);
-  if (readObs) {
-    if (!obs) obs = new TObsAFS;
-    const std::string prefix = std::string(inParentDir ? "../" : "") + baseName.c_str();
-    const std::string sfx = AFS::ascertainmentSuffix(SNPascertainment, ascertainedSize);
-    const std::vector<int> sizes = demeCollection.demeSampleSizes();
-    for (bool isMAF : {true, false}) {
-      if (!(isMAF ? compMAF : compDAF)) continue;
-      // The file that tells whether this kind was observed at all.
-      std::string first;
-      if (computePooledSFS) {
-        first = TObsAFS::pooledFileName(prefix.c_str(), isMAF, sfx);
-      } else if (isMultiSFS) {
-        first = TObsAFS::multiFileName(prefix.c_str(), isMAF, sfx);
-      } else {
-        first = TObsAFS::countFileName(prefix.c_str(), sizes, isMAF, sfx);
-      }
-      const bool present = std::filesystem::exists(first);
-      bool read = false;
-      if (computePooledSFS) {
-        read = obs->readPooledObsAFS(prefix.c_str(), sizes, isMAF, sfx);
-      } else if (isMultiSFS) {
-        read = obs->readObsMultiSFS(prefix.c_str(), sizes, isMAF, sfx);
-      } else {
-        read = obs->readObsAFS(prefix.c_str(), sizes, isMAF, sfx);
-      }
-      if (present && !read) {
-        std::cerr << "Unable to read the observed site frequency spectra of \"" << first << "\". Exiting program."
-                  << std::endl;
-        return 0;
-      }
-    }
-  }
+  if (readObs && !readObservedSpectra(std::string(inParentDir ? "../" : "") + baseName.c_str(), obs)) return 0;
   if (!stream) {
     stream = new std::ofstream(tableName.c_str(), std::ios::trunc);
     if (!*stream) {
