@@ -77,6 +77,7 @@ double TBrentMinimization::computeLhoodBySimulation(bool /*isMulti*/) {
   }
   resetForEvaluation(c);
   ++numEvaluations;
+  ++evaluationsInProcess;
   const int added = settings->generateSFSPerSimulation(numSimsPerLhood, batches);
   if (added < 0) throw TEvaluationAborted{};
   AFS::mutRate = settings->blocks[0][0].mutRate;

@@ -81,6 +81,8 @@ public:
   double lastLhood = 0;                   // the likelihood of the last search (after runCycles)
   int numUnscored = 0;                    // evaluations that took kWorstLhood
   TSFSBatches batches;                    // per-batch state of the driver, kept for the estimation
+  // Evaluations of the whole process (main thread only); benchmarks report it.
+  inline static long evaluationsInProcess = 0;
 
   TBrentMinimization();
   TBrentMinimization(const TBrentMinimization&) = delete;
