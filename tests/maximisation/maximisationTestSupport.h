@@ -15,14 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "foundation/GlobalRandom.h"
+#include "maximisation/TBrentMinimization.h"
 #include "maximisation/performBrenMinimization.h"
 #include "run/AnyOption.h"
 #include "run/TSimSettings.h"
 #include "run/commandLine.h"
 #include "run/driverSeams.h"
 #include "run/globals.h"
+#include "run/runExpectedSFS.h"
 #include "run/runLoop.h"
 #include "stats/AFS.h"
+#include "stats/TObsAFS.h"
 
 namespace maxtest {
 
@@ -180,5 +184,67 @@ InProcessRun runEstimation(const fs::path& dir, const std::vector<std::string>& 
 inline InProcessRun runEstimation(const fs::path& dir, const std::vector<std::string>& args) {
   return runEstimation(dir, args, [] {});
 }
+
+// The current directory for the life of the object.
+class CurrentDir {
+public:
+  explicit CurrentDir(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
+  ~CurrentDir() { fs::current_path(previous_); }
+  CurrentDir(const CurrentDir&) = delete;
+  CurrentDir& operator=(const CurrentDir&) = delete;
+
+private:
+  fs::path previous_;
+};
+
+// The one-deme estimation set up as the run loop sets up a run, with the maximisation state on
+// it, inside the run's output directory "deme" (as the maximisation works); derived spectra.
+struct EvaluationFixture {
+  ScratchDir dir;
+  SavedSwitches saved;
+  std::unique_ptr<CurrentDir> inRunDir;
+  TSimSettings s;
+  GlobalRandom runGenerator;
+  TExpectedSFS spectra;
+  TObsAFS* obs = nullptr;
+  std::unique_ptr<BatchGenerators> generators;
+  TBrentMinimization b;
+  bool ok = false;
+
+  explicit EvaluationFixture(int sample = 4, int numSims = 500) {
+    writeOneDemeEstimation(dir, sample);
+    fs::create_directories(dir.path() / "deme");
+    inRunDir = std::make_unique<CurrentDir>(dir.path() / "deme");
+    consoleOutput = false;
+    TSimSettings::compDAF = true;
+    s.tplFileName = "deme.tpl";
+    s.tplParFileName = "deme.par";
+    runGenerator.InitializeGenerator(3);
+    s.demeCollection.randomGenerator = &runGenerator;
+    if (!s.readEstimationFile("../deme.est") || !s.drawParametersFromDistributions()) return;
+    TParamValues row(s.sampleParameters.parameters);
+    if (!s.createParFileFromTemplateFileNew(row, false) || !s.readParFileFromString(true, 0) ||
+        !s.setUpDemeCollection() || !prepareExpectedSpectra(spectra, s.demeCollection.demeSampleSizes())) {
+      return;
+    }
+    s.baseName = "deme";
+    s.demeCollection.expSFS = &spectra;
+    TDemeCollection::calcInvNChoose2(s.totalSampleSize);
+    TDemeCollection::setValidDemes(s.demeCollection);
+    if (!s.readObservedSpectra("../deme", obs)) return;
+    reseed(11);
+    b.setupBrenMinimizationSettings(numSims, numSims, 0, nullptr, obs, &s);
+    b.writeEvaluations = false;
+    ok = true;
+  }
+  ~EvaluationFixture() {
+    delete obs;
+    TSimSettings::compDAF = false;
+  }
+  void reseed(long seed) {
+    generators.reset();
+    generators = std::make_unique<BatchGenerators>(seed);
+  }
+};
 
 }  // namespace maxtest
