@@ -241,14 +241,9 @@ int estimate(TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObs
 int performBrenMinimization(TSimSettings& settings, int run, int numSims, int maxNumSims, const int& /*minLoops*/,
                             const int& maxLoops, TObsAFS*& obs, std::ofstream*& lhoodStream,
                             const double& /*stopCriterion*/, std::ofstream*& /*paramStream*/) {
-  if (!TSimSettings::compDAF && !TSimSettings::compMAF) {
-    std::cerr << "The estimation by maximum likelihood (-M) fits an observed spectrum: give -d (derived allele) "
-                 "or -m (minor allele). Exiting program."
-              << std::endl;
-    return 0;
-  }
-  if (!settings.demeCollection.expSFS) {
-    std::cerr << "performBrenMinimization(): the run has no expected spectra" << std::endl;
+  // The run loop refuses -M without -d or -m before it gets here.
+  if (!(TSimSettings::compDAF || TSimSettings::compMAF) || !settings.demeCollection.expSFS) {
+    std::cerr << "performBrenMinimization(): the run has no expected spectrum to fit" << std::endl;
     return 0;
   }
   warnBothKindsOnce();
