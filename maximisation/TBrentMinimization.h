@@ -8,33 +8,19 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "estimation/TParamValues.h"
 #include "estimation/TSampleParameters.h"
+#include "maximisation/TCallableRef.h"
 #include "run/TSFSBatches.h"
 
 class TObsAFS;
 class TSimSettings;
 
-// Non-owning reference to a callable double(int i, double value): the likelihood with simple
-// parameter i of the model at value. The callable must outlive the reference.
-class TParameterObjective {
-public:
-  template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, TParameterObjective> &&
-             std::is_invocable_r_v<double, F&, int, double>)
-  TParameterObjective(F&& f) noexcept  // implicit: any callable converts at the call
-      : object(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call([](void* o, int i, double x) -> double { return (*static_cast<std::remove_reference_t<F>*>(o))(i, x); }) {}
-
-  double operator()(int i, double x) const { return call(object, i, x); }
-
-private:
-  void* object;                         // not owned: the caller's callable
-  double (*call)(void*, int, double);  // invokes object
-};
+// The likelihood with simple parameter i of the model at value: a non-owning reference to a
+// callable double(int i, double value).
+using TParameterObjective = TCallableRef<double(int, double)>;
 
 // Likelihoods along one parameter (computeLogCurve).
 struct SParamLhoodArrays {
