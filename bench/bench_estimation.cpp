@@ -1,9 +1,10 @@
 // Benchmark of the maximum-likelihood estimation on the example examples/two_demes_mle.* (not a
 // test: run by hand on an idle machine).
 //
-//   bench_estimation [examples dir] [repetitions] [genealogies]
-//     1. one likelihood evaluation of 10^4 genealogies (or the number given) at the true values: seconds on 1 thread
-//        and on 8, and the speed-up, for 12, 16 and 64 batches (median of `repetitions`);
+//   bench_estimation [examples dir] [repetitions] [genealogies] [threads]
+//     1. one likelihood evaluation of 10^4 genealogies (or the number given) at the true values:
+//        seconds on 1 thread and on 8 (or the number given), and the speed-up, for 12, 16 and 64
+//        batches (median of `repetitions`); with `threads` given, only this part;
 //     2. the whole estimation with 8 threads and the default cycles, in-process:
 //          -t two_demes_mle.tpl -e two_demes_mle.est -M 0.01 -d -n 10000 -N 100000 -c 8 -r 1 -q
 //        wall time, likelihood evaluations and seconds per evaluation.
@@ -190,19 +191,21 @@ int wholeEstimation(const fs::path& examples) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path examples = fs::absolute(argc > 1 && std::string(argv[1]) != "observed" ? argv[1] : LORVANE_EXAMPLES_DIR);
-  if (argc > 2 && std::string(argv[1]) == "observed") return writeObserved(LORVANE_EXAMPLES_DIR, argv[2]);
+  const bool observed = argc > 2 && std::string(argv[1]) == "observed";
+  if (observed) return writeObserved(LORVANE_EXAMPLES_DIR, argv[2]);
+  const fs::path examples = fs::absolute(argc > 1 ? argv[1] : LORVANE_EXAMPLES_DIR);
   const int reps = argc > 2 ? std::atoi(argv[2]) : 21;
   const int genealogies = argc > 3 ? std::atoi(argv[3]) : 10000;
+  const int threads = argc > 4 ? std::atoi(argv[4]) : 8;
   std::ifstream load("/proc/loadavg");
   std::string loadavg;
   std::getline(load, loadavg);
   std::cout << "machine: " << omp_get_num_procs() << " CPUs, load average " << loadavg << "\n";
   std::cout << "one evaluation of " << genealogies << " genealogies of " << kStem << " (median of " << reps << "):\n";
-  std::cout << "batches  1 thread (s)  8 threads (s)  speed-up\n";
+  std::cout << "batches  1 thread (s)  " << threads << " threads (s)  speed-up\n";
   for (int batches : {12, 16, 64}) {
     const double one = evaluationSeconds(examples, 1, batches, reps, genealogies);
-    const double eight = evaluationSeconds(examples, 8, batches, reps, genealogies);
+    const double eight = evaluationSeconds(examples, threads, batches, reps, genealogies);
     std::cout << std::setw(7) << batches << std::fixed << std::setprecision(5) << std::setw(14) << one
               << std::setw(15) << eight << std::setprecision(2) << std::setw(10) << one / eight << "\n";
   }

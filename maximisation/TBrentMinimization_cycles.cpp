@@ -143,7 +143,9 @@ int TBrentMinimization::runCycles(int maxLoops, double lhood0, TParameterObjecti
         m.writeParameters(console, false);
         console << std::fixed << std::setprecision(10);
         if (lhood != kLargestFloat) console << "\t(lhood=" << lhood;
-        if (delta != kLargestFloat && c > 0) console << " (deltaLhood = " << delta << "; Params Rel Diff = " << relDiff << ")";
+        if (delta != kLargestFloat && c > 0) {
+          console << " (deltaLhood = " << delta << "; Params Rel Diff = " << relDiff << ")";
+        }
         console << ")\n\n";
       }
     }
@@ -153,7 +155,9 @@ int TBrentMinimization::runCycles(int maxLoops, double lhood0, TParameterObjecti
     bestParameters.writeParameters(console, false);
     console << std::fixed << std::setprecision(10);
     if (bestLhood != kLargestFloat) console << "\tlhood=" << bestLhood;
-    if (meanDelta != kLargestFloat && c != 1) console << " (delta Lhood= " << meanDelta << " Param Rel Diff= " << relDiff << ")";
+    if (meanDelta != kLargestFloat && c != 1) {
+      console << " (delta Lhood= " << meanDelta << " Param Rel Diff= " << relDiff << ")";
+    }
     console << "\n";
     console.flush();
     numSimsPerLhood += kSimsIncrement;
