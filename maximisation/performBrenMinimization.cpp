@@ -129,19 +129,6 @@ std::string bestParFileName(const TSimSettings& s, int run) {
   return name;
 }
 
-// The template filled with the best values, the model taking them. 1, or 0 after a message.
-int writeBestParFile(TSimSettings& s, const TBrentMinimization& b, int run) {
-  TSampleParameters& m = s.sampleParameters;
-  if (b.bestParameters.getNumParameters() != m.getNumParameters() || !m.resetParamValues(b.bestParameters)) {
-    std::cerr << "The best parameter values do not match the parameters of the model" << std::endl;
-    return 0;
-  }
-  if (!m.computeComplexParameters()) return 0;
-  TParamValues row(m.parameters);
-  if (!s.createParFileFromTemplateFileNew(row, false)) return 0;
-  return writeFile(bestParFileName(s, run), s.parText, false);
-}
-
 // Warns once per program that both allele kinds were asked for.
 void warnBothKindsOnce() {
   static bool warned = false;
@@ -222,7 +209,7 @@ int estimate(TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObs
   const bool firstRun = run == 0;
   if (!writeRunRow(base + ".lastlhoods", firstRun, s.sampleParameters, b.lastLhood, b.maxObsLhood, 3) ||
       !writeRunRow(base + ".bestlhoods", firstRun, b.bestParameters, b.bestLhood, b.maxObsLhood, 3) ||
-      !writeBestParFile(s, b, run)) {
+      !createParFileFromTemplateFileNew(s, b, run)) {
     return 0;
   }
   if (s.outputExpectedSFS && !writeExpectedSpectraFiles(*s.demeCollection.expSFS, ".", base, firstRun, 1)) return 0;
@@ -237,6 +224,18 @@ int estimate(TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObs
 }
 
 }  // namespace
+
+int createParFileFromTemplateFileNew(TSimSettings& s, const TBrentMinimization& b, int run) {
+  TSampleParameters& m = s.sampleParameters;
+  if (b.bestParameters.getNumParameters() != m.getNumParameters() || !m.resetParamValues(b.bestParameters)) {
+    std::cerr << "The best parameter values do not match the parameters of the model" << std::endl;
+    return 0;
+  }
+  if (!m.computeComplexParameters()) return 0;
+  TParamValues row(m.parameters);
+  if (!s.createParFileFromTemplateFileNew(row, false)) return 0;
+  return writeFile(bestParFileName(s, run), s.parText, false);
+}
 
 int performBrenMinimization(TSimSettings& settings, int run, int numSims, int maxNumSims, const int& /*minLoops*/,
                             const int& maxLoops, TObsAFS*& obs, std::ofstream*& lhoodStream,

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+class TBrentMinimization;
 class TObsAFS;
 class TSimSettings;
 
@@ -19,3 +20,10 @@ class TSimSettings;
                                           const int& minLoops, const int& maxLoops, TObsAFS*& obs,
                                           std::ofstream*& lhoodStream, const double& stopCriterion,
                                           std::ofstream*& paramStream);
+
+// The best-parameter file from the template text held in memory: the model of `settings` takes
+// the best values of b, its complex parameters are computed, and the template filled with all
+// their texts (kept in parText) is written to "<template base name>_maxL.par", or
+// "<template base name>_<run number>_maxL.par" after the first run, in the current directory.
+// 1, or 0 after a message (the template cannot be read, the file cannot be written).
+[[nodiscard]] int createParFileFromTemplateFileNew(TSimSettings& settings, const TBrentMinimization& b, int run);

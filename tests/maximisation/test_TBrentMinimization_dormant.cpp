@@ -1,14 +1,16 @@
-// The operations no option reaches: the evaluation through a parameter file on disk and the
-// likelihood curve along one parameter.
+// The evaluation through a parameter file on disk and the likelihood curve along one parameter,
+// which no option reaches, and the best-parameter file from memory against its disk-based twin.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "maximisation/TBrentMinimization.h"
+#include "maximisation/performBrenMinimization.h"
 #include "tests/maximisation/maximisationTestSupport.h"
 
 // The file-based evaluation writes the same parameter text as the in-memory one, reads it back
@@ -56,4 +58,25 @@ TEST(BrentMinimizationDormant, LikelihoodCurveAlongOneParameter) {
   std::ostringstream want;
   want << "\t0\tNPOP\t3\t1\t500\t1000\t1500\t" << "-0.091\t-0.000\t-0.031\t7\t-0.500\n";
   EXPECT_EQ(os.str(), want.str());
+}
+
+// The best-parameter file made from the template text in memory is the file the disk-based form
+// writes from the template file: the model takes the best values and the complex parameters
+// follow. Later runs name theirs with the run number.
+TEST(BrentMinimizationDormant, BestParameterFileFromMemoryMatchesTheDiskBasedOne) {
+  maxtest::EvaluationFixture f;
+  ASSERT_TRUE(f.ok);
+  f.b.bestParameters = f.s.sampleParameters;
+  f.b.bestParameters.parameters[0].setValue(2468);
+  f.s.sampleParameters.parameters[0].setValue(100);
+  ASSERT_EQ(f.s.createParFileFromTemplateFile(f.b.bestParameters.parameters), 1);
+  const std::string fromDisk = f.dir.read("deme/deme_maxL.par");
+  std::filesystem::remove(f.dir.path() / "deme/deme_maxL.par");
+  f.s.sampleParameters.parameters[0].setValue(100);
+  ASSERT_EQ(createParFileFromTemplateFileNew(f.s, f.b, 0), 1);
+  EXPECT_EQ(f.dir.read("deme/deme_maxL.par"), fromDisk);
+  EXPECT_NE(fromDisk.find("\n2468\n"), std::string::npos) << fromDisk;
+  EXPECT_EQ(f.s.sampleParameters.parameters[0].value, 2468);
+  ASSERT_EQ(createParFileFromTemplateFileNew(f.s, f.b, 2), 1);
+  EXPECT_EQ(f.dir.read("deme/deme_3_maxL.par"), fromDisk);
 }
