@@ -64,7 +64,7 @@ public:
 
   double maxObsLhood = 0;                 // the observed spectrum's own likelihood, for the table rows
   double bestLhood = kInitialBestLhood;   // the best likelihood met (after runCycles)
-  double lastLhood = 0;                   // the likelihood of the last search (after runCycles)
+  double lastLhood = 0;                   // likelihood of the values the model ends with (after runCycles)
   int numUnscored = 0;                    // evaluations that took kWorstLhood
   TSFSBatches batches;                    // per-batch state of the driver, kept for the estimation
   // Evaluations of the whole process (main thread only); benchmarks report it.
@@ -130,7 +130,7 @@ public:
   // The likelihood of the current parameter at n points from lower to upper, evenly spaced (on
   // the log10 scale with isLogScale: lower and upper are then log10 values), with their smallest
   // and largest likelihood and the point of the largest. Empty for n < 1; one point (lower) for
-  // n = 1. The model keeps the last point.
+  // n = 1. With the simulated likelihood the model keeps the last point.
   SParamLhoodArrays computeLogCurve(double lower, double upper, int n, TParameterObjective evaluate);
   SParamLhoodArrays computeLogCurve(double lower, double upper, int n);
   // One line: the index and name of the current parameter, the sizes of the two curves, then for
