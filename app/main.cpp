@@ -1,6 +1,5 @@
 // The lorvane executable: the whole program (run/lorvaneMain.h) with the maximum-likelihood
-// estimation of this layer installed in the run loop. The executable sits above every library,
-// so its one source file lives with the highest one.
+// estimation (maximisation/) installed in the run loop, which cannot call the layer above it.
 
 #include "maximisation/performBrenMinimization.h"
 #include "run/driverSeams.h"
