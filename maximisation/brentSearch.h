@@ -1,7 +1,6 @@
 #pragma once
 
-#include <memory>
-#include <type_traits>
+#include "maximisation/TCallableRef.h"
 
 // One-dimensional minimisation by parabolic interpolation with golden-section steps (Brent's
 // method), the inner step of the likelihood maximisation.
@@ -9,23 +8,8 @@
 // Most iterations of one search; each iteration evaluates the function once.
 inline constexpr int kBrentMaxIterations = 100;
 
-// Non-owning reference to a callable double(double): two pointers, no allocation, cheap to copy.
-// The referenced callable must outlive the reference (a temporary lambda passed straight to
-// brentSearch does).
-class TBrentObjective {
-public:
-  template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, TBrentObjective> && std::is_invocable_r_v<double, F&, double>)
-  TBrentObjective(F&& f) noexcept  // implicit: any callable converts at the call
-      : object(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call([](void* o, double x) -> double { return (*static_cast<std::remove_reference_t<F>*>(o))(x); }) {}
-
-  double operator()(double x) const { return call(object, x); }
-
-private:
-  void* object;                    // not owned: the caller's callable
-  double (*call)(void*, double);  // invokes object
-};
+// The function searched: a non-owning reference to a callable double(double).
+using TBrentObjective = TCallableRef<double(double)>;
 
 struct TBrentResult {
   double x = 0;                        // best point met: the minimum's abscissa

@@ -28,6 +28,7 @@
 class TExpectedSFS;
 class TF4GTDistr;
 class TObsAFS;
+class TSFSBatches;
 
 class TSimSettings : public TSimSwitches {
 public:
@@ -285,10 +286,19 @@ public:
   // (the spectra's simulation count), or 0 with a message when every genealogy failed or the
   // batches cannot run (no genealogy asked, generators not seeded, memory). `counter` is not used.
   [[nodiscard]] int generateSFSPerSimulation(int numSims, int& counter);
+  // The same on batch state kept by the caller from one call to the next (run/TSFSBatches.h):
+  // each batch's collection is refreshed from this one's model in the storage of the previous
+  // call, so repeated calls (the likelihood maximisation's evaluations) allocate nothing for
+  // their batches. Returns the number of genealogies added; 0 when every genealogy failed; -1
+  // when the batches cannot run. Each with a message.
+  [[nodiscard]] int generateSFSPerSimulation(int numSims, TSFSBatches& batches);
   // One genealogy on this object's collection: its branches into the collection's expected
   // spectra, then the collection is reset for the next one (also after a failure). 1, or 0 when
   // the coalescent failed (reported, nothing added). `sim` is not used.
   [[nodiscard]] int generateTreeAndUpdateSFSFast(const int& sim);
+  // The same on collection c, a batch's copy of this object's model; reads these settings only,
+  // so batches may call it in parallel.
+  [[nodiscard]] int simulateGenealogyForSFS(TDemeCollection& c) const;
   // Adds the other settings' (or a batch's) expected spectra of the kinds in use into this
   // collection's spectra.
   void aggregateExpSFS(const TSimSettings& other);
@@ -303,6 +313,14 @@ public:
   // likelihood column per observed data set. 1, or 0 after a message on std::cerr.
   [[nodiscard]] int readObservedSFS(bool inParentDir, const bool& readObs, TObsAFS*& obs, std::ofstream*& stream,
                       const bool& estHeader, const bool& defHeader, const my_string& tableName);
+  // The observed spectra of the kinds in use (minor allele with compMAF, derived with compDAF)
+  // read into obs (created when null) from the files named after prefix: pooled, multidimensional
+  // or per deme and pair as the switches ask. A kind whose file is missing leaves no observation
+  // (with a message); a file that cannot be read is refused. 1, or 0 after a message.
+  [[nodiscard]] int readObservedSpectra(const std::string& prefix, TObsAFS*& obs);
+  // The file whose presence tells whether the observed spectrum of a kind exists (for the
+  // per-deme and pair layout, the file the observation count is taken from).
+  std::string observedSpectrumFileName(const std::string& prefix, bool isMAF) const;
 
   // ======================================================================================
   // run/TSimSettings_templates.cpp: estimation, template and definition files
@@ -354,8 +372,23 @@ public:
   [[nodiscard]] int createParFileFromTemplateFile(const MY_TArrayAsVector<TParameter>& bestParameters);
 
   // ======================================================================================
-  // The likelihood maximisation drives these settings from the layer above (maximisation/).
+  // run/TSimSettings_maxLhood.cpp: the likelihood the maximisation fits. The maximisation
+  // itself drives these settings from the layer above (maximisation/).
   // ======================================================================================
+
+  // The allele kind fitted: derived with compDAF (also when compMAF is set too), else minor.
+  static bool fitsMinorAllele();
+  // The observed data set fitted: the last one of the fitted kind (multidimensional ones with
+  // isMultiSFS). Null when there is none.
+  static const AFS* fittedObservation(const TObsAFS& obs);
+  static const multiSFS* fittedMultiObservation(const TObsAFS& obs);
+  // log10 likelihood of the fitted data set under the collection's expected spectrum of the same
+  // kind, which holds relative values (it is conditioned in place). NaN when either is missing;
+  // may be -infinity.
+  double fittedLhood(const TObsAFS& obs);
+  // The likelihood of the fitted data set taken as its own expectation: the largest any model
+  // can give it. 0 when there is no data set of the fitted kind.
+  double computeMaxObsLhood(const TObsAFS& obs) const;
 
 private:
   // Step of operator=: the copy's collection, on the copy's own matrices.

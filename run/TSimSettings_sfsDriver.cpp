@@ -11,6 +11,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "foundation/GlobalRandom.h"
+#include "run/TSFSBatches.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
 #include "stats/TExpectedSFS.h"
@@ -18,18 +19,9 @@
 
 namespace {
 
-// What one batch returns to the calling thread.
-struct BatchResult {
-  TExpectedSFS spectra;
-  int failed = 0;               // genealogies whose coalescent did not finish
-  int emptyAscertained = 0;     // genealogies without an ascertained branch
-  bool aborted = false;         // the batch could not be set up (memory)
-};
-
 // Steps done by the caller of every batch: events in CT units, lineage counts, emigration rates
 // of every deme from the current matrix, CT sizes.
-void prepareBatchCollection(TSimSettings& s) {
-  TDemeCollection& c = s.demeCollection;
+void prepareBatchCollection(TDemeCollection& c) {
   if (!c.eventsRescaledCT) c.rescaleEventsCT();
   c.totalLineages = c.count_all_lineages();
   c.presentDayLineages = c.count_initially_active_lineages();
@@ -38,45 +30,73 @@ void prepareBatchCollection(TSimSettings& s) {
   for (int d = 0; d < c.numDemes; ++d) c.demes[d].initCTsize = c.demes[d].demeSize / TDemeCollection::CTTimeUnit;
 }
 
-// Batch b: count genealogies on a copy of the settings, drawing from ranGenArray[b]. The copy's
-// spectra start from zero, so the settings' own sums are never added twice.
-BatchResult runBatch(const TSimSettings& settings, int b, int count) {
-  BatchResult result;
+bool sameLayout(const AFS* a, const AFS* b) {
+  if (!a || !b) return a == b;
+  return a->sampleSizes == b->sampleSizes && a->pooledLayout == b->pooledLayout &&
+         a->jointAFS.size() == b->jointAFS.size();
+}
+
+bool sameLayout(const multiSFS* a, const multiSFS* b) {
+  if (!a || !b) return a == b;
+  return a->sampleSizes == b->sampleSizes && a->sfsEntries.size() == b->sfsEntries.size();
+}
+
+// The batch's spectra take the layout of the run's (none when the run has none) unless they
+// have it already; their cells are zeroed by the caller.
+void layOutBatchSpectra(TExpectedSFS& batch, const TExpectedSFS* run) {
+  static const TExpectedSFS none;
+  const TExpectedSFS& model = run ? *run : none;
+  if (sameLayout(batch.MAF.get(), model.MAF.get()) && sameLayout(batch.DAF.get(), model.DAF.get()) &&
+      sameLayout(batch.DSFS.get(), model.DSFS.get()) && sameLayout(batch.MSFS.get(), model.MSFS.get())) {
+    return;
+  }
+  batch = model;
+}
+
+// Batch b: count genealogies on the batch's own collection, a copy of the settings' model made
+// into the storage of the previous call, drawing from ranGenArray[b]. The batch's spectra start
+// from zero, so the settings' own sums are never added twice.
+void runBatch(const TSimSettings& settings, TSFSBatches::Batch& batch, int b, int count) {
+  batch.failed = 0;
+  batch.emptyAscertained = 0;
+  batch.aborted = false;
   // The batch draws from a copy of ranGenArray[b] on its own thread's stack and hands the state
   // back at the end: neighbouring entries of the array share cache lines, which batches running
   // side by side would otherwise take from each other at every draw.
   alignas(64) GlobalRandom generator = ranGenArray[b];
+  TDemeCollection& c = batch.collection;
   try {
-    TSimSettings copy(settings);
-    TDemeCollection& c = copy.demeCollection;
+    c = settings.demeCollection;
     c.randomGenerator = &generator;
-    // The batch fills spectra of its own, shaped as the run's and starting from zero.
-    if (settings.demeCollection.expSFS) result.spectra = *settings.demeCollection.expSFS;
-    c.expSFS = &result.spectra;
+    layOutBatchSpectra(batch.spectra, settings.demeCollection.expSFS);
+    c.expSFS = &batch.spectra;
     c.zeroExpectedSpectra();
-    const int markers = copy.totNumMarkers ? static_cast<int>(copy.totNumMarkers[0]) : 0;
-    if (!c.create_lineagesNoRecForBrent(copy.sampleSizes, markers)) {
-      result.aborted = true;
-      return result;
+    const int markers = settings.totNumMarkers ? static_cast<int>(settings.totNumMarkers[0]) : 0;
+    if (c.create_lineagesNoRecForBrent(settings.sampleSizes, markers)) {
+      prepareBatchCollection(c);
+      for (int i = 0; i < count; ++i) {
+        if (!settings.simulateGenealogyForSFS(c)) ++batch.failed;
+      }
+      batch.emptyAscertained = c.numEmptyAscertainedTrees;
+    } else {
+      batch.aborted = true;
     }
-    prepareBatchCollection(copy);
-    for (int i = 0; i < count; ++i) {
-      if (!copy.generateTreeAndUpdateSFSFast(i)) ++result.failed;
-    }
-    result.emptyAscertained = c.numEmptyAscertainedTrees;
   } catch (const std::bad_alloc&) {
-    result.aborted = true;
+    batch.aborted = true;
   }
+  c.randomGenerator = nullptr;  // the generator copy dies with this call
   ranGenArray[b] = generator;
-  return result;
 }
 
 }  // namespace
 
 int TSimSettings::generateTreeAndUpdateSFSFast(const int&) {
-  TDemeCollection& c = demeCollection;
-  c.totPolymSites = 0;
   treeCounter = 0;
+  return simulateGenealogyForSFS(demeCollection);
+}
+
+int TSimSettings::simulateGenealogyForSFS(TDemeCollection& c) const {
+  c.totPolymSites = 0;
   // A sample the collection refuses fails the genealogy as the coalescent would.
   const int result = c.initialize_samp_size(sampleSizes) ? c.buildTreeNoRecContinousTimeForFreqData() : 0;
   if (result != 1) {
@@ -141,44 +161,68 @@ void TSimSettings::aggregateExpSFS(const TSimSettings& other) {
   addSpectra(demeCollection, o.expMAF(), o.expDAF(), o.expDSFS(), o.expMSFS());
 }
 
+namespace {
+
+// The batch count of a call of numSims genealogies (TSimSettings::sfsMaxNumBatches after this
+// call's lowering).
+int sfsBatchCount(int numSims) {
+  int& maxBatches = TSimSettings::sfsMaxNumBatches;
+  if (maxBatches == 0) maxBatches = TSimSettings::numBatches;
+  if (numSims < maxBatches) maxBatches = numSims;
+  return maxBatches > 0 ? maxBatches : 1;
+}
+
+}  // namespace
+
 std::vector<int> TSimSettings::splitSFSBatches(int numSims) {
-  if (sfsMaxNumBatches == 0) sfsMaxNumBatches = numBatches;
-  if (numSims < sfsMaxNumBatches) sfsMaxNumBatches = numSims;
-  const int batches = sfsMaxNumBatches > 0 ? sfsMaxNumBatches : 1;
+  const int batches = sfsBatchCount(numSims);
   std::vector<int> counts(batches, numSims / batches);
   counts.back() = numSims - (batches - 1) * (numSims / batches);
   return counts;
 }
 
 int TSimSettings::generateSFSPerSimulation(int numSims, int&) {
+  TSFSBatches batches;
+  const int added = generateSFSPerSimulation(numSims, batches);
+  return added > 0 ? added : 0;
+}
+
+int TSimSettings::generateSFSPerSimulation(int numSims, TSFSBatches& batches) {
   if (numSims < 1) {
     std::cerr << "TSimSettings::generateSFSPerSimulation(): no genealogy to simulate (" << numSims << " asked)"
               << std::endl;
-    return 0;
+    return -1;
   }
   if (!ranGenArray) {
     std::cerr << "TSimSettings::generateSFSPerSimulation(): the batch generators are not seeded" << std::endl;
-    return 0;
+    return -1;
   }
-  const std::vector<int> counts = splitSFSBatches(numSims);
-  const int numBatchesUsed = static_cast<int>(counts.size());
+  const int numBatchesUsed = sfsBatchCount(numSims);
+  const int perBatch = numSims / numBatchesUsed;
+  const int lastBatch = numSims - (numBatchesUsed - 1) * perBatch;
+  if (!batches.ensure(numBatchesUsed)) {
+    std::cerr << "Not enough memory for the batches of the expected spectra" << std::endl;
+    return -1;
+  }
 
   // One thread runs the batches in turn; 0 threads takes OpenMP's default team.
-  std::vector<BatchResult> results(numBatchesUsed);
   const int threads = numThreads > 0 ? numThreads : omp_get_max_threads();
 #pragma omp parallel for schedule(static) if (threads > 1) num_threads(threads)
-  for (int b = 0; b < numBatchesUsed; ++b) results[b] = runBatch(*this, b, counts[b]);
+  for (int b = 0; b < numBatchesUsed; ++b) {
+    runBatch(*this, batches[b], b, b == numBatchesUsed - 1 ? lastBatch : perBatch);
+  }
 
   int failed = 0;
   int emptyAscertained = 0;
   for (int b = 0; b < numBatchesUsed; ++b) {
-    if (results[b].aborted) {
+    const TSFSBatches::Batch& batch = batches[b];
+    if (batch.aborted) {
       std::cerr << "Not enough memory for batch " << b << " of the expected spectra" << std::endl;
-      return 0;
+      return -1;
     }
-    aggregateExpSFS(results[b].spectra);
-    failed += results[b].failed;
-    emptyAscertained += results[b].emptyAscertained;
+    aggregateExpSFS(batch.spectra);
+    failed += batch.failed;
+    emptyAscertained += batch.emptyAscertained;
   }
   if (emptyAscertained > 0) {
     std::cerr << emptyAscertained << " of " << numSims - failed
@@ -203,41 +247,43 @@ int TSimSettings::generateSFSPerSimulation(int numSims, int&) {
   return numSims - failed;
 }
 
+std::string TSimSettings::observedSpectrumFileName(const std::string& prefix, bool isMAF) const {
+  const std::string sfx = AFS::ascertainmentSuffix(SNPascertainment, ascertainedSize);
+  if (computePooledSFS) return TObsAFS::pooledFileName(prefix.c_str(), isMAF, sfx);
+  if (isMultiSFS) return TObsAFS::multiFileName(prefix.c_str(), isMAF, sfx);
+  return TObsAFS::countFileName(prefix.c_str(), demeCollection.demeSampleSizes(), isMAF, sfx);
+}
+
+int TSimSettings::readObservedSpectra(const std::string& prefix, TObsAFS*& obs) {
+  if (!obs) obs = new TObsAFS;
+  const std::string sfx = AFS::ascertainmentSuffix(SNPascertainment, ascertainedSize);
+  const std::vector<int> sizes = demeCollection.demeSampleSizes();
+  for (bool isMAF : {true, false}) {
+    if (!(isMAF ? compMAF : compDAF)) continue;
+    // The file that tells whether this kind was observed at all.
+    const std::string first = observedSpectrumFileName(prefix, isMAF);
+    const bool present = std::filesystem::exists(first);
+    bool read = false;
+    if (computePooledSFS) {
+      read = obs->readPooledObsAFS(prefix.c_str(), sizes, isMAF, sfx);
+    } else if (isMultiSFS) {
+      read = obs->readObsMultiSFS(prefix.c_str(), sizes, isMAF, sfx);
+    } else {
+      read = obs->readObsAFS(prefix.c_str(), sizes, isMAF, sfx);
+    }
+    if (present && !read) {
+      std::cerr << "Unable to read the observed site frequency spectra of \"" << first << "\". Exiting program."
+                << std::endl;
+      return 0;
+    }
+  }
+  return 1;
+}
+
 int TSimSettings::readObservedSFS(bool inParentDir, const bool& readObs, TObsAFS*& obs, std::ofstream*& stream,
                                   const bool& estHeader, const bool& defHeader, const my_string& tableName) {
   TDemeCollection::setValidDemes(demeCollection);
-  if (readObs) {
-    if (!obs) obs = new TObsAFS;
-    const std::string prefix = std::string(inParentDir ? "../" : "") + baseName.c_str();
-    const std::string sfx = AFS::ascertainmentSuffix(SNPascertainment, ascertainedSize);
-    const std::vector<int> sizes = demeCollection.demeSampleSizes();
-    for (bool isMAF : {true, false}) {
-      if (!(isMAF ? compMAF : compDAF)) continue;
-      // The file that tells whether this kind was observed at all.
-      std::string first;
-      if (computePooledSFS) {
-        first = TObsAFS::pooledFileName(prefix.c_str(), isMAF, sfx);
-      } else if (isMultiSFS) {
-        first = TObsAFS::multiFileName(prefix.c_str(), isMAF, sfx);
-      } else {
-        first = TObsAFS::countFileName(prefix.c_str(), sizes, isMAF, sfx);
-      }
-      const bool present = std::filesystem::exists(first);
-      bool read = false;
-      if (computePooledSFS) {
-        read = obs->readPooledObsAFS(prefix.c_str(), sizes, isMAF, sfx);
-      } else if (isMultiSFS) {
-        read = obs->readObsMultiSFS(prefix.c_str(), sizes, isMAF, sfx);
-      } else {
-        read = obs->readObsAFS(prefix.c_str(), sizes, isMAF, sfx);
-      }
-      if (present && !read) {
-        std::cerr << "Unable to read the observed site frequency spectra of \"" << first << "\". Exiting program."
-                  << std::endl;
-        return 0;
-      }
-    }
-  }
+  if (readObs && !readObservedSpectra(std::string(inParentDir ? "../" : "") + baseName.c_str(), obs)) return 0;
   if (!stream) {
     stream = new std::ofstream(tableName.c_str(), std::ios::trunc);
     if (!*stream) {

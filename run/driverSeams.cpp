@@ -20,7 +20,10 @@ int callGenerateDataPerSimulation(TSimSettings& run, int n, int& totalSimulation
                                        observedFound, dadiOutput, oneFilePerJob, batchList);
 }
 
-int callPerformBrenMinimization(TSimSettings&, int, int, int, int, int, TObsAFS*&, std::ofstream*&, double,
-                                std::ofstream*&) {
-  return notAvailable("Parameter estimation by maximum likelihood (-M)");
+int callPerformBrenMinimization(TSimSettings& run, int r, int n, int maxNumSims, int minLoops, int maxLoops,
+                                TObsAFS*& observed, std::ofstream*& lhoodTable, double stopCriterion,
+                                std::ofstream*& secondStream) {
+  if (!maximisationDriver) return notAvailable("Parameter estimation by maximum likelihood (-M)");
+  return maximisationDriver(run, r, n, maxNumSims, minLoops, maxLoops, observed, lhoodTable, stopCriterion,
+                            secondStream);
 }

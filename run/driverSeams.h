@@ -1,8 +1,8 @@
 #pragma once
 
-// main's calls into the drivers. A wrapper whose driver is not yet part of the program prints
+// main's calls into the drivers. A call whose driver is not part of the program prints
 // "<what> is not available in this build" on std::cerr and returns 0, so choosing that mode ends
-// with exit status 1 instead of a silent success; the others forward the call.
+// with exit status 1 instead of a silent success.
 
 #include <fstream>
 #include <iosfwd>
@@ -15,7 +15,18 @@ class TObsAFS;
 [[nodiscard]] int callGenerateDataPerSimulation(TSimSettings& run, int n, int& totalSimulations, bool genotypic, bool phased,
                                   int numBoot, double* mafLhoods, double* dafLhoods, bool& observedFound,
                                   bool dadiOutput, bool oneFilePerJob, std::ofstream& batchList);
-// Maximum-likelihood estimation of the run's parameters (FREQ data with -M). 1, or 0 after a message.
+// The maximum-likelihood estimation of a run lives in the layer above this one (maximisation/):
+// the executable installs it here before the runs start. Arguments: the run's settings, the run
+// index, -n, -N, -l, -L, the observed spectra and likelihood table main keeps across runs (created
+// at the first use), the -M value and a second stream. 1, or 0 after a message.
+using MaximisationDriver = int (*)(TSimSettings& settings, int run, int numSims, int maxNumSims, const int& minLoops,
+                                   const int& maxLoops, TObsAFS*& obs, std::ofstream*& lhoodStream,
+                                   const double& stopCriterion, std::ofstream*& paramStream);
+// Null until the executable installs the driver; written before any run, read by the run loop.
+inline MaximisationDriver maximisationDriver = nullptr;
+
+// Maximum-likelihood estimation of the run's parameters (FREQ data with -M), by the installed
+// driver. 1, or 0 after a message (also when no driver is installed).
 [[nodiscard]] int callPerformBrenMinimization(TSimSettings& run, int r, int n, int maxNumSims, int minLoops, int maxLoops,
                                 TObsAFS*& observed, std::ofstream*& lhoodTable, double stopCriterion,
                                 std::ofstream*& secondStream);

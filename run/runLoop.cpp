@@ -266,6 +266,12 @@ int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, i
   if (isFreq(run)) {
     TDemeCollection::isFreqDataType = true;
     if (!openMrcaFile()) return 0;
+    if (o.maximise && !TSimSettings::compDAF && !TSimSettings::compMAF) {
+      std::cerr << "The estimation by maximum likelihood (-M) fits an observed spectrum: give -d (derived allele) "
+                   "or -m (minor allele). Exiting program."
+                << std::endl;
+      return 0;
+    }
     if (r == 0 && !TSimSettings::compDAF && !TSimSettings::compMAF) {
       std::cerr << "Warning: no spectrum asked for (-d derived, -m minor allele): the genealogies of FREQ data "
                 << "are simulated but no expected spectrum is computed or written" << std::endl;

@@ -1,10 +1,10 @@
 # Fails when a folder reaches a layer above its own. Run by CTest:
 #   cmake -DROOT=<source dir> -P tools/checkLayers.cmake
-# Layers, lowest first; each folder is one library. A source file of layer L (and a test of
+# Layers, lowest first; each folder is one library (app/ is the executable). A source file of layer L (and a test of
 # tests/L) may include headers of L and of the layers below it only, and a library (or a test
 # executable of tests/L) may link only those. tests/cli and tests/statistical run the whole
 # program and may use every layer.
-set(layers foundation stats engine estimation run maximisation)
+set(layers foundation stats engine estimation run maximisation app)
 set(violations "")
 
 function(layer_index name out)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
+#include "run/TSFSBatches.h"
 #include "tests/engine/countingAllocator.h"
 #include "tests/run/freqRun.h"
 #include "tests/stats/stats_test_util.h"
@@ -227,4 +228,86 @@ TEST(SFSDriver, GenealogiesAndTheirSpectraAllocateNothing) {
     EXPECT_EQ(allocationCount.load() - before, 0) << mode.name;
     EXPECT_EQ(built, 300) << mode.name;
   }
+}
+
+namespace {
+
+// The derived pair cells and the tree length of the run's spectra.
+std::vector<double> derivedSums(const FreqRun& run) {
+  const AFS& daf = *run.settings.demeCollection.expDAF();
+  std::vector<double> cells;
+  for (const auto& row : daf.pairAFS(1, 0)) cells.insert(cells.end(), row.begin(), row.end());
+  cells.push_back(static_cast<double>(daf.totTreeLength));
+  return cells;
+}
+
+// The model of run with deme 1 of the given size, set up again as the maximisation does after
+// each re-read of the parameter text.
+void resizeDeme1(FreqRun& run, long size) {
+  run.settings.demeSizes[1] = size;
+  ASSERT_EQ(run.settings.setUpDemeCollection(), 1);
+}
+
+}  // namespace
+
+// Batches kept from one call to the next take the model as it is at each call and start from
+// zero, drawing what fresh batches draw: the sums are those of fresh batches, whatever the thread
+// count, also after the model changed between the calls.
+TEST(SFSDriver, BatchesKeptBetweenCallsGiveTheSumsOfFreshBatches) {
+  DriverSwitches keep;
+  TSimSettings::numBatches = 5;
+  const std::string par =
+      freqParFile({10000, 5000}, {6, 4}, {0, 0}, {"0 0.0005", "0.0005 0"}, {"2000 1 0 1 1 0 0"});
+  std::vector<std::vector<double>> fresh;
+  {
+    TSimSettings::numThreads = 1;
+    FreqRun run(par, 21);
+    ASSERT_TRUE(run.ok);
+    for (long size : {5000L, 800L, 5000L}) {
+      resizeDeme1(run, size);
+      run.settings.demeCollection.zeroExpectedSpectra();
+      ASSERT_EQ(run.simulate(400), 400);
+      fresh.push_back(derivedSums(run));
+    }
+  }
+  EXPECT_NE(fresh[0], fresh[1]);
+  for (int threads : {1, 3}) {
+    TSimSettings::numThreads = threads;
+    FreqRun run(par, 21);
+    ASSERT_TRUE(run.ok);
+    TSFSBatches batches;
+    int k = 0;
+    for (long size : {5000L, 800L, 5000L}) {
+      resizeDeme1(run, size);
+      run.settings.demeCollection.zeroExpectedSpectra();
+      ASSERT_EQ(run.settings.generateSFSPerSimulation(400, batches), 400);
+      EXPECT_EQ(derivedSums(run), fresh[k]) << "call " << k << ", " << threads << " threads";
+      ++k;
+    }
+    EXPECT_EQ(batches.size(), 5);
+  }
+}
+
+// Once the batches are sized, another call (one thread) allocates next to nothing for them:
+// their collections and spectra take the model in the storage of the previous call. The one
+// allocation left per batch is the copy of the event list, whose sorted array is always
+// allocated anew on assignment.
+TEST(SFSDriver, BatchesKeptBetweenCallsAllocateAlmostNothing) {
+  if (!LORVANE_COUNTING_ALLOCATOR) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+  DriverSwitches keep;
+  TSimSettings::numBatches = 4;
+  TSimSettings::numThreads = 1;
+  FreqRun run(freqParFile({10000, 5000}, {6, 4}, {0, 0}, {"0 0.0005", "0.0005 0"}, {"2000 1 0 1 1 0 0"}), 3);
+  ASSERT_TRUE(run.ok);
+  TSFSBatches batches;
+  const long start = allocationCount.load();
+  ASSERT_EQ(run.settings.generateSFSPerSimulation(200, batches), 200);
+  const long first = allocationCount.load() - start;
+  for (int numSims : {200, 2000}) {
+    run.settings.demeCollection.zeroExpectedSpectra();
+    const long before = allocationCount.load();
+    ASSERT_EQ(run.settings.generateSFSPerSimulation(numSims, batches), numSims);
+    EXPECT_LE(allocationCount.load() - before, 4) << numSims << " genealogies (the first call made " << first << ")";
+  }
+  EXPECT_GT(first, 40);
 }

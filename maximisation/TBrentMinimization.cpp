@@ -1,0 +1,98 @@
+// Set-up of a maximisation and its likelihood evaluations: the value of one parameter into the
+// model and the template, the parameter text re-read, the demes set up again, genealogies
+// simulated into the run's expected spectra and the observed spectrum scored.
+
+#include "maximisation/TBrentMinimization.h"
+
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+
+#include "run/TSimSettings.h"
+#include "run/runExpectedSFS.h"
+#include "stats/TObsAFS.h"
+
+namespace {
+
+// The spectra of the run back to zero and to absolute values, ready to sum an evaluation.
+void resetForEvaluation(TDemeCollection& c) {
+  c.zeroExpectedSpectra();
+  for (AFS* a : {c.expMAF(), c.expDAF(), static_cast<AFS*>(c.expMSFS()), static_cast<AFS*>(c.expDSFS())}) {
+    if (a) a->absoluteValues = true;
+  }
+}
+
+}  // namespace
+
+TBrentMinimization::TBrentMinimization() : values(std::make_unique<TParamValues>()) {}
+
+void TBrentMinimization::setupBrenMinimizationSettings(int numSims, int maxNumSims, int /*run*/, std::ofstream* stream,
+                                                       TObsAFS*& obs, TSimSettings* s) {
+  numSimsPerLhood = numSims;
+  maxNumSimsPerLhood = maxNumSims;
+  numEvaluations = 0;
+  lhoodStream = stream;
+  obsSFS = obs;
+  settings = s;
+  model = &s->sampleParameters;
+  values = std::make_unique<TParamValues>(model->parameters);
+  bestParameters = *model;
+}
+
+bool TBrentMinimization::updateComplexParameterValues() {
+  if (!model->computeComplexParameters()) return false;
+  for (int i = model->numSimple; i < model->getNumParameters() && i < values->size(); ++i) {
+    (*values)[i] = model->parameters[i].valueText();
+  }
+  return true;
+}
+
+int TBrentMinimization::updateParValueAndParFileNew(TParameter& p, const double& v) {
+  p.setValue(v);
+  if (currentParam >= 0 && currentParam < values->size()) (*values)[currentParam] = p.valueText();
+  if (!updateComplexParameterValues()) return 0;
+  if (!settings->createParFileFromTemplateFileNew(*values, false)) throw TEvaluationAborted{};
+  return 1;
+}
+
+double TBrentMinimization::computeLhoodForParameterNew(int i, double x) {
+  currentParam = i;
+  if (!updateParValueAndParFileNew(model->parameters[i], x)) {
+    ++numUnscored;
+    return kWorstLhood;
+  }
+  // The re-read keeps the chromosome structures and every array's storage.
+  if (!settings->readParFileFromString(false, 0) || !settings->setUpDemeCollection()) {
+    ++numUnscored;
+    return kWorstLhood;
+  }
+  return computeLhoodBySimulation(TSimSettings::isMultiSFS);
+}
+
+double TBrentMinimization::computeLhoodBySimulation(bool /*isMulti*/) {
+  TDemeCollection& c = settings->demeCollection;
+  if (!c.expSFS || !obsSFS) {
+    std::cerr << "TBrentMinimization::computeLhoodBySimulation(): no expected or observed spectrum" << std::endl;
+    throw TEvaluationAborted{};
+  }
+  resetForEvaluation(c);
+  ++numEvaluations;
+  ++evaluationsInProcess;
+  const int added = settings->generateSFSPerSimulation(numSimsPerLhood, batches);
+  if (added < 0) throw TEvaluationAborted{};
+  AFS::mutRate = settings->blocks[0][0].mutRate;
+  // Only the genealogies that completed make the mean tree length.
+  setSimulationCount(*c.expSFS, added);
+  if (writeEvaluations && lhoodStream) model->writeParameters(*lhoodStream, false);
+
+  double lhood = kWorstLhood;
+  if (added > 0 && setRelativeValues(*c.expSFS, obsSFS)) {
+    const double l = settings->fittedLhood(*obsSFS);
+    if (std::isfinite(l)) lhood = l;
+  }
+  if (lhood == kWorstLhood) ++numUnscored;
+  if (writeEvaluations && lhoodStream) {
+    *lhoodStream << "\t" << std::fixed << std::setprecision(5) << lhood << "\n";
+  }
+  return lhood;
+}

@@ -1,0 +1,168 @@
+// The cycles of one-dimensional Brent searches, one simple parameter at a time.
+
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <vector>
+
+#include "maximisation/TBrentMinimization.h"
+#include "maximisation/brentSearch.h"
+#include "run/TSimSettings.h"
+
+namespace {
+
+// The search interval of parameter p in the units it is searched in, and its start.
+struct SearchInterval {
+  double lower = 0;
+  double upper = 0;
+  double start = 0;
+};
+
+// The interval narrowed by the rules in force, on the log10 scale for a log-uniform parameter.
+// The parameter's own bounds (searchMin, searchMax) are not changed by the rules: a rule bound
+// follows the other parameters' current values and must not outlive them.
+SearchInterval intervalOf(const TParameter& p, bool logScale) {
+  SearchInterval s{p.hasRuleMin ? p.ruleMin : p.searchMin, p.hasRuleMax ? p.ruleMax : p.searchMax, p.value};
+  if (logScale) {
+    s.lower = std::log10(s.lower);
+    s.upper = std::log10(s.upper);
+    s.start = std::log10(s.start);
+  }
+  return s;
+}
+
+// After a search: an unbounded parameter whose value lies above kWideningThreshold of its prior
+// maximum, or beyond it, may be searched up to the value plus a third of its prior width in the
+// next cycle; otherwise its upper bound is the prior maximum again.
+void widenUpperBound(TParameter& p) {
+  const double v = p.value;
+  const bool nearMax = (v < p.max && v / p.max > TBrentMinimization::kWideningThreshold) || v > p.max;
+  p.searchMax = !p.bounded && nearMax ? v + p.searchWidth / TBrentMinimization::kWideningDivisor : p.max;
+}
+
+// "\t" and the value in fixed notation with `decimals` decimals.
+void writeFixed(std::ostream& os, double value, int decimals) {
+  os << "\t" << std::fixed << std::setprecision(decimals) << value;
+}
+
+}  // namespace
+
+int TBrentMinimization::runCycles(int maxLoops, double lhood0, std::ostream& console, bool verbose) {
+  return runCycles(
+      maxLoops, lhood0, [this](int i, double x) { return computeLhoodForParameterNew(i, x); }, console, verbose);
+}
+
+int TBrentMinimization::runCycles(int maxLoops, double lhood0, TParameterObjective evaluate, std::ostream& console,
+                                  bool verbose) {
+  TSampleParameters& m = *model;
+  const int numSimple = m.numSimple;
+  for (int k = 0; k < numSimple; ++k) {
+    TParameter& p = m.parameters[k];
+    p.searchMin = p.min;
+    p.searchMax = p.max;
+    p.searchWidth = p.max - p.min;  // in the parameter's own units, also for a log-uniform prior
+  }
+  // One snapshot per parameter: the model after that parameter's search in the previous cycle.
+  std::vector<TSampleParameters> snapshots(static_cast<std::size_t>(numSimple), m);
+  bestParameters = m;
+  bestLhood = kInitialBestLhood;
+  double last = 0.0;      // likelihood of the last parameter handled, 0 before the first
+  double previous = 0.0;  // the likelihood the next change is measured from
+  double delta = kLargestFloat;
+  double relDiff = 1.0;
+  double current = lhood0;  // likelihood of the model's values as they stand
+
+  for (int c = 0; c < maxLoops;) {
+    if (maxNumSimsPerLhood < numSimsPerLhood) numSimsPerLhood = maxNumSimsPerLhood;
+    if (verbose) {
+      if (c == 0) {
+        console << "\nCurrent parameters:\n";
+        m.writeParameters(console, false);
+        console << "\n";
+      }
+      console << "\n" << numSimsPerLhood << " simulations per lhood estimation\n\n";
+    }
+    double sumOfDeltas = 0.0;
+    for (int i = 0; i < numSimple; ++i) {
+      TParameter& p = m.parameters[i];
+      m.defineSearchRangesBoundariesAccordingToRules();
+      isLogScale = p.distrType == 1;
+      const SearchInterval s = intervalOf(p, isLogScale);
+      currentParam = i;
+      double lhood = current;
+      if (s.lower == s.upper) {
+        // Rules leave one value: the parameter keeps it.
+      } else if (!(s.lower < s.upper)) {
+        std::cerr << "WARNING: the search interval of parameter " << p.name << " is empty (from " << s.lower
+                  << " to " << s.upper << (isLogScale ? " on the log10 scale" : "")
+                  << "): it keeps its value in this cycle" << std::endl;
+      } else {
+        const bool logScale = isLogScale;
+        const TBrentResult r = brentSearch(
+            [&](double u) { return -evaluate(i, logScale ? std::pow(10.0, u) : u); }, s.lower, s.upper, s.start,
+            TSimSettings::brentTOL);
+        if (r.iterationLimitReached) {
+          std::cerr << "WARNING: Too many iterations in brent: the search of parameter " << p.name
+                    << " ends at its best point after " << r.iterations << " iterations" << std::endl;
+        }
+        lhood = -r.fx;
+        currentParam = i;
+        if (!updateParValueAndParFileNew(p, logScale ? std::pow(10.0, r.x) : r.x)) lhood = kWorstLhood;
+      }
+      current = lhood;
+      widenUpperBound(p);
+      if (verbose) {
+        console << "Brent minimization result: " << p.name << " = " << p.value << " (lhood = " << lhood << ")\n";
+      }
+      if (lhood > bestLhood) {
+        bestParameters = m;
+        bestLhood = lhood;
+      }
+      // The change from the likelihood of the previous search; none before the second search.
+      if (last != 0.0) delta = std::fabs(previous - lhood);
+      previous = lhood;
+      sumOfDeltas += delta;
+      last = lhood;
+
+      if (lhoodStream) {
+        std::ofstream& table = *lhoodStream;
+        m.writeParameters(table, false);
+        writeFixed(table, lhood, 5);
+        writeFixed(table, maxObsLhood, 5);
+        table << "\n";
+        table.flush();
+        if (!table) {
+          std::cerr << "Unable to write the table of the Brent searches (\".brent_lhoods\")" << std::endl;
+          return 0;
+        }
+      }
+      if (c > 0) relDiff = m.relativeDifference(snapshots[static_cast<std::size_t>(i)]);
+      snapshots[static_cast<std::size_t>(i)] = m;
+      if (verbose) {
+        console << "\nCurrent parameters:\n";
+        m.writeParameters(console, false);
+        console << std::fixed << std::setprecision(10);
+        if (lhood != kLargestFloat) console << "\t(lhood=" << lhood;
+        if (delta != kLargestFloat && c > 0) {
+          console << " (deltaLhood = " << delta << "; Params Rel Diff = " << relDiff << ")";
+        }
+        console << ")\n\n";
+      }
+    }
+    ++c;
+    const double meanDelta = numSimple > 0 ? sumOfDeltas / numSimple : 0.0;
+    console << "\nIter " << c << "\tCurr best params:\t";
+    bestParameters.writeParameters(console, false);
+    console << std::fixed << std::setprecision(10);
+    if (bestLhood != kLargestFloat) console << "\tlhood=" << bestLhood;
+    if (meanDelta != kLargestFloat && c != 1) {
+      console << " (delta Lhood= " << meanDelta << " Param Rel Diff= " << relDiff << ")";
+    }
+    console << "\n";
+    console.flush();
+    numSimsPerLhood += kSimsIncrement;
+  }
+  // The likelihood of the values the model ends with (lhood0 when nothing was searched).
+  lastLhood = current;
+  return 1;
+}

@@ -1,0 +1,268 @@
+// The estimation of one run: the run's output directory, the observed spectra, the cycles of
+// searches and the estimation files.
+
+#include "maximisation/performBrenMinimization.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "foundation/fileSystem.h"
+#include "maximisation/TBrentMinimization.h"
+#include "run/TSimSettings.h"
+#include "run/runExpectedSFS.h"
+#include "stats/TObsAFS.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Moves into a directory and back. The directory it was created in is restored by leave(), or
+// by the destructor on every other path.
+class DirectoryChange {
+public:
+  DirectoryChange() = default;
+  DirectoryChange(const DirectoryChange&) = delete;
+  DirectoryChange& operator=(const DirectoryChange&) = delete;
+  ~DirectoryChange() { (void)leave(); }
+
+  // Saves the current directory and changes into dir. False after a message.
+  [[nodiscard]] bool enter(const std::string& dir) {
+    std::error_code ec;
+    origin_ = fs::current_path(ec);
+    if (ec) {
+      std::cerr << "Unable to read the current directory: " << ec.message() << std::endl;
+      return false;
+    }
+    fs::current_path(dir, ec);
+    if (ec) {
+      std::cerr << "Unable to change into directory \"" << dir << "\": " << ec.message() << std::endl;
+      return false;
+    }
+    entered_ = true;
+    return true;
+  }
+  // Back to the saved directory. False after a message.
+  [[nodiscard]] bool leave() {
+    if (!entered_) return true;
+    entered_ = false;
+    std::error_code ec;
+    fs::current_path(origin_, ec);
+    if (ec) {
+      std::cerr << "Unable to change back into directory \"" << origin_.string() << "\": " << ec.message()
+                << std::endl;
+      return false;
+    }
+    return true;
+  }
+
+private:
+  fs::path origin_;
+  bool entered_ = false;
+};
+
+// The console switch and the format of standard output, restored on every path.
+class ConsoleState {
+public:
+  ConsoleState() : console_(consoleOutput), flags_(std::cout.flags()), precision_(std::cout.precision()) {}
+  ConsoleState(const ConsoleState&) = delete;
+  ConsoleState& operator=(const ConsoleState&) = delete;
+  ~ConsoleState() {
+    consoleOutput = console_;
+    std::cout.flags(flags_);
+    std::cout.precision(precision_);
+  }
+  bool saved() const { return console_; }
+
+private:
+  bool console_;
+  std::ios_base::fmtflags flags_;
+  std::streamsize precision_;
+};
+
+// Writes text to path, truncating or appending. 1, or 0 after a message naming the file.
+int writeFile(const std::string& path, const std::string& text, bool append) {
+  std::ofstream file(path, append ? std::ios::app : std::ios::trunc);
+  if (!file) {
+    std::cerr << "Unable to create file \"" << path << "\"" << std::endl;
+    return 0;
+  }
+  file << text;
+  file.close();
+  if (!file) {
+    std::cerr << "Unable to write file \"" << path << "\"" << std::endl;
+    return 0;
+  }
+  return 1;
+}
+
+// A table of one row per run: the header on the first run, then the row.
+int writeRunRow(const std::string& path, bool firstRun, const TSampleParameters& model, double lhood,
+                double maxObsLhood, int decimals) {
+  std::ostringstream text;
+  if (firstRun) {
+    model.writeParameters(text, true, true);
+    text << "\n";
+  }
+  model.writeParameters(text, false);
+  text << "\t" << std::fixed << std::setprecision(decimals) << lhood << "\t" << maxObsLhood << "\n";
+  return writeFile(path, text.str(), !firstRun);
+}
+
+// "<template base name>_maxL.par" for the first run, "<template base name>_<run number>_maxL.par"
+// after it; in the current directory.
+std::string bestParFileName(const TSimSettings& s, int run) {
+  my_string base = s.tplParFileName;
+  base.remove_path();
+  base.remove_extension();
+  std::string name = base.c_str();
+  if (run > 0) {
+    name += '_';
+    name += std::to_string(run + 1);
+  }
+  name += "_maxL.par";
+  return name;
+}
+
+// Warns once per program that both allele kinds were asked for.
+void warnBothKindsOnce() {
+  static bool warned = false;
+  if (warned || !(TSimSettings::compDAF && TSimSettings::compMAF)) return;
+  warned = true;
+  std::cerr << "WARNING: both the derived (-d) and the minor (-m) allele spectra are asked for: the "
+               "likelihood of the derived-allele spectrum is maximised"
+            << std::endl;
+}
+
+// The estimation of a run inside its output directory; the caller restores the directory and
+// the console.
+int estimate(TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObsAFS*& obs,
+             std::ofstream*& lhoodStream, bool verbose) {
+  const std::string base = s.baseName.c_str();
+  TDemeCollection::setValidDemes(s.demeCollection);
+  // The observed spectra lie where the run started, one level above its output directory.
+  const std::string prefix = "../" + base;
+  if (!s.readObservedSpectra(prefix, obs)) return 0;
+  b.obsSFS = obs;
+  const bool found = TSimSettings::isMultiSFS ? TSimSettings::fittedMultiObservation(*obs) != nullptr
+                                              : TSimSettings::fittedObservation(*obs) != nullptr;
+  if (!found) {
+    std::cerr << "The estimation needs the observed spectrum \""
+              << s.observedSpectrumFileName(base, TSimSettings::fitsMinorAllele())
+              << "\" in the directory of the run: it cannot be found or holds no data set. Exiting program."
+              << std::endl;
+    return 0;
+  }
+
+  const std::string tableName = base + ".brent_lhoods";
+  if (!lhoodStream) {
+    lhoodStream = new std::ofstream(tableName, std::ios::trunc);
+    if (!*lhoodStream) {
+      std::cerr << "Unable to create file \"" << tableName << "\"" << std::endl;
+      return 0;
+    }
+    s.sampleParameters.writeParameters(*lhoodStream, true, true);
+    *lhoodStream << "\n";
+    lhoodStream->flush();
+    if (!*lhoodStream) {
+      std::cerr << "Unable to write file \"" << tableName << "\"" << std::endl;
+      return 0;
+    }
+  }
+  b.lhoodStream = lhoodStream;
+  b.maxObsLhood = s.computeMaxObsLhood(*obs);
+
+  b.writeEvaluations = false;
+  b.currentParam = 0;
+  consoleOutput = false;
+  const double lhood0 = b.computeLhoodBySimulation(TSimSettings::isMultiSFS);
+
+  std::cout << "\nEstimation of parameters by conditional maximization via Brent algorithm\n";
+  std::cout << std::fixed << std::setprecision(10);
+  if (verbose) {
+    std::cout << "\nInitial parameters:\n";
+    s.sampleParameters.writeParameters(std::cout, false);
+    std::cout << std::fixed << std::setprecision(10) << "\tlhood=" << lhood0 << "\n\n";
+  }
+  if (!b.runCycles(maxLoops, lhood0, std::cout, verbose)) return 0;
+  if (b.numUnscored > 0) {
+    std::cerr << "WARNING: " << b.numUnscored << " of " << b.numEvaluations
+              << " likelihood evaluations could not be scored (model refused, no genealogy completed or "
+                 "likelihood not finite) and took the worst likelihood "
+              << TBrentMinimization::kWorstLhood << std::endl;
+  }
+  if (verbose) {
+    std::cout << "Best lhood parameters:\n";
+    b.bestParameters.writeParameters(std::cout, false);
+    std::cout << std::fixed << std::setprecision(10) << "\tlhood=" << b.bestLhood << "\n";
+    std::cout << "Final parameters:\n";
+    s.sampleParameters.writeParameters(std::cout, false);
+    std::cout << std::fixed << std::setprecision(10) << "\tlhood=" << b.lastLhood << "\n";
+  }
+
+  // The final values with their likelihood, before the model takes the best values.
+  const bool firstRun = run == 0;
+  if (!writeRunRow(base + ".lastlhoods", firstRun, s.sampleParameters, b.lastLhood, b.maxObsLhood, 3) ||
+      !writeRunRow(base + ".bestlhoods", firstRun, b.bestParameters, b.bestLhood, b.maxObsLhood, 3) ||
+      !createParFileFromTemplateFileNew(s, b, run)) {
+    return 0;
+  }
+  if (s.outputExpectedSFS && !writeExpectedSpectraFiles(*s.demeCollection.expSFS, ".", base, firstRun, 1)) return 0;
+
+  *lhoodStream << "\n";
+  lhoodStream->flush();
+  if (!*lhoodStream) {
+    std::cerr << "Unable to write file \"" << tableName << "\"" << std::endl;
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int createParFileFromTemplateFileNew(TSimSettings& s, const TBrentMinimization& b, int run) {
+  TSampleParameters& m = s.sampleParameters;
+  if (b.bestParameters.getNumParameters() != m.getNumParameters() || !m.resetParamValues(b.bestParameters)) {
+    std::cerr << "The best parameter values do not match the parameters of the model" << std::endl;
+    return 0;
+  }
+  if (!m.computeComplexParameters()) return 0;
+  TParamValues row(m.parameters);
+  if (!s.createParFileFromTemplateFileNew(row, false)) return 0;
+  return writeFile(bestParFileName(s, run), s.parText, false);
+}
+
+int performBrenMinimization(TSimSettings& settings, int run, int numSims, int maxNumSims, const int& /*minLoops*/,
+                            const int& maxLoops, TObsAFS*& obs, std::ofstream*& lhoodStream,
+                            const double& /*stopCriterion*/, std::ofstream*& /*paramStream*/) {
+  // The run loop refuses -M without -d or -m before it gets here.
+  if (!(TSimSettings::compDAF || TSimSettings::compMAF) || !settings.demeCollection.expSFS) {
+    std::cerr << "performBrenMinimization(): the run has no expected spectrum to fit" << std::endl;
+    return 0;
+  }
+  warnBothKindsOnce();
+  const ConsoleState console;
+  try {
+    TBrentMinimization b;
+    b.setupBrenMinimizationSettings(numSims, maxNumSims, run, lhoodStream, obs, &settings);
+    const std::string dir = settings.baseName.c_str();
+    if (!makeDir(dir.c_str())) {
+      std::cerr << "Unable to create the output directory \"" << dir << "\"" << std::endl;
+      return 0;
+    }
+    DirectoryChange here;
+    if (!here.enter(dir)) return 0;
+    const int ok = estimate(settings, b, run, maxLoops, obs, lhoodStream, console.saved());
+    return here.leave() && ok;
+  } catch (const TEvaluationAborted&) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "Not enough memory for the estimation" << std::endl;
+    return 0;
+  }
+}

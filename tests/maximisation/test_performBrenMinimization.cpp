@@ -1,0 +1,217 @@
+// Whole estimations of a one-deme model, run in this process: the files of the run's directory,
+// the runs of -E, the failures that end a run, and the directory the program stays in.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "maximisation/TBrentMinimization.h"
+#include "tests/maximisation/maximisationTestSupport.h"
+
+using maxtest::lines;
+using maxtest::numbers;
+using maxtest::runEstimation;
+using maxtest::ScratchDir;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A short estimation: 4 gene copies, few genealogies per likelihood.
+const std::vector<std::string> kShort = {"-t", "deme.tpl", "-e",   "deme.est", "-M", "0.01", "-d", "-n",
+                                         "300", "-N",      "1000", "-l",       "1",  "-L",   "2",  "-r", "5"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+}  // namespace
+
+// A search that runs out of iterations warns and the estimation goes on to its end: the tables,
+// the best-parameter file and the expected spectra are written, and the status is 0.
+TEST(Estimation, IterationLimitEndsWithTheResultsWritten) {
+  ScratchDir dir;
+  maxtest::writeOneDemeEstimation(dir, 4);
+  const auto r = runEstimation(dir.path(), kShort, [] { TSimSettings::brentTOL = 0; });
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("WARNING: Too many iterations in brent"), std::string::npos) << r.err;
+  EXPECT_EQ(lines(dir.read("deme/deme.bestlhoods")).size(), 2u);
+  EXPECT_EQ(lines(dir.read("deme/deme.lastlhoods")).size(), 2u);
+  EXPECT_TRUE(dir.exists("deme/deme_maxL.par"));
+  EXPECT_TRUE(dir.exists("deme/deme_DAFpop0.txt"));
+  // Two cycles of one search each, then the blank line that ends the run.
+  const auto table = lines(dir.read("deme/deme.brent_lhoods"));
+  ASSERT_EQ(table.size(), 4u);
+  EXPECT_EQ(table[0], "NPOP\tMaxEstLhood\tMaxObsLhood");
+  EXPECT_EQ(table[3], "");
+}
+
+// Rows hold what their headers name: the values, the likelihood and the maximum observed
+// likelihood; ".bestlhoods" holds the best row of ".brent_lhoods", ".lastlhoods" the last one,
+// and the best-parameter file is the template filled with the best value.
+TEST(Estimation, TablesAndBestParameterFileAgree) {
+  ScratchDir dir;
+  maxtest::writeOneDemeEstimation(dir, 4);
+  const auto r = runEstimation(dir.path(), with(kShort, {"-q"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto table = lines(dir.read("deme/deme.brent_lhoods"));
+  ASSERT_EQ(table.size(), 4u);
+  std::vector<double> best{0, -1e308, 0};
+  for (int k = 1; k <= 2; ++k) {
+    const auto v = numbers(table[k]);
+    ASSERT_EQ(v.size(), 3u) << table[k];
+    if (v[1] > best[1]) best = v;
+  }
+  const auto bestLines = lines(dir.read("deme/deme.bestlhoods"));
+  ASSERT_EQ(bestLines.size(), 2u);
+  EXPECT_EQ(bestLines[0], "NPOP\tMaxEstLhood\tMaxObsLhood");
+  const auto b = numbers(bestLines[1]);
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_EQ(b[0], best[0]);
+  EXPECT_NEAR(b[1], best[1], 1e-3);
+  EXPECT_NEAR(b[2], best[2], 1e-3);
+  EXPECT_LE(b[1], b[2]);  // no model beats the observation's own frequencies
+  const auto last = numbers(lines(dir.read("deme/deme.lastlhoods"))[1]);
+  EXPECT_EQ(last[0], numbers(table[2])[0]);
+  EXPECT_NEAR(last[1], numbers(table[2])[1], 1e-3);
+  EXPECT_EQ(dir.read("deme/deme_maxL.par"), maxtest::oneDemeTemplate(4, std::to_string(static_cast<int>(b[0]))));
+  // With -q the estimation writes its opening line and the "Iter" lines only.
+  int other = 0;
+  for (const auto& l : lines(r.out)) {
+    if (!l.empty() && l.rfind("Iter ", 0) != 0 && l != "Estimation of parameters by conditional maximization via Brent algorithm" &&
+        l.rfind("Estimating model parameters", 0) != 0 && l.rfind("Random generator seed", 0) != 0 &&
+        l.rfind("Program execution time", 0) != 0) {
+      ++other;
+    }
+  }
+  EXPECT_EQ(other, 0) << r.out;
+}
+
+// With -E 3 every run counts its own evaluations, adds its row to ".bestlhoods" and
+// ".lastlhoods" under one header, and writes its own best-parameter file; ".brent_lhoods" keeps
+// one header and a blank line after each run.
+TEST(Estimation, EveryRunOfSeveralAddsItsRowsAndItsFile) {
+  ScratchDir dir;
+  maxtest::writeOneDemeEstimation(dir, 4);
+  auto args = kShort;
+  args.insert(args.end(), {"-E", "3", "-q"});
+  const auto r = runEstimation(dir.path(), args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(dir.read("deme/deme.bestlhoods")).size(), 4u);
+  EXPECT_EQ(lines(dir.read("deme/deme.lastlhoods")).size(), 4u);
+  for (const char* f : {"deme/deme_maxL.par", "deme/deme_2_maxL.par", "deme/deme_3_maxL.par"}) {
+    EXPECT_TRUE(dir.exists(f)) << f;
+  }
+  const auto table = lines(dir.read("deme/deme.brent_lhoods"));
+  ASSERT_EQ(table.size(), 1u + 3u * 3u);
+  int headers = 0;
+  for (const auto& l : table) headers += l.rfind("NPOP", 0) == 0;
+  EXPECT_EQ(headers, 1);
+  // Three runs, each from its own drawn start: three "Iter 2" lines.
+  int lastIters = 0;
+  for (const auto& l : lines(r.out)) lastIters += l.rfind("Iter 2\t", 0) == 0;
+  EXPECT_EQ(lastIters, 3);
+}
+
+// A missing, malformed or empty observed spectrum ends the run with a message naming the file
+// and status 1; the program is back in the directory it started in.
+TEST(Estimation, ObservedSpectrumMissingOrMalformedEndsWithStatusOne) {
+  struct Case {
+    const char* what;
+    const char* obs;  // null: no file
+    const char* message;
+  };
+  for (const Case& c : {Case{"missing", nullptr, "The estimation needs the observed spectrum \"deme_DAFpop0.obs\""},
+                        Case{"malformed", "1 observations\nd0_0\td0_1\n1000\tx\n",
+                             "Unable to read the observed site frequency spectra of \"../deme_DAFpop0.obs\""},
+                        Case{"no observation", "0 observations\n", "deme_DAFpop0.obs"}}) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    maxtest::writeOneDemeEstimation(dir, 4);
+    fs::remove(dir.path() / "deme_DAFpop0.obs");
+    if (c.obs) dir.write("deme_DAFpop0.obs", c.obs);
+    const fs::path before = fs::current_path();
+    const auto r = runEstimation(dir.path(), kShort);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.exists("deme/deme.bestlhoods"));
+    EXPECT_EQ(fs::current_path(), before);
+  }
+}
+
+// -M fits an observed spectrum: without -d or -m the run is refused before anything is
+// simulated.
+TEST(Estimation, WithoutASpectrumKindTheRunIsRefused) {
+  ScratchDir dir;
+  maxtest::writeOneDemeEstimation(dir, 4);
+  std::vector<std::string> args;
+  for (const auto& a : kShort)
+    if (a != "-d") args.push_back(a);
+  const auto r = runEstimation(dir.path(), args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("give -d (derived allele) or -m (minor allele)"), std::string::npos) << r.err;
+  EXPECT_FALSE(dir.exists("deme/deme.brent_lhoods"));
+  EXPECT_EQ(r.out.find("Estimation of parameters"), std::string::npos);
+}
+
+// With -d and -m the derived-allele likelihood is maximised, with one warning for all runs: the
+// maximum observed likelihood is the derived spectrum's (a minor spectrum of other counts is
+// beside it).
+TEST(Estimation, WithBothKindsTheDerivedLikelihoodIsMaximisedWithOneWarning) {
+  ScratchDir dir;
+  maxtest::writeOneDemeEstimation(dir, 4);
+  dir.write("deme_MAFpop0.obs", "1 observations\nd0_0\td0_1\td0_2\td0_3\td0_4\n990000\t9000\t1000\t0\t0\n");
+  auto both = kShort;
+  both.insert(both.end(), {"-m", "-E", "2", "-q"});
+  const auto r = runEstimation(dir.path(), both);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string warning = "likelihood of the derived-allele spectrum is maximised";
+  const auto at = r.err.find(warning);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos);
+  const double maxObsBoth = numbers(lines(dir.read("deme/deme.bestlhoods"))[1])[2];
+
+  ScratchDir derivedOnly;
+  maxtest::writeOneDemeEstimation(derivedOnly, 4);
+  const auto d = runEstimation(derivedOnly.path(), with(kShort, {"-q"}));
+  ASSERT_EQ(d.status, 0) << d.err;
+  EXPECT_DOUBLE_EQ(maxObsBoth, numbers(lines(derivedOnly.read("deme/deme.bestlhoods"))[1])[2]);
+}
+
+// "_maxL.par" is written in the run's directory whatever directory the template lies in, and
+// the program ends in the directory it started in.
+TEST(Estimation, BestParameterFileGoesToTheRunDirectory) {
+  ScratchDir dir;
+  dir.write("models/deme.tpl", maxtest::oneDemeTemplate(4));
+  dir.write("deme.est", "[PARAMETERS]\n1 NPOP logunif 100 100000 output\n");
+  dir.write("deme_DAFpop0.obs", maxtest::oneDemeObserved(4, 10000, 1e6));
+  auto args = kShort;
+  args[1] = "models/deme.tpl";
+  const fs::path before = fs::current_path();
+  const auto r = runEstimation(dir.path(), with(args, {"-q"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.exists("deme/deme_maxL.par"));
+  EXPECT_FALSE(dir.exists("models/deme_maxL.par"));
+  EXPECT_EQ(fs::current_path(), before);
+}
+
+// A point whose genealogies cannot be completed (a deme of size 0) takes the worst finite
+// likelihood: the search moves away from it and the estimation ends normally, saying how many
+// evaluations were not scored. Every observed site is monomorphic, so the likelihood grows as
+// the deme shrinks and the search presses towards size 0.
+TEST(Estimation, PointsThatCannotBeScoredTakeTheWorstLikelihood) {
+  ScratchDir dir;
+  dir.write("deme.tpl", maxtest::oneDemeTemplate(4, "SIZE"));
+  dir.write("deme.est", "[PARAMETERS]\n0 X unif 0 1 output\n[COMPLEX PARAMETERS]\n1 SIZE = X * 10000 output\n");
+  dir.write("deme_DAFpop0.obs", "1 observations\nd0_0\td0_1\td0_2\td0_3\td0_4\n1000000\t0\t0\t0\t0\n");
+  const auto r = runEstimation(dir.path(), with(kShort, {"-q"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("could not be scored"), std::string::npos) << r.err;
+  const auto best = numbers(lines(dir.read("deme/deme.bestlhoods"))[1]);
+  ASSERT_EQ(best.size(), 4u);
+  EXPECT_GE(best[1], 1.0);  // SIZE: at least one gene copy
+  EXPECT_GT(best[2], -1e299);
+}
