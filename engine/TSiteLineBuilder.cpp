@@ -337,7 +337,9 @@ int TSiteLineBuilder::appendSites(Source& source) {
     }
     if (allSites_) fillMonomorphic(c, position, layout_.numSites(c));
   }
-  if (totalSites_ == 0) appendMonomorphic(0, 0, layout_.getDataType(0, 0));
+  // A line without any site holds the monomorphic text of the first position, unless the
+  // every-site form already wrote every position.
+  if (totalSites_ == 0 && !(allSites_ && layout_.numSites(0) > 0)) appendMonomorphic(0, 0, layout_.getDataType(0, 0));
   return 1;
 }
 

@@ -117,8 +117,8 @@ TEST(ProjectFileBlocks, DataSetWithoutSitesGivesTheTextOfTheFirstPosition) {
     GlobalRandom reference;
     reference.InitializeGenerator(5);
     std::string sites;
+    // Every-site lines hold the chromosome's 4 positions and nothing more.
     for (int p = 0; p < (allSites ? 4 : 1); ++p) sites += drawLetter(reference);
-    if (allSites) sites += sites[0];
     EXPECT_EQ(dataLines(data.samples(data.coll, 0, 5)),
               (std::vector<std::string>{"1_1\t1\t" + sites, "1_2\t1\t" + sites}))
         << allSites;
