@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli_helpers.h"
+#include "tests/foundation/testText.h"
 
 using lorvane_test::lines;
 using lorvane_test::RunResult;
@@ -100,14 +101,6 @@ std::vector<std::string> sampleData(const std::string& project) {
     }
   }
   return data;
-}
-
-std::vector<double> numbers(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<double> v;
-  double x;
-  while (in >> x) v.push_back(x);
-  return v;
 }
 
 }  // namespace

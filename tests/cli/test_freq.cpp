@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli_helpers.h"
+#include "tests/foundation/testText.h"
 
 using lorvane_test::lines;
 using lorvane_test::runLorvane;
@@ -24,14 +25,6 @@ namespace {
 const char* kOneDeme =
     "// one deme\n1\n// sizes\n10000\n// samples\n4\n// growth\n0\n// matrices\n0\n// events\n0\n"
     "// chromosomes\n1 0\n// blocks\n1\n// block\nFREQ 1 0 2e-8 OUTEXP\n";
-
-std::vector<double> numbers(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<double> v;
-  double x;
-  while (in >> x) v.push_back(x);
-  return v;
-}
 
 // Every regular file under dir, by relative path, with its content.
 std::vector<std::pair<std::string, std::string>> filesUnder(const fs::path& dir) {

@@ -16,9 +16,10 @@
 #include "stats/AFS.h"
 #include "stats/TExpectedSFS.h"
 #include "tests/engine/engineModel.h"
+#include "tests/stats/afsSwitches.h"
 
 // Restores, at the end of a test, every switch the spectrum code reads.
-struct SpectrumSwitches {
+struct SpectrumSwitches : AFSSwitches {
   bool compDAF = TSimSwitches::compDAF;
   bool compMAF = TSimSwitches::compMAF;
   bool isMultiSFS = TSimSwitches::isMultiSFS;
@@ -27,10 +28,6 @@ struct SpectrumSwitches {
   int ascDeme = TSimSwitches::ascertainedDeme;
   int ascSize = TSimSwitches::ascertainedSize;
   int maxSNPs = TSimSwitches::maxNumSNPs;
-  bool mono = AFS::includeMonoSites;
-  double minValid = AFS::minValidSFSEntry;
-  double mutRate = AFS::mutRate;
-  bool folded = AFS::foldedSFS;
 
   ~SpectrumSwitches() {
     TSimSwitches::compDAF = compDAF;
@@ -41,10 +38,6 @@ struct SpectrumSwitches {
     TSimSwitches::ascertainedDeme = ascDeme;
     TSimSwitches::ascertainedSize = ascSize;
     TSimSwitches::maxNumSNPs = maxSNPs;
-    AFS::includeMonoSites = mono;
-    AFS::minValidSFSEntry = minValid;
-    AFS::mutRate = mutRate;
-    AFS::foldedSFS = folded;
   }
 };
 

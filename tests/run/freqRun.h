@@ -13,6 +13,30 @@
 #include "run/runLoop.h"
 #include "tests/engine/sfsTestModel.h"
 
+// The expected-spectra driver's switches for a test: derived and minor spectra per deme and pair,
+// no ascertainment, the batch layout fixed afresh, and the given batch and thread counts (0 keeps
+// them); all restored at the end.
+struct DriverSwitches : SpectrumSwitches {
+  int batches = TSimSettings::numBatches;
+  int threads = TSimSettings::numThreads;
+  int maxBatches = TSimSettings::sfsMaxNumBatches;
+  explicit DriverSwitches(int numBatches = 0, int numThreads = 0) {
+    TSimSettings::compDAF = true;
+    TSimSettings::compMAF = true;
+    TSimSettings::isMultiSFS = false;
+    TSimSettings::computePooledSFS = false;
+    TSimSettings::SNPascertainment = false;
+    TSimSettings::sfsMaxNumBatches = 0;
+    if (numBatches > 0) TSimSettings::numBatches = numBatches;
+    if (numThreads > 0) TSimSettings::numThreads = numThreads;
+  }
+  ~DriverSwitches() {
+    TSimSettings::numBatches = batches;
+    TSimSettings::numThreads = threads;
+    TSimSettings::sfsMaxNumBatches = maxBatches;
+  }
+};
+
 // Settings of a FREQ parameter file read from text, with their deme collection set up and the
 // expected spectra the switches ask for; batch generators seeded as main seeds them.
 struct FreqRun {

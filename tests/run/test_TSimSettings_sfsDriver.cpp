@@ -11,26 +11,6 @@
 
 namespace {
 
-// The driver's switches and batch settings, restored at the end of a test.
-struct DriverSwitches : SpectrumSwitches {
-  int batches = TSimSettings::numBatches;
-  int threads = TSimSettings::numThreads;
-  int maxBatches = TSimSettings::sfsMaxNumBatches;
-  DriverSwitches() {
-    TSimSettings::compDAF = true;
-    TSimSettings::compMAF = true;
-    TSimSettings::isMultiSFS = false;
-    TSimSettings::computePooledSFS = false;
-    TSimSettings::SNPascertainment = false;
-    TSimSettings::sfsMaxNumBatches = 0;
-  }
-  ~DriverSwitches() {
-    TSimSettings::numBatches = batches;
-    TSimSettings::numThreads = threads;
-    TSimSettings::sfsMaxNumBatches = maxBatches;
-  }
-};
-
 // Deme 0 (two copies) sends migrants to demes 1 and 2, which send none: two lineages that leave
 // for different demes never meet, so some genealogies fail.
 std::string strandedModel() {

@@ -13,6 +13,7 @@
 #include "foundation/randomStreams.h"
 #include "run/TSimSettings.h"
 #include "tests/run/runTestSupport.h"
+#include "tests/foundation/testText.h"
 
 namespace {
 
@@ -50,14 +51,6 @@ std::string drawnRuns(long seed, int runs, std::vector<std::string>& echoes) {
   echoes.assign(runs, "");
   for (int r = 0; r < runs; ++r) table << performRun(master, true, seed, r, echoes[r]) << "\n";
   return table.str();
-}
-
-std::vector<double> numbers(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<double> v;
-  double x = 0;
-  while (in >> x) v.push_back(x);
-  return v;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "run/runLoop.h"
 #include "tests/run/freqRun.h"
 #include "tests/run/runTestSupport.h"
+#include "tests/foundation/testText.h"
 
 namespace {
 
@@ -102,14 +103,6 @@ struct DataRun {
 std::string oneDemePar(int n, int chromosomes, const std::string& block) {
   return "// one deme\n1\n// size\n10000\n// sample\n" + std::to_string(n) + "\n// growth\n0\n// matrices\n0\n" +
          "// events\n0\n// chromosomes\n" + std::to_string(chromosomes) + " 0\n// blocks\n1\n// block\n" + block + "\n";
-}
-
-std::vector<double> numbers(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<double> v;
-  double x;
-  while (in >> x) v.push_back(x);
-  return v;
 }
 
 // Height of a tree line of a tree file: the branch lengths from its first tip up to the root.

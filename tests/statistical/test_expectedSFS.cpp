@@ -105,25 +105,8 @@ void expectWithinFourSE(const Replicates& got, const std::vector<double>& want, 
   }
 }
 
-struct Switches : SpectrumSwitches {
-  int batches = TSimSettings::numBatches;
-  int threads = TSimSettings::numThreads;
-  int maxBatches = TSimSettings::sfsMaxNumBatches;
-  Switches() {
-    TSimSettings::compDAF = true;
-    TSimSettings::compMAF = true;
-    TSimSettings::isMultiSFS = false;
-    TSimSettings::computePooledSFS = false;
-    TSimSettings::SNPascertainment = false;
-    TSimSettings::numBatches = 8;
-    TSimSettings::numThreads = 4;
-    TSimSettings::sfsMaxNumBatches = 0;
-  }
-  ~Switches() {
-    TSimSettings::numBatches = batches;
-    TSimSettings::numThreads = threads;
-    TSimSettings::sfsMaxNumBatches = maxBatches;
-  }
+struct Switches : DriverSwitches {
+  Switches() : DriverSwitches(8, 4) {}
 };
 
 // K replicates of m genealogies; `cells` reads the relative cells wanted from the driver's sums.

@@ -11,25 +11,9 @@
 
 namespace {
 
-struct DefaultBatches : SpectrumSwitches {
-  int batches = TSimSettings::numBatches;
-  int threads = TSimSettings::numThreads;
-  int maxBatches = TSimSettings::sfsMaxNumBatches;
-  DefaultBatches() {
-    TSimSettings::compDAF = true;
-    TSimSettings::compMAF = false;
-    TSimSettings::isMultiSFS = false;
-    TSimSettings::computePooledSFS = false;
-    TSimSettings::SNPascertainment = false;
-    TSimSettings::numBatches = 12;  // the default batch count
-    TSimSettings::numThreads = 4;
-    TSimSettings::sfsMaxNumBatches = 0;
-  }
-  ~DefaultBatches() {
-    TSimSettings::numBatches = batches;
-    TSimSettings::numThreads = threads;
-    TSimSettings::sfsMaxNumBatches = maxBatches;
-  }
+// The default batch count; derived spectra only.
+struct DefaultBatches : DriverSwitches {
+  DefaultBatches() : DriverSwitches(12, 4) { TSimSettings::compMAF = false; }
 };
 
 // Relative singleton cell of the derived spectrum of one FREQ run of m genealogies with seed s.

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "stats/AFS.h"
+#include "tests/stats/afsSwitches.h"
 
 // A fresh directory named after the running test, removed with its files at the end.
 class ScratchDir {
@@ -68,19 +68,4 @@ public:
 
 private:
   std::filesystem::path previous_;
-};
-
-// Restores, at the end of a test, the process-wide switches of the spectrum classes.
-struct AFSSwitches {
-  bool mono = AFS::includeMonoSites;
-  double minValid = AFS::minValidSFSEntry;
-  double mutRate = AFS::mutRate;
-  bool folded = AFS::foldedSFS;
-
-  ~AFSSwitches() {
-    AFS::includeMonoSites = mono;
-    AFS::minValidSFSEntry = minValid;
-    AFS::mutRate = mutRate;
-    AFS::foldedSFS = folded;
-  }
 };
