@@ -1,7 +1,7 @@
 #pragma once
 
-// A temporary working directory for the tests of the estimation-file readers, with the console
-// echo off; the current directory and the switch are restored afterwards.
+// A temporary working directory for tests that read and write files, with the console echo off;
+// the current directory and the switch are restored afterwards.
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 
 #include "run/TSimSettings.h"
 #include "run/globals.h"
+#include "tests/estimation/estimationTestSupport.h"
 
 // The sections of a parameter file; each test changes the ones it is about. The default is a
 // valid file: one deme, one DNA chromosome.
@@ -39,11 +40,6 @@ inline std::string readWholeFile(const std::filesystem::path& p) {
   return ss.str();
 }
 
-inline void writeWholeFile(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
 inline std::filesystem::path exampleFile(const char* name) { return std::filesystem::path(LORVANE_EXAMPLES_DIR) / name; }
 inline std::filesystem::path dataFile(const char* name) {
   return std::filesystem::path(LORVANE_TEST_DATA_DIR) / "run" / name;
@@ -51,31 +47,14 @@ inline std::filesystem::path dataFile(const char* name) {
 
 // Runs each test in a fresh temporary directory with the console echo off, and restores the
 // switches and the current directory afterwards.
-class InTempDir : public ::testing::Test {
+class InTempDir : public EstimationTempDir {
 protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "lorvane_run_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-    savedConsole_ = consoleOutput;
-    consoleOutput = false;
-  }
   void TearDown() override {
     (void)TSimSettings::closeSimParamRecord();  // a test may leave the record open
-    consoleOutput = savedConsole_;
     TSimSettings::SNPascertainment = false;
     TSimSettings::compMAF = false;
     TSimSettings::compDAF = false;
     TSimSettings::workingDirectory.clear();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
+    EstimationTempDir::TearDown();
   }
-
-  std::filesystem::path dir_;
-
-private:
-  std::filesystem::path previous_;
-  bool savedConsole_ = true;
 };

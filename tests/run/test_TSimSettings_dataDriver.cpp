@@ -64,13 +64,17 @@ TEST(DataDriver, RunsThatCannotStartAreRefusedWithTheirReason) {
     int genotypic;
     const char* message;  // empty: accepted
   };
-  ParSections evenSamples;
-  evenSamples.demes = "2";
-  evenSamples.sizes = "1000\n1000";
-  evenSamples.samples = "4\n6";
-  evenSamples.growth = "0\n0";
-  ParSections oddSample = evenSamples;
-  oddSample.samples = "4\n5";
+  // Two demes of 1000 gene copies with the given samples.
+  auto twoDemes = [](const char* samples) {
+    ParSections p;
+    p.demes = "2";
+    p.sizes = "1000\n1000";
+    p.samples = samples;
+    p.growth = "0\n0";
+    return p;
+  };
+  const ParSections evenSamples = twoDemes("4\n6");
+  const ParSections oddSample = twoDemes("4\n5");
   ParSections recombining;
   recombining.loci = "2 1";
   recombining.structures = "//blocks\n1\n//block\nDNA 100 0 2e-8 0.33\n//blocks\n1\n//block\nDNA 100 1e-8 2e-8 0.33";
