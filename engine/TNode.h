@@ -1,11 +1,13 @@
 #pragma once
 
 #include <iosfwd>
+#include <vector>
 
 template <class T>
 class MY_TArrayAsVector;
 class TDemeCollection;
 class TTree;
+struct TRecLocation;
 
 // Label written after each branch of a tree in Newick text.
 enum tree_output_type {
@@ -84,6 +86,14 @@ public:
   void print_tree_structure(std::ostream& os, tree_output_type const& type, double const& mutRate) const;
   // Dump of the node followed by its subtree in pre-order.
   void print_info(std::ostream& os) const;
+
+  // ---- Recombination (TTree_recombination.cpp) ----
+  // Post-order walk below this node (desc1 first) that lays the branches end to end, turns the
+  // sorted positions (CT units along that line) from index next on into locations on the branches
+  // they fall on, and gives every node its branch record (coll->recBranches[pos]). acc is the
+  // length laid so far; branchesHit counts the branches that took a location.
+  void findRecTimesC(double& acc, const std::vector<double>& positions, MY_TArrayAsVector<TRecLocation>& locations,
+                     int nRec, int& next, TDemeCollection* coll, int& branchesHit);
 
   // ---- Expected spectra from tree branches (stats/TNode_expSFS.cpp) ----
   // Tip counts are those of the deme where the tip was SAMPLED. Lengths are CT units.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/TNode.h"
 #include "engine/recombRecords.h"
 #include "foundation/MY_TArrayAsVector.h"
@@ -90,6 +92,14 @@ public:
   // The same scoring, as used by the expected-spectrum code.
   TNode* flagSNPAscertainedBranchesIndirectAccessToNodes(TDemeCollection& coll, int ascertainedDeme,
                                                          int ascertainedSize);
+
+  // ---- Recombination (TTree_recombination.cpp) ----
+  // Places nRec recombinations uniformly on the branches of the tree of length treeLength (CT
+  // units): nRec positions drawn from coll's generator (U x treeLength each), sorted, turned into
+  // recLocations sorted by time; numRecLocations = their number. Makes coll's branch records when
+  // it has none. nRec 0 empties the lists. Returns numRecLocations.
+  int locateRecombinationsOnTreeC(int nRec, double treeLength, TDemeCollection* coll);
+  std::vector<double> recDrawnPositions;  // positions of the last placement, ascending
 
   // ---- Expected spectra (stats/TNode_expSFS.cpp) ----
   // Whole-tree pass from root: pooled, else multidimensional, else per-deme and pair spectra.

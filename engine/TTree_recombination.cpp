@@ -1,0 +1,69 @@
+// Placement of recombinations on the branches of a tree.
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <iostream>
+
+#include "engine/TDemeCollection.h"
+#include "foundation/GlobalRandom.h"
+
+int TTree::locateRecombinationsOnTreeC(int nRec, double treeLength, TDemeCollection* coll) {
+  if (!recLocations) recLocations = new MY_TArrayAsVector<TRecLocation>(nRec > 0 ? nRec : 1, 100);
+  recLocations->Flush();
+  recDrawnPositions.clear();
+  numRecLocations = 0;
+  if (nRec <= 0 || !root) return 0;
+  GlobalRandom& random = *coll->randomGenerator;
+  // Draws: nRec positions along the branches laid end to end.
+  for (int i = 0; i < nRec; ++i) recDrawnPositions.push_back(random.NormalizedFlatDistributionValue() * treeLength);
+  std::sort(recDrawnPositions.begin(), recDrawnPositions.end());
+  if (coll->recBranches.size() < static_cast<size_t>(2 * n)) coll->createRecBranchArray();
+  double acc = 0.0;
+  int next = 0;
+  int branchesHit = 0;
+  root->findRecTimesC(acc, recDrawnPositions, *recLocations, nRec, next, coll, branchesHit);
+  TRecLocation* first = &(*recLocations)[0];
+  std::sort(first, first + recLocations->count,
+            [](const TRecLocation& a, const TRecLocation& b) { return a.time < b.time; });
+  numRecLocations = recLocations->count;
+  return numRecLocations;
+}
+
+void TNode::findRecTimesC(double& acc, const std::vector<double>& positions, MY_TArrayAsVector<TRecLocation>& locations,
+                          int nRec, int& next, TDemeCollection* coll, int& branchesHit) {
+  if (desc1 && desc2) {
+    desc1->findRecTimesC(acc, positions, locations, nRec, next, coll, branchesHit);
+    desc2->findRecTimesC(acc, positions, locations, nRec, next, coll, branchesHit);
+  }
+  recordIndex = pos;
+  TRecBranch& record = coll->recBranches[static_cast<size_t>(pos)];
+  record.node = this;
+  record.index = pos;
+  if (!ancestor) {
+    record.time = time;
+    return;
+  }
+  record.time = time > 0.0 ? time : FLT_MAX;
+  const double length = ancestor->time - time;
+  acc += length;
+  bool hit = false;
+  const int limit = std::min(nRec, static_cast<int>(positions.size()));
+  while (next < limit && acc > positions[static_cast<size_t>(next)]) {
+    TRecLocation loc;
+    loc.time = time + positions[static_cast<size_t>(next)] - (acc - length);
+    loc.nodeTime = time;
+    loc.branch = &record;
+    ++next;
+    if (loc.time < 0.0) {
+      std::cerr << "findRecTimes(): Adding recombination at negative time" << std::endl;
+      break;
+    }
+    // Rounding may put a point a hair outside its branch: keep it on the branch, strictly above
+    // the node, so that the replay makes the node before it meets the point.
+    loc.time = std::clamp(loc.time, std::nextafter(time, ancestor->time), ancestor->time);
+    locations.Add(loc);
+    hit = true;
+  }
+  if (hit) ++branchesHit;
+}
