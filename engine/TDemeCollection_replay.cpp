@@ -129,8 +129,9 @@ int TDemeCollection::startReplay() {
 }
 
 int TDemeCollection::replayBuildTreeWithRecs(long pos) {
-  if (!startReplay()) return 0;
+  // The history of the tree just built becomes the previous one.
   std::swap(currentEventLog, previousEventLog);
+  if (!startReplay()) return 0;
   ++recReplays;
   const MY_TArrayAsVector<TTinyEvent>& previous = *previousEventLog;
   const int numRecords = previous.count;

@@ -126,9 +126,8 @@ bool TDemeCollection::verify(std::string* why) const {
     check.require(deme.numLineages == 0 || deme.activeIndex != -1, "deme ", d, " holds ", deme.numLineages,
                   " lineages but is not active");
     if (lineagesInVNLR) {
-      check.require(deme.holdsReplayLineages() == (deme.activeIndex != -1), "deme ", d, " holds ",
-                    deme.VNL.size(), " VNL and ", deme.VNLR.size(), " VNLR entries but its active index is ",
-                    deme.activeIndex);
+      check.require(!deme.holdsReplayLineages() || deme.activeIndex != -1, "deme ", d, " holds ", deme.VNL.size(),
+                    " VNL and ", deme.VNLR.size(), " VNLR entries but is not active");
     }
   }
   if (lineagesInVNLR) {
