@@ -62,7 +62,7 @@ int TDemeCollection::placeAndReplay(long pos, int nRec, bool& changed, double& l
   if (!replayBuildTreeWithRecs(pos)) return 0;
   if (recTreeChanged) {
     changed = true;
-    length = tree.root->calcTreeSizeC();
+    length = tree.totalLengthCT();
   }
   return 1;
 }
@@ -128,7 +128,7 @@ int TDemeCollection::buildNextRecTreesCT(const TChromStructure& chrom, int first
     writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge: no MRCA found!" << std::endl; });
     return 0;
   }
-  double length = tree.root->calcTreeSizeC();
+  double length = tree.totalLengthCT();
   bool changed = firstBlockDone == 0;  // the first tree has not been handed yet
   long pos = 0;
   for (int b = 0; b < chrom.numBlocks; ++b) {

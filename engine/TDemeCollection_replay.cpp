@@ -273,6 +273,10 @@ int TDemeCollection::replayBuildTreeWithRecs(long pos) {
     return 0;
   }
   writeMarkerTreeLine(pos, numLocations);
+  // The positions of a data set's chromosomes can be many: the list grows geometrically.
+  if (recPositions.count + numLocations > recPositions.limit && recPositions.delta < recPositions.limit) {
+    recPositions.delta = recPositions.limit;
+  }
   for (int i = 0; i < numLocations; ++i) {
     TRecPosInfo info;
     info.chromosome = curChromosome;

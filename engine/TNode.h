@@ -88,10 +88,11 @@ public:
   void print_info(std::ostream& os) const;
 
   // ---- Recombination (TTree_recombination.cpp) ----
-  // Post-order walk below this node (desc1 first) that lays the branches end to end, turns the
-  // sorted positions (CT units along that line) from index next on into locations on the branches
-  // they fall on, and gives every node its branch record (coll->recBranches[pos]). acc is the
-  // length laid so far; branchesHit counts the branches that took a location.
+  // Called on the root of coll's tree: lays the tree's branches end to end (in the order of their
+  // node slots), turns the sorted positions (CT units along that line) from index next on into
+  // locations on the branches they fall on, and gives every node its branch record
+  // (coll->recBranches[slot]). acc is the length laid so far; branchesHit counts the branches that
+  // took a location.
   void findRecTimesC(double& acc, const std::vector<double>& positions, MY_TArrayAsVector<TRecLocation>& locations,
                      int nRec, int& next, TDemeCollection* coll, int& branchesHit);
 

@@ -100,6 +100,9 @@ public:
   // it has none. nRec 0 empties the lists. Returns numRecLocations.
   int locateRecombinationsOnTreeC(int nRec, double treeLength, TDemeCollection* coll);
   std::vector<double> recDrawnPositions;  // positions of the last placement, ascending
+  // Total branch length of the tree made so far (every record with an ancestor), CT units; equals
+  // root->calcTreeSizeC() on a finished tree, without recursion.
+  double totalLengthCT() const;
 
   // ---- Expected spectra (stats/TNode_expSFS.cpp) ----
   // Whole-tree pass from root: pooled, else multidimensional, else per-deme and pair spectra.

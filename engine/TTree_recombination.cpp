@@ -32,38 +32,51 @@ int TTree::locateRecombinationsOnTreeC(int nRec, double treeLength, TDemeCollect
 
 void TNode::findRecTimesC(double& acc, const std::vector<double>& positions, MY_TArrayAsVector<TRecLocation>& locations,
                           int nRec, int& next, TDemeCollection* coll, int& branchesHit) {
-  if (desc1 && desc2) {
-    desc1->findRecTimesC(acc, positions, locations, nRec, next, coll, branchesHit);
-    desc2->findRecTimesC(acc, positions, locations, nRec, next, coll, branchesHit);
-  }
-  recordIndex = pos;
-  TRecBranch& record = coll->recBranches[static_cast<size_t>(pos)];
-  record.node = this;
-  record.index = pos;
-  if (!ancestor) {
-    record.time = time;
-    return;
-  }
-  record.time = time > 0.0 ? time : FLT_MAX;
-  const double length = ancestor->time - time;
-  acc += length;
-  bool hit = false;
+  // The nodes of a tree are the records of its node vector, tips first and internal nodes in the
+  // order they were made: one pass over the slots reaches every branch below this root.
+  TTree& tree = coll->tree;
+  const int used = tree.n + tree.newNodeCount;
   const int limit = std::min(nRec, static_cast<int>(positions.size()));
-  while (next < limit && acc > positions[static_cast<size_t>(next)]) {
-    TRecLocation loc;
-    loc.time = time + positions[static_cast<size_t>(next)] - (acc - length);
-    loc.nodeTime = time;
-    loc.branch = &record;
-    ++next;
-    if (loc.time < 0.0) {
-      std::cerr << "findRecTimes(): Adding recombination at negative time" << std::endl;
-      break;
+  for (int k = 0; k < used; ++k) {
+    TNode& node = tree.nodes.nodes[k];
+    node.recordIndex = k;
+    TRecBranch& record = coll->recBranches[static_cast<size_t>(k)];
+    record.node = &node;
+    record.index = k;
+    if (!node.ancestor || &node == this) {
+      record.time = node.time;
+      continue;
     }
-    // Rounding may put a point a hair outside its branch: keep it on the branch, strictly above
-    // the node, so that the replay makes the node before it meets the point.
-    loc.time = std::clamp(loc.time, std::nextafter(time, ancestor->time), ancestor->time);
-    locations.Add(loc);
-    hit = true;
+    record.time = node.time > 0.0 ? node.time : FLT_MAX;
+    const double length = node.ancestor->time - node.time;
+    acc += length;
+    bool hit = false;
+    while (next < limit && acc > positions[static_cast<size_t>(next)]) {
+      TRecLocation loc;
+      loc.time = node.time + positions[static_cast<size_t>(next)] - (acc - length);
+      loc.nodeTime = node.time;
+      loc.branch = &record;
+      ++next;
+      if (loc.time < 0.0) {
+        std::cerr << "findRecTimes(): Adding recombination at negative time" << std::endl;
+        break;
+      }
+      // Rounding may put a point a hair outside its branch: keep it on the branch, strictly above
+      // the node, so that the replay makes the node before it meets the point.
+      loc.time = std::clamp(loc.time, std::nextafter(node.time, node.ancestor->time), node.ancestor->time);
+      locations.Add(loc);
+      hit = true;
+    }
+    if (hit) ++branchesHit;
   }
-  if (hit) ++branchesHit;
+}
+
+double TTree::totalLengthCT() const {
+  double sum = 0.0;
+  const int used = n + newNodeCount;
+  for (int k = 0; k < used; ++k) {
+    const TNode& node = nodes.nodes[k];
+    if (node.ancestor) sum += node.ancestor->time - node.time;
+  }
+  return sum;
 }
