@@ -273,8 +273,11 @@ public:
   // the active list holds exactly the demes that say they are active (every deme with lineages
   // among them), the lineage counters match the lists (and the ancient lineages still waiting),
   // every internal node made so far is the ancestor of its two children and no younger than
-  // them, and a root without ancestor is set once one lineage is left. Otherwise false, with the first
-  // violation described in *why when given.
+  // them, and a root without ancestor is set once one lineage is left. During and after a replay
+  // (lineagesInVNLR) the counts follow VNLR instead: every VNLR lineage is normal (at its VNL slot)
+  // or recombinant (in its deme's pool), every VNL entry is a normal lineage of VNLR or one of the
+  // collection's ghosts, the recombinant counts match the pools, and a deme holding any entry is
+  // active. Otherwise false, with the first violation described in *why when given.
   [[nodiscard]] bool verify(std::string* why = nullptr) const;
 
   static constexpr int maxFreqDataSteps = 1000000;  // steps of the FREQ builder before it gives up
@@ -318,7 +321,9 @@ public:
   // p: Poisson with mean rate x tree length in generations, rate = the block's prevRecRate at
   // its first marker, else its recRate. Within a DNA block at most one recombination falls
   // between two sites, with probability p = recRate x tree length (whole generations) when p < 1;
-  // a tree of length 0 recombines nowhere. firstBlockDone 1: block 0 was handled by the caller
+  // a tree of length 0 recombines nowhere; from p >= 1 on, a Poisson draw per interval as for other
+  // blocks (several recombinations of one marker are applied together, which suits rates well
+  // below one per marker). firstBlockDone 1: block 0 was handled by the caller
   // (the walk starts at block 1); 0: the walk starts at marker 0 and hands the first tree.
   // Every recombination is recorded in recPositions and totRecombEvents. 1 when every marker was
   // handed; 0 when the first tree has no root, a replay fails or the hook returns 0 (the

@@ -145,7 +145,7 @@ TEST(RecombinationStatistics, TwoDemesWithLowMigrationKeepTheirMarginals) {
   // three copies per deme the marginals are compared with trees built without recombination.
   // A lineage above the previous root that stopped migrating would make later trees deeper.
   const double N = 1000, m = 0.0001;
-  const long S = 2001;
+  const long S = 20001;  // small recombination probability per site even for deep trees
   struct Case {
     std::vector<int> samples;
     int reps;
@@ -155,7 +155,7 @@ TEST(RecombinationStatistics, TwoDemesWithLowMigrationKeepTheirMarginals) {
     model.matrices[0] = EngineModel::matrix({{0, m * unit}, {m * unit, 0}});
     ASSERT_EQ(model.setUp(), 1);
     ChromModel chrom;
-    chrom.add(S, 100.0 / (2 * N * (S - 1)), DNA);  // 2N r (S - 1) = 100
+    chrom.add(S, 100.0 / (2 * N * (S - 1)), DNA);  // 2N r (S - 1) = 100, a small chance per site
     const std::vector<long> positions = {0, S / 2, S - 1};
     std::vector<Moments> mrca(3), length(3);
     simulateChromosomes(model, chrom, positions, c.reps, [&](const ChromosomeWatch& w, const TDemeCollection&) {
@@ -215,7 +215,7 @@ TEST(RecombinationStatistics, PairTimeCovarianceMatchesSequentialMarkovSimulator
   if (!scrmPresent()) GTEST_SKIP() << "scrm is not installed: the comparison is skipped";
   const double N = 1000;
   const long d = 10000;
-  const int reps = 20000;
+  const int reps = 60000;
   for (double rho : {1.0, 5.0, 20.0}) {
     EngineModel model({2}, 61);
     ASSERT_EQ(model.setUp(), 1);
