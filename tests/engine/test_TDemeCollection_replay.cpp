@@ -276,4 +276,17 @@ TEST(TDemeCollection_replay, RecordThatDoesNotFitFailsTheReplay) {
   EXPECT_EQ(coll.replayBuildTreeWithRecs(1), 0);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("replayCoalEventCT: Conflict"), std::string::npos) << err;
+
+  // Within the walk, the failed replay fails the chromosome: no later marker is handed over.
+  coll.reset(model.sizes, model.growth);
+  ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1);
+  (*coll.currentEventLog)[1].pos1 = 17;
+  ChromModel chrom;
+  chrom.add(200, 1e-4);
+  SpanLog log;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(coll.buildNextRecTreesCT(chrom.structure(), 0, &SpanLog::hook, &log), 0);
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(log.spans.empty());
+  EXPECT_LT(log.spans.back().last, 199);
 }

@@ -149,7 +149,7 @@ TEST(RecombinationStatistics, TwoDemesWithLowMigrationKeepTheirMarginals) {
   struct Case {
     std::vector<int> samples;
     int reps;
-  } cases[] = {{{1, 1}, 8000}, {{3, 3}, 5000}};
+  } cases[] = {{{1, 1}, 8000}, {{3, 3}, 20000}};
   for (const Case& c : cases) {
     EngineModel model(c.samples, 41);
     model.matrices[0] = EngineModel::matrix({{0, m * unit}, {m * unit, 0}});
