@@ -373,11 +373,28 @@ public:
   void applyEventDemography(const THistoricalEvent& event);
   // True when node is one of this collection's ghost nodes.
   bool isGhostNode(const TNode* node) const;
+  // Appends a record to the current log (created on first use), written in place: the replay's
+  // many records. 0 when the log cannot grow.
+  int logStep(int type, double time, int pos1, int pos2, int deme, int deme2, int eventIndex) {
+    if (!currentEventLog) currentEventLog = new MY_TArrayAsVector<TTinyEvent>(1000, 5000);
+    MY_TArrayAsVector<TTinyEvent>& log = *currentEventLog;
+    if (log.count >= log.limit && !log.Resize(log.limit + (log.delta > 0 ? log.delta : 1))) return 0;
+    TTinyEvent& e = log[log.count++];
+    e.type = type;
+    e.time = time;
+    e.pos1 = pos1;
+    e.pos2 = pos2;
+    e.deme = deme;
+    e.deme2 = deme2;
+    e.eventIndex = eventIndex;
+    return 1;
+  }
 
   std::vector<TRecBranch> recBranches;  // one per node slot; TRecLocation::branch points here
   bool recordingTree = false;     // the builder in progress logs its steps (first recombining tree)
   bool lineagesInVNLR = false;    // lineage counts follow VNLR: set by a replay, cleared when a builder starts
   bool recTreeChanged = false;    // the last replay gave a tree that differs from the one before
+  double recTreeLength = 0.0;     // total branch length (CT units) of the nodes the last replay made
   int recCoalescencesReplayed = 0;  // recorded coalescences replayed so far in this replay
   int ghostsUsed = 0;             // ghost nodes in use in this replay
   std::vector<double> recStartGrowthRates;  // per deme, at the start of the chromosome's first tree
@@ -394,6 +411,11 @@ private:
   TNode* newReplayNode(TNode* desc1, TNode* desc2, int deme, double time);
   // State at time 0 for a replay; 0 with a message when the collection is not ready.
   [[nodiscard]] int startReplay();
+  // The replay's records before time `before` (the first recombination) remake the previous
+  // tree's nodes, which stand in their slots: only the lineage lists, counters and log follow them,
+  // up to the previous root or the first historical event. Returns the number of records done; t
+  // becomes the last one's time.
+  int fastForwardReplay(double before, int lastCoalescence, double& t);
   // Draws the recombinations between marker pos - 1 and pos (Poisson with the given mean; none
   // without a draw for a mean of 0), places them and replays. changed becomes true when the tree
   // differs; length is the new tree's length. 0 when the replay failed.

@@ -62,7 +62,7 @@ int TDemeCollection::placeAndReplay(long pos, int nRec, bool& changed, double& l
   if (!replayBuildTreeWithRecs(pos)) return 0;
   if (recTreeChanged) {
     changed = true;
-    length = tree.totalLengthCT();
+    length = recTreeLength;
   }
   return 1;
 }

@@ -78,6 +78,7 @@ TNode* TDemeCollection::newReplayNode(TNode* desc1, TNode* desc2, int deme, doub
   node->recordIndex = -1;
   desc1->ancestor = node;
   desc2->ancestor = node;
+  recTreeLength += 2.0 * time - desc1->time - desc2->time;
   --demes[deme].numLineages;
   --totalLineages;
   if (--linRemaining == 1) tree.root = node;
@@ -107,6 +108,7 @@ int TDemeCollection::startReplay() {
   ghostsUsed = 0;
   recCoalescencesReplayed = 0;
   recTreeChanged = false;
+  recTreeLength = 0.0;
   lineagesInVNLR = true;
   waitingAncientLineages = 0;
   linRemaining = 0;
@@ -128,6 +130,79 @@ int TDemeCollection::startReplay() {
   return 1;
 }
 
+int TDemeCollection::fastForwardReplay(double before, int lastCoalescence, double& t) {
+  const MY_TArrayAsVector<TTinyEvent>& previous = *previousEventLog;
+  for (int d = 0; d < numDemes; ++d) demes[d].VNLR.clear();
+  int record = 0;
+  for (; record < previous.count && record != lastCoalescence; ++record) {
+    const TTinyEvent& e = previous[record];
+    if (!(e.time < before)) break;
+    if (e.type == TINY_COALESCENCE) {
+      if (e.deme < 0 || e.deme >= numDemes) break;
+      TDeme& deme = demes[e.deme];
+      if (e.pos1 < 0 || e.pos2 < 0 || e.pos1 > deme.VNL.lastIndex || e.pos2 > deme.VNL.lastIndex) break;
+      const int slot = tree.n + tree.newNodeCount;
+      if (slot >= tree.nodes.used) break;
+      TNode* node = &tree.nodes.nodes[slot];
+      TNode* a = deme.VNL[e.pos1];
+      TNode* b = deme.VNL[e.pos2];
+      // The previous tree made this very node from these lineages: it stands as it is.
+      if (node->desc1 != a || node->desc2 != b || node->time != e.time || a == b) break;
+      ++tree.newNodeCount;
+      node->ancestor = nullptr;
+      node->deme = e.deme;  // the node may have migrated in the previous tree
+      node->invalid = false;
+      node->recombinant = false;
+      a->ancestor = node;
+      b->ancestor = node;
+      a->posInVNL = b->posInVNL = -1;
+      deme.VNL[e.pos1] = node;
+      node->posInVNL = e.pos1;
+      deme.VNL.removeAt(e.pos2, &TNode::posInVNL);
+      --deme.numLineages;
+      --totalLineages;
+      if (--linRemaining == 1) tree.root = node;
+      recTreeLength += 2.0 * e.time - a->time - b->time;
+      const int branch = tree.n + recCoalescencesReplayed++;
+      node->recordIndex = branch;
+      if (branch < static_cast<int>(recBranches.size())) recBranches[static_cast<size_t>(branch)].node = node;
+    } else if (e.type == TINY_MIGRATION) {
+      if (e.deme < 0 || e.deme >= numDemes || e.deme2 < 0 || e.deme2 >= numDemes || e.deme == e.deme2 ||
+          e.pos1 < 0 || e.pos1 > demes[e.deme].VNL.lastIndex) {
+        break;
+      }
+      TDeme& source = demes[e.deme];
+      TDeme& sink = demes[e.deme2];
+      const bool sinkWasEmpty = sink.VNL.size() == 0;
+      TNode* migrant = source.VNL.removeAt(e.pos1, &TNode::posInVNL);
+      migrant->deme = e.deme2;
+      sink.VNL.Add(migrant, &TNode::posInVNL);
+      --source.numLineages;
+      ++sink.numLineages;
+      if (source.VNL.size() == 0) source.removeDemeFromActiveList(*this);
+      if (sinkWasEmpty) {
+        sink.addDemeToActiveList(*this);
+        if (migrationOn) sink.updateMigrProbaToOtherDemes(*this);
+      }
+    } else {
+      break;
+    }
+    t = e.time;
+  }
+  // Below the first recombination the two histories agree: the lineages of the new tree are those
+  // of the previous one, in the same order, and so are the records.
+  for (int d = 0; d < numDemes; ++d) {
+    TDeme& deme = demes[d];
+    deme.VNLR.reserve(deme.VNL.size());
+    for (int i = 0; i < deme.VNL.size(); ++i) deme.VNLR.Add(deme.VNL[i], &TNode::posInVNLR);
+  }
+  MY_TArrayAsVector<TTinyEvent>& log = *currentEventLog;
+  if (log.limit < record && !log.Resize(record + log.delta)) return 0;
+  for (int i = 0; i < record; ++i) log[i] = previous[i];
+  log.count = record;
+  return record;
+}
+
 int TDemeCollection::replayBuildTreeWithRecs(long pos) {
   // The history of the tree just built becomes the previous one.
   std::swap(currentEventLog, previousEventLog);
@@ -142,7 +217,7 @@ int TDemeCollection::replayBuildTreeWithRecs(long pos) {
   const int numLocations = tree.recLocations ? tree.numRecLocations : 0;
   GlobalRandom& random = *randomGenerator;
   double t = 0.0;
-  int record = 0;
+  int record = fastForwardReplay(numLocations > 0 ? (*tree.recLocations)[0].time : noStep, lastCoalescence, t);
   int location = 0;
   long steps = 0;
   bool failed = false;
@@ -393,7 +468,7 @@ int TDemeCollection::replayCoalEventCT(const TTinyEvent& e, bool lastRecord) {
     deme.VNLR.removeAt(r2, &TNode::posInVNLR);
     a->posInVNL = b->posInVNL = -1;
     takeBranch(node);
-    if (!isFreqDataType) logTinyEvent(TTinyEvent::coalescence(e.time, e.deme, r1, r2));
+    if (!isFreqDataType) logStep(TINY_COALESCENCE, e.time, r1, r2, e.deme, -1, -1);
     result = 1;
   } else if (a->invalid && b->invalid && lastRecord) {
     // Both sides of the previous root were cut: nothing of it remains.
@@ -446,7 +521,7 @@ int TDemeCollection::replayMigrEventCT(const TTinyEvent& e) {
   sink.VNL.Add(migrant, &TNode::posInVNL);
   if (!migrant->invalid) {
     const int former = migrant->posInVNLR;
-    if (!isFreqDataType) logTinyEvent(TTinyEvent::migration(e.time, e.deme, e.deme2, former));
+    if (!isFreqDataType) logStep(TINY_MIGRATION, e.time, former, -1, e.deme, e.deme2, -1);
     source.VNLR.removeAt(former, &TNode::posInVNLR);
     --source.numLineages;
     sink.VNLR.Add(migrant, &TNode::posInVNLR);
@@ -534,7 +609,7 @@ int TDemeCollection::coalRecombRecomb(TNode* rec1, TNode* rec2, int const& poolI
   d.VNLR.removeAt(r2, &TNode::posInVNLR);
   d.recombinantPool[poolIndex2] = node;
   recTreeChanged = true;
-  if (!isFreqDataType) logTinyEvent(TTinyEvent::coalescence(time, deme, r1, r2));
+  if (!isFreqDataType) logStep(TINY_COALESCENCE, time, r1, r2, deme, -1, -1);
   return 1;
 }
 
@@ -556,7 +631,7 @@ int TDemeCollection::coalNormalRecomb(TNode* rec, TNode* normal, int const& deme
   node->recordIndex = branch;
   if (branch >= 0 && branch < static_cast<int>(recBranches.size())) recBranches[static_cast<size_t>(branch)].node = node;
   recTreeChanged = true;
-  if (!isFreqDataType) logTinyEvent(TTinyEvent::coalescence(time, deme, r1, r2));
+  if (!isFreqDataType) logStep(TINY_COALESCENCE, time, r1, r2, deme, -1, -1);
   return 1;
 }
 

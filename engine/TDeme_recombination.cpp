@@ -94,6 +94,6 @@ int TDeme::migrateRec(TDeme& sink, TDemeCollection* coll) {
 int TDeme::implementMigrEventToSinkRecCT(TDeme& sink, TDemeCollection& coll, double const& time) {
   const int former = migrateRec(sink, &coll);
   if (former < 0) return 0;
-  if (!TDemeCollection::isFreqDataType) coll.logTinyEvent(TTinyEvent::migration(time, demeID, sink.demeID, former));
+  if (!TDemeCollection::isFreqDataType) coll.logStep(TINY_MIGRATION, time, former, -1, demeID, sink.demeID, -1);
   return 1;
 }

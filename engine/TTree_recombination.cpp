@@ -38,6 +38,9 @@ void TNode::findRecTimesC(double& acc, const std::vector<double>& positions, MY_
   const int used = tree.n + tree.newNodeCount;
   const int limit = std::min(nRec, static_cast<int>(positions.size()));
   for (int k = 0; k < used; ++k) {
+    // Past the tips, only branches that take a location matter: a replay hands the branch of
+    // internal node k to its lineage when it replays the coalescence that made that node.
+    if (k >= tree.n && next >= limit) break;
     TNode& node = tree.nodes.nodes[k];
     node.recordIndex = k;
     TRecBranch& record = coll->recBranches[static_cast<size_t>(k)];
