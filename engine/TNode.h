@@ -90,10 +90,10 @@ public:
   // ---- Recombination (TTree_recombination.cpp) ----
   // Called on the root of coll's tree: lays the tree's branches end to end (in the order of their
   // node slots), turns the sorted positions (CT units along that line) from index next on into
-  // locations on the branches they fall on, and gives every tip and every branch that took a
-  // location its branch record (coll->recBranches[slot]; the replay hands the other branches to
-  // their lineages as it goes). acc is the length laid up to the last branch visited; branchesHit
-  // counts the branches that took a location.
+  // locations on the branches they fall on, and gives every branch that took a location its
+  // branch record (coll->recBranches[slot]; the replay hands the other branches to their lineages
+  // as it goes). The walk stops at the last location: acc is the length laid up to there;
+  // branchesHit counts the branches that took a location.
   void findRecTimesC(double& acc, const std::vector<double>& positions, MY_TArrayAsVector<TRecLocation>& locations,
                      int nRec, int& next, TDemeCollection* coll, int& branchesHit);
 

@@ -37,23 +37,20 @@ void TNode::findRecTimesC(double& acc, const std::vector<double>& positions, MY_
   TTree& tree = coll->tree;
   const int used = tree.n + tree.newNodeCount;
   const int limit = std::min(nRec, static_cast<int>(positions.size()));
-  for (int k = 0; k < used; ++k) {
-    // Past the tips, only branches that take a location matter: a replay hands the branch of
-    // internal node k to its lineage when it replays the coalescence that made that node.
-    if (k >= tree.n && next >= limit) break;
+  for (int k = 0; k < used && next < limit; ++k) {
     TNode& node = tree.nodes.nodes[k];
+    if (!node.ancestor || &node == this) continue;
+    const double length = node.ancestor->time - node.time;
+    acc += length;
+    if (!(acc > positions[static_cast<size_t>(next)])) continue;
+    // The branch takes a location: its record names the node. Other branches need none: a replay
+    // hands each internal node's branch to its lineage when it remakes that node.
     node.recordIndex = k;
     TRecBranch& record = coll->recBranches[static_cast<size_t>(k)];
     record.node = &node;
     record.index = k;
-    if (!node.ancestor || &node == this) {
-      record.time = node.time;
-      continue;
-    }
     record.time = node.time > 0.0 ? node.time : FLT_MAX;
-    const double length = node.ancestor->time - node.time;
-    acc += length;
-    bool hit = false;
+    ++branchesHit;
     while (next < limit && acc > positions[static_cast<size_t>(next)]) {
       TRecLocation loc;
       loc.time = node.time + positions[static_cast<size_t>(next)] - (acc - length);
@@ -68,9 +65,7 @@ void TNode::findRecTimesC(double& acc, const std::vector<double>& positions, MY_
       // the node, so that the replay makes the node before it meets the point.
       loc.time = std::clamp(loc.time, std::nextafter(node.time, node.ancestor->time), node.ancestor->time);
       locations.Add(loc);
-      hit = true;
     }
-    if (hit) ++branchesHit;
   }
 }
 
