@@ -57,10 +57,10 @@ std::vector<NamedModel> recordModels() {
   };
 }
 
-std::unique_ptr<EngineModel> makeModel(const NamedModel& spec, long seed) {
-  auto model = std::make_unique<EngineModel>(spec.samples, seed);
-  spec.setUp(*model);
-  EXPECT_EQ(model->setUp(), 1) << spec.name;
+std::unique_ptr<EngineModel> makeModel(const NamedModel& entry, long seed) {
+  auto model = std::make_unique<EngineModel>(entry.samples, seed);
+  entry.setUp(*model);
+  EXPECT_EQ(model->setUp(), 1) << entry.name;
   model->coll.recombining = true;
   return model;
 }
@@ -85,22 +85,22 @@ struct Verifier {
 
 TEST(TDemeCollection_replay, WithoutRecombinationRebuildsTheTreeAndItsLog) {
   QuietConsole quiet;
-  for (const NamedModel& spec : recordModels()) {
+  for (const NamedModel& entry : recordModels()) {
     for (long seed = 1; seed <= 30; ++seed) {
-      auto model = makeModel(spec, seed);
+      auto model = makeModel(entry, seed);
       TDemeCollection& coll = model->coll;
       Verifier checks;
       checks.attach(coll);
-      ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1) << spec.name << " seed " << seed;
+      ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1) << entry.name << " seed " << seed;
       const std::vector<NodeImage> first = treeImage(coll.tree);
       const std::vector<RecordImage> firstLog = logImage(coll.currentEventLog);
       ASSERT_FALSE(firstLog.empty());
       for (int round = 0; round < 2; ++round) {
         coll.tree.locateRecombinationsOnTreeC(0, 0.0, &coll);
-        ASSERT_EQ(coll.replayBuildTreeWithRecs(1), 1) << spec.name << " seed " << seed;
-        EXPECT_EQ(checks.firstViolation, "") << spec.name << " seed " << seed;
-        EXPECT_EQ(treeImage(coll.tree), first) << spec.name << " seed " << seed << " round " << round;
-        EXPECT_EQ(logImage(coll.currentEventLog), firstLog) << spec.name << " seed " << seed << " round " << round;
+        ASSERT_EQ(coll.replayBuildTreeWithRecs(1), 1) << entry.name << " seed " << seed;
+        EXPECT_EQ(checks.firstViolation, "") << entry.name << " seed " << seed;
+        EXPECT_EQ(treeImage(coll.tree), first) << entry.name << " seed " << seed << " round " << round;
+        EXPECT_EQ(logImage(coll.currentEventLog), firstLog) << entry.name << " seed " << seed << " round " << round;
         EXPECT_FALSE(coll.recTreeChanged);
       }
       EXPECT_EQ(coll.totRecombEvents, 0);
@@ -112,32 +112,32 @@ TEST(TDemeCollection_replay, ListsStayConsistentAndChangeFlagTellsTheTruth) {
   // Many single recombinations on trees of every record model: verify() holds between all steps
   // and after each replay, and a replay said to keep the tree gives exactly the tree before.
   QuietConsole quiet;
-  for (const NamedModel& spec : recordModels()) {
-    auto model = makeModel(spec, 7);
+  for (const NamedModel& entry : recordModels()) {
+    auto model = makeModel(entry, 7);
     TDemeCollection& coll = model->coll;
     Verifier checks;
     checks.attach(coll);
-    ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1) << spec.name;
+    ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1) << entry.name;
     int kept = 0, changed = 0;
     for (int marker = 1; marker <= 400; ++marker) {
       const std::vector<NodeImage> before = treeImage(coll.tree);
       const int nRec = 1 + (marker % 7 == 0 ? 2 : 0);
       coll.tree.locateRecombinationsOnTreeC(nRec, coll.tree.root->calcTreeSizeC(), &coll);
-      ASSERT_EQ(coll.replayBuildTreeWithRecs(marker), 1) << spec.name << " marker " << marker;
+      ASSERT_EQ(coll.replayBuildTreeWithRecs(marker), 1) << entry.name << " marker " << marker;
       std::string why;
-      ASSERT_TRUE(coll.verify(&why)) << spec.name << " marker " << marker << ": " << why;
-      ASSERT_EQ(checks.firstViolation, "") << spec.name;
-      ASSERT_EQ(treeProblem(coll.tree), "") << spec.name << " marker " << marker;
+      ASSERT_TRUE(coll.verify(&why)) << entry.name << " marker " << marker << ": " << why;
+      ASSERT_EQ(checks.firstViolation, "") << entry.name;
+      ASSERT_EQ(treeProblem(coll.tree), "") << entry.name << " marker " << marker;
       if (coll.recTreeChanged) {
         ++changed;
-        EXPECT_NE(treeImage(coll.tree), before) << spec.name << " marker " << marker;
+        EXPECT_NE(treeImage(coll.tree), before) << entry.name << " marker " << marker;
       } else {
         ++kept;
-        EXPECT_EQ(treeImage(coll.tree), before) << spec.name << " marker " << marker;
+        EXPECT_EQ(treeImage(coll.tree), before) << entry.name << " marker " << marker;
       }
     }
-    EXPECT_GT(kept, 0) << spec.name;
-    EXPECT_GT(changed, 0) << spec.name;
+    EXPECT_GT(kept, 0) << entry.name;
+    EXPECT_GT(changed, 0) << entry.name;
     // One position per recombination placed.
     EXPECT_EQ(coll.recPositions.count, coll.totRecombEvents);
   }
