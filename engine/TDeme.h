@@ -149,6 +149,29 @@ public:
   [[nodiscard]] int implementCoalEventCTOfTwoGenesForInbreeding(TDemeCollection& coll, double const& t, int i, int j,
                                                   bool record);
 
+  // ---- Recombination (TDeme_recombination.cpp) ----
+  // Steps of the recombinant lineages of a replay (see TDemeCollection): fresh draws from coll's
+  // generator, each logged in coll's current event log with VNLR positions.
+
+  // Coalescing pairs of a recombinant lineage here: C(nR, 2) + nN nR, nR recombinant lineages and
+  // nN VNL entries (normal lineages and ghosts).
+  long recCoalescencePairs() const;
+  // One coalescence of a recombinant lineage, the pair drawn uniformly among the
+  // recCoalescencePairs() pairs. 1 done; 0, changing nothing, with a message when no pair exists,
+  // the size is 0 or the tree has no record left.
+  [[nodiscard]] int implementCoalEventRecCT(TDemeCollection& coll, double const& time);
+  // One recombinant lineage leaves for the destination drawn from this deme's row of the current
+  // matrix (diagonal skipped). Returns the destination, -1 with a message when none.
+  int implementMigrEventRecCT(TDemeCollection& coll, double const& time);
+  // A recombinant lineage drawn at random moves to sink (pool and VNLR; an emptied deme leaves the
+  // active list, an empty sink joins it). Returns its former posInVNLR; -1 when sink is this deme
+  // or no recombinant lineage is here.
+  int migrateRec(TDeme& sink, TDemeCollection* coll);
+  // migrateRec and its log record (the moves of a historical event). Returns 1, 0 when none moved.
+  int implementMigrEventToSinkRecCT(TDeme& sink, TDemeCollection& coll, double const& time);
+  // The deme holds a lineage of the replay (in VNL or VNLR).
+  bool holdsReplayLineages() const { return VNL.size() + VNLR.size() > 0; }
+
   // ---- Spectra of a simulated data set (stats/obsSFSFromLoci.cpp) ----
   // Adds the collection's sites in use to this deme's per-deme vectors of maf and daf (either may
   // be null). Returns 1.

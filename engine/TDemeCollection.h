@@ -9,6 +9,7 @@
 
 #include "engine/TChromStructure.h"
 #include "engine/TDeme.h"
+#include "engine/TChromStructure.h"
 #include "engine/THistoricalEvent.h"
 #include "engine/TMigrationMatrix.h"
 #include "engine/TTree.h"
@@ -275,8 +276,11 @@ public:
   // the active list holds exactly the demes that say they are active (every deme with lineages
   // among them), the lineage counters match the lists (and the ancient lineages still waiting),
   // every internal node made so far is the ancestor of its two children and no younger than
-  // them, and a root without ancestor is set once one lineage is left. Otherwise false, with the first
-  // violation described in *why when given.
+  // them, and a root without ancestor is set once one lineage is left. During and after a replay
+  // (lineagesInVNLR) the counts follow VNLR instead: every VNLR lineage is normal (at its VNL slot)
+  // or recombinant (in its deme's pool), every VNL entry is a normal lineage of VNLR or one of the
+  // collection's ghosts, the recombinant counts match the pools, and a deme holding any entry is
+  // active. Otherwise false, with the first violation described in *why when given.
   [[nodiscard]] bool verify(std::string* why = nullptr) const;
 
   static constexpr int maxFreqDataSteps = 1000000;  // steps of the FREQ builder before it gives up
@@ -295,6 +299,139 @@ public:
   [[nodiscard]] int implementEventCTForFreqData(int const& index, double t, bool record);
   // Sum of lineages x emigration rate over the active demes.
   double sumMigrationRates() const;
+
+  // ---- Recombination (TDemeCollection_recombination.cpp, TDemeCollection_replay.cpp) ----
+  // A recombining chromosome gets one tree per marker. buildFirstTreeForRecCT builds the tree of
+  // marker 0 and records every step of its history in currentEventLog; buildNextRecTreesCT then
+  // walks the markers from left to right, draws the recombinations between each marker and the
+  // one before, places them on the current tree and rebuilds the tree by replaying the recorded
+  // history (replayBuildTreeWithRecs): the lineage below a recombination leaves the recorded
+  // history as a recombinant lineage and finds a new ancestor by fresh coalescences and
+  // migrations, while a ghost node takes its place in the history. During a replay each deme's
+  // VNL follows the previous tree's history (normal lineages and ghosts, read by the recorded
+  // positions), VNLR holds the lineages of the tree being built (normal and recombinant; the
+  // positions written to the new log) and recombinantPool the recombinant ones; numLineages
+  // counts VNLR. The chromosome loop sets `recombining` before the first tree.
+
+  // Builds the tree of marker 0 as buildTreeNoRecContinousTime does, recording every coalescence,
+  // migration and historical event (inbreeding coalescences of an activated sample after its
+  // activation record), then the events not yet reached (later trees may reach further back).
+  // Keeps the growth rates the demes start with, to which every replay returns. chrom only names
+  // the structure in the console line. 1 when the tree has a root; 0 with a message otherwise.
+  [[nodiscard]] int buildFirstTreeForRecCT(int chrom);
+  // Walks the markers of the chromosome from the first tree on and hands every stretch of
+  // markers sharing one tree to hook (see TMarkerSpan). Recombinations between marker p - 1 and
+  // p: Poisson with mean rate x tree length in generations, rate = the block's prevRecRate at
+  // its first marker, else its recRate. Within a DNA block at most one recombination falls
+  // between two sites, with probability p = recRate x tree length (whole generations) when p < 1;
+  // a tree of length 0 recombines nowhere; from p >= 1 on, a Poisson draw per interval as for other
+  // blocks (several recombinations of one marker are applied together, which suits rates well
+  // below one per marker). firstBlockDone 1: block 0 was handled by the caller
+  // (the walk starts at block 1); 0: the walk starts at marker 0 and hands the first tree.
+  // Every recombination is recorded in recPositions and totRecombEvents. 1 when every marker was
+  // handed; 0 when the first tree has no root, a replay fails or the hook returns 0 (the
+  // chromosome failed; the message is given by whoever failed).
+  [[nodiscard]] int buildNextRecTreesCT(const TChromStructure& chrom, int firstBlockDone, TMarkerHook hook,
+                                        void* hookContext);
+  // Branch records for every node slot of the tree (2n); a second call makes fresh ones.
+  void createRecBranchArray();
+  // Rebuilds the tree of marker pos from the previous tree, its log and the recombinations placed
+  // on it (tree.recLocations, sorted by time; none: the previous tree and log are rebuilt
+  // exactly). The logs swap: the previous tree's history becomes previousEventLog. recTreeChanged
+  // tells whether the new tree differs from the previous one. Records one TRecPosInfo per
+  // location. 1 with the new tree's root set; 0 with a message when the lineages cannot all join
+  // (no record, location or new event left), a record does not fit the lineage lists, or memory
+  // is short: the chromosome fails.
+  [[nodiscard]] int replayBuildTreeWithRecs(long pos);
+  // Replays a recorded coalescence of the previous tree: 1 when it made a node of the new tree,
+  // 0 when a ghost took part (the survivor follows the history), -1 when the record does not fit
+  // the lists. At the previous tree's root (lastRecord: its last coalescence record), the lineage
+  // that survives goes to the recombinant pool while recombinant lineages remain, since no
+  // recorded history lies above it.
+  int replayCoalEventCT(const TTinyEvent& e, bool lastRecord);
+  // Replays a recorded migration (a ghost moves without log). Returns the sink, -1 when the record
+  // does not fit the lists.
+  int replayMigrEventCT(const TTinyEvent& e);
+  // Replays a recorded historical event: activation, the recombinant lineages' share of a move
+  // (one draw per recombinant lineage; normal lineages and ghosts move by their own records), a
+  // whole move of every list, then size, growth, matrix and migration switch. 0 with a message
+  // for a record naming no event.
+  [[nodiscard]] int replayHistEventCT(const TTinyEvent& e);
+  // recNode leaves the recorded history at time: a ghost takes its VNL slot and the branch of
+  // loc, recNode joins its deme's recombinant pool. Returns recNode's posInVNLR; -2 when no ghost
+  // can be made (memory).
+  int implementRecombEvent(TNode* recNode, double const& time, TRecLocation& loc);
+  // node leaves VNL for its deme's recombinant pool; returns its posInVNLR, -1 for a null node.
+  int transferLineageToRecombinantPool(TNode* node);
+  // The three ways a recombinant lineage coalesces (deme's implementCoalEventRecCT chooses):
+  // with another recombinant lineage (the new node replaces rec2 in the pool), with a normal
+  // lineage (the new node follows the normal lineage's history), or back into a ghost (no node:
+  // rec takes the ghost's place in the history and its branch). The first two return 0 when the
+  // tree has no record left.
+  [[nodiscard]] int coalRecombRecomb(TNode* rec1, TNode* rec2, int const& poolIndex2, int const& deme,
+                                     double const& time);
+  [[nodiscard]] int coalNormalRecomb(TNode* rec, TNode* normal, int const& deme, double const& time);
+  void coalRecombDiscarded(TNode* rec, TNode* ghost, int const& deme, double const& time);
+  // Size, growth, matrix and migration-switch changes of an event (not its moves).
+  void applyEventDemography(const THistoricalEvent& event);
+  // True when node is one of this collection's ghost nodes.
+  bool isGhostNode(const TNode* node) const;
+  // Appends a record to the current log (created on first use), written in place: the replay's
+  // many records. 0 when the log cannot grow.
+  int logStep(int type, double time, int pos1, int pos2, int deme, int deme2, int eventIndex) {
+    if (!currentEventLog) currentEventLog = new MY_TArrayAsVector<TTinyEvent>(1000, 5000);
+    MY_TArrayAsVector<TTinyEvent>& log = *currentEventLog;
+    if (log.count >= log.limit && !log.Resize(log.limit + (log.delta > 0 ? log.delta : 1))) return 0;
+    TTinyEvent& e = log[log.count++];
+    e.type = type;
+    e.time = time;
+    e.pos1 = pos1;
+    e.pos2 = pos2;
+    e.deme = deme;
+    e.deme2 = deme2;
+    e.eventIndex = eventIndex;
+    return 1;
+  }
+
+  std::vector<TRecBranch> recBranches;  // one per node slot; TRecLocation::branch points here
+  bool recordingTree = false;     // the builder in progress logs its steps (first recombining tree)
+  bool lineagesInVNLR = false;    // lineage counts follow VNLR: set by a replay, cleared when a builder starts
+  bool recTreeChanged = false;    // the last replay gave a tree that differs from the one before
+  double recTreeLength = 0.0;     // total branch length (CT units) of the nodes the last replay made
+  int recCoalescencesReplayed = 0;  // recorded coalescences replayed so far in this replay
+  int ghostsUsed = 0;             // ghost nodes in use in this replay
+  std::vector<double> recStartGrowthRates;  // per deme, at the start of the chromosome's first tree
+  long recReplays = 0;            // replays since the collection was made (statistics)
+
+private:
+  // Ghost nodes in chunks that never move, so that pointers to them stay valid as the pool grows.
+  std::vector<std::unique_ptr<TNode[]>> ghostChunks;
+  static constexpr int ghostChunkSize = 256;
+  // Next ghost node (the pool grows when full); null when memory is short.
+  TNode* newGhost();
+  // The next internal node of the tree for a coalescence at time in deme, joining desc1 and desc2;
+  // null with a message when the tree has no record left.
+  TNode* newReplayNode(TNode* desc1, TNode* desc2, int deme, double time);
+  // State at time 0 for a replay; 0 with a message when the collection is not ready.
+  [[nodiscard]] int startReplay();
+  // The replay's records before time `before` (the first recombination) remake the previous
+  // tree's nodes, which stand in their slots: only the lineage lists, counters and log follow them,
+  // up to the previous root or the first historical event. Returns the number of records done; t
+  // becomes the last one's time.
+  int fastForwardReplay(double before, int lastCoalescence, double& t);
+  // Draws the recombinations between marker pos - 1 and pos (Poisson with the given mean; none
+  // without a draw for a mean of 0), places them and replays. changed becomes true when the tree
+  // differs; length is the new tree's length. 0 when the replay failed.
+  [[nodiscard]] int recombineBeforeMarker(long pos, double mean, int& nRec, bool& changed, double& length);
+  // Places nRec recombinations and replays for marker pos (see recombineBeforeMarker).
+  [[nodiscard]] int placeAndReplay(long pos, int nRec, bool& changed, double& length);
+  // The sites of a DNA block from first to last on the trees of the walk.
+  [[nodiscard]] int walkDNABlock(long first, long last, int block, const TBlock& b, int recsAtStart, bool& changed,
+                                 double& length, TMarkerHook hook, void* hookContext);
+  // Console line of a marker's tree.
+  void writeMarkerTreeLine(long pos, int recs) const;
+
+public:
 
   // ---- Temporary per-individual files (TDemeCollection_tempFiles.cpp) ----
   // Removes this collection's temporary files and directory (a missing one is not an error) and

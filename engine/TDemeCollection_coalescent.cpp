@@ -94,6 +94,7 @@ int TDemeCollection::startTreeCT(bool freqData) {
   tree.newNodeCount = 0;
   tree.numMarkers = static_cast<int>(numMarkers);
   zeroSizeWarningGiven = false;
+  lineagesInVNLR = false;
   clearActiveList();
   totalLineages = 0;
   linRemaining = 0;
@@ -145,6 +146,8 @@ template <bool freqData>
 int TDemeCollection::buildTreeCT() {
   if (!startTreeCT(freqData)) return 0;
   GlobalRandom& random = *randomGenerator;
+  // The first tree of a recombining chromosome logs every step for the replays of later trees.
+  const bool record = !freqData && recordingTree;
   double t = 0.0;
   int nextEvent = 0;
   const long stepLimit = freqData ? maxFreqDataSteps : maxTreeSteps;
@@ -225,7 +228,7 @@ int TDemeCollection::buildTreeCT() {
       t = events[nextEvent].CTtime;
       adjustDemeSizesCT(t);  // also restarts the growth of every deme from t
       for (; nextEvent < events.count && events[nextEvent].CTtime == t; ++nextEvent) {
-        int applied = freqData ? implementEventCTForFreqData(nextEvent, t, false) : implementEventCT(nextEvent, t, false);
+        int applied = freqData ? implementEventCTForFreqData(nextEvent, t, false) : implementEventCT(nextEvent, t, record);
         if (!applied) {
           writeNotConverged();
           return freqData ? -static_cast<int>(steps) : 0;
@@ -248,7 +251,7 @@ int TDemeCollection::buildTreeCT() {
     if (coalescing) {
       // A coalescence that cannot be made (reported by the deme) fails the tree.
       const int joined = freqData ? coalescing->implementCoalEventCTForFreqData(*this, t, false)
-                                  : coalescing->implementCoalEventCT(*this, t, false);
+                                  : coalescing->implementCoalEventCT(*this, t, record);
       if (!joined) return freqData ? -static_cast<int>(steps) : 0;
       continue;
     }
@@ -262,7 +265,7 @@ int TDemeCollection::buildTreeCT() {
         if constexpr (freqData) {
           deme.implementMigrEventCTForFreqData(*this, t, false);
         } else {
-          deme.implementMigrEventCT(*this, t, false);
+          deme.implementMigrEventCT(*this, t, record);
         }
         break;
       }
@@ -272,6 +275,10 @@ int TDemeCollection::buildTreeCT() {
   if (!tree.root) {
     writeNotConverged();
     return freqData ? -static_cast<int>(steps) : 0;
+  }
+  // Events beyond the root stay in the log: later trees along the chromosome may reach them.
+  if (record) {
+    for (; nextEvent < events.count; ++nextEvent) logTinyEvent(TTinyEvent::historical(events[nextEvent].CTtime, nextEvent));
   }
   return 1;
 }

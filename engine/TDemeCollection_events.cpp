@@ -47,8 +47,10 @@ int TDemeCollection::implementEventCT(int const& index, double t, bool record) {
       if (migrationOn) source.updateMigrProbaToOtherDemes(*this);
     }
     if (!source.reactivateLineages(t, this)) return 0;
-    if (source.inbreedingCoef > 0.0) source.implementInbreeding(*this, t);
+    // The activation is logged before the inbreeding coalescences of the sample it brings in, so
+    // that a replay has the lineages in place when it meets those coalescences.
     if (record) logTinyEvent(logged);
+    if (source.inbreedingCoef > 0.0) source.implementInbreeding(*this, t);
     return 1;
   }
 
@@ -95,6 +97,13 @@ int TDemeCollection::implementEventCT(int const& index, double t, bool record) {
     }
   }
 
+  applyEventDemography(event);
+  if (record) logTinyEvent(logged);
+  return 1;
+}
+
+void TDemeCollection::applyEventDemography(const THistoricalEvent& event) {
+  TDeme& sink = demes[event.sink];
   sink.CTsize *= event.newSize;
   if (!event.keepGrowth) {
     if (sink.set_growth_rate(event.newGrowthRate)) {
@@ -105,6 +114,4 @@ int TDemeCollection::implementEventCT(int const& index, double t, bool record) {
   }
   if (!event.keepMatrix) curMigrMatrix = event.newMigMatrix;
   if (event.nomig) migrationOn = false;
-  if (record) logTinyEvent(logged);
-  return 1;
 }

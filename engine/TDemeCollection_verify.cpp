@@ -45,24 +45,79 @@ void checkList(Checker& check, const TNodeArray& list, int TNode::*position, con
   }
 }
 
+// The lists of a deme during a replay: VNLR holds the lineages of the tree being built (normal ones
+// also in VNL, recombinant ones also in the pool), VNL the normal lineages and the ghosts that
+// follow the previous tree's history.
+void checkReplayLists(Checker& check, const TDemeCollection& coll, const TDeme& deme) {
+  const int d = deme.demeID;
+  const TTree& tree = coll.tree;
+  check.require(deme.numLineages == deme.VNLR.size(), "deme ", d, " counts ", deme.numLineages,
+                " lineages but its VNLR holds ", deme.VNLR.size());
+  check.require(deme.numRecombinantLineages == deme.recombinantPool.size(), "deme ", d, " counts ",
+                deme.numRecombinantLineages, " recombinant lineages but its pool holds ", deme.recombinantPool.size());
+  checkList(check, deme.VNLR, &TNode::posInVNLR, "VNLR", d, tree, true);
+  for (int i = 0; i < deme.VNLR.size() && check.ok(); ++i) {
+    const TNode* node = deme.VNLR[i];
+    check.require(!node->invalid, "VNLR of deme ", d, ": node ", node->pos, " is a ghost");
+    check.require(node->ancestor == nullptr, "VNLR of deme ", d, ": lineage ", node->pos, " has already coalesced");
+    if (node->recombinant) {
+      check.require(node->posInVNL == -1, "VNLR of deme ", d, ": recombinant node ", node->pos, " stores VNL slot ",
+                    node->posInVNL);
+    } else {
+      check.require(node->posInVNL >= 0 && node->posInVNL < deme.VNL.size() && deme.VNL[node->posInVNL] == node,
+                    "VNLR of deme ", d, ": normal node ", node->pos, " is not at its VNL slot ", node->posInVNL);
+    }
+  }
+  for (int i = 0; i < deme.recombinantPool.size() && check.ok(); ++i) {
+    const TNode* node = deme.recombinantPool[i];
+    check.require(node && node->recombinant && node->posInVNLR >= 0 && node->posInVNLR < deme.VNLR.size() &&
+                      deme.VNLR[node->posInVNLR] == node,
+                  "recombinant pool of deme ", d, ": slot ", i, " does not hold a recombinant lineage of VNLR");
+  }
+  for (int i = 0; i < deme.VNL.size() && check.ok(); ++i) {
+    const TNode* node = deme.VNL[i];
+    check.require(node != nullptr, "VNL of deme ", d, ": slot ", i, " is empty");
+    if (!check.ok()) return;
+    check.require(node->posInVNL == i, "VNL of deme ", d, ": node ", node->pos, " stores position ", node->posInVNL,
+                  " but sits at ", i);
+    check.require(node->deme == d, "VNL of deme ", d, ": node ", node->pos, " is in deme ", node->deme);
+    if (node->invalid) {
+      check.require(coll.isGhostNode(node) && node->posInVNLR == -1, "VNL of deme ", d, ": slot ", i,
+                    " holds a ghost that is not one of the collection's");
+    } else {
+      check.require(!node->recombinant, "VNL of deme ", d, ": node ", node->pos, " is recombinant");
+      check.require(node->pos >= 0 && node->pos < tree.nodes.used && node == &tree.nodes.nodes[node->pos], "VNL of deme ",
+                    d, ": slot ", i, " does not hold a node of the tree");
+      check.require(node->posInVNLR >= 0 && node->posInVNLR < deme.VNLR.size() && deme.VNLR[node->posInVNLR] == node,
+                    "VNL of deme ", d, ": normal node ", node->pos, " is not at its VNLR slot ", node->posInVNLR);
+    }
+  }
+}
+
 }  // namespace
 
 bool TDemeCollection::verify(std::string* why) const {
   Checker check(why);
   int lineages = 0;
+  int recombinants = 0;
   int activeFlags = 0;
   for (int d = 0; d < numDemes && check.ok(); ++d) {
     const TDeme& deme = demes[d];
     check.require(deme.demeID == d, "deme ", d, " has id ", deme.demeID);
-    check.require(deme.numLineages == deme.VNL.size(), "deme ", d, " counts ", deme.numLineages,
-                  " lineages but its list holds ", deme.VNL.size());
-    checkList(check, deme.VNL, &TNode::posInVNL, "VNL", d, tree, true);
+    if (lineagesInVNLR) {
+      checkReplayLists(check, *this, deme);
+    } else {
+      check.require(deme.numLineages == deme.VNL.size(), "deme ", d, " counts ", deme.numLineages,
+                    " lineages but its list holds ", deme.VNL.size());
+      checkList(check, deme.VNL, &TNode::posInVNL, "VNL", d, tree, true);
+      if (recombining) checkList(check, deme.VNLR, &TNode::posInVNLR, "VNLR", d, tree, false);
+    }
     for (int i = 0; i < deme.VNL.size() && check.ok(); ++i) {
       check.require(deme.VNL[i]->ancestor == nullptr, "VNL of deme ", d, ": lineage ", deme.VNL[i]->pos,
                     " has already coalesced");
     }
-    if (recombining) checkList(check, deme.VNLR, &TNode::posInVNLR, "VNLR", d, tree, false);
     lineages += deme.numLineages;
+    recombinants += deme.numRecombinantLineages;
     if (deme.activeIndex != -1) {
       ++activeFlags;
       check.require(deme.activeIndex < numActiveDemes && activeDemes[deme.activeIndex] == d, "deme ", d,
@@ -70,6 +125,14 @@ bool TDemeCollection::verify(std::string* why) const {
     }
     check.require(deme.numLineages == 0 || deme.activeIndex != -1, "deme ", d, " holds ", deme.numLineages,
                   " lineages but is not active");
+    if (lineagesInVNLR) {
+      check.require(!deme.holdsReplayLineages() || deme.activeIndex != -1, "deme ", d, " holds ", deme.VNL.size(),
+                    " VNL and ", deme.VNLR.size(), " VNLR entries but is not active");
+    }
+  }
+  if (lineagesInVNLR) {
+    check.require(recombinants == numRecombinantLineages, "the collection counts ", numRecombinantLineages,
+                  " recombinant lineages but the demes hold ", recombinants);
   }
   check.require(numActiveDemes >= 0 && numActiveDemes <= numDemes, "active list counts ", numActiveDemes,
                 " demes of ", numDemes);

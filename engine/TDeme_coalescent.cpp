@@ -201,7 +201,8 @@ int TDeme::coalesceIndividuals(TDemeCollection& coll, double const& t, const MY_
     if (!isLineageHere(first) || !isLineageHere(second)) continue;
     done += updateSFS ? implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(coll, t, first->posInVNL,
                                                                                 second->posInVNL, false)
-                      : implementCoalEventCTOfTwoGenesForInbreeding(coll, t, first->posInVNL, second->posInVNL, false);
+                      : implementCoalEventCTOfTwoGenesForInbreeding(coll, t, first->posInVNL, second->posInVNL,
+                                                                    coll.recordingTree);
   }
   return done;
 }

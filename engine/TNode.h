@@ -1,11 +1,13 @@
 #pragma once
 
 #include <iosfwd>
+#include <vector>
 
 template <class T>
 class MY_TArrayAsVector;
 class TDemeCollection;
 class TTree;
+struct TRecLocation;
 
 // Label written after each branch of a tree in Newick text.
 enum tree_output_type {
@@ -84,6 +86,16 @@ public:
   void print_tree_structure(std::ostream& os, tree_output_type const& type, double const& mutRate) const;
   // Dump of the node followed by its subtree in pre-order.
   void print_info(std::ostream& os) const;
+
+  // ---- Recombination (TTree_recombination.cpp) ----
+  // Called on the root of coll's tree: lays the tree's branches end to end (in the order of their
+  // node slots), turns the sorted positions (CT units along that line) from index next on into
+  // locations on the branches they fall on, and gives every branch that took a location its
+  // branch record (coll->recBranches[slot]; the replay hands the other branches to their lineages
+  // as it goes). The walk stops at the last location: acc is the length laid up to there;
+  // branchesHit counts the branches that took a location.
+  void findRecTimesC(double& acc, const std::vector<double>& positions, MY_TArrayAsVector<TRecLocation>& locations,
+                     int nRec, int& next, TDemeCollection* coll, int& branchesHit);
 
   // ---- Expected spectra from tree branches (stats/TNode_expSFS.cpp) ----
   // Tip counts are those of the deme where the tip was SAMPLED. Lengths are CT units.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <climits>
+#include <vector>
 
 #include "engine/TNode.h"
 #include "engine/recombRecords.h"
@@ -96,6 +97,17 @@ public:
   // The same scoring, as used by the expected-spectrum code.
   TNode* flagSNPAscertainedBranchesIndirectAccessToNodes(TDemeCollection& coll, int ascertainedDeme,
                                                          int ascertainedSize);
+
+  // ---- Recombination (TTree_recombination.cpp) ----
+  // Places nRec recombinations uniformly on the branches of the tree of length treeLength (CT
+  // units): nRec positions drawn from coll's generator (U x treeLength each), sorted, turned into
+  // recLocations sorted by time; numRecLocations = their number. Makes coll's branch records when
+  // it has none. nRec 0 empties the lists. Returns numRecLocations.
+  int locateRecombinationsOnTreeC(int nRec, double treeLength, TDemeCollection* coll);
+  std::vector<double> recDrawnPositions;  // positions of the last placement, ascending
+  // Total branch length of the tree made so far (every record with an ancestor), CT units; equals
+  // root->calcTreeSizeC() on a finished tree, without recursion.
+  double totalLengthCT() const;
 
   // ---- Expected spectra (stats/TNode_expSFS.cpp) ----
   // Whole-tree pass from root: pooled, else multidimensional, else per-deme and pair spectra.

@@ -72,3 +72,22 @@ struct TPolymSiteInfo {
   int dataType = -1;       // MICROSAT 0, DNA 2, SNP 3, STANDARD 4
   char nucleotideRow = 0;  // row of the nucleotide table for DNA sites
 };
+
+// ---- Recombination walk (TDemeCollection_recombination.cpp) ----
+class TDemeCollection;
+
+// A stretch of markers of a recombining chromosome that share one tree, handed by
+// TDemeCollection::buildNextRecTreesCT to its hook in chromosome order: the stretches cover every
+// marker from the first one walked to the last, each once. A stretch never crosses a block
+// boundary; outside DNA blocks it holds one marker.
+struct TMarkerSpan {
+  long first = 0;            // first marker position (from 0 along the chromosome)
+  long last = 0;             // last marker position, inclusive
+  int block = 0;             // index of the block in the chromosome structure
+  bool treeChanged = false;  // the tree differs from the one of the stretch before (true for the first stretch handed)
+  int numRecombinations = 0; // recombinations placed between marker first - 1 and first
+};
+
+// Called with the collection (its tree is the tree of the stretch, root set) and the context
+// given to the walk. Returns 1 to go on, 0 to stop the walk and fail the chromosome.
+using TMarkerHook = int (*)(TDemeCollection& coll, const TMarkerSpan& span, void* context);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/TDemeCollection.h"
+#include "engine/TSimSwitches.h"
 #include "engineModel.h"
 
 // Trees of many random models (migration, growth, partial and full moves, matrix switches,
@@ -193,4 +195,65 @@ TEST(TDemeCollection_coalescent, RandomModelsBuildWellFormedTrees) {
   // Most models complete: a failure needs a deme of size 0 or a lineage stranded by the events.
   EXPECT_GT(completed, attempted / 2);
   EXPECT_GT(totalSteps, 2 * attempted);  // verify() ran between the steps of every tree
+}
+
+TEST(TDemeCollection_recombination, RandomModelsReplayWellFormedTrees) {
+  // The same random models as recombining chromosomes: the recorded first tree, then markers cut
+  // by one to three recombinations each, the tree replayed every time. verify() holds between all
+  // steps of the builder and of every replay, and every replayed tree is complete.
+  const bool savedConsole = consoleOutput;
+  consoleOutput = false;
+  Rng rng(777);
+  int replays = 0, failedReplays = 0, firstTrees = 0;
+  for (int m = 0; m < 200; ++m) {
+    std::string description;
+    std::unique_ptr<EngineModel> model = randomModel(rng, 5000 + m, description);
+    if (model->setUp() != 1) continue;
+    TDemeCollection& coll = model->coll;
+    coll.recombining = true;
+    StepChecks checks;
+    coll.stepObserver = &StepChecks::observe;
+    coll.stepObserverContext = &checks;
+    testing::internal::CaptureStderr();
+    const int first = coll.buildFirstTreeForRecCT(0);
+    if (first != 1) {
+      testing::internal::GetCapturedStderr();
+      ASSERT_EQ(checks.firstViolation, "") << "model " << m << description;
+      continue;
+    }
+    ++firstTrees;
+    for (int marker = 1; marker <= 25; ++marker) {
+      const int nRec = 1 + rng.below(3);
+      coll.tree.locateRecombinationsOnTreeC(nRec, coll.tree.root->calcTreeSizeC(), &coll);
+      const int replayed = coll.replayBuildTreeWithRecs(marker);
+      ASSERT_EQ(checks.firstViolation, "") << "model " << m << " marker " << marker << description;
+      std::string why;
+      ASSERT_TRUE(coll.verify(&why)) << "model " << m << " marker " << marker << ": " << why << description;
+      if (replayed != 1) {
+        ++failedReplays;
+        break;
+      }
+      ++replays;
+      const TTree& tree = coll.tree;
+      std::vector<int> seen(tree.numNodes(), 0);
+      int tips = 0;
+      bool ok = tree.root != nullptr && tree.root->ancestor == nullptr;
+      if (ok) walk(tree.root, seen, tips, ok);
+      ASSERT_TRUE(ok) << "model " << m << " marker " << marker << description;
+      ASSERT_EQ(tips, tree.n) << "model " << m << description;
+      ASSERT_EQ(tree.newNodeCount, tree.n - 1) << "model " << m << description;
+      for (int k = 0; k < tree.n; ++k) {
+        const TNode& tip = tree.node(k);
+        ASSERT_EQ(tip.time, std::trunc(model->ages[tip.samplingDeme]) / TDemeCollection::CTTimeUnit)
+            << "model " << m << description;
+      }
+    }
+    testing::internal::GetCapturedStderr();
+  }
+  consoleOutput = savedConsole;
+  EXPECT_GT(firstTrees, 50);
+  // Most replays finish: one fails only when a recombinant lineage is stranded (a deme of size 0,
+  // or left behind by a partial move with no migration and no later event).
+  EXPECT_GT(replays, 20 * firstTrees / 2);
+  std::printf("  %d first trees, %d replays, %d replays that could not finish\n", firstTrees, replays, failedReplays);
 }

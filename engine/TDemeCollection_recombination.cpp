@@ -1,0 +1,170 @@
+// Recombination along a chromosome: the recorded first tree and the walk over the markers.
+
+#include <cmath>
+#include <iostream>
+#include <new>
+
+#include "engine/TDemeCollection.h"
+#include "engine/TSimSwitches.h"
+#include "engine/errorMessage.h"
+#include "foundation/GlobalRandom.h"
+
+namespace {
+
+// A uniform draw in (0, 1): drawn again while it is 0.
+double nonzeroUniformDraw(GlobalRandom& random) {
+  double u;
+  do {
+    u = random.NormalizedFlatDistributionValue();
+  } while (u == 0.0);
+  return u;
+}
+
+}  // namespace
+
+int TDemeCollection::buildFirstTreeForRecCT(int chrom) {
+  recStartGrowthRates.resize(static_cast<size_t>(numDemes));
+  for (int d = 0; d < numDemes; ++d) {
+    recStartGrowthRates[static_cast<size_t>(d)] = demes[d].growthRate;
+    // The first tree does not use VNLR; the ancient samples that enter are appended to it.
+    demes[d].VNLR.clear();
+    demes[d].recombinantPool.clear();
+    demes[d].numRecombinantLineages = 0;
+  }
+  numRecombinantLineages = 0;
+  if (!currentEventLog) currentEventLog = new MY_TArrayAsVector<TTinyEvent>(1000, 5000);
+  currentEventLog->Flush();
+  tree.numRecLocations = 0;
+  recordingTree = true;
+  const int built = buildTreeNoRecContinousTime();
+  recordingTree = false;
+  if (built != 1 || !tree.root) {
+    writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge: no MRCA found!" << std::endl; });
+    return 0;
+  }
+  if (consoleOutput) {
+    const long mrca = static_cast<long>(tree.root->time * CTTimeUnit);
+#pragma omp critical
+    {
+      std::cout << "Chrom struct. : " << chrom << "\nMRCA time on tree at locus 0: " << mrca << "\t(0 recs)"
+                << "\n";
+    }
+  }
+  return 1;
+}
+
+void TDemeCollection::createRecBranchArray() {
+  recBranches.assign(static_cast<size_t>(2 * (tree.n > 0 ? tree.n : 1)), TRecBranch{});
+}
+
+int TDemeCollection::placeAndReplay(long pos, int nRec, bool& changed, double& length) {
+  tree.locateRecombinationsOnTreeC(nRec, length, this);
+  if (!replayBuildTreeWithRecs(pos)) return 0;
+  if (recTreeChanged) {
+    changed = true;
+    length = recTreeLength;
+  }
+  return 1;
+}
+
+int TDemeCollection::recombineBeforeMarker(long pos, double mean, int& nRec, bool& changed, double& length) {
+  nRec = 0;
+  if (!(mean > 0.0)) return 1;
+  // Draw: the number of recombinations since the marker before.
+  nRec = static_cast<int>(randomGenerator->PoissonDistributionValue(mean));
+  if (nRec <= 0) {
+    nRec = 0;
+    return 1;
+  }
+  return placeAndReplay(pos, nRec, changed, length);
+}
+
+int TDemeCollection::walkDNABlock(long first, long last, int block, const TBlock& b, int recsAtStart, bool& changed,
+                                  double& length, TMarkerHook hook, void* hookContext) {
+  GlobalRandom& random = *randomGenerator;
+  TMarkerSpan span;
+  span.block = block;
+  long start = first;  // first site of the current tree
+  for (;;) {
+    // Recombination probability between two sites; a tree shorter than a generation has none.
+    const double perSite = std::trunc(length * CTTimeUnit) * b.recRate;
+    long next = last + 1;  // first site of the next tree
+    int nRec = 0;
+    if (perSite > 0.0 && perSite < 1.0) {
+      // Draw: the sites before the next interval that recombines (geometric).
+      const double gap = std::floor(std::log(nonzeroUniformDraw(random)) / std::log1p(-perSite)) + 1.0;
+      if (gap <= static_cast<double>(last - start)) {
+        next = start + static_cast<long>(gap);
+        nRec = 1;
+      }
+    } else if (perSite >= 1.0) {
+      // Several recombinations per interval are likely: a Poisson draw per interval.
+      const double mean = b.recRate * length * CTTimeUnit;
+      for (long site = start + 1; site <= last; ++site) {
+        // Draw: the number of recombinations between site - 1 and site.
+        nRec = static_cast<int>(random.PoissonDistributionValue(mean));
+        if (nRec > 0) {
+          next = site;
+          break;
+        }
+      }
+    }
+    span.first = start;
+    span.last = next - 1;
+    span.treeChanged = changed;
+    span.numRecombinations = recsAtStart;
+    if (hook && !hook(*this, span, hookContext)) return 0;
+    changed = false;
+    if (next > last) return 1;
+    if (!placeAndReplay(next, nRec, changed, length)) return 0;
+    start = next;
+    recsAtStart = nRec;
+  }
+}
+
+int TDemeCollection::buildNextRecTreesCT(const TChromStructure& chrom, int firstBlockDone, TMarkerHook hook,
+                                         void* hookContext) {
+  if (!tree.root || !randomGenerator) {
+    writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge: no MRCA found!" << std::endl; });
+    return 0;
+  }
+  double length = tree.totalLengthCT();
+  bool changed = firstBlockDone == 0;  // the first tree has not been handed yet
+  long pos = 0;
+  for (int b = 0; b < chrom.numBlocks; ++b) {
+    const TBlock& block = chrom.block(b);
+    if (b < firstBlockDone) {
+      pos += block.numMarkers;
+      continue;
+    }
+    for (long k = 0; k < block.numMarkers; ++k, ++pos) {
+      int nRec = 0;
+      if (pos > 0) {
+        const double rate = k == 0 ? block.prevRecRate : block.recRate;
+        if (!recombineBeforeMarker(pos, rate * length * CTTimeUnit, nRec, changed, length)) return 0;
+      }
+      if (block.dataType == DNA) {
+        // The block's sites from here on share trees between its own recombinations.
+        const long last = pos + block.numMarkers - 1;
+        if (!walkDNABlock(pos, last, b, block, nRec, changed, length, hook, hookContext)) return 0;
+        pos = last + 1;
+        break;
+      }
+      if (!changed && nRec == 0) writeMarkerTreeLine(pos, 0);
+      TMarkerSpan span;
+      span.first = span.last = pos;
+      span.block = b;
+      span.treeChanged = changed;
+      span.numRecombinations = nRec;
+      if (hook && !hook(*this, span, hookContext)) return 0;
+      changed = false;
+    }
+  }
+  if (consoleOutput) {
+#pragma omp critical
+    {
+      std::cout << "\n";
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,80 @@
+// Placement of recombinations on the branches of a tree.
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <iostream>
+
+#include "engine/TDemeCollection.h"
+#include "foundation/GlobalRandom.h"
+
+int TTree::locateRecombinationsOnTreeC(int nRec, double treeLength, TDemeCollection* coll) {
+  if (!recLocations) recLocations = new MY_TArrayAsVector<TRecLocation>(nRec > 0 ? nRec : 1, 100);
+  recLocations->Flush();
+  recDrawnPositions.clear();
+  numRecLocations = 0;
+  if (nRec <= 0 || !root) return 0;
+  GlobalRandom& random = *coll->randomGenerator;
+  // Draws: nRec positions along the branches laid end to end.
+  for (int i = 0; i < nRec; ++i) recDrawnPositions.push_back(random.NormalizedFlatDistributionValue() * treeLength);
+  std::sort(recDrawnPositions.begin(), recDrawnPositions.end());
+  if (coll->recBranches.size() < static_cast<size_t>(2 * n)) coll->createRecBranchArray();
+  double acc = 0.0;
+  int next = 0;
+  int branchesHit = 0;
+  root->findRecTimesC(acc, recDrawnPositions, *recLocations, nRec, next, coll, branchesHit);
+  TRecLocation* first = &(*recLocations)[0];
+  std::sort(first, first + recLocations->count,
+            [](const TRecLocation& a, const TRecLocation& b) { return a.time < b.time; });
+  numRecLocations = recLocations->count;
+  return numRecLocations;
+}
+
+void TNode::findRecTimesC(double& acc, const std::vector<double>& positions, MY_TArrayAsVector<TRecLocation>& locations,
+                          int nRec, int& next, TDemeCollection* coll, int& branchesHit) {
+  // The nodes of a tree are the records of its node vector, tips first and internal nodes in the
+  // order they were made: one pass over the slots reaches every branch below this root.
+  TTree& tree = coll->tree;
+  const int used = tree.n + tree.newNodeCount;
+  const int limit = std::min(nRec, static_cast<int>(positions.size()));
+  for (int k = 0; k < used && next < limit; ++k) {
+    TNode& node = tree.nodes.nodes[k];
+    if (!node.ancestor || &node == this) continue;
+    const double length = node.ancestor->time - node.time;
+    acc += length;
+    if (!(acc > positions[static_cast<size_t>(next)])) continue;
+    // The branch takes a location: its record names the node. Other branches need none: a replay
+    // hands each internal node's branch to its lineage when it remakes that node.
+    node.recordIndex = k;
+    TRecBranch& record = coll->recBranches[static_cast<size_t>(k)];
+    record.node = &node;
+    record.index = k;
+    record.time = node.time > 0.0 ? node.time : FLT_MAX;
+    ++branchesHit;
+    while (next < limit && acc > positions[static_cast<size_t>(next)]) {
+      TRecLocation loc;
+      loc.time = node.time + positions[static_cast<size_t>(next)] - (acc - length);
+      loc.nodeTime = node.time;
+      loc.branch = &record;
+      ++next;
+      if (loc.time < 0.0) {
+        std::cerr << "findRecTimes(): Adding recombination at negative time" << std::endl;
+        break;
+      }
+      // Rounding may put a point a hair outside its branch: keep it on the branch, strictly above
+      // the node, so that the replay makes the node before it meets the point.
+      loc.time = std::clamp(loc.time, std::nextafter(node.time, node.ancestor->time), node.ancestor->time);
+      locations.Add(loc);
+    }
+  }
+}
+
+double TTree::totalLengthCT() const {
+  double sum = 0.0;
+  const int used = n + newNodeCount;
+  for (int k = 0; k < used; ++k) {
+    const TNode& node = nodes.nodes[k];
+    if (node.ancestor) sum += node.ancestor->time - node.time;
+  }
+  return sum;
+}

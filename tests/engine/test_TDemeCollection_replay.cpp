@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/TDemeCollection.h"
+#include "engineModel.h"
+#include "recombinationModel.h"
+
+// The replay of a recorded tree: without recombination it rebuilds the tree and its log exactly;
+// with recombinations its lineage lists stay consistent, recombinant lineages choose partners
+// and moves as the coalescent says, and a replay that cannot finish fails.
+
+namespace {
+
+constexpr double unit = TDemeCollection::CTTimeUnit;
+
+struct NamedModel {
+  const char* name;
+  std::function<void(EngineModel&)> setUp;
+  std::vector<int> samples;
+};
+
+// Models that exercise every kind of record: migrations, partial and whole moves, growth, a matrix
+// switch, inbreeding at time 0 and at the activation of an ancient sample.
+std::vector<NamedModel> recordModels() {
+  return {
+      {"one deme", [](EngineModel&) {}, {6}},
+      {"two demes with migration",
+       [](EngineModel& m) {
+         m.matrices[0] = EngineModel::matrix({{0, 0.0005 * unit}, {0.001 * unit, 0}});
+       },
+       {4, 3}},
+      {"partial and whole moves, growth, matrix switch",
+       [](EngineModel& m) {
+         m.matrices[0] = EngineModel::matrix({{0, 0.0002 * unit, 0}, {0.0002 * unit, 0, 0}, {0, 0, 0}});
+         m.addMatrix({{0, 0, 0.001 * unit}, {0.001 * unit, 0, 0}, {0.001 * unit, 0.001 * unit, 0}});
+         m.growth[1] = 0.001;
+         m.addEvent("300 1 2 0.5 1.5 keep 1");
+         m.addEvent("800 2 0 1 2 0 keep");
+         m.addEvent("900 1 0 1 1 -0.0005 keep");
+       },
+       {4, 4, 2}},
+      {"ancient inbred sample and inbreeding at time 0",
+       [](EngineModel& m) {
+         m.matrices[0] = EngineModel::matrix({{0, 0.0005 * unit}, {0.0005 * unit, 0}});
+         m.ages[1] = 400.7;
+         m.inbreeding[1] = 0.9;
+         m.inbreeding[0] = 0.5;
+         m.events.Add(THistoricalEvent::sampleActivationEvent(1, 400.7));
+         m.addEvent("2000 1 0 1 1 keep keep");
+       },
+       {4, 4}},
+  };
+}
+
+std::unique_ptr<EngineModel> makeModel(const NamedModel& entry, long seed) {
+  auto model = std::make_unique<EngineModel>(entry.samples, seed);
+  entry.setUp(*model);
+  EXPECT_EQ(model->setUp(), 1) << entry.name;
+  model->coll.recombining = true;
+  return model;
+}
+
+// Checks verify() before every step of the builders and of the replay.
+struct Verifier {
+  std::string firstViolation;
+  int steps = 0;
+  static void observe(const TDemeCollection& coll, void* context) {
+    auto& v = *static_cast<Verifier*>(context);
+    ++v.steps;
+    std::string why;
+    if (v.firstViolation.empty() && !coll.verify(&why)) v.firstViolation = "step " + std::to_string(v.steps) + ": " + why;
+  }
+  void attach(TDemeCollection& coll) {
+    coll.stepObserver = &observe;
+    coll.stepObserverContext = this;
+  }
+};
+
+}  // namespace
+
+TEST(TDemeCollection_replay, WithoutRecombinationRebuildsTheTreeAndItsLog) {
+  QuietConsole quiet;
+  for (const NamedModel& entry : recordModels()) {
+    for (long seed = 1; seed <= 30; ++seed) {
+      auto model = makeModel(entry, seed);
+      TDemeCollection& coll = model->coll;
+      Verifier checks;
+      checks.attach(coll);
+      ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1) << entry.name << " seed " << seed;
+      const std::vector<NodeImage> first = treeImage(coll.tree);
+      const std::vector<RecordImage> firstLog = logImage(coll.currentEventLog);
+      ASSERT_FALSE(firstLog.empty());
+      for (int round = 0; round < 2; ++round) {
+        coll.tree.locateRecombinationsOnTreeC(0, 0.0, &coll);
+        ASSERT_EQ(coll.replayBuildTreeWithRecs(1), 1) << entry.name << " seed " << seed;
+        EXPECT_EQ(checks.firstViolation, "") << entry.name << " seed " << seed;
+        EXPECT_EQ(treeImage(coll.tree), first) << entry.name << " seed " << seed << " round " << round;
+        EXPECT_EQ(logImage(coll.currentEventLog), firstLog) << entry.name << " seed " << seed << " round " << round;
+        EXPECT_FALSE(coll.recTreeChanged);
+      }
+      EXPECT_EQ(coll.totRecombEvents, 0);
+    }
+  }
+}
+
+TEST(TDemeCollection_replay, ListsStayConsistentAndChangeFlagTellsTheTruth) {
+  // Many single recombinations on trees of every record model: verify() holds between all steps
+  // and after each replay, and a replay said to keep the tree gives exactly the tree before.
+  QuietConsole quiet;
+  for (const NamedModel& entry : recordModels()) {
+    auto model = makeModel(entry, 7);
+    TDemeCollection& coll = model->coll;
+    Verifier checks;
+    checks.attach(coll);
+    ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1) << entry.name;
+    int kept = 0, changed = 0;
+    for (int marker = 1; marker <= 400; ++marker) {
+      const std::vector<NodeImage> before = treeImage(coll.tree);
+      const int nRec = 1 + (marker % 7 == 0 ? 2 : 0);
+      coll.tree.locateRecombinationsOnTreeC(nRec, coll.tree.root->calcTreeSizeC(), &coll);
+      ASSERT_EQ(coll.replayBuildTreeWithRecs(marker), 1) << entry.name << " marker " << marker;
+      std::string why;
+      ASSERT_TRUE(coll.verify(&why)) << entry.name << " marker " << marker << ": " << why;
+      ASSERT_EQ(checks.firstViolation, "") << entry.name;
+      ASSERT_EQ(treeProblem(coll.tree), "") << entry.name << " marker " << marker;
+      if (coll.recTreeChanged) {
+        ++changed;
+        EXPECT_NE(treeImage(coll.tree), before) << entry.name << " marker " << marker;
+      } else {
+        ++kept;
+        EXPECT_EQ(treeImage(coll.tree), before) << entry.name << " marker " << marker;
+      }
+    }
+    EXPECT_GT(kept, 0) << entry.name;
+    EXPECT_GT(changed, 0) << entry.name;
+    // One position per recombination placed.
+    EXPECT_EQ(coll.recPositions.count, coll.totRecombEvents);
+  }
+}
+
+TEST(TDemeCollection_replay, RecombinantPairIsOneOfTheUnorderedPairs) {
+  // Two recombinant lineages (tips 0, 1) and two normal ones (tips 2, 3) in one deme: the
+  // P = C(2,2) + 2 x 2 = 5 pairs holding a recombinant are equally likely, so the two recombinant
+  // lineages join with probability 1/5.
+  EngineModel model({4}, 11);
+  ASSERT_EQ(model.setUp(), 1);
+  TDemeCollection& coll = model.coll;
+  coll.recombining = true;
+  const int reps = 20000;
+  int recombinantPairs = 0;
+  for (int r = 0; r < reps; ++r) {
+    coll.reset(model.sizes, model.growth);
+    coll.lineagesInVNLR = true;
+    model.activatePresentDemes();
+    coll.linRemaining = coll.totalLineages = 4;
+    TDeme& deme = coll.demes[0];
+    for (int tip : {1, 0}) coll.transferLineageToRecombinantPool(model.tip(tip));
+    if (coll.currentEventLog) coll.currentEventLog->Flush();
+    std::string why;
+    ASSERT_TRUE(coll.verify(&why)) << why;
+    ASSERT_EQ(deme.implementCoalEventRecCT(coll, 0.001), 1);
+    ASSERT_TRUE(coll.verify(&why)) << why;
+    const TNode& node = coll.tree.node(4);
+    const bool bothRecombinant = node.desc1->pos < 2 && node.desc2->pos < 2;
+    recombinantPairs += bothRecombinant;
+    // A recombinant pair stays recombinant; a recombinant joining a normal lineage does not.
+    EXPECT_EQ(node.recombinant, bothRecombinant);
+  }
+  const double p = 0.2, se = std::sqrt(p * (1 - p) / reps);
+  EXPECT_NEAR(static_cast<double>(recombinantPairs) / reps, p, 4 * se);
+}
+
+TEST(TDemeCollection_replay, HistoricalEventDecidesForEveryRecombinantLineage) {
+  // Two recombinant lineages in deme 0 meet an event moving 99% of deme 0 to deme 1: each is
+  // drawn on its own, so both move in 98% of the replays (mean 1.98 movers).
+  EngineModel model({3, 0}, 5);
+  model.addEvent("100 0 1 0.99 1 keep keep");
+  ASSERT_EQ(model.setUp(), 1);
+  TDemeCollection& coll = model.coll;
+  coll.recombining = true;
+  coll.rescaleEventsCT();
+  const int reps = 4000;
+  long moved = 0;
+  int bothMoved = 0;
+  for (int r = 0; r < reps; ++r) {
+    coll.reset(model.sizes, model.growth);
+    coll.lineagesInVNLR = true;
+    model.activatePresentDemes();
+    coll.linRemaining = coll.totalLineages = 3;
+    if (coll.currentEventLog) coll.currentEventLog->Flush();
+    for (int tip : {0, 1}) coll.transferLineageToRecombinantPool(model.tip(tip));
+    ASSERT_EQ(coll.replayHistEventCT(TTinyEvent::historical(coll.events[0].CTtime, 0)), 1);
+    std::string why;
+    ASSERT_TRUE(coll.verify(&why)) << why;
+    const int movers = coll.demes[1].numRecombinantLineages;
+    moved += movers;
+    bothMoved += movers == 2;
+    // Every move is logged before the event record.
+    ASSERT_EQ(coll.currentEventLog->count, movers + 1);
+    EXPECT_EQ((*coll.currentEventLog)[movers].type, TINY_HISTORICAL);
+  }
+  const double expected = 2 * 0.99, se = std::sqrt(2 * 0.99 * 0.01 / reps);
+  EXPECT_NEAR(static_cast<double>(moved) / reps, expected, 4 * se);
+  EXPECT_GT(bothMoved, reps * 9 / 10);
+}
+
+TEST(TDemeCollection_replay, GhostPoolGrowsBeyondAThousandNodes) {
+  QuietConsole quiet;
+  EngineModel model({1200}, 3);
+  ASSERT_EQ(model.setUp(), 1);
+  TDemeCollection& coll = model.coll;
+  coll.recombining = true;
+  ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1);
+  coll.tree.locateRecombinationsOnTreeC(6000, coll.tree.root->calcTreeSizeC(), &coll);
+  ASSERT_EQ(coll.replayBuildTreeWithRecs(1), 1);
+  EXPECT_GT(coll.ghostsUsed, 1000);
+  std::string why;
+  EXPECT_TRUE(coll.verify(&why)) << why;
+  EXPECT_EQ(treeProblem(coll.tree), "");
+  EXPECT_EQ(coll.totRecombEvents, 6000);
+}
+
+TEST(TDemeCollection_replay, ReplayThatCannotFinishFailsInsteadOfRunningOn) {
+  // Tip 2 (deme 1) reaches deme 0 only by an event moving half of deme 1 at generation 1000.
+  // Cut below the event, its recombinant lineage may stay behind with nobody to join and no
+  // way out: the replay reports it and fails. Others finish; every finished tree is well formed.
+  QuietConsole quiet;
+  int failed = 0, finished = 0;
+  for (long seed = 1; seed <= 80; ++seed) {
+    EngineModel model({2, 1}, seed);
+    model.addEvent("1000 1 0 0.5 1 keep keep");
+    ASSERT_EQ(model.setUp(), 1);
+    TDemeCollection& coll = model.coll;
+    coll.recombining = true;
+    testing::internal::CaptureStderr();
+    const int first = coll.buildFirstTreeForRecCT(0);
+    testing::internal::GetCapturedStderr();
+    if (first != 1) continue;  // tip 2 stayed behind in the first tree
+    coll.tree.locateRecombinationsOnTreeC(1, coll.tree.root->calcTreeSizeC(), &coll);
+    TRecLocation& loc = (*coll.tree.recLocations)[0];
+    loc.branch = &coll.recBranches[2];
+    loc.nodeTime = 0.0;
+    loc.time = 500.0 / unit;
+    testing::internal::CaptureStderr();
+    const int replayed = coll.replayBuildTreeWithRecs(1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (replayed == 1) {
+      ++finished;
+      EXPECT_EQ(treeProblem(coll.tree), "") << "seed " << seed;
+      EXPECT_EQ(err, "");
+    } else {
+      ++failed;
+      EXPECT_NE(err.find("Coalescent process did not converge"), std::string::npos) << err;
+      EXPECT_EQ(coll.totRecombEvents, 0);  // a failed tree records no recombination
+    }
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(finished, 0);
+}
+
+TEST(TDemeCollection_replay, RecordThatDoesNotFitFailsTheReplay) {
+  QuietConsole quiet;
+  EngineModel model({5}, 2);
+  ASSERT_EQ(model.setUp(), 1);
+  TDemeCollection& coll = model.coll;
+  coll.recombining = true;
+  ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1);
+  (*coll.currentEventLog)[1].pos1 = 17;
+  coll.tree.locateRecombinationsOnTreeC(1, coll.tree.root->calcTreeSizeC(), &coll);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(coll.replayBuildTreeWithRecs(1), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("replayCoalEventCT: Conflict"), std::string::npos) << err;
+
+  // Within the walk, the failed replay fails the chromosome: no later marker is handed over.
+  coll.reset(model.sizes, model.growth);
+  ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1);
+  (*coll.currentEventLog)[1].pos1 = 17;
+  ChromModel chrom;
+  chrom.add(200, 1e-4);
+  SpanLog log;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(coll.buildNextRecTreesCT(chrom.structure(), 0, &SpanLog::hook, &log), 0);
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(log.spans.empty());
+  EXPECT_LT(log.spans.back().last, 199);
+}
