@@ -9,6 +9,7 @@
 #include "foundation/MY_TIArrayAsVector.h"
 
 class AFS;
+class GlobalRandom;
 class TDemeCollection;
 class TSiteLineBuilder;
 class TTree;
@@ -156,6 +157,10 @@ public:
   // Coalescing pairs of a recombinant lineage here: C(nR, 2) + nN nR, nR recombinant lineages and
   // nN VNL entries (normal lineages and ghosts).
   long recCoalescencePairs() const;
+  // Draws one of the unordered pairs holding a recombinant lineage, all equally likely, among the
+  // recombinant lineages and `partners` other lineages: (i, j) two recombinant lineages (pool
+  // indices, i < j < nR), or recombinant i with partner j - nR.
+  void drawRecombinantPair(GlobalRandom& random, long partners, int& i, int& j) const;
   // One coalescence of a recombinant lineage, the pair drawn uniformly among the
   // recCoalescencePairs() pairs. 1 done; 0, changing nothing, with a message when no pair exists,
   // the size is 0 or the tree has no record left.
@@ -171,6 +176,32 @@ public:
   int implementMigrEventToSinkRecCT(TDeme& sink, TDemeCollection& coll, double const& time);
   // The deme holds a lineage of the replay (in VNL or VNLR).
   bool holdsReplayLineages() const { return VNL.size() + VNLR.size() > 0; }
+
+  // ---- Dormant sequentially Markov variants (TDeme_dormantRecombination.cpp) ----
+  // Under the strict SMC (TSimSwitches::pureSMC) a recombinant lineage coalesces only with another
+  // recombinant lineage or a lineage of its deme's SMC list: the VNL entries that are not ghosts,
+  // the lineages that still follow the previous tree (numLineages - numRecombinantLineages of them).
+  // Under SMC2 it may also meet a discarded lineage: a ghost of VNL whose weight (its
+  // recWorkIndex, 1 when made, the sum of both when two meet in the recorded history) is
+  // positive, since time recWorkTime1. Both lists are read from VNL when needed (SMCList and
+  // SMC2List hold them then), so the lineage moves of the replay keep them without work of their own.
+
+  // Pairs holding a recombinant lineage: C(nR, 2) + nR x (SMC list), plus nR x the discarded
+  // weights with discarded.
+  long smcCoalescencePairs(bool discarded) const;
+  // Fills SMCList with the SMC list and SMC2List with the discarded lineages, in VNL order; returns
+  // the sum of the discarded weights.
+  long fillSMCLists();
+  // One coalescence of a recombinant lineage with a partner drawn uniformly among the pairs of
+  // smcCoalescencePairs(false): another recombinant lineage, or a lineage of the SMC list. 1 done;
+  // 0, changing nothing, with the messages of implementCoalEventRecCT.
+  [[nodiscard]] int implementCoalEventRecCTUnderStrictSMC(TDemeCollection& coll, double const& time);
+  // The same among the pairs of smcCoalescencePairs(true), a discarded lineage counted by its
+  // weight k: the recombinant lineage rejoins it with probability
+  // 1 - ((k - 1) / k) exp(-(time - its time) / N), N the deme's CT size; otherwise its weight
+  // falls by one and nothing else changes. 1 done (a coalescence or a rejoin), 2 when the
+  // rejoin was refused; 0 as refused above.
+  [[nodiscard]] int implementCoalEventRecCTSMC2(TDemeCollection& coll, double const& time);
 
   // ---- Spectra of a simulated data set (stats/obsSFSFromLoci.cpp) ----
   // Adds the collection's sites in use to this deme's per-deme vectors of maf and daf (either may

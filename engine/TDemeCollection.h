@@ -414,6 +414,14 @@ private:
   TNode* newReplayNode(TNode* desc1, TNode* desc2, int deme, double time);
   // State at time 0 for a replay; 0 with a message when the collection is not ready.
   [[nodiscard]] int startReplay();
+  // The replay itself, as variant V asks (live: TReplayVariant{}): the logs swap, the previous
+  // tree's records, the recombinations and the new events of recombinant lineages build the new
+  // tree. 1 with its root; 0 after a message starting with `who`.
+  template <TReplayVariant V>
+  [[nodiscard]] int replayTree(const char* who);
+  // The tree of a recombining chromosome's first marker by the full builder, or by the FREQ builder
+  // with freqData, recording every step in a fresh current log; returns the builder's result.
+  [[nodiscard]] int buildRecordedTree(bool freqData);
   // The replay's records before time `before` (the first recombination) remake the previous
   // tree's nodes, which stand in their slots: only the lineage lists, counters and log follow them,
   // up to the previous root or the first historical event. Returns the number of records done; t
@@ -432,6 +440,53 @@ private:
   void writeMarkerTreeLine(long pos, int recs) const;
 
 public:
+  // ======== Dormant recombination variants (TDemeCollection_dormantRecombination.cpp) ========
+  // Forms of the recombination road that no run reaches (only tests call them): the first trees and
+  // the second tree of the two-tree path of the four-gamete statistics, and the sequentially Markov
+  // approximations chosen by TSimSwitches::pureSMC (strict SMC) and TSimSwitches::SMC2, whose
+  // partner lists are described in TDeme. The live replay follows pureSMC too.
+
+  // The FREQ builder (buildTreeNoRecContinousTimeForFreqData) recording every step as the first
+  // tree of a recombining chromosome does, then the events not reached. Its result: 1 with a
+  // root, -1000001 after 1000001 steps, minus the steps done when the lineages cannot join, 0 when
+  // the collection is not ready (each failure with a message). The spectra are the caller's.
+  [[nodiscard]] int buildRandomFirstTreeForRecCTFast();
+  // The same, except that once every historical event has passed and a single deme is active, its
+  // lineages coalesce one after the other at their expected waits (TDeme::coalescenceWaitCT with
+  // an exponential draw of 1: N / C(n, 2) at constant size), whether or not it grows or could send
+  // migrants; a growing deme too large to reach its next coalescence so goes on with drawn steps.
+  [[nodiscard]] int buildExpectedFirstTreeForRecCTFast();
+  bool expectedFinalWaits = false;  // set by the form above while it builds
+
+  // Two-tree path: secondTree keeps a copy of the first tree (made on first use), firstTreeLength
+  // its length (CT units), while tree becomes the second tree. 1, or 0 when memory is short.
+  [[nodiscard]] int copyTreeToSecondTree();
+  double firstTreeLength = 0.0;
+  // Places nRec recombinations on the tree (of length treeLength, CT units) and replays it into the
+  // second tree: replayBuildTreeWithRecsOn2ndTreeSMC2 under TSimSwitches::SMC2, else
+  // replayBuildTreeWithRecsOn2ndTreeNew. nRec 0: true at once, the tree and its log as they are.
+  // False when the replay failed.
+  [[nodiscard]] bool implementRecombinationsOnSecondTree(int nRec, double treeLength);
+  // The live replay, true when one lineage is left, except that the recombination clock passes over
+  // the locations whose branch a ghost carries before it is compared with the others; strict SMC
+  // partners under TSimSwitches::pureSMC. No recombination position is recorded and no console
+  // line written. False after a message ("TDemeCollection::replayBuildTreeWithRecsOn2ndTreeNew: ").
+  [[nodiscard]] bool replayBuildTreeWithRecsOn2ndTreeNew();
+  // The same with the SMC2 partners (implementRecombEventSMC2, TDeme::implementCoalEventRecCTSMC2).
+  [[nodiscard]] bool replayBuildTreeWithRecsOn2ndTreeSMC2();
+  // implementRecombEvent whose ghost becomes a discarded lineage of weight 1 since time.
+  int implementRecombEventSMC2(TNode* recNode, double const& time, TRecLocation& loc);
+  // Two ghosts met by a recorded coalescence at time (under SMC2): the survivor is one discarded
+  // lineage of both weights since time.
+  void mergeDiscardedLineages(TNode* survivor, TNode* dropped, double time);
+  // The first SMC-list lineage of the first active deme that has one goes to the recombinant pool
+  // (transferLineageToRecombinantPool). Returns its posInVNLR; -1 when no deme has one.
+  int transferRemainingNormalLineageToRecombinantPool();
+  // Time of location i, or of the first later one whose branch lineage is not a ghost; FLT_MAX when
+  // there is none.
+  double computeTimeToNextRelevantRecEvent(int i) const;
+  // The same, moving i to that location (to numRecLocations when there is none).
+  double skipNextInvalidRecEvent(int& i) const;
 
   // ---- Temporary per-individual files (TDemeCollection_tempFiles.cpp) ----
   // Removes this collection's temporary files and directory (a missing one is not an error) and

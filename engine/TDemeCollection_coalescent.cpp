@@ -147,7 +147,7 @@ int TDemeCollection::buildTreeCT() {
   if (!startTreeCT(freqData)) return 0;
   GlobalRandom& random = *randomGenerator;
   // The first tree of a recombining chromosome logs every step for the replays of later trees.
-  const bool record = !freqData && recordingTree;
+  const bool record = recordingTree;
   double t = 0.0;
   int nextEvent = 0;
   const long stepLimit = freqData ? maxFreqDataSteps : maxTreeSteps;
@@ -163,7 +163,8 @@ int TDemeCollection::buildTreeCT() {
     }
     if constexpr (freqData) {
       // One constant-size deme left with everything: the expected waits replace the draws.
-      if (numActiveDemes == 1 && nextEvent >= events.count && !(migrationOn && totalMigrationRate > 0.0)) {
+      if (numActiveDemes == 1 && nextEvent >= events.count &&
+          (!(migrationOn && totalMigrationRate > 0.0) || expectedFinalWaits)) {
         TDeme& deme = demes[activeDemes[0]];
         if (!deme.isGrowing && deme.CTsize > 0.0 && deme.numLineages >= 2) {
           if (!std::isfinite(deme.CTsize)) {
@@ -175,8 +176,18 @@ int TDemeCollection::buildTreeCT() {
             writeTimeNotFinite();
             return -static_cast<int>(steps);
           }
-          if (!deme.implementCoalEventCTForFreqData(*this, t, false)) return -static_cast<int>(steps);
+          if (!deme.implementCoalEventCTForFreqData(*this, t, record)) return -static_cast<int>(steps);
           continue;
+        }
+        // The expected-waits first tree of the two-tree path: a growing deme too.
+        if (expectedFinalWaits && deme.isGrowing && deme.numLineages >= 2) {
+          const double wait = deme.coalescenceWaitCT(1.0, t, deme.numLineages);
+          if (wait >= 0.0 && std::isfinite(t + wait)) {
+            t += wait;
+            adjustDemeSizesCT(t);
+            if (!deme.implementCoalEventCTForFreqData(*this, t, record)) return -static_cast<int>(steps);
+            continue;
+          }
         }
       }
     }
@@ -228,7 +239,7 @@ int TDemeCollection::buildTreeCT() {
       t = events[nextEvent].CTtime;
       adjustDemeSizesCT(t);  // also restarts the growth of every deme from t
       for (; nextEvent < events.count && events[nextEvent].CTtime == t; ++nextEvent) {
-        int applied = freqData ? implementEventCTForFreqData(nextEvent, t, false) : implementEventCT(nextEvent, t, record);
+        int applied = freqData ? implementEventCTForFreqData(nextEvent, t, record) : implementEventCT(nextEvent, t, record);
         if (!applied) {
           writeNotConverged();
           return freqData ? -static_cast<int>(steps) : 0;
@@ -250,7 +261,7 @@ int TDemeCollection::buildTreeCT() {
     if (isGrowing) adjustDemeSizesCT(t);
     if (coalescing) {
       // A coalescence that cannot be made (reported by the deme) fails the tree.
-      const int joined = freqData ? coalescing->implementCoalEventCTForFreqData(*this, t, false)
+      const int joined = freqData ? coalescing->implementCoalEventCTForFreqData(*this, t, record)
                                   : coalescing->implementCoalEventCT(*this, t, record);
       if (!joined) return freqData ? -static_cast<int>(steps) : 0;
       continue;
@@ -263,7 +274,7 @@ int TDemeCollection::buildTreeCT() {
       sum += deme.numLineages * deme.emigrationRate;
       if (sum > target) {
         if constexpr (freqData) {
-          deme.implementMigrEventCTForFreqData(*this, t, false);
+          deme.implementMigrEventCTForFreqData(*this, t, record);
         } else {
           deme.implementMigrEventCT(*this, t, record);
         }

@@ -22,7 +22,7 @@ double nonzeroUniformDraw(GlobalRandom& random) {
 
 }  // namespace
 
-int TDemeCollection::buildFirstTreeForRecCT(int chrom) {
+int TDemeCollection::buildRecordedTree(bool freqData) {
   recStartGrowthRates.resize(static_cast<size_t>(numDemes));
   for (int d = 0; d < numDemes; ++d) {
     recStartGrowthRates[static_cast<size_t>(d)] = demes[d].growthRate;
@@ -36,8 +36,13 @@ int TDemeCollection::buildFirstTreeForRecCT(int chrom) {
   currentEventLog->Flush();
   tree.numRecLocations = 0;
   recordingTree = true;
-  const int built = buildTreeNoRecContinousTime();
+  const int built = freqData ? buildTreeNoRecContinousTimeForFreqData() : buildTreeNoRecContinousTime();
   recordingTree = false;
+  return built;
+}
+
+int TDemeCollection::buildFirstTreeForRecCT(int chrom) {
+  const int built = buildRecordedTree(false);
   if (built != 1 || !tree.root) {
     writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge: no MRCA found!" << std::endl; });
     return 0;

@@ -204,6 +204,28 @@ int TDemeCollection::fastForwardReplay(double before, int lastCoalescence, doubl
 }
 
 int TDemeCollection::replayBuildTreeWithRecs(long pos) {
+  constexpr TReplayVariant live;
+  constexpr TReplayVariant strictSMC{false, strictSMCPartners};
+  const char* who = "TDemeCollection::replayBuildTreeWithRecs: ";
+  if (!(TSimSwitches::pureSMC ? replayTree<strictSMC>(who) : replayTree<live>(who))) return 0;
+  const int numLocations = tree.recLocations ? tree.numRecLocations : 0;
+  writeMarkerTreeLine(pos, numLocations);
+  // The positions of a data set's chromosomes can be many: the list grows geometrically.
+  if (recPositions.count + numLocations > recPositions.limit && recPositions.delta < recPositions.limit) {
+    recPositions.delta = recPositions.limit;
+  }
+  for (int i = 0; i < numLocations; ++i) {
+    TRecPosInfo info;
+    info.chromosome = curChromosome;
+    info.position = pos;
+    recPositions.Add(info);
+  }
+  totRecombEvents += numLocations;
+  return 1;
+}
+
+template <TReplayVariant V>
+int TDemeCollection::replayTree(const char* who) {
   // The history of the tree just built becomes the previous one.
   std::swap(currentEventLog, previousEventLog);
   if (!startReplay()) return 0;
@@ -228,7 +250,12 @@ int TDemeCollection::replayBuildTreeWithRecs(long pos) {
       break;
     }
     const double E = record < numRecords ? previous[record].time : noStep;
-    const double R = location < numLocations ? (*tree.recLocations)[location].time : noStep;
+    double R;
+    if constexpr (V.skipGhostLocations) {
+      R = skipNextInvalidRecEvent(location);
+    } else {
+      R = location < numLocations ? (*tree.recLocations)[location].time : noStep;
+    }
     NewEvent next;
     if (numRecombinantLineages > 0) {
       // Draw: the migration time of the recombinant lineages.
@@ -248,7 +275,12 @@ int TDemeCollection::replayBuildTreeWithRecs(long pos) {
       // Draws: a coalescence time per active deme where a recombinant lineage has a partner.
       for (int k = 0; k < numActiveDemes; ++k) {
         TDeme& deme = demes[activeDemes[static_cast<size_t>(k)]];
-        const long pairs = deme.recCoalescencePairs();
+        long pairs;
+        if constexpr (V.partners == anyVNLPartner) {
+          pairs = deme.recCoalescencePairs();
+        } else {
+          pairs = deme.smcCoalescencePairs(V.partners == SMC2Partners);
+        }
         if (pairs <= 0 || !(deme.CTsize > 0.0)) continue;
         const double wait = TDeme::coalescenceWaitCT(-std::log(nonzeroUniform(random)), deme.sizeAtCT(t),
                                                      deme.isGrowing ? deme.CTgrowthRate : 0.0,
@@ -286,9 +318,7 @@ int TDemeCollection::replayBuildTreeWithRecs(long pos) {
             migrationPossible = migrationOn && computeMigrProbaPerActiveDeme();
             break;
           default:
-            writeErrorMessage([](std::ostream& os) {
-              os << "TDemeCollection::replayBuildTreeWithRecs: Unhandled tiny Event type ..." << std::endl;
-            });
+            writeErrorMessage([who](std::ostream& os) { os << who << "Unhandled tiny Event type ..." << std::endl; });
             done = 0;
         }
         ++record;
@@ -302,7 +332,13 @@ int TDemeCollection::replayBuildTreeWithRecs(long pos) {
         TNode* carrier = loc.branch ? loc.branch->node : nullptr;
         // A ghost or a lineage already cut carries nothing below this point any more.
         if (carrier && !carrier->invalid && !carrier->recombinant) {
-          if (implementRecombEvent(carrier, R, loc) < -1) {
+          int cut;
+          if constexpr (V.partners == SMC2Partners) {
+            cut = implementRecombEventSMC2(carrier, R, loc);
+          } else {
+            cut = implementRecombEvent(carrier, R, loc);
+          }
+          if (cut < -1) {
             failed = true;
             break;
           }
@@ -312,7 +348,15 @@ int TDemeCollection::replayBuildTreeWithRecs(long pos) {
       t = N;
       if (isGrowing) adjustDemeSizesCT(t);
       if (next.coalescing) {
-        if (!next.coalescing->implementCoalEventRecCT(*this, t)) {
+        int joined;
+        if constexpr (V.partners == anyVNLPartner) {
+          joined = next.coalescing->implementCoalEventRecCT(*this, t);
+        } else if constexpr (V.partners == strictSMCPartners) {
+          joined = next.coalescing->implementCoalEventRecCTUnderStrictSMC(*this, t);
+        } else {
+          joined = next.coalescing->implementCoalEventRecCTSMC2(*this, t);
+        }
+        if (!joined) {
           failed = true;
           break;
         }
@@ -342,25 +386,17 @@ int TDemeCollection::replayBuildTreeWithRecs(long pos) {
   if (failed || linRemaining != 1 || !tree.root) {
     const int left = linRemaining;
     writeErrorMessage([&](std::ostream& os) {
-      os << "TDemeCollection::replayBuildTreeWithRecs: Coalescent process did not converge: " << left
-         << " lineages remaining" << std::endl;
+      os << who << "Coalescent process did not converge: " << left << " lineages remaining" << std::endl;
     });
     return 0;
   }
-  writeMarkerTreeLine(pos, numLocations);
-  // The positions of a data set's chromosomes can be many: the list grows geometrically.
-  if (recPositions.count + numLocations > recPositions.limit && recPositions.delta < recPositions.limit) {
-    recPositions.delta = recPositions.limit;
-  }
-  for (int i = 0; i < numLocations; ++i) {
-    TRecPosInfo info;
-    info.chromosome = curChromosome;
-    info.position = pos;
-    recPositions.Add(info);
-  }
-  totRecombEvents += numLocations;
   return 1;
 }
+
+// The replays of the dormant variants (TDemeCollection_dormantRecombination.cpp).
+template int TDemeCollection::replayTree<TReplayVariant{true, anyVNLPartner}>(const char*);
+template int TDemeCollection::replayTree<TReplayVariant{true, strictSMCPartners}>(const char*);
+template int TDemeCollection::replayTree<TReplayVariant{true, SMC2Partners}>(const char*);
 
 void TDemeCollection::writeMarkerTreeLine(long pos, int recs) const {
   if (!consoleOutput || !tree.root) return;
@@ -480,6 +516,7 @@ int TDemeCollection::replayCoalEventCT(const TTinyEvent& e, bool lastRecord) {
     // carries the branch above this coalescence.
     TNode* survivor = a->invalid && !b->invalid ? b : a;
     TNode* dropped = survivor == a ? b : a;
+    if (TSimSwitches::SMC2 && a->invalid && b->invalid) mergeDiscardedLineages(a, b, e.time);
     deme.VNL[e.pos1] = survivor;
     survivor->posInVNL = e.pos1;
     deme.VNL.removeAt(e.pos2, &TNode::posInVNL);

@@ -11,6 +11,29 @@ long TDeme::recCoalescencePairs() const {
   return nR * (nR - 1) / 2 + nN * nR;
 }
 
+void TDeme::drawRecombinantPair(GlobalRandom& random, long partners, int& i, int& j) const {
+  const long nR = numRecombinantLineages;
+  const long recPairs = nR * (nR - 1) / 2;
+  const long pairs = recPairs + partners * nR;
+  // Draw: one of the unordered pairs that hold a recombinant lineage, all equally likely.
+  long k = static_cast<long>(random.NormalizedFlatDistributionValue() * static_cast<double>(pairs));
+  if (k >= pairs) k = pairs - 1;
+  if (k < recPairs) {
+    // Pairs (i, j), i < j, numbered j = 1, 2, ... in turn.
+    long second = 1;
+    while (k >= second) {
+      k -= second;
+      ++second;
+    }
+    i = static_cast<int>(k);
+    j = static_cast<int>(second);
+  } else {
+    k -= recPairs;
+    i = static_cast<int>(k / partners);
+    j = static_cast<int>(nR + k % partners);
+  }
+}
+
 int TDeme::implementCoalEventRecCT(TDemeCollection& coll, double const& time) {
   const int nR = numRecombinantLineages;
   const int nN = VNL.size();
@@ -23,25 +46,13 @@ int TDeme::implementCoalEventRecCT(TDemeCollection& coll, double const& time) {
     std::cerr << "implementCoalEventRecCT() : deme size of population " << demeID << " is zero !" << std::endl;
     return 0;
   }
-  const long pairs = recCoalescencePairs();
-  const long recPairs = static_cast<long>(nR) * (nR - 1) / 2;
-  // Draw: one of the unordered pairs that hold a recombinant lineage, all equally likely.
-  long k = static_cast<long>(coll.randomGenerator->NormalizedFlatDistributionValue() * static_cast<double>(pairs));
-  if (k >= pairs) k = pairs - 1;
   int i = 0;
-  if (k < recPairs) {
-    // Pairs (i, j), i < j, numbered j = 1, 2, ... in turn.
-    int j = 1;
-    while (k >= j) {
-      k -= j;
-      ++j;
-    }
-    i = static_cast<int>(k);
+  int j = 0;
+  drawRecombinantPair(*coll.randomGenerator, nN, i, j);
+  if (j < nR) {
     if (!coll.coalRecombRecomb(recombinantPool[i], recombinantPool[j], j, demeID, time)) return 0;
   } else {
-    k -= recPairs;
-    i = static_cast<int>(k / nN);
-    TNode* partner = VNL[static_cast<int>(k % nN)];
+    TNode* partner = VNL[j - nR];
     if (partner->invalid) {
       coll.coalRecombDiscarded(recombinantPool[i], partner, demeID, time);
     } else if (!coll.coalNormalRecomb(recombinantPool[i], partner, demeID, time)) {

@@ -60,6 +60,20 @@ struct TRecLocation {
 
 inline double sortKey(const TRecLocation& r) { return r.time; }
 
+// Partners a recombinant lineage may coalesce with in a replay.
+enum TReplayPartners {
+  anyVNLPartner = 0,      // recombinant lineages and every VNL entry (normal lineages and ghosts)
+  strictSMCPartners = 1,  // recombinant lineages and the SMC list (normal lineages only)
+  SMC2Partners = 2,       // as strict, and the discarded lineages (ghosts) by their weights
+};
+
+// How a replay departs from the live one (the default): the sequentially Markov variants and the
+// replay of the second tree of the two-tree path. Only tests reach the others.
+struct TReplayVariant {
+  bool skipGhostLocations = false;  // the recombination clock passes over locations on ghost branches
+  int partners = anyVNLPartner;     // TReplayPartners
+};
+
 // One recombination kept for output.
 struct TRecPosInfo {
   int chromosome = -1;

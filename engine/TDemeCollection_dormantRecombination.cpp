@@ -1,0 +1,97 @@
+// Forms of the recombination road that no run reaches: the first and second trees of the two-tree
+// path, and the sequentially Markov approximations of the replay. They share the live builders and
+// the live replay, which differ for them only where TReplayVariant says.
+
+#include <cfloat>
+#include <new>
+
+#include "engine/TDemeCollection.h"
+#include "engine/TSimSwitches.h"
+
+namespace {
+
+// The carrier of a location's branch is a ghost: the recombination no longer cuts anything.
+bool onGhostBranch(const TRecLocation& loc) {
+  const TNode* carrier = loc.branch ? loc.branch->node : nullptr;
+  return carrier && carrier->invalid;
+}
+
+}  // namespace
+
+int TDemeCollection::buildRandomFirstTreeForRecCTFast() { return buildRecordedTree(true); }
+
+int TDemeCollection::buildExpectedFirstTreeForRecCTFast() {
+  expectedFinalWaits = true;
+  const int built = buildRecordedTree(true);
+  expectedFinalWaits = false;
+  return built;
+}
+
+int TDemeCollection::copyTreeToSecondTree() {
+  try {
+    if (!secondTree) secondTree = new TTree;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  // The records first, so that the copied links find their slots in the second tree.
+  if (secondTree->nodes.used != tree.nodes.used && !secondTree->nodes.allocate(tree.nodes.used, 0)) return 0;
+  if (!secondTree->nodes.copyVecTreeForRecs(tree.nodes, *secondTree)) return 0;
+  *secondTree = tree;
+  firstTreeLength = tree.totalLengthCT();
+  return 1;
+}
+
+bool TDemeCollection::implementRecombinationsOnSecondTree(int nRec, double treeLength) {
+  if (nRec <= 0) return true;
+  tree.locateRecombinationsOnTreeC(nRec, treeLength, this);
+  return TSimSwitches::SMC2 ? replayBuildTreeWithRecsOn2ndTreeSMC2() : replayBuildTreeWithRecsOn2ndTreeNew();
+}
+
+bool TDemeCollection::replayBuildTreeWithRecsOn2ndTreeNew() {
+  const char* who = "TDemeCollection::replayBuildTreeWithRecsOn2ndTreeNew: ";
+  constexpr TReplayVariant second{true, anyVNLPartner};
+  constexpr TReplayVariant strictSMC{true, strictSMCPartners};
+  return (TSimSwitches::pureSMC ? replayTree<strictSMC>(who) : replayTree<second>(who)) == 1;
+}
+
+bool TDemeCollection::replayBuildTreeWithRecsOn2ndTreeSMC2() {
+  constexpr TReplayVariant smc2{true, SMC2Partners};
+  return replayTree<smc2>("TDemeCollection::replayBuildTreeWithRecsOn2ndTreeSMC2: ") == 1;
+}
+
+int TDemeCollection::implementRecombEventSMC2(TNode* recNode, double const& time, TRecLocation& loc) {
+  TDeme& deme = demes[recNode->deme];
+  const int slot = recNode->posInVNL;
+  const int result = implementRecombEvent(recNode, time, loc);
+  if (result >= -1 && slot >= 0 && slot <= deme.VNL.lastIndex) {
+    TNode* ghost = deme.VNL[slot];
+    ghost->recWorkIndex = 1;
+    ghost->recWorkTime1 = time;
+  }
+  return result;
+}
+
+void TDemeCollection::mergeDiscardedLineages(TNode* survivor, TNode* dropped, double time) {
+  survivor->recWorkIndex += dropped->recWorkIndex;
+  survivor->recWorkTime1 = time;
+  dropped->recWorkIndex = 0;
+}
+
+int TDemeCollection::transferRemainingNormalLineageToRecombinantPool() {
+  for (int k = 0; k < numActiveDemes; ++k) {
+    const TNodeArray& vnl = demes[activeDemes[static_cast<size_t>(k)]].VNL;
+    for (int i = 0; i < vnl.size(); ++i) {
+      if (!vnl[i]->invalid) return transferLineageToRecombinantPool(vnl[i]);
+    }
+  }
+  return -1;
+}
+
+double TDemeCollection::skipNextInvalidRecEvent(int& i) const {
+  const int count = tree.recLocations ? tree.numRecLocations : 0;
+  if (i < 0) i = 0;
+  while (i < count && onGhostBranch((*tree.recLocations)[i])) ++i;
+  return i < count ? (*tree.recLocations)[i].time : FLT_MAX;
+}
+
+double TDemeCollection::computeTimeToNextRelevantRecEvent(int i) const { return skipNextInvalidRecEvent(i); }
