@@ -266,6 +266,21 @@ public:
   // with parentDirectory). 1; 0 after a message when the file exists but cannot be read (a missing
   // file leaves the distribution empty).
   [[nodiscard]] int readObs4GTDistr(bool parentDirectory);
+  // One genealogy of the expected spectra with recombination, on demeCollection: a first tree
+  // (buildRandomFirstTreeForRecCTFast), kept in the collection's second tree with its length L;
+  // a Poisson number R of recombinations of mean m x L x CTTimeUnit x r (r the FREQ block's
+  // recombination rate, m the integer part of testValue when it is above 0, else 1000) placed on
+  // it and the second tree replayed from them; a line "L\tm\tr\tR\tL2" (lengths in generations)
+  // in "MRCAs.txt" when tmrcas is open; the second tree's branches into the expected spectra
+  // (TTree::updateExpAFSForDNASNPs). The collection is reset afterwards. 1; 0 after a message when
+  // the first tree or the replay fails (nothing is added).
+  [[nodiscard]] int updateSFSand4GTDistributions();
+  // A log-uniform number of recombinations: 10^(u log10(M + 2.326348 sqrt(M))), u uniform in
+  // [0, 1), M = firstTreeLength x CTTimeUnit x r x the largest distance of F4GTDistr; 0 when the
+  // bound is below 1, and after a message without F4GTDistr.
+  long computeNumRecs();
+  // Recombination rate of the first FREQ block of the first structure; 0 when there is none.
+  double freqRecombinationRate() const;
 
   // ======================================================================================
   // run/TSimSettings_sfsDriver.cpp: driver for expected spectra
