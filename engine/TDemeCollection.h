@@ -458,8 +458,9 @@ public:
   [[nodiscard]] int buildExpectedFirstTreeForRecCTFast();
   bool expectedFinalWaits = false;  // set by the form above while it builds
 
-  // Two-tree path: secondTree keeps a copy of the first tree (made on first use), firstTreeLength
-  // its length (CT units), while tree becomes the second tree. 1, or 0 when memory is short.
+  // Two-tree path: secondTree keeps the shape of the first tree (times, demes and links of every
+  // record; made on first use, then reused), firstTreeLength its length (CT units), while tree
+  // becomes the second tree. 1, or 0 when memory is short.
   [[nodiscard]] int copyTreeToSecondTree();
   double firstTreeLength = 0.0;
   // Places nRec recombinations on the tree (of length treeLength, CT units) and replays it into the

@@ -33,10 +33,24 @@ int TDemeCollection::copyTreeToSecondTree() {
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  // The records first, so that the copied links find their slots in the second tree.
-  if (secondTree->nodes.used != tree.nodes.used && !secondTree->nodes.allocate(tree.nodes.used, 0)) return 0;
-  if (!secondTree->nodes.copyVecTreeForRecs(tree.nodes, *secondTree)) return 0;
-  *secondTree = tree;
+  TTree& copy = *secondTree;
+  // The shape of the tree only (times, demes, links): storage is made once, then reused.
+  if (copy.nodes.used != tree.nodes.used && !copy.nodes.allocate(tree.nodes.used, 0)) return 0;
+  auto sameSlot = [&copy](const TNode* node) { return node ? &copy.nodes.nodes[node->pos] : nullptr; };
+  for (int i = 0; i < tree.nodes.used; ++i) {
+    const TNode& from = tree.nodes.nodes[i];
+    TNode& to = copy.nodes.nodes[i];
+    to.time = from.time;
+    to.deme = from.deme;
+    to.samplingDeme = from.samplingDeme;
+    to.desc1 = sameSlot(from.desc1);
+    to.desc2 = sameSlot(from.desc2);
+    to.ancestor = sameSlot(from.ancestor);
+  }
+  copy.n = tree.n;
+  copy.numMarkers = tree.numMarkers;
+  copy.newNodeCount = tree.newNodeCount;
+  copy.root = sameSlot(tree.root);
   firstTreeLength = tree.totalLengthCT();
   return 1;
 }
