@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <new>
 #include <utility>
@@ -362,14 +363,13 @@ int TDemeCollection::replayBuildTreeWithRecs(long pos) {
   return 1;
 }
 
-void TDemeCollection::writeMarkerTreeLine(long pos, int recs) const {
+void TDemeCollection::writeMarkerTreeLine(long pos, int recs) {
   if (!consoleOutput || !tree.root) return;
   const long mrca = static_cast<long>(tree.root->time * CTTimeUnit);
-#pragma omp critical
-  {
-    std::cout << "MRCA time on tree at locus " << pos << ": " << mrca << "\t(" << recs << " recs)"
-              << "\n";
-  }
+  char line[96];
+  const int size = std::snprintf(line, sizeof line, "MRCA time on tree at locus %ld: %ld\t(%d recs)\n", pos, mrca, recs);
+  recConsoleText.append(line, static_cast<std::size_t>(size));
+  if (recConsoleText.size() >= recConsoleTextLimit) flushRecConsoleText();
 }
 
 int TDemeCollection::implementRecombEvent(TNode* recNode, double const& time, TRecLocation& loc) {
