@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -236,4 +237,30 @@ TEST(RecombiningDataRuns, ConsoleLinesOfAChromosomeStayTogether) {
   }
   EXPECT_EQ(chromosomes.size(), 24u);
   for (int c = 0; c < 8; ++c) EXPECT_EQ(chromosomes.count("Chrom struct. : " + std::to_string(c)), 3u) << c;
+}
+
+// The example of recombining chromosomes runs as the README shows it: every data set states its
+// recombinations, about a sixth of them in the 2 kb hot spot (rate 1e-6 against 1e-8 over the
+// other 998 kb: 2000 x 1e-6 / (2000 x 1e-6 + 998000 x 1e-8) = 0.17), and gives its spectrum.
+TEST(RecombiningDataRuns, ExampleRuns) {
+  TempDir dir;
+  std::filesystem::copy_file(std::filesystem::path(LORVANE_EXAMPLES_DIR) / "recombining_chromosome.par",
+                             dir.path() / "recombining_chromosome.par");
+  const RunResult r =
+      runLorvane(dir.path(), {"-i", "recombining_chromosome.par", "-n", "2", "-d", "-s", "0", "-r", "3", "-q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int sim = 1; sim <= 2; ++sim) {
+    const RecHeader h = recHeader(dir.read("recombining_chromosome/recombining_chromosome_1_" + std::to_string(sim) + ".vlp"));
+    ASSERT_EQ(h.positions.size(), 5u);
+    EXPECT_EQ(h.total, h.listed());
+    long hot = 0;
+    for (const auto& [c, list] : h.positions) {
+      for (long p : list) hot += p >= 499000 && p < 501000;
+    }
+    const double share = static_cast<double>(hot) / static_cast<double>(h.total);
+    EXPECT_TRUE(share > 0.12 && share < 0.23) << hot << " of " << h.total;
+  }
+  const auto spectrum = lines(dir.read("recombining_chromosome/recombining_chromosome_DAFpop0.obs"));
+  ASSERT_EQ(spectrum.size(), 4u);
+  EXPECT_EQ(spectrum[0], "2 observations");
 }
