@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -91,16 +91,35 @@ struct TreeLine {
   std::string text;
 };
 
+// The tree lines of a tree file whose names are of the given kind ("NumGen", "NumMut"):
+// "\ttree <kind>_tree_<simulation>_<number>_pos_<position> = [&U] <text>".
 std::vector<TreeLine> treeLines(const std::string& file, const std::string& kind) {
   std::vector<TreeLine> trees;
-  const std::regex name("^\ttree " + kind + "_tree_(\\d+)_(\\d+)_pos_(\\d+) = \\[&U\\] (.*;)$");
+  const std::string start = "\ttree " + kind + "_tree_";
   for (const std::string& line : lines(file)) {
-    std::smatch m;
-    if (std::regex_match(line, m, name)) {
-      trees.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stol(m[3]), m[4]});
-    }
+    if (line.rfind(start, 0) != 0) continue;
+    TreeLine t;
+    char pos[5] = {};
+    std::size_t textAt = 0;
+    const int read = std::sscanf(line.c_str() + start.size(), "%d_%d_%4[pos]_%ld = [&U] %zn", &t.simulation, &t.number,
+                                 pos, &t.position, &textAt);
+    EXPECT_EQ(read, 4) << line;
+    EXPECT_EQ(std::string(pos), "pos") << line;
+    t.text = line.substr(start.size() + textAt);
+    EXPECT_EQ(t.text.back(), ';') << line;
+    trees.push_back(t);
   }
   return trees;
+}
+
+// The locus of a console line "MRCA time on tree at locus <p>: <T>\t(<r> recs)"; -1 for any other
+// line.
+long markerLineLocus(const std::string& line) {
+  long locus = -1, mrca = -1;
+  int recs = -1, end = 0;
+  const int read = std::sscanf(line.c_str(), "MRCA time on tree at locus %ld: %ld\t(%d recs)%n", &locus, &mrca,
+                               &recs, &end);
+  return read == 3 && static_cast<std::size_t>(end) == line.size() && mrca >= 0 && recs >= 0 ? locus : -1;
 }
 
 }  // namespace
@@ -217,7 +236,6 @@ TEST(RecombiningDataRuns, ConsoleLinesOfAChromosomeStayTogether) {
   const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "3", "-r", "5", "-c", "4", "-B", "8", "-x"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> out = lines(r.out);
-  const std::regex marker("^MRCA time on tree at locus (\\d+): \\d+\t\\(\\d+ recs\\)$");
   std::multiset<std::string> chromosomes;
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (out[i].rfind("Chrom struct. : ", 0) != 0) continue;
@@ -225,9 +243,8 @@ TEST(RecombiningDataRuns, ConsoleLinesOfAChromosomeStayTogether) {
     long last = -1;
     std::size_t k = i + 1;
     for (; k < out.size() && !out[k].empty(); ++k) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(out[k], m, marker)) << "line " << k << " inside a chromosome: " << out[k];
-      const long locus = std::stol(m[1]);
+      const long locus = markerLineLocus(out[k]);
+      ASSERT_GE(locus, 0) << "line " << k << " inside a chromosome: " << out[k];
       EXPECT_EQ(locus == 0, last == -1) << out[k];
       EXPECT_GE(locus, last) << out[k];
       last = locus;

@@ -491,3 +491,36 @@ TEST(TDemeCollection_recMutations, ChromosomeLoopRecordsTheRecombinationsOfEvery
     EXPECT_EQ(alone->chromPolymSites[static_cast<std::size_t>(c)], all->chromPolymSites[static_cast<std::size_t>(c)]);
   }
 }
+
+// A tree of length 0 (the two gene copies of a fully inbred individual join at time 0) has no
+// branch to carry a recombination or a mutation: the whole chromosome is one stretch on that tree,
+// with no recombination and no site.
+TEST(TDemeCollection_recMutations, TreeOfLengthZeroRecombinesNowhere) {
+  RecMutationSwitches keep;
+  EngineModel model({2}, 3);
+  model.inbreeding[0] = 1.0;
+  ASSERT_EQ(model.setUp(), 1);
+  ChromModel chrom;
+  chrom.add(1000, 1.0, DNA);
+  chrom.blocks.back().mutRate = 1.0;
+  chrom.add(5, 1.0, SNP);
+  TDemeCollection& coll = model.coll;
+  coll.recombining = true;
+  ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1);
+  ASSERT_EQ(coll.tree.totalLengthCT(), 0.0);
+  MY_TArrayAsVector<TPolymSiteInfo> sites(10, 10);
+  coll.startSiteColumns(&sites, 1005);
+  SpanRecorder r;
+  r.structure = &chrom.structure();
+  ASSERT_EQ(coll.buildNextRecTreesCT(*r.structure, 0, &SpanRecorder::hook, &r), 1);
+  ASSERT_EQ(r.spans.size(), 6u);  // the DNA block, then each SNP marker
+  EXPECT_EQ(r.spans[0].first, 0);
+  EXPECT_EQ(r.spans[0].last, 999);
+  EXPECT_EQ(coll.totRecombEvents, 0);
+  EXPECT_EQ(coll.recPositions.count, 0);
+  EXPECT_EQ(coll.treeTextRecords.size(), 1u);
+  // The SNPs find no branch: their columns hold the ancestral state only.
+  EXPECT_EQ(sites.count, 5);
+  for (int k = 0; k < sites.count; ++k) EXPECT_EQ(sites[k].dataType, SNP);
+  for (const auto& tip : tipStates(coll)) EXPECT_EQ(std::count(tip.begin(), tip.end(), 0), 5);
+}
