@@ -5,7 +5,8 @@
 # N = 20000 gene copies per deme):
 #   (a) one deme, 100 copies sampled;
 #   (b) three demes of N, 34 + 33 + 33 copies, symmetric migration with 2 N m = 1 per deme pair;
-# then the same models with scrm in its sequentially Markov mode (-l 0), when installed. scrm counts
+# each run in turn with the same model in scrm's sequentially Markov mode (-l 0), when installed;
+# ratio: lorvane's seconds per chromosome over scrm's, median over the pairs. scrm counts
 # time in 4 N0 generations of diploids, so N0 = N / 2 and its rho and theta over the segment are
 # 2 N r S and 2 N mu S:
 #   (a) scrm 100 1 -r 4000 10000000 -l 0 -t 4000
@@ -80,59 +81,53 @@ EOF2
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name: *//p'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "lorvane: $chroms chromosomes per run, median of $reps runs, one core"
-printf '%-36s %12s %12s %12s %14s %12s\n' model 's/chrom' 'sites/chrom' 'trees/chrom' 'trees/s' 'max RSS MB'
-for model in a b; do
-  case $model in
-    a) label="(a) 1 deme, 100 copies, 10 Mb" ;;
-    b) label="(b) 3 demes, 34+33+33, 10 Mb" ;;
-  esac
-  times=()
-  rss=()
-  for ((k = 1; k <= reps; ++k)); do
-    rm -rf "$model"
-    /usr/bin/time -f '%e %M' -o run.time "$lorvane" -i "$model.par" -n 1 -x -q -r "$k" -c 1 -B 1 >/dev/null 2>run.err || {
-      cat run.err >&2
-      exit 1
-    }
-    read -r seconds kb <run.time
-    times+=("$seconds")
-    rss+=("$kb")
-  done
-  seconds=$(median "${times[@]}")
-  # Trees and sites of one run of the same seeds: the tree file and the project file.
-  rm -rf "$model"
-  "$lorvane" -i "$model.par" -n 1 -q -r 1 -c 1 -B 1 -T >/dev/null 2>run.err || {
+# Runs a command under /usr/bin/time; prints "seconds maxRSS-KB".
+timed() {
+  /usr/bin/time -f '%e %M' -o run.time "$@" >run.out 2>run.err || {
     cat run.err >&2
     exit 1
   }
+  cat run.time
+}
+
+have_scrm=0
+command -v scrm >/dev/null && have_scrm=1
+echo "machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name: *//p'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "lorvane: $chroms chromosomes per run; scrm: one per run; runs of both taken in turn, medians of $reps"
+printf '%-32s %9s %11s %11s %10s %8s %9s %8s %8s\n' model 's/chrom' 'sites/chrom' 'trees/chrom' 'trees/s' 'RSS MB' \
+  'scrm s' 'scrm RSS' ratio
+for model in a b; do
+  case $model in
+    a) label="(a) 1 deme, 100 copies, 10 Mb" extra=() ;;
+    b) label="(b) 3 demes, 34+33+33, 10 Mb" extra=(-I 3 34 33 33 2) ;;
+  esac
+  times=() rss=() scrmTimes=() scrmRss=() ratios=()
+  for ((k = 1; k <= reps; ++k)); do
+    rm -rf "$model"
+    read -r seconds kb < <(timed "$lorvane" -i "$model.par" -n 1 -x -q -r "$k" -c 1 -B 1)
+    times+=("$(echo "$seconds / $chroms" | bc -l)")
+    rss+=("$kb")
+    if ((have_scrm)); then
+      read -r scrmSeconds scrmKb < <(timed scrm 100 1 -r 4000 10000000 -l 0 -t 4000 "${extra[@]}" -seed "$k")
+      scrmSites=$(sed -n 's/^segsites: //p' run.out)
+      scrmTimes+=("$scrmSeconds")
+      scrmRss+=("$scrmKb")
+      ratios+=("$(echo "$seconds / $chroms / $scrmSeconds" | bc -l)")
+    fi
+  done
+  seconds=$(median "${times[@]}")
+  # Trees and sites of one run (seed 1): the tree file and the project file.
+  rm -rf "$model"
+  timed "$lorvane" -i "$model.par" -n 1 -q -r 1 -c 1 -B 1 -T >/dev/null
   trees=$(grep -c $'^\ttree ' "$model/${model}_1_true_trees.trees")
   sites=$(sed -n 's/^#Total number of polymorphic sites: //p' "$model/${model}_1_1.vlp")
-  printf '%-36s %12.3f %12.0f %12.0f %14.0f %12.1f\n' "$label" "$(echo "$seconds / $chroms" | bc -l)" \
-    "$(echo "$sites / $chroms" | bc -l)" "$(echo "$trees / $chroms" | bc -l)" \
-    "$(echo "$trees / $seconds" | bc -l)" "$(echo "$(median "${rss[@]}") / 1024" | bc -l)"
+  printf '%-32s %9.3f %11.0f %11.0f %10.0f %8.1f' "$label" "$seconds" "$(echo "$sites / $chroms" | bc -l)" \
+    "$(echo "$trees / $chroms" | bc -l)" "$(echo "$trees / $chroms / $seconds" | bc -l)" \
+    "$(echo "$(median "${rss[@]}") / 1024" | bc -l)"
+  if ((have_scrm)); then
+    printf ' %9.3f %8.1f %8.2f   (scrm: %d sites in its last run)\n' "$(median "${scrmTimes[@]}")" \
+      "$(echo "$(median "${scrmRss[@]}") / 1024" | bc -l)" "$(median "${ratios[@]}")" "$scrmSites"
+  else
+    printf '   (scrm not installed)\n'
+  fi
 done
-
-if command -v scrm >/dev/null; then
-  echo
-  echo "scrm $(scrm --version 2>&1 | head -1 | awk '{print $2}'), one chromosome per run, median of $reps runs"
-  printf '%-36s %12s %12s %12s\n' model 's/chrom' 'sites/chrom' 'max RSS MB'
-  for model in a b; do
-    case $model in
-      a) label="(a) scrm -l 0" extra=() ;;
-      b) label="(b) scrm -l 0 -I 3 34 33 33 2" extra=(-I 3 34 33 33 2) ;;
-    esac
-    times=()
-    rss=()
-    for ((k = 1; k <= reps; ++k)); do
-      /usr/bin/time -f '%e %M' -o run.time scrm 100 1 -r 4000 10000000 -l 0 -t 4000 "${extra[@]}" -seed "$k" >scrm.out
-      read -r seconds kb <run.time
-      times+=("$seconds")
-      rss+=("$kb")
-    done
-    sites=$(sed -n 's/^segsites: //p' scrm.out)
-    printf '%-36s %12.3f %12d %12.1f\n' "$label" "$(median "${times[@]}")" "$sites" \
-      "$(echo "$(median "${rss[@]}") / 1024" | bc -l)"
-  done
-fi
