@@ -440,8 +440,6 @@ public:
   // Writes recConsoleText to standard output under the critical section and empties it.
   void flushRecConsoleText();
 
-public:
-
   // ---- Temporary per-individual files (TDemeCollection_tempFiles.cpp) ----
   // Removes this collection's temporary files and directory (a missing one is not an error) and
   // clears tempFilesFlag; chromosomes stored in the files are forgotten. 1, or 0 after a message

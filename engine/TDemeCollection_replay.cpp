@@ -367,7 +367,8 @@ void TDemeCollection::writeMarkerTreeLine(long pos, int recs) {
   if (!consoleOutput || !tree.root) return;
   const long mrca = static_cast<long>(tree.root->time * CTTimeUnit);
   char line[96];
-  const int size = std::snprintf(line, sizeof line, "MRCA time on tree at locus %ld: %ld\t(%d recs)\n", pos, mrca, recs);
+  const int size =
+      std::snprintf(line, sizeof line, "MRCA time on tree at locus %ld: %ld\t(%d recs)\n", pos, mrca, recs);
   recConsoleText.append(line, static_cast<std::size_t>(size));
   if (recConsoleText.size() >= recConsoleTextLimit) flushRecConsoleText();
 }

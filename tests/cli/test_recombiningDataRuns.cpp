@@ -135,7 +135,8 @@ TEST(RecombiningDataRuns, OutputsDoNotDependOnThreadsBatchesOrMemoryCap) {
     std::vector<std::string> options;
   };
   const std::vector<Model> models = {
-      {"DNA as SNPs, spectra with bootstraps, trees", recPar("5 0", {{kDNA}}), {"-d", "-m", "-s", "0", "-b", "2", "-T"}},
+      {"DNA as SNPs, spectra with bootstraps, trees", recPar("5 0", {{kDNA}}),
+       {"-d", "-m", "-s", "0", "-b", "2", "-T"}},
       {"DNA, infinite sites, ascertained, every site", recPar("4 0", {{kDNA}}),
        {"-I", "-a", "0", "-A", "3", "-d", "-s", "0", "-S"}},
       {"SNP, genotypic, trees", recPar("5 0", {{kSNP}}), {"-d", "-m", "-g", "-T"}},
@@ -267,7 +268,8 @@ TEST(RecombiningDataRuns, ExampleRuns) {
       runLorvane(dir.path(), {"-i", "recombining_chromosome.par", "-n", "2", "-d", "-s", "0", "-r", "3", "-q"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (int sim = 1; sim <= 2; ++sim) {
-    const RecHeader h = recHeader(dir.read("recombining_chromosome/recombining_chromosome_1_" + std::to_string(sim) + ".vlp"));
+    const std::string name = "recombining_chromosome/recombining_chromosome_1_" + std::to_string(sim) + ".vlp";
+    const RecHeader h = recHeader(dir.read(name));
     ASSERT_EQ(h.positions.size(), 5u);
     EXPECT_EQ(h.total, h.listed());
     long hot = 0;

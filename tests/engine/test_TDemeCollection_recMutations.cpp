@@ -117,7 +117,9 @@ struct SiteCheck {
   int checked[5] = {0, 0, 0, 0, 0};  // sites checked, by data type
 
   void fail(const TMarkerSpan& span, const std::string& what) {
-    if (problem.empty()) problem = "stretch " + std::to_string(span.first) + "-" + std::to_string(span.last) + ": " + what;
+    if (problem.empty()) {
+      problem = "stretch " + std::to_string(span.first) + "-" + std::to_string(span.last) + ": " + what;
+    }
   }
 
   static int hook(TDemeCollection& coll, const TMarkerSpan& span, void* context) {
