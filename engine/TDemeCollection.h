@@ -436,11 +436,11 @@ private:
   // The sites of a DNA block from first to last on the trees of the walk.
   [[nodiscard]] int walkDNABlock(long first, long last, int block, const TBlock& b, int recsAtStart, bool& changed,
                                  double& length, TMarkerHook hook, void* hookContext);
-  // Console line of a marker's tree.
-  void writeMarkerTreeLine(long pos, int recs) const;
+  // Console line of a marker's tree (with consoleOutput), kept in recConsoleText.
+  void writeMarkerTreeLine(long pos, int recs);
 
 public:
-  // ======== Dormant recombination variants (TDemeCollection_dormantRecombination.cpp) ========
+  // ======== Dormant recombination variants (TDemeCollection_dormantRecombination.cpp) =
   // Forms of the recombination road that no run reaches (only tests call them): the first trees and
   // the second tree of the two-tree path of the four-gamete statistics, and the sequentially Markov
   // approximations chosen by TSimSwitches::pureSMC (strict SMC) and TSimSwitches::SMC2, whose
@@ -488,6 +488,14 @@ public:
   double computeTimeToNextRelevantRecEvent(int i) const;
   // The same, moving i to that location (to numRecLocations when there is none).
   double skipNextInvalidRecEvent(int& i) const;
+
+  // Console lines of the recombining chromosome in progress. They are written in one piece under
+  // the critical section at the end of the walk (or once a megabyte is held), so that the lines
+  // of chromosomes simulated on other threads do not come between them.
+  std::string recConsoleText;
+  static constexpr std::size_t recConsoleTextLimit = std::size_t{1} << 20;
+  // Writes recConsoleText to standard output under the critical section and empties it.
+  void flushRecConsoleText();
 
   // ---- Temporary per-individual files (TDemeCollection_tempFiles.cpp) ----
   // Removes this collection's temporary files and directory (a missing one is not an error) and
@@ -736,6 +744,42 @@ public:
   // states, DNA and SNP states lie in 0..3, DNA rows in 0..7, positions never go back. Otherwise
   // false, with the first violation in *why when given.
   [[nodiscard]] bool verifySiteColumns(std::string* why = nullptr) const;
+
+  // ---- Mutations along a recombining chromosome (TDemeCollection_recMutations.cpp) ----
+  // A recombining chromosome has one tree per stretch of markers (TMarkerSpan). The walk over its
+  // markers (buildNextRecTreesCT) hands every stretch to layMutationsOnSpan, which lays the
+  // stretch's sites on the stretch's tree with the models of the non-recombining chromosomes: the
+  // same column opening (openSiteColumn) and the same node routines, so a site reads the same
+  // whatever the chromosome. Positions go on along the chromosome, block after block.
+
+  // Walks a chromosome whose first tree is built (buildFirstTreeForRecCT) and whose site columns
+  // are started (startSiteColumns), laying the mutations of every marker of every block; with
+  // outputTree, keeps the texts of every distinct tree once, at its first marker
+  // (bufferTreeTexts). 1, or 0 after a message: a tree could not be built ("Unable to build
+  // coalescent tree for chromosome c") or the mutations of a block could not be laid.
+  [[nodiscard]] int sprinkleMutationsRec(const TChromStructure& structure, bool outputTree);
+  // One stretch of block b's markers on the current tree. A new tree (span.treeChanged) is
+  // measured (storedTreeLength), its mutation counts are cleared and the SNP candidates dropped;
+  // then the sites by the block's data type (RFLP and FREQ blocks get none); then, with
+  // outputTree and a new tree, its texts at span.first. 1, or 0 after a message.
+  [[nodiscard]] int layMutationsOnSpan(const TMarkerSpan& span, const TBlock& b, bool outputTree);
+  // DNA sites first .. last on the current tree. sameTree: the tree is the one storedTreeLength
+  // was measured on; otherwise it is measured first. 1, or 0 after a message.
+  [[nodiscard]] int sprinkleDNAMutationsRec(long first, long last, TBlock const& b, bool sameTree);
+  // The microsatellite (bounds of the block first) and standard marker at pos.
+  [[nodiscard]] int sprinkleMicrosatMutationsRec(long pos, TBlock const& b);
+  [[nodiscard]] int sprinkleStandardMutationsRec(long pos, TBlock const& b);
+  // The SNP marker at pos: with mutRate > 0 Poisson(mutRate x tree length) SNPs (none when 0; one
+  // without useInfiniteSiteModel), else one. Each on a branch chosen by length among those whose
+  // derived count reaches minFreq x tips (state 1), else among all branches (state 2). The
+  // candidate lists are kept while the tree and minFreq stay the same (the choice is the same
+  // as with lists built afresh). sameTree as for DNA. 1, or 0 after a message.
+  [[nodiscard]] int sprinkleSNPMutationsRec(long pos, TBlock const& b, bool sameTree);
+  // Forgets the SNP candidates and descendant counts of the current tree (a new tree comes).
+  void forgetSNPCandidates();
+  bool snpCandidatesKept = false;      // tree.candidates hold the lists of the current tree for:
+  double snpCandidatesMinFreq = 0.0;   // this minimum frequency
+  bool snpDescendantsCounted = false;  // numDesc is set on the current tree
 
 private:
   // Start of a tree for both builders; 0 with a message when there is no generator, a deme's

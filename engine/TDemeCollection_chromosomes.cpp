@@ -77,16 +77,18 @@ int acceptAscertainedTree(TDemeCollection& coll, const TChromStructure& s, int c
   }
 }
 
-// A recombining chromosome: one tree per marker along the chromosome. This is where its first tree
-// (buildFirstTreeForRecCT(c)), the trees of the following markers with the mutations of every
-// marker (the recombining sprinklers), and with run.outputTree the texts of every tree where it
-// starts (bufferTreeTexts(position)) come in; the positions of its recombinations go to
-// recPositions and totRecombEvents. This build has none of them yet: the driver refuses such
-// chromosomes before a data set starts, and reaching here fails the chromosome.
-int simulateRecombiningChromosome(TDemeCollection&, const TChromStructure&, int c, const TChromSimulation&) {
-  report("Simulation of recombining chromosomes (chromosome " + std::to_string(c) +
-         ") is not available in this build");
-  return 0;
+// A recombining chromosome: the recorded tree of its first marker, then the walk along its markers,
+// which rebuilds the tree wherever recombinations fall and lays the mutations of every stretch of
+// markers on the stretch's tree; with run.outputTree, the texts of every distinct tree at the
+// marker where it starts. Every replay records its recombination positions (recPositions) and
+// counts them (totRecombEvents). 1, or 0 after a message.
+int simulateRecombiningChromosome(TDemeCollection& coll, const TChromStructure& s, int c, const TChromSimulation& run) {
+  if (!coll.buildFirstTreeForRecCT(c)) {
+    report("Unable to build coalescent tree for chromosome " + std::to_string(c));
+    return 0;
+  }
+  coll.startSiteColumns(&TDemeCollection::polSitesInfo[c], s.totNumMarkers);
+  return coll.sprinkleMutationsRec(s, run.outputTree);  // reported
 }
 
 // One chromosome of a batch, from its tree to its stored states. 1, or 0 after a message.

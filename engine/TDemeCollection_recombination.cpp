@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 #include <new>
+#include <string>
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
@@ -42,20 +43,26 @@ int TDemeCollection::buildRecordedTree(bool freqData) {
 }
 
 int TDemeCollection::buildFirstTreeForRecCT(int chrom) {
+  flushRecConsoleText();  // lines of a chromosome whose walk never came
   const int built = buildRecordedTree(false);
   if (built != 1 || !tree.root) {
     writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge: no MRCA found!" << std::endl; });
     return 0;
   }
   if (consoleOutput) {
-    const long mrca = static_cast<long>(tree.root->time * CTTimeUnit);
-#pragma omp critical
-    {
-      std::cout << "Chrom struct. : " << chrom << "\nMRCA time on tree at locus 0: " << mrca << "\t(0 recs)"
-                << "\n";
-    }
+    recConsoleText += "Chrom struct. : " + std::to_string(chrom) + "\n";
+    writeMarkerTreeLine(0, 0);
   }
   return 1;
+}
+
+void TDemeCollection::flushRecConsoleText() {
+  if (recConsoleText.empty()) return;
+#pragma omp critical
+  {
+    std::cout << recConsoleText;
+  }
+  recConsoleText.clear();
 }
 
 void TDemeCollection::createRecBranchArray() {
@@ -129,6 +136,11 @@ int TDemeCollection::walkDNABlock(long first, long last, int block, const TBlock
 
 int TDemeCollection::buildNextRecTreesCT(const TChromStructure& chrom, int firstBlockDone, TMarkerHook hook,
                                          void* hookContext) {
+  // The chromosome's console lines go out together when the walk ends, however it ends.
+  struct ConsoleAtEnd {
+    TDemeCollection& coll;
+    ~ConsoleAtEnd() { coll.flushRecConsoleText(); }
+  } consoleAtEnd{*this};
   if (!tree.root || !randomGenerator) {
     writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge: no MRCA found!" << std::endl; });
     return 0;
@@ -165,11 +177,6 @@ int TDemeCollection::buildNextRecTreesCT(const TChromStructure& chrom, int first
       changed = false;
     }
   }
-  if (consoleOutput) {
-#pragma omp critical
-    {
-      std::cout << "\n";
-    }
-  }
+  if (consoleOutput) recConsoleText += "\n";
   return 1;
 }

@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <new>
 #include <utility>
@@ -398,14 +399,14 @@ template int TDemeCollection::replayTree<TReplayVariant{true, anyVNLPartner}>(co
 template int TDemeCollection::replayTree<TReplayVariant{true, strictSMCPartners}>(const char*);
 template int TDemeCollection::replayTree<TReplayVariant{true, SMC2Partners}>(const char*);
 
-void TDemeCollection::writeMarkerTreeLine(long pos, int recs) const {
+void TDemeCollection::writeMarkerTreeLine(long pos, int recs) {
   if (!consoleOutput || !tree.root) return;
   const long mrca = static_cast<long>(tree.root->time * CTTimeUnit);
-#pragma omp critical
-  {
-    std::cout << "MRCA time on tree at locus " << pos << ": " << mrca << "\t(" << recs << " recs)"
-              << "\n";
-  }
+  char line[96];
+  const int size =
+      std::snprintf(line, sizeof line, "MRCA time on tree at locus %ld: %ld\t(%d recs)\n", pos, mrca, recs);
+  recConsoleText.append(line, static_cast<std::size_t>(size));
+  if (recConsoleText.size() >= recConsoleTextLimit) flushRecConsoleText();
 }
 
 int TDemeCollection::implementRecombEvent(TNode* recNode, double const& time, TRecLocation& loc) {

@@ -123,12 +123,24 @@ public:
   // countDescNew) only when empty. Draws one uniform. Never returns a branch of length 0 or the
   // root; null when no branch of positive length qualifies.
   TNode* getRootNodeForMutation(double const& minFreq, TDemeCollection* coll);
+  // The same on a tree of a recombining chromosome (pos, the marker, does not change the choice);
+  // the lists are built by getListofMatchingNodesRec.
+  TNode* getRootNodeForMutation(double const& minFreq, long pos, TDemeCollection* coll);
   // Appends, in pre-order below node, every node with an ancestor whose numDesc / n reaches
   // minFreq, with its branch length in generations; total sums the lengths.
   void getListofMatchingNodesNoRec(TNode* node, MY_TIArrayAsVector<TNode>& cands, MY_TArrayAsVector<double>& lengths,
                                    double& total, double const& minFreq);
+  // The same for the tree of marker pos of a recombining chromosome: the lists of the tree as it
+  // stands (ghosts of the replay are never in it; the root, without ancestor, is skipped).
+  void getListofMatchingNodesRec(TNode* node, long pos, MY_TIArrayAsVector<TNode>& cands,
+                                 MY_TArrayAsVector<double>& lengths, double& total, double const& minFreq);
   // The first candidate at which the running sum of the normalised lengths reaches u, skipping
   // lengths of 0; the last candidate of positive length when rounding leaves the sum below u;
   // null when none has a positive length.
   TNode* chooseCandidate(double u) const;
+
+private:
+  // Builds the candidate lists when empty (by the recombining lister when recombining), then
+  // draws one uniform and chooses.
+  TNode* chooseBranchForMutation(double minFreq, bool recombining, long pos, TDemeCollection* coll);
 };

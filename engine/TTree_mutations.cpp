@@ -47,6 +47,21 @@ TNode* TTree::chooseCandidate(double u) const {
 }
 
 TNode* TTree::getRootNodeForMutation(double const& minFreq, TDemeCollection* coll) {
+  return chooseBranchForMutation(minFreq, false, 0, coll);
+}
+
+TNode* TTree::getRootNodeForMutation(double const& minFreq, long pos, TDemeCollection* coll) {
+  return chooseBranchForMutation(minFreq, true, pos, coll);
+}
+
+void TTree::getListofMatchingNodesRec(TNode* node, long, MY_TIArrayAsVector<TNode>& cands,
+                                      MY_TArrayAsVector<double>& lengths, double& total, double const& minFreq) {
+  // The replay leaves the tree of the marker in the node records: the lists read as without
+  // recombination.
+  getListofMatchingNodesNoRec(node, cands, lengths, total, minFreq);
+}
+
+TNode* TTree::chooseBranchForMutation(double minFreq, bool recombining, long pos, TDemeCollection* coll) {
   if (candidates.count == 0) {
     // Room for every branch, so that no list grows during the walk.
     const int room = 2 * n - 1;
@@ -58,7 +73,11 @@ TNode* TTree::getRootNodeForMutation(double const& minFreq, TDemeCollection* col
     }
     clearCandidates();
     double total = 0.0;
-    getListofMatchingNodesNoRec(root, candidates, candidateLengths, total, minFreq);
+    if (recombining) {
+      getListofMatchingNodesRec(root, pos, candidates, candidateLengths, total, minFreq);
+    } else {
+      getListofMatchingNodesNoRec(root, candidates, candidateLengths, total, minFreq);
+    }
     if (total != 0.0) {
       const double scale = 1.0 / total;
       for (int i = 0; i < candidateLengths.count; ++i) candidateLengths[i] *= scale;

@@ -99,13 +99,6 @@ int TSimSettings::checkDataRun(int genotypic) const {
               << (ranGenArray ? "" : ", generators not seeded") << "). Exiting program." << std::endl;
     return 0;
   }
-  for (int s = 0; s < numChromStructures; ++s) {
-    if (totRecRate[s] != 0.0) {
-      std::cerr << "Simulation of recombining chromosomes (recombination rate " << totRecRate[s]
-                << " in chromosome structure " << s + 1 << ") is not available in this build" << std::endl;
-      return 0;
-    }
-  }
   // Individuals are pairs of consecutive gene copies: a sampled deme needs an even sample.
   for (int d = 0; genotypic && d < sampleSizes.count; ++d) {
     if (sampleSizes[d] % 2 != 0) {

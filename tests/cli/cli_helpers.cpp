@@ -57,6 +57,25 @@ std::vector<std::string> lines(const std::string& text) {
   return v;
 }
 
+std::map<std::string, std::string> outputFiles(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".simparam") continue;
+    files[fs::relative(entry.path(), dir).string()] = slurp(entry.path());
+  }
+  return files;
+}
+
+std::vector<std::string> temporaries(const fs::path& dir) {
+  std::vector<std::string> left;
+  if (!fs::exists(dir)) return left;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("garbage", 0) == 0 || entry.path().extension() == ".tmp") left.push_back(name);
+  }
+  return left;
+}
+
 RunResult runLorvane(const fs::path& dir, const std::vector<std::string>& args) {
   const fs::path outFile = dir / ".cli_stdout";
   const fs::path errFile = dir / ".cli_stderr";

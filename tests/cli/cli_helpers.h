@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ class TempDir {
 
 // The lines of a text, without their newlines.
 std::vector<std::string> lines(const std::string& text);
+
+// Every output file under dir but the parameter echo (".simparam": it records timings), by path
+// relative to dir, with its content.
+std::map<std::string, std::string> outputFiles(const std::filesystem::path& dir);
+
+// Names of the temporary directories ("garbage...") and files (".tmp") left under dir.
+std::vector<std::string> temporaries(const std::filesystem::path& dir);
 
 // Runs the lorvane executable with the given arguments in directory `dir`.
 RunResult runLorvane(const std::filesystem::path& dir, const std::vector<std::string>& args);

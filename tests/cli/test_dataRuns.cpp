@@ -17,9 +17,11 @@
 #include "tests/foundation/testText.h"
 
 using lorvane_test::lines;
+using lorvane_test::outputFiles;
 using lorvane_test::RunResult;
 using lorvane_test::runLorvane;
 using lorvane_test::TempDir;
+using lorvane_test::temporaries;
 
 namespace fs = std::filesystem;
 
@@ -55,30 +57,6 @@ std::string joined(const std::vector<std::string>& args) {
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
   return args;
-}
-
-// Every output file of the run directory but the parameter echo (it records timings), by name.
-std::map<std::string, std::string> outputs(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (!entry.is_regular_file() || entry.path().extension() == ".simparam") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    files[fs::relative(entry.path(), dir).string()] = text.str();
-  }
-  return files;
-}
-
-// Names of the temporary directories and files left under dir.
-std::vector<std::string> temporaries(const fs::path& dir) {
-  std::vector<std::string> left;
-  if (!fs::exists(dir)) return left;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("garbage", 0) == 0 || entry.path().extension() == ".tmp") left.push_back(name);
-  }
-  return left;
 }
 
 int count(const std::string& text, const std::string& what) {
@@ -144,7 +122,7 @@ TEST(DataRuns, OutputsDoNotDependOnThreadsBatchesOrMemoryCap) {
       const RunResult r = runLorvane(dir.path(), args);
       ASSERT_EQ(r.status, 0) << joined(args) << r.err;
       EXPECT_TRUE(temporaries(dir.path()).empty()) << joined(args);
-      const auto files = outputs(dir.path() / "m");
+      const auto files = outputFiles(dir.path() / "m");
       if (reference.empty()) {
         reference = files;
         EXPECT_EQ(reference.count("m_1_3.vlp"), 1u);
@@ -276,7 +254,7 @@ TEST(DataRuns, NoProjectFilesAndNoSpectraWithoutDigits) {
     dir.write("m.par", dataPar("3 0", structure({kDNA})));
     const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "4", "-r", "3", "-q", "-x", "-d", "-s", "0"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto files = outputs(dir.path() / "m");
+    const auto files = outputFiles(dir.path() / "m");
     EXPECT_EQ(files.count("m_1.vlb"), 0u);
     for (const auto& [name, text] : files) EXPECT_NE(fs::path(name).extension(), ".vlp") << name;
     const auto spectrum = lines(files.at("m_DAFpop0.obs"));
@@ -290,7 +268,7 @@ TEST(DataRuns, NoProjectFilesAndNoSpectraWithoutDigits) {
     const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "3", "-r", "3", "-q", "-d"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(count(r.err, "Unable to compute SFS without -s option\n"), 3) << r.err;
-    const auto files = outputs(dir.path() / "m");
+    const auto files = outputFiles(dir.path() / "m");
     for (const auto& [name, text] : files) EXPECT_NE(fs::path(name).extension(), ".obs") << name;
     EXPECT_EQ(files.count("m.lhoodObs"), 0u);
     EXPECT_EQ(files.count("m_1_3.vlp"), 1u);

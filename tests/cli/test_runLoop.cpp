@@ -116,30 +116,31 @@ TEST(RunLoop, UnreadableParameterFileEndsTheProgram) {
   EXPECT_EQ(r.out.find("is building"), std::string::npos);
 }
 
-// Recombining chromosomes are not simulated by this build: a data run with one ends with status
-// 1 and the message before any data set, leaving no project file and no temporary directory.
-TEST(RunLoop, RecombiningChromosomesAreNotAvailableYet) {
+// A data run whose second chromosome structure recombines simulates every data set: each project
+// file is listed and states the recombinations of the recombining chromosome only, and no
+// temporary directory is left.
+TEST(RunLoop, RecombiningChromosomesAreSimulated) {
   const std::string par =
       "// one deme\n1\n// size\n1000\n// sample\n6\n// growth\n0\n// matrices\n0\n// events\n0\n"
       "// chromosomes: the second has its own structure\n2 1\n// structure 1\n1\n// block\nDNA 100 0 1e-6 0.33\n"
-      "// structure 2\n1\n// block\nDNA 100 1e-7 1e-6 0.33\n";
+      "// structure 2\n1\n// block\nDNA 100 1e-4 1e-6 0.33\n";
   const std::vector<std::vector<std::string>> extras = {{}, {"-T"}, {"-d", "-s", "0", "-k", "1", "-c", "2"}};
   for (const auto& extra : extras) {
     TempDir dir;
     dir.write("rec.par", par);
-    std::vector<std::string> args = {"-i", "rec.par", "-n", "2", "-q"};
+    std::vector<std::string> args = {"-i", "rec.par", "-n", "2", "-q", "-r", "9"};
     args.insert(args.end(), extra.begin(), extra.end());
     const auto r = runLorvane(dir.path(), args);
-    EXPECT_EQ(r.status, 1) << joined(args);
-    EXPECT_NE(r.err.find("Simulation of recombining chromosomes (recombination rate 9.9e-06 in chromosome structure 2) "
-                         "is not available in this build\n"),
-              std::string::npos)
-        << joined(args) << "\n" << r.err;
-    EXPECT_EQ(r.out.find("Iteration"), std::string::npos) << joined(args);
-    EXPECT_EQ(dir.read("rec/rec_1.vlb"), "");
+    EXPECT_EQ(r.status, 0) << joined(args) << "\n" << r.err;
+    EXPECT_EQ(dir.read("rec/rec_1.vlb"), "rec/rec_1_1.vlp\nrec/rec_1_2.vlp\n") << joined(args);
+    for (const char* name : {"rec/rec_1_1.vlp", "rec/rec_1_2.vlp"}) {
+      const std::string project = dir.read(name);
+      EXPECT_NE(project.find("#Positions of recombination events: \n# Chromosome 2\n#\t"), std::string::npos)
+          << joined(args) << "\n" << project;
+      EXPECT_EQ(project.find("# Chromosome 1\n"), std::string::npos) << joined(args);
+    }
     for (const auto& entry : fs::directory_iterator(dir.path() / "rec")) {
       const std::string name = entry.path().filename().string();
-      EXPECT_NE(entry.path().extension(), ".vlp") << name;
       EXPECT_EQ(name.rfind("garbage", 0), std::string::npos) << name;
     }
   }

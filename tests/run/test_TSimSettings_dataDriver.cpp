@@ -86,9 +86,7 @@ TEST(DataDriver, RunsThatCannotStartAreRefusedWithTheirReason) {
       {"odd sample, genotypic", oddSample, 1,
        "Genotypic data (-g) need an even number of sampled gene copies in every deme: deme 1 has 5. Exiting "
        "program.\n"},
-      {"recombining chromosome", recombining, 0,
-       "Simulation of recombining chromosomes (recombination rate 9.9e-07 in chromosome structure 2) is not "
-       "available in this build\n"},
+      {"recombining chromosome", recombining, 0, ""},
       {"FREQ data", freq, 0,
        "TSimSettings::generateTreeAndMutationsMultiThreaded should not be accessible for FREQ data type\n"},
   };

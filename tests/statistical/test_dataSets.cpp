@@ -14,96 +14,12 @@
 
 #include <cmath>
 #include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "foundation/GlobalRandom.h"
-#include "run/TSimSettings.h"
-#include "run/globals.h"
-#include "run/runLoop.h"
-#include "tests/run/freqRun.h"
-#include "tests/run/runTestSupport.h"
-#include "tests/foundation/testText.h"
+#include "tests/statistical/dataRunSupport.h"
 
 namespace {
-
-struct Summary {
-  double mean = 0.0;
-  double se = 0.0;
-};
-
-Summary summarise(const std::vector<double>& x) {
-  const double reps = static_cast<double>(x.size());
-  Summary s;
-  for (double v : x) s.mean += v;
-  s.mean /= reps;
-  double m2 = 0.0;
-  for (double v : x) m2 += (v - s.mean) * (v - s.mean);
-  s.se = std::sqrt(m2 / (reps - 1.0) / reps);
-  return s;
-}
-
-// The switches of a data run, restored at the end.
-struct DataSwitches {
-  bool console = consoleOutput;
-  bool veldra = OUTPUT_VELDRA;
-  bool digits = OUTPUT_DNA_AS_SNP;
-  bool daf = TSimSettings::compDAF;
-  bool maf = TSimSettings::compMAF;
-  int infinite = TSimSettings::useInfiniteSiteModel;
-  bool trees = TSimSettings::outputTree;
-  int batches = TSimSettings::numBatches;
-  int threads = TSimSettings::numThreads;
-  DataSwitches() {
-    consoleOutput = false;
-    OUTPUT_VELDRA = false;  // no project files: the spectra and trees are what is checked
-    TSimSettings::numBatches = 8;
-    TSimSettings::numThreads = 4;
-  }
-  ~DataSwitches() {
-    consoleOutput = console;
-    OUTPUT_VELDRA = veldra;
-    OUTPUT_DNA_AS_SNP = digits;
-    TSimSettings::compDAF = daf;
-    TSimSettings::compMAF = maf;
-    TSimSettings::useInfiniteSiteModel = infinite;
-    TSimSettings::outputTree = trees;
-    TSimSettings::numBatches = batches;
-    TSimSettings::numThreads = threads;
-    cleanStaticArrays();
-  }
-};
-
-// A data run as main sets it up, from the parameter file `name` in the current directory.
-struct DataRun {
-  TSimSettings settings;
-  GlobalRandom runGenerator;
-  std::unique_ptr<BatchGenerators> generators;
-  std::ofstream batchList;  // not opened: no project file is listed
-  bool ok = false;
-
-  DataRun(const std::string& name, long seed) {
-    ok = settings.readInputFile(my_string(name.c_str()), true, 0, false) == 1 && settings.setUpDemeCollection() == 1;
-    if (!ok) return;
-    TDemeCollection::calcInvNChoose2(settings.totalSampleSize);
-    runGenerator.InitializeGenerator(seed);
-    settings.demeCollection.randomGenerator = &runGenerator;
-    generators = std::make_unique<BatchGenerators>(seed);
-  }
-  int simulate(int numSims) {
-    int counter = 0;
-    bool found = false;
-    std::vector<double> daf(static_cast<std::size_t>(numSims), 0.0);
-    return settings.generateDataPerSimulation(numSims, counter, 0, 0, 0, nullptr, daf.data(), found, 0, 0, batchList);
-  }
-};
-
-std::string oneDemePar(int n, int chromosomes, const std::string& block) {
-  return "// one deme\n1\n// size\n10000\n// sample\n" + std::to_string(n) + "\n// growth\n0\n// matrices\n0\n" +
-         "// events\n0\n// chromosomes\n" + std::to_string(chromosomes) + " 0\n// blocks\n1\n// block\n" + block + "\n";
-}
 
 // Height of a tree line of a tree file: the branch lengths from its first tip up to the root.
 double rootHeight(const std::string& line) {
@@ -152,15 +68,9 @@ TEST_F(DataSetStatistics, ObservedSpectrumIsThetaTimesTheExpectedRelativeSpectru
   ASSERT_TRUE(run.ok);
   const int numSets = 400;
   ASSERT_EQ(run.simulate(numSets), 1);
-  std::ifstream in("dna/dna_DAFpop0.obs");
-  std::string line;
-  std::getline(in, line);
-  ASSERT_EQ(line, std::to_string(numSets) + " observations");
-  std::getline(in, line);  // cell labels
   std::vector<std::vector<double>> cells(n);
   std::vector<double> segregating;
-  while (std::getline(in, line)) {
-    const std::vector<double> row = numbers(line);
+  for (const std::vector<double>& row : spectrumRows("dna/dna_DAFpop0.obs", numSets)) {
     ASSERT_EQ(row.size(), static_cast<std::size_t>(n + 1));
     double s = 0.0;
     for (int i = 1; i < n; ++i) {
@@ -173,20 +83,7 @@ TEST_F(DataSetStatistics, ObservedSpectrumIsThetaTimesTheExpectedRelativeSpectru
   ASSERT_EQ(segregating.size(), static_cast<std::size_t>(numSets));
 
   // The FREQ driver's relative spectrum on the same deme and sample: K replicates for its error.
-  std::vector<std::vector<double>> relative(n);
-  {
-    SpectrumSwitches spectra;
-    TSimSettings::compDAF = true;
-    TSimSettings::compMAF = false;
-    for (int k = 0; k < 8; ++k) {
-      FreqRun freq(freqParFile({10000}, {n}, {0}, {}, {}), 500 + 13 * k);
-      ASSERT_TRUE(freq.ok);
-      ASSERT_EQ(freq.simulate(20000), 20000);
-      const AFS& daf = *freq.settings.demeCollection.expDAF();
-      for (int i = 1; i < n; ++i) relative[i].push_back(static_cast<double>(daf.popAFS(0)[i] / daf.totTreeLength));
-    }
-    TSimSettings::sfsMaxNumBatches = 0;
-  }
+  const std::vector<std::vector<double>> relative = freqRelativeSpectrum(n);
 
   const Summary s = summarise(segregating);
   EXPECT_LT(std::fabs(s.mean - theta * a), 4.0 * s.se) << "E[S]: " << s.mean << " +- " << s.se << ", want " << theta * a;

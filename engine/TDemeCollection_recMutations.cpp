@@ -1,0 +1,155 @@
+// Mutations along a recombining chromosome: the walk over the markers hands every stretch of
+// markers sharing one tree to the models of the non-recombining chromosomes, and keeps the text of
+// every distinct tree.
+
+#include <climits>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "engine/TDemeCollection.h"
+#include "engine/TSimSwitches.h"
+#include "engine/errorMessage.h"
+#include "foundation/GlobalRandom.h"
+
+namespace {
+
+// A Poisson count as an int (counts beyond INT_MAX are cut there).
+int countFrom(double value) { return value < static_cast<double>(INT_MAX) ? static_cast<int>(value) : INT_MAX; }
+
+void report(const std::string& text) {
+  writeErrorMessage([&](std::ostream& os) { os << text << std::endl; });
+}
+
+// What the walk's hook needs: the chromosome's blocks, whether trees are kept, and which block
+// failed.
+struct RecMutationWalk {
+  const TChromStructure* structure = nullptr;
+  bool outputTree = false;
+  int failedBlock = -1;
+
+  static int hook(TDemeCollection& coll, const TMarkerSpan& span, void* context) {
+    RecMutationWalk& walk = *static_cast<RecMutationWalk*>(context);
+    if (coll.layMutationsOnSpan(span, walk.structure->block(span.block), walk.outputTree)) return 1;
+    walk.failedBlock = span.block;
+    return 0;
+  }
+};
+
+}  // namespace
+
+int TDemeCollection::sprinkleMutationsRec(const TChromStructure& structure, bool outputTree) {
+  mutationCounter = 0;
+  RecMutationWalk walk;
+  walk.structure = &structure;
+  walk.outputTree = outputTree;
+  if (buildNextRecTreesCT(structure, 0, &RecMutationWalk::hook, &walk)) return 1;
+  std::ostringstream os;
+  if (walk.failedBlock >= 0) {
+    os << "TDemeCollection::sprinkleMutationsRec(): the mutations of block " << walk.failedBlock + 1
+       << " of chromosome " << curChromosome << " could not be laid";
+  } else {
+    os << "Unable to build coalescent tree for chromosome " << curChromosome;
+  }
+  report(os.str());
+  return 0;
+}
+
+void TDemeCollection::forgetSNPCandidates() {
+  tree.clearCandidates();
+  snpCandidatesKept = false;
+  snpDescendantsCounted = false;
+}
+
+int TDemeCollection::layMutationsOnSpan(const TMarkerSpan& span, const TBlock& b, bool outputTree) {
+  if (!tree.root) {
+    report("TDemeCollection::layMutationsOnSpan(): the tree has no root");
+    return 0;
+  }
+  if (span.treeChanged) {
+    // Whatever the block, so that a later block on the same tree finds it measured.
+    storedTreeLength = tree.totalLengthCT();
+    tree.resetMutationCounts();
+    forgetSNPCandidates();
+  }
+  int done = 1;
+  if (b.dataType == DNA) {
+    done = sprinkleDNAMutationsRec(span.first, span.last, b, true);
+  } else {
+    // Outside DNA a stretch is one marker; each marker is laid on its own.
+    for (long pos = span.first; done && pos <= span.last; ++pos) {
+      switch (b.dataType) {
+        case MICROSAT:
+          done = sprinkleMicrosatMutationsRec(pos, b);
+          break;
+        case STANDARD:
+          done = sprinkleStandardMutationsRec(pos, b);
+          break;
+        case SNP:
+          done = sprinkleSNPMutationsRec(pos, b, true);
+          break;
+        default:  // RFLP and FREQ blocks carry no site; their trees still count
+          break;
+      }
+    }
+  }
+  if (!done) return 0;
+  if (outputTree && span.treeChanged) bufferTreeTexts(span.first);
+  return 1;
+}
+
+int TDemeCollection::sprinkleDNAMutationsRec(long first, long last, TBlock const& b, bool sameTree) {
+  if (!tree.root) {
+    report("TDemeCollection::sprinkleDNAMutationsRec(): the tree has no root");
+    return 0;
+  }
+  if (!sameTree) storedTreeLength = tree.totalLengthCT();
+  return sprinkleDNAMutationsNoRec(first, last + 1, b.mutRate, b.transitionRate, storedTreeLength);
+}
+
+int TDemeCollection::sprinkleMicrosatMutationsRec(long pos, TBlock const& b) {
+  return setMicrosatBounds(b.rangeConstraint) && sprinkleMicrosatMarker(pos, b);
+}
+
+int TDemeCollection::sprinkleStandardMutationsRec(long pos, TBlock const& b) { return sprinkleStandardMarker(pos, b); }
+
+int TDemeCollection::sprinkleSNPMutationsRec(long pos, TBlock const& b, bool sameTree) {
+  TNode* root = tree.root;
+  if (!root) {
+    report("TDemeCollection::sprinkleSNPMutationsRec(): the tree has no root");
+    return 0;
+  }
+  if (!sameTree) {
+    storedTreeLength = tree.totalLengthCT();
+    forgetSNPCandidates();
+  }
+  int m = 1;
+  if (b.mutRate > 0.0) {
+    // Draw: SNPs at this marker.
+    m = countFrom(randomGenerator->PoissonDistributionValue(b.mutRate * storedTreeLength * CTTimeUnit));
+    if (m < 1) return 1;
+  }
+  if (!TSimSwitches::useInfiniteSiteModel) m = 1;
+  if (!snpDescendantsCounted) {
+    root->countDescNew();
+    snpDescendantsCounted = true;
+  }
+  for (int i = 0; i < m; ++i) {
+    // Lists built for another minimum (the fallback's) are built again for this one.
+    if (!snpCandidatesKept || snpCandidatesMinFreq != b.minFreq) tree.clearCandidates();
+    snpCandidatesKept = true;
+    snpCandidatesMinFreq = b.minFreq;
+    short mutState = 1;
+    TNode* mutated = tree.getRootNodeForMutation(b.minFreq, pos, this);
+    if (!mutated) {
+      // No branch reaches the minimum frequency: any branch.
+      tree.clearCandidates();
+      snpCandidatesMinFreq = 0.0;
+      mutState = 2;
+      mutated = tree.getRootNodeForMutation(0.0, pos, this);
+    }
+    if (!writeSNPColumn(pos, mutated, mutState)) return 0;
+    ++mutationCounter;
+  }
+  return 1;
+}

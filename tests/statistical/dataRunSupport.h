@@ -1,0 +1,132 @@
+#pragma once
+
+// Data runs of the genetic-data driver set up as main sets them up, the switches they read, and
+// the relative spectrum of the FREQ driver they are compared with.
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/GlobalRandom.h"
+#include "run/TSimSettings.h"
+#include "run/globals.h"
+#include "run/runLoop.h"
+#include "tests/foundation/testText.h"
+#include "tests/run/freqRun.h"
+#include "tests/run/runTestSupport.h"
+
+struct Summary {
+  double mean = 0.0;
+  double se = 0.0;
+};
+
+// Mean and standard error of the mean.
+inline Summary summarise(const std::vector<double>& x) {
+  const double reps = static_cast<double>(x.size());
+  Summary s;
+  for (double v : x) s.mean += v;
+  s.mean /= reps;
+  double m2 = 0.0;
+  for (double v : x) m2 += (v - s.mean) * (v - s.mean);
+  s.se = std::sqrt(m2 / (reps - 1.0) / reps);
+  return s;
+}
+
+// The switches of a data run, restored at the end.
+struct DataSwitches {
+  bool console = consoleOutput;
+  bool veldra = OUTPUT_VELDRA;
+  bool digits = OUTPUT_DNA_AS_SNP;
+  bool daf = TSimSettings::compDAF;
+  bool maf = TSimSettings::compMAF;
+  int infinite = TSimSettings::useInfiniteSiteModel;
+  bool trees = TSimSettings::outputTree;
+  int batches = TSimSettings::numBatches;
+  int threads = TSimSettings::numThreads;
+  DataSwitches() {
+    consoleOutput = false;
+    OUTPUT_VELDRA = false;  // no project files: the spectra and trees are what is checked
+    TSimSettings::numBatches = 8;
+    TSimSettings::numThreads = 4;
+  }
+  ~DataSwitches() {
+    consoleOutput = console;
+    OUTPUT_VELDRA = veldra;
+    OUTPUT_DNA_AS_SNP = digits;
+    TSimSettings::compDAF = daf;
+    TSimSettings::compMAF = maf;
+    TSimSettings::useInfiniteSiteModel = infinite;
+    TSimSettings::outputTree = trees;
+    TSimSettings::numBatches = batches;
+    TSimSettings::numThreads = threads;
+    cleanStaticArrays();
+  }
+};
+
+// A data run as main sets it up, from the parameter file `name` in the current directory.
+struct DataRun {
+  TSimSettings settings;
+  GlobalRandom runGenerator;
+  std::unique_ptr<BatchGenerators> generators;
+  std::ofstream batchList;  // not opened: no project file is listed
+  bool ok = false;
+
+  DataRun(const std::string& name, long seed) {
+    ok = settings.readInputFile(my_string(name.c_str()), true, 0, false) == 1 && settings.setUpDemeCollection() == 1;
+    if (!ok) return;
+    TDemeCollection::calcInvNChoose2(settings.totalSampleSize);
+    runGenerator.InitializeGenerator(seed);
+    settings.demeCollection.randomGenerator = &runGenerator;
+    generators = std::make_unique<BatchGenerators>(seed);
+  }
+  int simulate(int numSims) {
+    int counter = 0;
+    bool found = false;
+    std::vector<double> daf(static_cast<std::size_t>(numSims), 0.0);
+    return settings.generateDataPerSimulation(numSims, counter, 0, 0, 0, nullptr, daf.data(), found, 0, 0, batchList);
+  }
+};
+
+// One deme of 10000 gene copies, n sampled, `chromosomes` chromosomes of one block.
+inline std::string oneDemePar(int n, int chromosomes, const std::string& block) {
+  return "// one deme\n1\n// size\n10000\n// sample\n" + std::to_string(n) + "\n// growth\n0\n// matrices\n0\n" +
+         "// events\n0\n// chromosomes\n" + std::to_string(chromosomes) + " 0\n// blocks\n1\n// block\n" + block + "\n";
+}
+
+// The rows of a derived-allele spectrum file (count line and labels checked): per row the cells
+// 0 .. n.
+inline std::vector<std::vector<double>> spectrumRows(const std::string& path, int numSets) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, std::to_string(numSets) + " observations");
+  std::getline(in, line);  // cell labels
+  std::vector<std::vector<double>> rows;
+  while (std::getline(in, line)) rows.push_back(numbers(line));
+  return rows;
+}
+
+// The FREQ driver's relative derived-allele spectrum (cell i over the tree length) of one deme of
+// 10000 gene copies and n sampled: per cell 1 .. n-1, 8 estimates of 20000 genealogies each, for
+// the mean and its error.
+inline std::vector<std::vector<double>> freqRelativeSpectrum(int n) {
+  std::vector<std::vector<double>> relative(static_cast<std::size_t>(n));
+  SpectrumSwitches spectra;
+  TSimSettings::compDAF = true;
+  TSimSettings::compMAF = false;
+  for (int k = 0; k < 8; ++k) {
+    FreqRun freq(freqParFile({10000}, {n}, {0}, {}, {}), 500 + 13 * k);
+    EXPECT_TRUE(freq.ok);
+    EXPECT_EQ(freq.simulate(20000), 20000);
+    const AFS& daf = *freq.settings.demeCollection.expDAF();
+    for (int i = 1; i < n; ++i) {
+      relative[static_cast<std::size_t>(i)].push_back(static_cast<double>(daf.popAFS(0)[i] / daf.totTreeLength));
+    }
+  }
+  TSimSettings::sfsMaxNumBatches = 0;
+  return relative;
+}
