@@ -51,8 +51,12 @@ void TDemeCollection::startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites,
     curPolSitesInfo->Flush();
     curPolSitesInfo->delta = static_cast<int>(step);
   }
+  // The node lists grow geometrically up to that step: every node of the tree holds a list, so a
+  // step far above the sites a chromosome gets would hold memory for nothing.
+  columnStep = step;
+  nodeListStep = std::min<long>(step, firstNodeListStep);
   tree.resetNodePolymSites();
-  tree.resetStepPolymSites(step);
+  tree.resetStepPolymSites(nodeListStep);
   columnsInMemory = 0;
 }
 
@@ -77,6 +81,11 @@ long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotid
   if (!curPolSitesInfo->Add(site)) {
     report("TDemeCollection::openSiteColumn(): memory error !");
     return -1;
+  }
+  // Lists as long as their growth step grow by as much again next time (up to the chromosome's step).
+  if (columnsInMemory >= nodeListStep && nodeListStep < columnStep) {
+    nodeListStep = std::min<long>(2 * nodeListStep, columnStep);
+    tree.resetStepPolymSites(nodeListStep);
   }
   return columnsInMemory++;
 }
