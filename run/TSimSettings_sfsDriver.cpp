@@ -205,9 +205,12 @@ int TSimSettings::generateSFSPerSimulation(int numSims, TSFSBatches& batches) {
     return -1;
   }
 
-  // One thread runs the batches in turn; 0 threads takes OpenMP's default team.
+  // One thread runs the batches in turn; 0 threads takes OpenMP's default team. A thread takes the
+  // next batch when it is free (genealogies vary in length, so fixed shares leave threads idle);
+  // which thread runs a batch changes nothing, as each batch draws from its own generator and the
+  // sums are made in batch order below.
   const int threads = numThreads > 0 ? numThreads : omp_get_max_threads();
-#pragma omp parallel for schedule(static) if (threads > 1) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, 1) if (threads > 1) num_threads(threads)
   for (int b = 0; b < numBatchesUsed; ++b) {
     runBatch(*this, batches[b], b, b == numBatchesUsed - 1 ? lastBatch : perBatch);
   }
