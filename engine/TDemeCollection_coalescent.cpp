@@ -3,21 +3,12 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/errorMessage.h"
+#include "engine/randomDraws.h"
 #include "foundation/GlobalRandom.h"
 
 namespace {
 
-// Waiting time of a step that cannot happen.
-constexpr double noStep = FLT_MAX;
 
-// A uniform draw in (0, 1): drawn again while it is 0.
-double nonzeroUniform(GlobalRandom& random) {
-  double u;
-  do {
-    u = random.NormalizedFlatDistributionValue();
-  } while (u == 0.0);
-  return u;
-}
 
 void writeNotConverged() {
   writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge. MRCA not found!" << std::endl; });

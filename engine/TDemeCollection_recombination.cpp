@@ -8,20 +8,8 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
 #include "engine/errorMessage.h"
+#include "engine/randomDraws.h"
 #include "foundation/GlobalRandom.h"
-
-namespace {
-
-// A uniform draw in (0, 1): drawn again while it is 0.
-double nonzeroUniformDraw(GlobalRandom& random) {
-  double u;
-  do {
-    u = random.NormalizedFlatDistributionValue();
-  } while (u == 0.0);
-  return u;
-}
-
-}  // namespace
 
 int TDemeCollection::buildRecordedTree(bool freqData) {
   recStartGrowthRates.resize(static_cast<size_t>(numDemes));
@@ -104,7 +92,7 @@ int TDemeCollection::walkDNABlock(long first, long last, int block, const TBlock
     int nRec = 0;
     if (perSite > 0.0 && perSite < 1.0) {
       // Draw: the sites before the next interval that recombines (geometric).
-      const double gap = std::floor(std::log(nonzeroUniformDraw(random)) / std::log1p(-perSite)) + 1.0;
+      const double gap = std::floor(std::log(nonzeroUniform(random)) / std::log1p(-perSite)) + 1.0;
       if (gap <= static_cast<double>(last - start)) {
         next = start + static_cast<long>(gap);
         nRec = 1;

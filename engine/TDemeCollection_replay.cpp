@@ -11,21 +11,12 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
 #include "engine/errorMessage.h"
+#include "engine/randomDraws.h"
 #include "foundation/GlobalRandom.h"
 
 namespace {
 
-// Time of a clock with nothing left.
-constexpr double noStep = FLT_MAX;
 
-// A uniform draw in (0, 1): drawn again while it is 0.
-double nonzeroUniform(GlobalRandom& random) {
-  double u;
-  do {
-    u = random.NormalizedFlatDistributionValue();
-  } while (u == 0.0);
-  return u;
-}
 
 // What the recombinant lineages do next, with its waiting time.
 struct NewEvent {
