@@ -1,5 +1,7 @@
 #include "cli_helpers.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +106,44 @@ RunResult runLorvane(const fs::path& dir, const std::vector<std::string>& args) 
   fs::remove(outFile);
   fs::remove(errFile);
   return r;
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const auto& a : args) s += a + " ";
+  return s;
+}
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+std::map<std::string, std::string> outputsOfEveryLayout(const std::string& par, const std::vector<std::string>& options) {
+  const std::vector<std::vector<std::string>> layouts = {
+      {"-c", "1"}, {"-c", "4"}, {"-c", "0"}, {"-k", "100000"}, {"-k", "5"}, {"-k", "1"},
+      {"-B", "1"}, {"-B", "3"}, {"-B", "12", "-c", "4", "-k", "1"}};
+  std::map<std::string, std::string> reference;
+  for (const auto& layout : layouts) {
+    TempDir dir;
+    dir.write("m.par", par);
+    const auto args = with(with({"-i", "m.par", "-n", "3", "-r", "17", "-q"}, options), layout);
+    const RunResult r = runLorvane(dir.path(), args);
+    EXPECT_EQ(r.status, 0) << joined(args) << r.err;
+    if (r.status != 0) return {};
+    EXPECT_TRUE(temporaries(dir.path()).empty()) << joined(args);
+    const auto files = outputFiles(dir.path() / "m");
+    if (reference.empty()) {
+      reference = files;
+      continue;
+    }
+    EXPECT_EQ(files.size(), reference.size()) << joined(args);
+    for (const auto& [name, text] : reference) {
+      const auto found = files.find(name);
+      EXPECT_TRUE(found != files.end() && found->second == text) << joined(args) << ": " << name;
+    }
+  }
+  return reference;
 }
 
 }  // namespace lorvane_test

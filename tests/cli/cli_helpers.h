@@ -46,4 +46,14 @@ std::vector<std::string> temporaries(const std::filesystem::path& dir);
 // Runs the lorvane executable with the given arguments in directory `dir`.
 RunResult runLorvane(const std::filesystem::path& dir, const std::vector<std::string>& args);
 
+// The arguments of a command line joined by blanks (for failure messages).
+std::string joined(const std::vector<std::string>& args);
+// args followed by more.
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more);
+
+// Runs the model `par` (as m.par, with the given options, 3 data sets, seed 17) once per layout
+// of the same simulations (-c 1, 4, 0; -k 100000, 5, 1; -B 1, 3, 12) and expects every run to
+// succeed, leave no temporary file and write the same output files as the first, which it returns.
+std::map<std::string, std::string> outputsOfEveryLayout(const std::string& par, const std::vector<std::string>& options);
+
 }  // namespace lorvane_test

@@ -5,6 +5,7 @@
 
 #include "cli_helpers.h"
 
+using lorvane_test::joined;
 using lorvane_test::runLorvane;
 using lorvane_test::TempDir;
 
@@ -23,12 +24,6 @@ int countOf(const std::string& text, const std::string& needle) {
 // Input files every case may refer to; their content does not matter to the checks.
 void writeInputs(const TempDir& dir) {
   for (const char* name : {"model.par", "model.tpl", "model.est", "model.def"}) dir.write(name, "x\n");
-}
-
-std::string joined(const std::vector<std::string>& args) {
-  std::string s;
-  for (const auto& a : args) s += a + " ";
-  return s;
 }
 
 }  // namespace

@@ -16,12 +16,14 @@
 #include "cli_helpers.h"
 #include "tests/foundation/testText.h"
 
+using lorvane_test::joined;
 using lorvane_test::lines;
 using lorvane_test::outputFiles;
 using lorvane_test::RunResult;
 using lorvane_test::runLorvane;
 using lorvane_test::TempDir;
 using lorvane_test::temporaries;
+using lorvane_test::with;
 
 namespace fs = std::filesystem;
 
@@ -47,17 +49,6 @@ const std::string kDNA = "DNA 200 0 5e-6 0.33";
 const std::string kSNP = "SNP 8 0 0 0.1";
 const std::string kMicrosat = "MICROSAT 5 0 5e-4 0 0";
 const std::string kStandard = "STANDARD 5 0 5e-4";
-
-std::string joined(const std::vector<std::string>& args) {
-  std::string s;
-  for (const auto& a : args) s += a + " ";
-  return s;
-}
-
-std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -109,29 +100,11 @@ TEST(DataRuns, OutputsDoNotDependOnThreadsBatchesOrMemoryCap) {
                                                         structure({kSNP})),
        {"-T"}},
   };
-  const std::vector<std::vector<std::string>> variants = {
-      {"-c", "1"}, {"-c", "4"}, {"-c", "0"}, {"-k", "100000"}, {"-k", "5"}, {"-k", "1"},
-      {"-B", "1"}, {"-B", "3"}, {"-B", "12", "-c", "4", "-k", "1"}};
   for (const Model& m : models) {
     SCOPED_TRACE(m.what);
-    std::map<std::string, std::string> reference;
-    for (const auto& variant : variants) {
-      TempDir dir;
-      dir.write("m.par", m.par);
-      const auto args = with(with({"-i", "m.par", "-n", "3", "-r", "17", "-q"}, m.options), variant);
-      const RunResult r = runLorvane(dir.path(), args);
-      ASSERT_EQ(r.status, 0) << joined(args) << r.err;
-      EXPECT_TRUE(temporaries(dir.path()).empty()) << joined(args);
-      const auto files = outputFiles(dir.path() / "m");
-      if (reference.empty()) {
-        reference = files;
-        EXPECT_EQ(reference.count("m_1_3.vlp"), 1u);
-        EXPECT_EQ(reference["m_1.vlb"], "m/m_1_1.vlp\nm/m_1_2.vlp\nm/m_1_3.vlp\n");
-        continue;
-      }
-      ASSERT_EQ(files.size(), reference.size()) << joined(args);
-      for (const auto& [name, text] : reference) EXPECT_EQ(files.at(name), text) << joined(args) << ": " << name;
-    }
+    const auto reference = lorvane_test::outputsOfEveryLayout(m.par, m.options);
+    EXPECT_EQ(reference.count("m_1_3.vlp"), 1u);
+    EXPECT_EQ(reference.count("m_1.vlb") ? reference.at("m_1.vlb") : "", "m/m_1_1.vlp\nm/m_1_2.vlp\nm/m_1_3.vlp\n");
   }
 }
 

@@ -16,12 +16,14 @@
 
 #include "cli_helpers.h"
 
+using lorvane_test::joined;
 using lorvane_test::lines;
 using lorvane_test::outputFiles;
 using lorvane_test::RunResult;
 using lorvane_test::runLorvane;
 using lorvane_test::TempDir;
 using lorvane_test::temporaries;
+using lorvane_test::with;
 
 namespace {
 
@@ -43,17 +45,6 @@ const std::string kDNA = "DNA 400 1e-6 5e-6 0.33";
 const std::string kSNP = "SNP 10 1e-4 0 0.1";
 const std::string kMicrosat = "MICROSAT 5 1e-4 5e-4 0 0";
 const std::string kStandard = "STANDARD 5 1e-4 5e-4";
-
-std::string joined(const std::vector<std::string>& args) {
-  std::string s;
-  for (const auto& a : args) s += a + " ";
-  return s;
-}
-
-std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
 
 // The recombination header of a project file: the stated total and the listed positions by
 // chromosome (from 1).
@@ -149,34 +140,16 @@ TEST(RecombiningDataRuns, OutputsDoNotDependOnThreadsBatchesOrMemoryCap) {
                                                                                {kSNP, kDNA}}),
        {"-T"}},
   };
-  const std::vector<std::vector<std::string>> variants = {
-      {"-c", "1"}, {"-c", "4"}, {"-c", "0"}, {"-k", "100000"}, {"-k", "5"}, {"-k", "1"},
-      {"-B", "1"}, {"-B", "3"}, {"-B", "12", "-c", "4", "-k", "1"}};
   for (const Model& m : models) {
     SCOPED_TRACE(m.what);
-    std::map<std::string, std::string> reference;
-    for (const auto& variant : variants) {
-      TempDir dir;
-      dir.write("m.par", m.par);
-      const auto args = with(with({"-i", "m.par", "-n", "3", "-r", "17", "-q"}, m.options), variant);
-      const RunResult r = runLorvane(dir.path(), args);
-      ASSERT_EQ(r.status, 0) << joined(args) << r.err;
-      EXPECT_TRUE(temporaries(dir.path()).empty()) << joined(args);
-      const auto files = outputFiles(dir.path() / "m");
-      if (reference.empty()) {
-        reference = files;
-        ASSERT_EQ(reference.count("m_1_3.vlp"), 1u);
-        EXPECT_EQ(reference["m_1.vlb"], "m/m_1_1.vlp\nm/m_1_2.vlp\nm/m_1_3.vlp\n");
-        // The chromosomes recombined (the header of a project file with every site, -S, has no
-        // site or recombination lines).
-        const bool everySite = std::find(m.options.begin(), m.options.end(), "-S") != m.options.end();
-        if (!everySite) {
-          EXPECT_GT(recHeader(reference["m_1_1.vlp"]).total, 0) << reference["m_1_1.vlp"];
-        }
-        continue;
-      }
-      ASSERT_EQ(files.size(), reference.size()) << joined(args);
-      for (const auto& [name, text] : reference) EXPECT_EQ(files.at(name), text) << joined(args) << ": " << name;
+    auto reference = lorvane_test::outputsOfEveryLayout(m.par, m.options);
+    ASSERT_EQ(reference.count("m_1_3.vlp"), 1u);
+    EXPECT_EQ(reference["m_1.vlb"], "m/m_1_1.vlp\nm/m_1_2.vlp\nm/m_1_3.vlp\n");
+    // The chromosomes recombined (the header of a project file with every site, -S, has no
+    // site or recombination lines).
+    const bool everySite = std::find(m.options.begin(), m.options.end(), "-S") != m.options.end();
+    if (!everySite) {
+      EXPECT_GT(recHeader(reference["m_1_1.vlp"]).total, 0) << reference["m_1_1.vlp"];
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "cli_helpers.h"
 
+using lorvane_test::joined;
 using lorvane_test::runLorvane;
 using lorvane_test::TempDir;
 
@@ -18,12 +19,6 @@ void copyExamples(const TempDir& dir) {
   for (const auto& entry : fs::directory_iterator(LORVANE_EXAMPLES_DIR)) {
     fs::copy_file(entry.path(), dir.path() / entry.path().filename());
   }
-}
-
-std::string joined(const std::vector<std::string>& args) {
-  std::string s;
-  for (const auto& a : args) s += a + " ";
-  return s;
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {
