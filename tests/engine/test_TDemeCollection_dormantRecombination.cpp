@@ -13,6 +13,7 @@
 #include "engine/TSimSwitches.h"
 #include "engine/recombDiagnostics.h"
 #include "engineModel.h"
+#include "stepVerifier.h"
 #include "recombinationModel.h"
 #include "smcModel.h"
 
@@ -71,22 +72,6 @@ std::unique_ptr<EngineModel> makeModel(const NamedModel& entry, long seed) {
   EXPECT_EQ(model->setUp(), 1) << entry.name;
   return model;
 }
-
-// Checks verify() before every step of the builders and of the replay.
-struct Verifier {
-  std::string firstViolation;
-  int steps = 0;
-  static void observe(const TDemeCollection& coll, void* context) {
-    auto& v = *static_cast<Verifier*>(context);
-    ++v.steps;
-    std::string why;
-    if (v.firstViolation.empty() && !coll.verify(&why)) v.firstViolation = "step " + std::to_string(v.steps) + ": " + why;
-  }
-  void attach(TDemeCollection& coll) {
-    coll.stepObserver = &observe;
-    coll.stepObserverContext = this;
-  }
-};
 
 }  // namespace
 

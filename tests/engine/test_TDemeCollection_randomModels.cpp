@@ -10,6 +10,7 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
 #include "engineModel.h"
+#include "stepVerifier.h"
 
 // Trees of many random models (migration, growth, partial and full moves, matrix switches,
 // migration switched off, ancient and inbred samples, events at equal times) keep their
@@ -132,20 +133,6 @@ std::unique_ptr<EngineModel> randomModel(Rng& rng, long seed, std::string& descr
   return model;
 }
 
-// Records the first inconsistency that verify() finds between two steps of a builder.
-struct StepChecks {
-  int steps = 0;
-  std::string firstViolation;
-  static void observe(const TDemeCollection& coll, void* context) {
-    auto& checks = *static_cast<StepChecks*>(context);
-    ++checks.steps;
-    std::string why;
-    if (checks.firstViolation.empty() && !coll.verify(&why)) {
-      checks.firstViolation = "step " + std::to_string(checks.steps) + ": " + why;
-    }
-  }
-};
-
 }  // namespace
 
 TEST(TDemeCollection_coalescent, RandomModelsBuildWellFormedTrees) {
@@ -157,9 +144,8 @@ TEST(TDemeCollection_coalescent, RandomModelsBuildWellFormedTrees) {
     std::unique_ptr<EngineModel> model = randomModel(rng, 1000 + m, description);
     if (model->setUp() != 1) continue;
     const TTree& tree = model->coll.tree;
-    StepChecks checks;
-    model->coll.stepObserver = &StepChecks::observe;
-    model->coll.stepObserverContext = &checks;
+    Verifier checks;
+    checks.attach(model->coll);
     for (int rep = 0; rep < 20; ++rep) {
       for (bool freqData : {false, true}) {
         ++attempted;
@@ -211,9 +197,8 @@ TEST(TDemeCollection_recombination, RandomModelsReplayWellFormedTrees) {
     if (model->setUp() != 1) continue;
     TDemeCollection& coll = model->coll;
     coll.recombining = true;
-    StepChecks checks;
-    coll.stepObserver = &StepChecks::observe;
-    coll.stepObserverContext = &checks;
+    Verifier checks;
+    checks.attach(coll);
     testing::internal::CaptureStderr();
     const int first = coll.buildFirstTreeForRecCT(0);
     if (first != 1) {

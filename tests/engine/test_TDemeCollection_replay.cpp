@@ -8,6 +8,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "engineModel.h"
+#include "stepVerifier.h"
 #include "recombinationModel.h"
 
 // The replay of a recorded tree: without recombination it rebuilds the tree and its log exactly;
@@ -64,22 +65,6 @@ std::unique_ptr<EngineModel> makeModel(const NamedModel& entry, long seed) {
   model->coll.recombining = true;
   return model;
 }
-
-// Checks verify() before every step of the builders and of the replay.
-struct Verifier {
-  std::string firstViolation;
-  int steps = 0;
-  static void observe(const TDemeCollection& coll, void* context) {
-    auto& v = *static_cast<Verifier*>(context);
-    ++v.steps;
-    std::string why;
-    if (v.firstViolation.empty() && !coll.verify(&why)) v.firstViolation = "step " + std::to_string(v.steps) + ": " + why;
-  }
-  void attach(TDemeCollection& coll) {
-    coll.stepObserver = &observe;
-    coll.stepObserverContext = this;
-  }
-};
 
 }  // namespace
 
