@@ -203,7 +203,7 @@ public:
   // rejoin was refused; 0 as refused above.
   [[nodiscard]] int implementCoalEventRecCTSMC2(TDemeCollection& coll, double const& time);
 
-  // ---- Spectra of a simulated data set (stats/obsSFSFromLoci.cpp) ----
+  // ---- Spectra of a simulated data set (engine/TDemeCollection_obsSFS.cpp) ----
   // Adds the collection's sites in use to this deme's per-deme vectors of maf and daf (either may
   // be null). Returns 1.
   int computeObsMAFandDAFnew3(AFS* maf, AFS* daf, int replicate, const TDemeCollection& coll);

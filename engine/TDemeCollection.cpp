@@ -5,7 +5,6 @@
 #include <new>
 
 std::vector<double> TDemeCollection::invNChoose2;
-bool TDemeCollection::isInbreeding = false;
 bool TDemeCollection::initIsGrowthRate = false;
 bool TDemeCollection::isFreqDataType = false;
 long TDemeCollection::maxTreeSteps = 100000000;

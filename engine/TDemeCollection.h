@@ -9,7 +9,6 @@
 
 #include "engine/TChromStructure.h"
 #include "engine/TDeme.h"
-#include "engine/TChromStructure.h"
 #include "engine/THistoricalEvent.h"
 #include "engine/TMigrationMatrix.h"
 #include "engine/TTree.h"
@@ -77,7 +76,6 @@ public:
   int collectionID = 0;                // 0 for the master; names the temporary directory
   long mutationCounter = 0;
   int totPolymSites = 0;
-  int totPolymSitesCopy = 0;
   int totSites = 0;
   std::vector<int> chromSites;         // per chromosome: sites
   std::vector<int> chromPolymSites;    // per chromosome: polymorphic sites
@@ -98,7 +96,6 @@ public:
   // ======== Process-wide tables (written during set-up only) ========
   static constexpr double CTTimeUnit = AFS::CTTimeUnit;  // generations per CT unit
   static std::vector<double> invNChoose2;          // entry k = 1 / C(k, 2), k up to twice the sample
-  static bool isInbreeding;                        // time-0 inbreeding switch
   static bool initIsGrowthRate;                    // some deme grows at the start
   static bool isFreqDataType;                      // the run uses the FREQ data type
   // One site list per chromosome; allocated by the genetic-data driver, freed with the run's

@@ -197,7 +197,6 @@ int TDemeCollection::collectSimulatedDataInBatch(TDemeCollection& batch, int fir
   totRecombEvents += batch.totRecombEvents;
   totSites += batch.totSites;
   totPolymSites += batch.totPolymSites;
-  totPolymSitesCopy = totPolymSites;
   for (int c = first; c < end; ++c) {
     chromSites[static_cast<std::size_t>(c)] = batch.chromSites[static_cast<std::size_t>(c)];
     chromPolymSites[static_cast<std::size_t>(c)] = batch.chromPolymSites[static_cast<std::size_t>(c)];

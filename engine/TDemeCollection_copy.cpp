@@ -118,7 +118,6 @@ void TDemeCollection::copyEssentialStuffForSimulGeneticDataInThreads(const TDeme
   collectionID = other.collectionID;
   mutationCounter = other.mutationCounter;
   totPolymSites = other.totPolymSites;
-  totPolymSitesCopy = other.totPolymSitesCopy;
   totSites = other.totSites;
   chromSites = other.chromSites;
   chromPolymSites = other.chromPolymSites;

@@ -97,7 +97,7 @@ public:
   void findRecTimesC(double& acc, const std::vector<double>& positions, MY_TArrayAsVector<TRecLocation>& locations,
                      int nRec, int& next, TDemeCollection* coll, int& branchesHit);
 
-  // ---- Expected spectra from tree branches (stats/TNode_expSFS.cpp) ----
+  // ---- Expected spectra from tree branches (engine/TNode_expSFS.cpp) ----
   // Tip counts are those of the deme where the tip was SAMPLED. Lengths are CT units.
   // At the coalescence that made this node: counts of the node (and of tip children), then the
   // branches to its two children go into the collection's spectra as the switches ask.

@@ -109,7 +109,7 @@ public:
   // root->calcTreeSizeC() on a finished tree, without recursion.
   double totalLengthCT() const;
 
-  // ---- Expected spectra (stats/TNode_expSFS.cpp) ----
+  // ---- Expected spectra (engine/TNode_expSFS.cpp) ----
   // Whole-tree pass from root: pooled, else multidimensional, else per-deme and pair spectra.
   static void updateExpAFSForDNASNPs(TNode* root, TDemeCollection* coll);
 

@@ -289,9 +289,9 @@ public:
   // Largest batch count of the expected-spectra driver: numBatches at its first call, lowered
   // for good to the number of simulations of a call that asks for fewer. 0 before the first call.
   inline static int sfsMaxNumBatches = 0;
-  // Genealogies of each batch for a call of numSims (at least 1): numSims / B each, the last
-  // batch the rest, B being sfsMaxNumBatches after this call's lowering.
-  static std::vector<int> splitSFSBatches(int numSims);
+  // Genealogies of each batch for a call of numSims (at least 1), into counts (its storage kept):
+  // numSims / B each, the last batch the rest, B being sfsMaxNumBatches after this call's lowering.
+  static void splitSFSBatches(int numSims, std::vector<int>& counts);
 
   // Adds the expected spectra of numSims genealogies to the collection's spectra. The genealogies
   // are split into batches; batch b draws from ranGenArray[b] on a copy of these settings, in

@@ -138,7 +138,6 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& 
   if (!master.clearStoredData()) return 0;
   master.totSites = 0;
   master.totPolymSites = 0;
-  master.totPolymSitesCopy = 0;
   master.totRecombEvents = 0;
   master.recPositions.Flush();
   master.ascertainedSites.Flush();

@@ -174,11 +174,10 @@ int sfsBatchCount(int numSims) {
 
 }  // namespace
 
-std::vector<int> TSimSettings::splitSFSBatches(int numSims) {
+void TSimSettings::splitSFSBatches(int numSims, std::vector<int>& counts) {
   const int batches = sfsBatchCount(numSims);
-  std::vector<int> counts(batches, numSims / batches);
+  counts.assign(static_cast<std::size_t>(batches), numSims / batches);
   counts.back() = numSims - (batches - 1) * (numSims / batches);
-  return counts;
 }
 
 int TSimSettings::generateSFSPerSimulation(int numSims, int&) {
@@ -197,9 +196,9 @@ int TSimSettings::generateSFSPerSimulation(int numSims, TSFSBatches& batches) {
     std::cerr << "TSimSettings::generateSFSPerSimulation(): the batch generators are not seeded" << std::endl;
     return -1;
   }
-  const int numBatchesUsed = sfsBatchCount(numSims);
-  const int perBatch = numSims / numBatchesUsed;
-  const int lastBatch = numSims - (numBatchesUsed - 1) * perBatch;
+  std::vector<int>& perBatch = batches.genealogies;
+  splitSFSBatches(numSims, perBatch);
+  const int numBatchesUsed = static_cast<int>(perBatch.size());
   if (!batches.ensure(numBatchesUsed)) {
     std::cerr << "Not enough memory for the batches of the expected spectra" << std::endl;
     return -1;
@@ -212,7 +211,7 @@ int TSimSettings::generateSFSPerSimulation(int numSims, TSFSBatches& batches) {
   const int threads = numThreads > 0 ? numThreads : omp_get_max_threads();
 #pragma omp parallel for schedule(dynamic, 1) if (threads > 1) num_threads(threads)
   for (int b = 0; b < numBatchesUsed; ++b) {
-    runBatch(*this, batches[b], b, b == numBatchesUsed - 1 ? lastBatch : perBatch);
+    runBatch(*this, batches[b], b, perBatch[static_cast<std::size_t>(b)]);
   }
 
   int failed = 0;

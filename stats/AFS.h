@@ -130,7 +130,7 @@ public:
   // Every cell multiplied by 1/d; nothing when d is 0.
   void rescaleSFS(const double& d);
 
-  // ---- Likelihoods of observations under this expected spectrum (likelihood.cpp) ----------------
+  // ---- Likelihoods of observations under this expected spectrum (AFS_likelihood.cpp) ----------------
   // log10 composite likelihood of obs (counts) under these relative values. Conditions this
   // spectrum on polymorphic sites first, once: the blocks scored (one sampled deme: its vector;
   // several: the pair matrices, the per-deme vectors left as they are). The result is that

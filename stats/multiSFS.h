@@ -63,7 +63,7 @@ public:
   // Every cell divided by 1 - cell 0, then cell 0 := 0 (nothing when cell 0 is 1).
   void rescaleSFSIfNoMonomorphicSites();
 
-  // log10 composite likelihood of obs (counts) under these relative values (likelihood.cpp). The
+  // log10 composite likelihood of obs (counts) under these relative values (AFS_likelihood.cpp). The
   // valid cells (count > 0 and >= AFS::minValidSFSEntry) and totals are those of obs itself;
   // listed cells left empty take the zero fill; the other observed cells are scored together by
   // their summed expectation. Without AFS::includeMonoSites the polymorphic cells are

@@ -26,9 +26,13 @@ TEST(SFSDriver, BatchSplit) {
   TSimSettings::numBatches = 12;
   std::vector<int> want(11, 83);
   want.push_back(87);
-  EXPECT_EQ(TSimSettings::splitSFSBatches(1000), want);
-  EXPECT_EQ(TSimSettings::splitSFSBatches(5), std::vector<int>(5, 1));
-  EXPECT_EQ(TSimSettings::splitSFSBatches(1000), std::vector<int>(5, 200));
+  std::vector<int> counts;
+  TSimSettings::splitSFSBatches(1000, counts);
+  EXPECT_EQ(counts, want);
+  TSimSettings::splitSFSBatches(5, counts);
+  EXPECT_EQ(counts, std::vector<int>(5, 1));
+  TSimSettings::splitSFSBatches(1000, counts);
+  EXPECT_EQ(counts, std::vector<int>(5, 200));
 }
 
 // The same seed gives the same sums whatever the number of threads, and the settings' own

@@ -1,7 +1,8 @@
-// Composite log10 likelihoods of observed spectra (counts) under expected spectra (relative
-// values): every site is an independent draw among the cells; rare observed cells are lumped,
-// empty expected cells take a small zero fill, and monomorphic sites are scored through the
-// probability that a site carries no mutation.
+// Likelihoods of AFS and of its multidimensional form multiSFS: composite log10 likelihoods of
+// observed spectra (counts) under expected spectra (relative values). Every site is an
+// independent draw among the cells; rare observed cells are lumped, empty expected cells take a
+// small zero fill, and monomorphic sites are scored through the probability that a site carries
+// no mutation.
 
 #include <cassert>
 #include <cmath>
