@@ -6,9 +6,9 @@
 #include "engine/randomDraws.h"
 #include "foundation/GlobalRandom.h"
 
+// The continuous-time coalescent: the start of every tree and the builders without recombination.
+
 namespace {
-
-
 
 void writeNotConverged() {
   writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge. MRCA not found!" << std::endl; });
@@ -35,66 +35,50 @@ void writeTimeNotFinite() {
 
 }  // namespace
 
-int TDemeCollection::adjustDemeSizesCT(double const& t) {
-  for (int d = 0; d < numDemes; ++d) {
-    TDeme& deme = demes[d];
-    if (deme.isGrowing) {
-      deme.CTsize *= std::exp((t - deme.lastUpdateTime) * deme.CTgrowthRate);
-      if (deme.CTsize <= 0.0) {
-        deme.CTsize = 1.0 / CTTimeUnit;
-        writeErrorMessage([&](std::ostream& os) {
-          os << "TDemeCollection::adjustDemeSizesCT: Sample size set to 1 in deme " << d << " at time "
-             << static_cast<long>(t * CTTimeUnit) << " as it was shrinking to zero!\n"
-             << "Check your par file...!!!\n";
-        });
-      }
-    }
-    deme.lastUpdateTime = t;
-  }
-  return 1;
-}
-
-double TDemeCollection::sumMigrationRates() const {
-  double sum = 0.0;
-  for (int k = 0; k < numActiveDemes; ++k) {
-    const TDeme& deme = demes[activeDemes[k]];
-    sum += deme.numLineages * deme.emigrationRate;
-  }
-  return sum;
-}
-
-int TDemeCollection::implementEventCTForFreqData(int const& index, double t, bool record) {
-  int done = implementEventCT(index, t, record);
-  if (migrationOn) {
-    computeMigrProbaPerActiveDemeForFreqData();
-  } else {
-    totalMigrationRate = 0.0;
-  }
-  return done;
-}
-
-int TDemeCollection::startTreeCT(bool freqData) {
-  if (!randomGenerator) {
-    writeErrorMessage([](std::ostream& os) { os << "TDemeCollection: no random generator to build a tree" << std::endl; });
+int TDemeCollection::startTree(TreeStart start) {
+  TGenealogy& g = genealogy;
+  const bool replay = start == TreeStart::Replay;
+  if (!randomGenerator || (replay && !g.previousEventLog)) {
+    writeErrorMessage([replay](std::ostream& os) {
+      os << (replay ? "TDemeCollection::replayBuildTreeWithRecs: no recorded tree to replay"
+                    : "TDemeCollection: no random generator to build a tree")
+         << std::endl;
+    });
     return 0;
   }
-  if (!eventsRescaledCT) rescaleEventsCT();
-  curMigrMatrix = 0;
-  migrationOn = true;
-  tree.root = nullptr;
-  tree.newNodeCount = 0;
-  tree.numMarkers = static_cast<int>(numMarkers);
-  zeroSizeWarningGiven = false;
-  lineagesInVNLR = false;
-  clearActiveList();
-  totalLineages = 0;
-  linRemaining = 0;
-  waitingAncientLineages = 0;
-  for (int d = 0; d < numDemes; ++d) {
-    TDeme& deme = demes[d];
+  if (replay) {
+    // The sample again, and the growth rates the first tree of the chromosome started from.
+    g.recombining = true;
+    for (int d = 0; d < g.numDemes && d < static_cast<int>(g.recStartGrowthRates.size()); ++d) {
+      g.demes[d].set_growth_rate(g.recStartGrowthRates[static_cast<std::size_t>(d)]);
+    }
+    static const MY_TArrayAsVector<long> keepSizes(0, 1);
+    static const MY_TArrayAsVector<double> keepRates(0, 1);
+    reset(keepSizes, keepRates);
+    g.freshCurrentLog();
+  }
+  if (!demography.eventsRescaledCT) demography.rescaleEventsCT();
+  g.curMigrMatrix = 0;
+  g.migrationOn = true;
+  g.tree.root = nullptr;
+  g.tree.newNodeCount = 0;
+  g.tree.numMarkers = static_cast<int>(g.numMarkers);
+  g.zeroSizeWarningGiven = false;
+  g.lineagesInVNLR = replay;
+  g.ghostsUsed = 0;
+  g.recCoalescencesReplayed = 0;
+  g.recTreeChanged = false;
+  g.recTreeLength = 0.0;
+  g.clearActiveList();
+  g.totalLineages = 0;
+  g.linRemaining = 0;
+  g.waitingAncientLineages = 0;
+  for (int d = 0; d < g.numDemes; ++d) {
+    TDeme& deme = g.demes[d];
+    const TDemeParameters& p = demography.demes[static_cast<std::size_t>(d)];
     deme.lastUpdateTime = 0.0;
-    deme.CTsize = deme.initCTsize;
-    if (deme.sampleAge == 0.0) {
+    deme.CTsize = p.initCTsize;
+    if (p.presentDay()) {
       if (deme.numLineages != deme.VNL.size()) {
         writeErrorMessage([&](std::ostream& os) {
           os << "TDemeCollection: deme " << d << " counts " << deme.numLineages << " lineages but holds "
@@ -103,50 +87,60 @@ int TDemeCollection::startTreeCT(bool freqData) {
         return 0;
       }
       if (deme.numLineages > 0) deme.addDemeToActiveList(*this);
-      linRemaining += deme.numLineages;
+      g.linRemaining += deme.numLineages;
     } else {
       // An ancient sample waits for its activation event, whatever count the caller left.
       deme.numLineages = 0;
       deme.VNL.clear();
-      waitingAncientLineages += deme.sampledNodes.size();
+      g.waitingAncientLineages += deme.sampledNodes.size();
     }
   }
-  totalLineages = linRemaining + waitingAncientLineages;
-  if (totalLineages >= static_cast<int>(invNChoose2.size())) {
+  g.totalLineages = g.linRemaining + g.waitingAncientLineages;
+  if (g.totalLineages >= static_cast<int>(invNChoose2.size())) {
     writeErrorMessage([&](std::ostream& os) {
-      os << "TDemeCollection: the table of coalescence rates (calcInvNChoose2) does not cover " << totalLineages
+      os << "TDemeCollection: the table of coalescence rates (calcInvNChoose2) does not cover " << g.totalLineages
          << " lineages" << std::endl;
     });
     return 0;
   }
-  checkIfGrowthRate();
-  // Present-day samples of inbred individuals coalesce at time 0.
-  for (int d = 0; d < numDemes; ++d) {
-    TDeme& deme = demes[d];
-    if (deme.sampleAge == 0.0 && deme.inbreedingCoef > 0.0 && deme.numLineages > 0) deme.implementInbreeding(*this, 0.0);
+  // A replay follows the branches of the previous tree: each tip carries its own.
+  if (replay) {
+    for (int k = 0; k < g.tree.n; ++k) g.tree.node(k).recordIndex = k;
   }
-  if (freqData) {
+  checkIfGrowthRate();
+  if (!replay) {
+    // Present-day samples of inbred individuals coalesce at time 0 (a replay replays those
+    // coalescences from the log).
+    for (int d = 0; d < g.numDemes; ++d) {
+      const TDemeParameters& p = demography.demes[static_cast<std::size_t>(d)];
+      TDeme& deme = g.demes[d];
+      if (p.presentDay() && p.inbreedingCoef > 0.0 && deme.numLineages > 0) deme.implementInbreeding(*this, 0.0);
+    }
+  }
+  if (start == TreeStart::FreqCoalescent) {
     setInitMigrProbaPerActiveDeme();
   } else {
-    migrationPossible = computeMigrProbaPerActiveDeme() != 0;
+    g.migrationPossible = computeMigrProbaPerActiveDeme() != 0;
   }
   return 1;
 }
 
 template <bool freqData>
 int TDemeCollection::buildTreeCT() {
-  if (!startTreeCT(freqData)) return 0;
+  if (!startTree(freqData ? TreeStart::FreqCoalescent : TreeStart::Coalescent)) return 0;
   GlobalRandom& random = *randomGenerator;
+  TGenealogy& g = genealogy;
+  const MY_TSArrayAsVector<THistoricalEvent>& events = demography.events;
   // The first tree of a recombining chromosome logs every step for the replays of later trees.
-  const bool record = recordingTree;
+  const bool record = g.recordingTree;
   double t = 0.0;
   int nextEvent = 0;
   const long stepLimit = freqData ? maxFreqDataSteps : maxTreeSteps;
   long steps = 0;
-  while (totalLineages >= 2) {
-    if (stepObserver) stepObserver(*this, stepObserverContext);
+  while (g.totalLineages >= 2) {
+    if (g.stepObserver) g.stepObserver(*this, g.stepObserverContext);
     if (++steps > stepLimit) {
-      int left = totalLineages;
+      int left = g.totalLineages;
       writeErrorMessage([&](std::ostream& os) {
         os << "Simulations did not converge. MRCA not found! (" << left << " lineages remaining)" << std::endl;
       });
@@ -154,9 +148,9 @@ int TDemeCollection::buildTreeCT() {
     }
     if constexpr (freqData) {
       // One constant-size deme left with everything: the expected waits replace the draws.
-      if (numActiveDemes == 1 && nextEvent >= events.count &&
-          (!(migrationOn && totalMigrationRate > 0.0) || expectedFinalWaits)) {
-        TDeme& deme = demes[activeDemes[0]];
+      if (g.numActiveDemes == 1 && nextEvent >= events.count &&
+          (!(g.migrationOn && g.totalMigrationRate > 0.0) || g.expectedFinalWaits)) {
+        TDeme& deme = g.demes[g.activeDemes[0]];
         if (!deme.isGrowing && deme.CTsize > 0.0 && deme.numLineages >= 2) {
           if (!std::isfinite(deme.CTsize)) {
             writeSizeNotFinite(deme, t);
@@ -171,7 +165,7 @@ int TDemeCollection::buildTreeCT() {
           continue;
         }
         // The expected-waits first tree of the two-tree path: a growing deme too.
-        if (expectedFinalWaits && deme.isGrowing && deme.numLineages >= 2) {
+        if (g.expectedFinalWaits && deme.isGrowing && deme.numLineages >= 2) {
           const double wait = deme.coalescenceWaitCT(1.0, t, deme.numLineages);
           if (wait >= 0.0 && std::isfinite(t + wait)) {
             t += wait;
@@ -188,8 +182,8 @@ int TDemeCollection::buildTreeCT() {
     bool migrate = false;
     TDeme* coalescing = nullptr;
     double totalRate = 0.0;
-    if (freqData ? migrationOn : migrationPossible) {
-      totalRate = freqData ? totalMigrationRate : sumMigrationRates();
+    if (freqData ? g.migrationOn : g.migrationPossible) {
+      totalRate = freqData ? g.totalMigrationRate : g.sumMigrationRates();
       if (totalRate > 0.0) {
         double wait = -std::log(nonzeroUniform(random)) / totalRate;
         if (wait < noStep) {
@@ -199,16 +193,16 @@ int TDemeCollection::buildTreeCT() {
       }
     }
     // Coalescence candidates, in active-list order; a tie keeps the earlier candidate.
-    for (int k = 0; k < numActiveDemes; ++k) {
-      TDeme& deme = demes[activeDemes[k]];
+    for (int k = 0; k < g.numActiveDemes; ++k) {
+      TDeme& deme = g.demes[g.activeDemes[static_cast<std::size_t>(k)]];
       if (deme.numLineages < 2) continue;
       if (!std::isfinite(deme.CTsize)) {
         writeSizeNotFinite(deme, t);
         return freqData ? -static_cast<int>(steps) : 0;
       }
       if (!(deme.CTsize > 0.0)) {
-        if (!zeroSizeWarningGiven) {
-          zeroSizeWarningGiven = true;
+        if (!g.zeroSizeWarningGiven) {
+          g.zeroSizeWarningGiven = true;
           writeErrorMessage([&](std::ostream& os) {
             os << "WARNING: deme " << deme.demeID << " has size 0 and holds " << deme.numLineages
                << " lineages, which cannot coalesce there" << std::endl;
@@ -236,7 +230,7 @@ int TDemeCollection::buildTreeCT() {
           return freqData ? -static_cast<int>(steps) : 0;
         }
       }
-      if constexpr (!freqData) migrationPossible = migrationOn && computeMigrProbaPerActiveDeme();
+      if constexpr (!freqData) g.migrationPossible = g.migrationOn && computeMigrProbaPerActiveDeme();
       continue;
     }
     if (!migrate && !coalescing) {
@@ -249,7 +243,7 @@ int TDemeCollection::buildTreeCT() {
       writeTimeNotFinite();
       return freqData ? -static_cast<int>(steps) : 0;
     }
-    if (isGrowing) adjustDemeSizesCT(t);
+    if (g.isGrowing) adjustDemeSizesCT(t);
     if (coalescing) {
       // A coalescence that cannot be made (reported by the deme) fails the tree.
       const int joined = freqData ? coalescing->implementCoalEventCTForFreqData(*this, t, record)
@@ -260,8 +254,8 @@ int TDemeCollection::buildTreeCT() {
     // Draw: the source deme, by its share of the total migration rate.
     double target = random.NormalizedFlatDistributionValue() * totalRate;
     double sum = 0.0;
-    for (int k = 0; k < numActiveDemes; ++k) {
-      TDeme& deme = demes[activeDemes[k]];
+    for (int k = 0; k < g.numActiveDemes; ++k) {
+      TDeme& deme = g.demes[g.activeDemes[static_cast<std::size_t>(k)]];
       sum += deme.numLineages * deme.emigrationRate;
       if (sum > target) {
         if constexpr (freqData) {
@@ -273,14 +267,14 @@ int TDemeCollection::buildTreeCT() {
       }
     }
   }
-  if (stepObserver) stepObserver(*this, stepObserverContext);
-  if (!tree.root) {
+  if (g.stepObserver) g.stepObserver(*this, g.stepObserverContext);
+  if (!g.tree.root) {
     writeNotConverged();
     return freqData ? -static_cast<int>(steps) : 0;
   }
   // Events beyond the root stay in the log: later trees along the chromosome may reach them.
   if (record) {
-    for (; nextEvent < events.count; ++nextEvent) logTinyEvent(TTinyEvent::historical(events[nextEvent].CTtime, nextEvent));
+    for (; nextEvent < events.count; ++nextEvent) g.logStep(TTinyEvent::historical(events[nextEvent].CTtime, nextEvent));
   }
   return 1;
 }

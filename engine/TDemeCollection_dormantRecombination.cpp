@@ -21,24 +21,24 @@ bool onGhostBranch(const TRecLocation& loc) {
 int TDemeCollection::buildRandomFirstTreeForRecCTFast() { return buildRecordedTree(true); }
 
 int TDemeCollection::buildExpectedFirstTreeForRecCTFast() {
-  expectedFinalWaits = true;
+  genealogy.expectedFinalWaits = true;
   const int built = buildRecordedTree(true);
-  expectedFinalWaits = false;
+  genealogy.expectedFinalWaits = false;
   return built;
 }
 
 int TDemeCollection::copyTreeToSecondTree() {
   try {
-    if (!secondTree) secondTree = new TTree;
+    if (!genealogy.secondTree) genealogy.secondTree = std::make_unique<TTree>();
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  TTree& copy = *secondTree;
+  TTree& copy = *genealogy.secondTree;
   // The shape of the tree only (times, demes, links): storage is made once, then reused.
-  if (copy.nodes.used != tree.nodes.used && !copy.nodes.allocate(tree.nodes.used, 0)) return 0;
+  if (copy.nodes.used != genealogy.tree.nodes.used && !copy.nodes.allocate(genealogy.tree.nodes.used, 0)) return 0;
   auto sameSlot = [&copy](const TNode* node) { return node ? &copy.nodes.nodes[node->pos] : nullptr; };
-  for (int i = 0; i < tree.nodes.used; ++i) {
-    const TNode& from = tree.nodes.nodes[i];
+  for (int i = 0; i < genealogy.tree.nodes.used; ++i) {
+    const TNode& from = genealogy.tree.nodes.nodes[i];
     TNode& to = copy.nodes.nodes[i];
     to.time = from.time;
     to.deme = from.deme;
@@ -47,17 +47,17 @@ int TDemeCollection::copyTreeToSecondTree() {
     to.desc2 = sameSlot(from.desc2);
     to.ancestor = sameSlot(from.ancestor);
   }
-  copy.n = tree.n;
-  copy.numMarkers = tree.numMarkers;
-  copy.newNodeCount = tree.newNodeCount;
-  copy.root = sameSlot(tree.root);
-  firstTreeLength = tree.totalLengthCT();
+  copy.n = genealogy.tree.n;
+  copy.numMarkers = genealogy.tree.numMarkers;
+  copy.newNodeCount = genealogy.tree.newNodeCount;
+  copy.root = sameSlot(genealogy.tree.root);
+  genealogy.firstTreeLength = genealogy.tree.totalLengthCT();
   return 1;
 }
 
 bool TDemeCollection::implementRecombinationsOnSecondTree(int nRec, double treeLength) {
   if (nRec <= 0) return true;
-  tree.locateRecombinationsOnTreeC(nRec, treeLength, this);
+  genealogy.tree.locateRecombinationsOnTreeC(nRec, treeLength, this);
   return TSimSwitches::SMC2 ? replayBuildTreeWithRecsOn2ndTreeSMC2() : replayBuildTreeWithRecsOn2ndTreeNew();
 }
 
@@ -74,7 +74,7 @@ bool TDemeCollection::replayBuildTreeWithRecsOn2ndTreeSMC2() {
 }
 
 int TDemeCollection::implementRecombEventSMC2(TNode* recNode, double const& time, TRecLocation& loc) {
-  TDeme& deme = demes[recNode->deme];
+  TDeme& deme = genealogy.demes[recNode->deme];
   const int slot = recNode->posInVNL;
   const int result = implementRecombEvent(recNode, time, loc);
   if (result >= -1 && slot >= 0 && slot <= deme.VNL.lastIndex) {
@@ -92,8 +92,8 @@ void TDemeCollection::mergeDiscardedLineages(TNode* survivor, TNode* dropped, do
 }
 
 int TDemeCollection::transferRemainingNormalLineageToRecombinantPool() {
-  for (int k = 0; k < numActiveDemes; ++k) {
-    const TNodeArray& vnl = demes[activeDemes[static_cast<size_t>(k)]].VNL;
+  for (int k = 0; k < genealogy.numActiveDemes; ++k) {
+    const TNodeArray& vnl = genealogy.demes[genealogy.activeDemes[static_cast<size_t>(k)]].VNL;
     for (int i = 0; i < vnl.size(); ++i) {
       if (!vnl[i]->invalid) return transferLineageToRecombinantPool(vnl[i]);
     }
@@ -102,10 +102,10 @@ int TDemeCollection::transferRemainingNormalLineageToRecombinantPool() {
 }
 
 double TDemeCollection::skipNextInvalidRecEvent(int& i) const {
-  const int count = tree.recLocations ? tree.numRecLocations : 0;
+  const int count = genealogy.tree.recLocations ? genealogy.tree.numRecLocations : 0;
   if (i < 0) i = 0;
-  while (i < count && onGhostBranch((*tree.recLocations)[i])) ++i;
-  return i < count ? (*tree.recLocations)[i].time : FLT_MAX;
+  while (i < count && onGhostBranch((*genealogy.tree.recLocations)[i])) ++i;
+  return i < count ? (*genealogy.tree.recLocations)[i].time : FLT_MAX;
 }
 
 double TDemeCollection::computeTimeToNextRelevantRecEvent(int i) const { return skipNextInvalidRecEvent(i); }

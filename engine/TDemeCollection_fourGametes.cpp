@@ -10,10 +10,11 @@
 #include "engine/TSimSwitches.h"
 #include "engine/fourGametes.h"
 
-void computeF4GTDistr(const int& numPairs, const locPair* pairs, const TDeme& deme, const int& chromosome,
+void computeF4GTDistr(const int& numPairs, const locPair* pairs, const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci,
+                      const int& chromosome,
                       const MY_TArrayAsVector<TPolymSiteInfo>& sites, const int& numClasses,
                       const MY_TArrayAsVector<double>& limits, int* failures, int* passes) {
-  const TLocusAsShortIntArray* locus = chromosome < deme.loci.count ? deme.loci[chromosome] : nullptr;
+  const TLocusAsShortIntArray* locus = chromosome < loci.count ? loci[chromosome] : nullptr;
   if (!locus) return;
   for (int p = 0; p < numPairs; ++p) {
     const int i = pairs[p].i;
@@ -76,7 +77,9 @@ int TDemeCollection::compute4GTFailures(const MY_TArrayAsVector<double>& limits,
                                         const my_string& outputName) {
   const MY_TArrayAsVector<TPolymSiteInfo> empty;
   const MY_TArrayAsVector<TPolymSiteInfo>& sites =
-      polSitesInfo && chromosome >= 0 && chromosome < numIndependentChroms ? polSitesInfo[chromosome] : empty;
+      chromosome >= 0 && chromosome < demography.numIndependentChroms && store.sitesOf(chromosome)
+          ? *store.sitesOf(chromosome)
+          : empty;
   const int n = sites.count;
   const long totalPairs = static_cast<long>(n) * (n - 1) / 2;
   const int numClasses = limits.count;
@@ -91,9 +94,9 @@ int TDemeCollection::compute4GTFailures(const MY_TArrayAsVector<double>& limits,
   }
   const int lists = TSimSwitches::numBatches > 0 ? TSimSwitches::numBatches : 1;
   const int threads = TSimSwitches::numThreads > 0 ? TSimSwitches::numThreads : omp_get_max_threads();
-  for (int d = 0; d < numDemes; ++d) {
-    const TDeme& deme = demes[d];
-    if (deme.sampleSize == 0) continue;
+  for (int d = 0; d < demography.numDemes(); ++d) {
+    if (demography.demes[static_cast<std::size_t>(d)].sampleSize == 0) continue;
+    const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = store.loci[static_cast<std::size_t>(d)];
     // One counter set per list, summed in list order after the region.
     std::vector<std::vector<int>> failures(lists, std::vector<int>(numClasses, 0));
     std::vector<std::vector<int>> passes(lists, std::vector<int>(numClasses, 0));
@@ -104,7 +107,7 @@ int TDemeCollection::compute4GTFailures(const MY_TArrayAsVector<double>& limits,
       const long count = l == lists - 1 ? totalPairs - first : perList;
       std::vector<locPair> pairs;
       pairsOfRange(first, count, n, pairs);
-      computeF4GTDistr(static_cast<int>(pairs.size()), pairs.data(), deme, chromosome, sites, numClasses, limits,
+      computeF4GTDistr(static_cast<int>(pairs.size()), pairs.data(), loci, chromosome, sites, numClasses, limits,
                        failures[l].data(), passes[l].data());
     }
     std::vector<long> pairCounts(numClasses, 0);

@@ -12,57 +12,56 @@
 #include "foundation/GlobalRandom.h"
 
 int TDemeCollection::buildRecordedTree(bool freqData) {
-  recStartGrowthRates.resize(static_cast<size_t>(numDemes));
-  for (int d = 0; d < numDemes; ++d) {
-    recStartGrowthRates[static_cast<size_t>(d)] = demes[d].growthRate;
+  genealogy.recStartGrowthRates.resize(static_cast<size_t>(genealogy.numDemes));
+  for (int d = 0; d < genealogy.numDemes; ++d) {
+    genealogy.recStartGrowthRates[static_cast<size_t>(d)] = genealogy.demes[d].growthRate;
     // The first tree does not use VNLR; the ancient samples that enter are appended to it.
-    demes[d].VNLR.clear();
-    demes[d].recombinantPool.clear();
-    demes[d].numRecombinantLineages = 0;
+    genealogy.demes[d].VNLR.clear();
+    genealogy.demes[d].recombinantPool.clear();
+    genealogy.demes[d].numRecombinantLineages = 0;
   }
-  numRecombinantLineages = 0;
-  if (!currentEventLog) currentEventLog = new MY_TArrayAsVector<TTinyEvent>(1000, 5000);
-  currentEventLog->Flush();
-  tree.numRecLocations = 0;
-  recordingTree = true;
+  genealogy.numRecombinantLineages = 0;
+  genealogy.freshCurrentLog();
+  genealogy.tree.numRecLocations = 0;
+  genealogy.recordingTree = true;
   const int built = freqData ? buildTreeNoRecContinousTimeForFreqData() : buildTreeNoRecContinousTime();
-  recordingTree = false;
+  genealogy.recordingTree = false;
   return built;
 }
 
 int TDemeCollection::buildFirstTreeForRecCT(int chrom) {
   flushRecConsoleText();  // lines of a chromosome whose walk never came
   const int built = buildRecordedTree(false);
-  if (built != 1 || !tree.root) {
+  if (built != 1 || !genealogy.tree.root) {
     writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge: no MRCA found!" << std::endl; });
     return 0;
   }
   if (consoleOutput) {
-    recConsoleText += "Chrom struct. : " + std::to_string(chrom) + "\n";
+    genealogy.recConsoleText += "Chrom struct. : " + std::to_string(chrom) + "\n";
     writeMarkerTreeLine(0, 0);
   }
   return 1;
 }
 
 void TDemeCollection::flushRecConsoleText() {
-  if (recConsoleText.empty()) return;
+  if (genealogy.recConsoleText.empty()) return;
 #pragma omp critical
   {
-    std::cout << recConsoleText;
+    std::cout << genealogy.recConsoleText;
   }
-  recConsoleText.clear();
+  genealogy.recConsoleText.clear();
 }
 
 void TDemeCollection::createRecBranchArray() {
-  recBranches.assign(static_cast<size_t>(2 * (tree.n > 0 ? tree.n : 1)), TRecBranch{});
+  genealogy.recBranches.assign(static_cast<size_t>(2 * (genealogy.tree.n > 0 ? genealogy.tree.n : 1)), TRecBranch{});
 }
 
 int TDemeCollection::placeAndReplay(long pos, int nRec, bool& changed, double& length) {
-  tree.locateRecombinationsOnTreeC(nRec, length, this);
+  genealogy.tree.locateRecombinationsOnTreeC(nRec, length, this);
   if (!replayBuildTreeWithRecs(pos)) return 0;
-  if (recTreeChanged) {
+  if (genealogy.recTreeChanged) {
     changed = true;
-    length = recTreeLength;
+    length = genealogy.recTreeLength;
   }
   return 1;
 }
@@ -129,11 +128,11 @@ int TDemeCollection::buildNextRecTreesCT(const TChromStructure& chrom, int first
     TDemeCollection& coll;
     ~ConsoleAtEnd() { coll.flushRecConsoleText(); }
   } consoleAtEnd{*this};
-  if (!tree.root || !randomGenerator) {
+  if (!genealogy.tree.root || !randomGenerator) {
     writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge: no MRCA found!" << std::endl; });
     return 0;
   }
-  double length = tree.totalLengthCT();
+  double length = genealogy.tree.totalLengthCT();
   bool changed = firstBlockDone == 0;  // the first tree has not been handed yet
   long pos = 0;
   for (int b = 0; b < chrom.numBlocks; ++b) {
@@ -165,6 +164,6 @@ int TDemeCollection::buildNextRecTreesCT(const TChromStructure& chrom, int first
       changed = false;
     }
   }
-  if (consoleOutput) recConsoleText += "\n";
+  if (consoleOutput) genealogy.recConsoleText += "\n";
   return 1;
 }

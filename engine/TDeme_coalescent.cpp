@@ -24,35 +24,13 @@ double TDeme::coalescenceWaitCT(double E, double t, int n) const {
 }
 
 TNode* TDeme::coalesceLineages(TDemeCollection& coll, double t, int i, int j, bool record) {
-  TTree& tree = coll.tree;
-  int slot = tree.n + tree.newNodeCount;
-  if (slot >= tree.nodes.used) {
-    writeErrorMessage([&](std::ostream& os) {
-      os << "TDeme::implementCoalEventCT() : the tree has no node left for a coalescence in deme " << demeID
-         << std::endl;
-    });
-    return nullptr;
-  }
-  ++tree.newNodeCount;
-  TNode* node = &tree.nodes.nodes[slot];
-  TNode* first = VNL[i];
-  TNode* second = VNL[j];
-  node->time = t;
-  node->desc1 = first;
-  node->desc2 = second;
-  node->ancestor = nullptr;
-  node->deme = demeID;
-  first->ancestor = node;
-  second->ancestor = node;
+  TGenealogy& g = coll.genealogy;
+  TNode* node = g.newInternalNode(VNL[i], VNL[j], demeID, t, "TDeme::implementCoalEventCT() : ");
+  if (!node) return nullptr;
   VNL[i] = node;
   node->posInVNL = i;
   VNL.removeAt(j, &TNode::posInVNL);
-  --numLineages;
-  --coll.totalLineages;
-  if (--coll.linRemaining == 1) tree.root = node;
-  if (record) {
-    coll.logTinyEvent(TTinyEvent::coalescence(t, demeID, i, j));
-  }
+  if (record) g.logStep(TTinyEvent::coalescence(t, demeID, i, j));
   return node;
 }
 
@@ -98,22 +76,20 @@ int TDeme::implementMigrEventCT(TDemeCollection& coll, double const& t, bool rec
   int at = n == 1 ? 0 : static_cast<int>(random.NormalizedFlatDistributionValue() * n);
   TNode* migrant = VNL.removeAt(at, &TNode::posInVNL);
   if (--numLineages == 0) removeDemeFromActiveList(coll);
-  TDeme& to = coll.demes[dest];
+  TDeme& to = coll.genealogy.demes[dest];
   bool wasEmpty = to.numLineages == 0;
   if (wasEmpty) to.addDemeToActiveList(coll);
   migrant->deme = dest;
   to.VNL.Add(migrant, &TNode::posInVNL);
   ++to.numLineages;
-  if (wasEmpty && coll.migrationOn) to.updateMigrProbaToOtherDemes(coll);
-  if (record) {
-    coll.logTinyEvent(TTinyEvent::migration(t, demeID, dest, at));
-  }
+  if (wasEmpty && coll.genealogy.migrationOn) to.updateMigrProbaToOtherDemes(coll);
+  if (record) coll.genealogy.logStep(TTinyEvent::migration(t, demeID, dest, at));
   return dest;
 }
 
 int TDeme::implementCoalEventCTForFreqData(TDemeCollection& coll, double const& t, bool record) {
   int done = implementCoalEventCT(coll, t, record);
-  if (done) coll.totalMigrationRate -= emigrationRate;
+  if (done) coll.genealogy.totalMigrationRate -= emigrationRate;
   return done;
 }
 
@@ -125,11 +101,14 @@ int TDeme::implementCoalEventCTForFreqDataAndUpdateSFS(TDemeCollection& coll, do
 
 int TDeme::implementMigrEventCTForFreqData(TDemeCollection& coll, double const& t, bool record) {
   int dest = implementMigrEventCT(coll, t, record);
-  if (dest >= 0 && dest != demeID) coll.totalMigrationRate += coll.demes[dest].emigrationRate - emigrationRate;
+  if (dest >= 0 && dest != demeID) {
+    coll.genealogy.totalMigrationRate += coll.genealogy.demes[dest].emigrationRate - emigrationRate;
+  }
   return dest;
 }
 
 int TDeme::reactivateLineages(double const& t, TDemeCollection* coll) {
+  TGenealogy& g = coll->genealogy;
   int added = 0;
   int result = 1;
   for (int k = 0; k < sampledNodes.size(); ++k) {
@@ -147,17 +126,18 @@ int TDeme::reactivateLineages(double const& t, TDemeCollection* coll) {
     tip->ancestor = nullptr;
     VNL.Add(tip, &TNode::posInVNL);
     ++numLineages;
-    ++coll->linRemaining;
+    ++g.linRemaining;
     ++added;
-    if (coll->recombining && tip->samplingTime == t) VNLR.Add(tip, &TNode::posInVNLR);
+    if (g.recombining && tip->samplingTime == t) VNLR.Add(tip, &TNode::posInVNLR);
   }
-  coll->waitingAncientLineages -= added;
+  g.waitingAncientLineages -= added;
   // The common ancestor of the lineages before them is no longer the tree's root.
-  if (added > 0) coll->tree.root = nullptr;
+  if (added > 0) g.tree.root = nullptr;
   return result;
 }
 
 bool TDeme::selectInbredIndividuals(TDemeCollection& coll) {
+  const double inbreedingCoef = coll.demography.demes[static_cast<std::size_t>(demeID)].inbreedingCoef;
   if (inbreedingCoef <= 0.0) return false;
   int copies = sampledNodes.size();
   if (copies % 2 != 0) {
@@ -202,7 +182,7 @@ int TDeme::coalesceIndividuals(TDemeCollection& coll, double const& t, const MY_
     done += updateSFS ? implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(coll, t, first->posInVNL,
                                                                                 second->posInVNL, false)
                       : implementCoalEventCTOfTwoGenesForInbreeding(coll, t, first->posInVNL, second->posInVNL,
-                                                                    coll.recordingTree);
+                                                                    coll.genealogy.recordingTree);
   }
   return done;
 }
@@ -223,7 +203,7 @@ int TDeme::implementCoalEventCTOfTwoGenesForInbreeding(TDemeCollection& coll, do
   if (sizeIsZero(*this)) return 0;
   if (i == j || i < 0 || j < 0 || i >= numLineages || j >= numLineages) return 0;
   if (!coalesceLineages(coll, t, i, j, record)) return 0;
-  if (emigrationRate > 0.0) coll.totalMigrationRate -= emigrationRate;
+  if (emigrationRate > 0.0) coll.genealogy.totalMigrationRate -= emigrationRate;
   return 1;
 }
 
@@ -235,7 +215,7 @@ int TDeme::implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(TDemeCollecti
 }
 
 void TDeme::addNewestNodeToExpectedSFS(TDemeCollection& coll) {
-  TTree& tree = coll.tree;
-  assert(tree.demeCountsSize >= coll.numDemes);
+  TTree& tree = coll.genealogy.tree;
+  assert(tree.demeCountsSize >= coll.genealogy.numDemes);
   tree.node(tree.n + tree.newNodeCount - 1).updateExpSFSFromAncestor(&coll);
 }

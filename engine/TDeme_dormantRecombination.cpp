@@ -71,7 +71,7 @@ int TDeme::implementCoalEventRecCTUnderStrictSMC(TDemeCollection& coll, double c
   }
   recombinantPool.removeAt(i);
   --numRecombinantLineages;
-  --coll.numRecombinantLineages;
+  --coll.genealogy.numRecombinantLineages;
   return 1;
 }
 
@@ -104,6 +104,6 @@ int TDeme::implementCoalEventRecCTSMC2(TDemeCollection& coll, double const& time
   }
   recombinantPool.removeAt(i);
   --numRecombinantLineages;
-  --coll.numRecombinantLineages;
+  --coll.genealogy.numRecombinantLineages;
   return 1;
 }

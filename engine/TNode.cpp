@@ -113,22 +113,22 @@ double TNode::calcTreeSizeC() {
 
 void TNode::computeWholeTreelength(TDemeCollection* coll) {
   if (desc1) {
-    coll->wholeTreeLength += time - desc1->time;
+    coll->genealogy.wholeTreeLength += time - desc1->time;
     desc1->computeWholeTreelength(coll);
   }
   if (desc2) {
-    coll->wholeTreeLength += time - desc2->time;
+    coll->genealogy.wholeTreeLength += time - desc2->time;
     desc2->computeWholeTreelength(coll);
   }
 }
 
 void TNode::computeAscertainedTreelength(TDemeCollection* coll) {
   if (desc1 && desc1->ascScore) {
-    coll->ascertainedTreeLength += time - desc1->time;
+    coll->genealogy.ascertainedTreeLength += time - desc1->time;
     desc1->computeAscertainedTreelength(coll);
   }
   if (desc2 && desc2->ascScore) {
-    coll->ascertainedTreeLength += time - desc2->time;
+    coll->genealogy.ascertainedTreeLength += time - desc2->time;
     desc2->computeAscertainedTreelength(coll);
   }
 }

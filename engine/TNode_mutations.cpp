@@ -115,7 +115,7 @@ int TNode::newAddStandardMutation(int const& nMut, long const& column, double co
   const long state = (parent ? parent->siteState(column) : 0L) + nMut;
   numMutations = nMut;
   if (state > maxState) {
-    coll->outOfRangeState = state;
+    coll->genealogy.outOfRangeState = state;
     return 0;
   }
   if (!writeNodeState(*this, column, static_cast<short>(state), "newAddStandardMutation")) return 0;
@@ -134,10 +134,10 @@ int TNode::newAddMicrosatMutation(int const& nMut, long const& column, double co
   long state = parent ? parent->siteState(column) : 0L;
   numMutations = nMut;
   for (int m = 0; m < nMut; ++m) {
-    state = microsatMutation(state, geomParam, range, coll->microsatLowerBound, coll->microsatUpperBound, g);
+    state = microsatMutation(state, geomParam, range, coll->genealogy.microsatLowerBound, coll->genealogy.microsatUpperBound, g);
   }
   if (state < minState || state > maxState) {
-    coll->outOfRangeState = state;
+    coll->genealogy.outOfRangeState = state;
     return 0;
   }
   if (!writeNodeState(*this, column, static_cast<short>(state), "newAddMicrosatMutation")) return 0;

@@ -165,12 +165,12 @@ TNode* TTree::flagSNPAscertainedBranchesNoShuffling(TDemeCollection& coll, int a
     root->ascScore = 0;
     return root;
   }
-  if (ascertainedDeme < 0 || ascertainedDeme >= coll.numDemes) {
+  if (ascertainedDeme < 0 || ascertainedDeme >= coll.genealogy.numDemes) {
     std::cerr << "TTree::flagSNPAscertainedBranches(): ascertained deme " << ascertainedDeme
-              << " is not among the " << coll.numDemes << " demes" << std::endl;
+              << " is not among the " << coll.genealogy.numDemes << " demes" << std::endl;
     return nullptr;
   }
-  const TNodeArray& tips = coll.demes[ascertainedDeme].sampledNodes;
+  const TNodeArray& tips = coll.genealogy.demes[ascertainedDeme].sampledNodes;
   int panel = ascertainedSize < tips.size() ? ascertainedSize : tips.size();
   TNode* panelRoot = nullptr;
   for (int i = 0; i < panel; ++i) {

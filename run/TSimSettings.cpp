@@ -121,7 +121,7 @@ TSimSettings& TSimSettings::operator=(const TSimSettings& other) {
 // parallel), pointed at the copy's own matrices.
 void TSimSettings::copyDemeCollection(const TSimSettings& other) {
   demeCollection = other.demeCollection;
-  demeCollection.migrMatrices = other.demeCollection.migrMatrices ? &migrationMatrices : nullptr;
+  demeCollection.demography.migrMatrices = other.demeCollection.demography.migrMatrices ? &migrationMatrices : nullptr;
 }
 
 int TSimSettings::setUpDemeCollection() {
@@ -135,17 +135,17 @@ int TSimSettings::setUpDemeCollection() {
             c.initialize_samp_size(sampleSizes) && c.initialize_sample_ages(sampleAges) &&
             c.initialize_inbreeding_coefficients(inbreedingCoefs);
   if (ok) {
-    c.migrationOn = true;
-    TNode::numPop = c.numDemes;
+    c.genealogy.migrationOn = true;
+    TNode::numPop = c.demography.numDemes();
     ok = c.create_lineagesNoRec(sampleSizes, static_cast<int>(totNumMarkers[0]));
   }
   if (!ok) {
     std::cerr << "Unable to set up the demes of the parameter file" << std::endl;
     return 0;
   }
-  c.numMarkers = totNumMarkers[0];
-  c.numBlocks = numBlocks[0];
-  c.numIndependentChroms = numLoci;
+  c.genealogy.numMarkers = totNumMarkers[0];
+  c.genealogy.numBlocks = numBlocks[0];
+  c.demography.numIndependentChroms = numLoci;
   return 1;
 }
 

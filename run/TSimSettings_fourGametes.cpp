@@ -62,7 +62,7 @@ double TSimSettings::freqRecombinationRate() const {
 
 int TSimSettings::updateSFSand4GTDistributions() {
   TDemeCollection& c = demeCollection;
-  c.totPolymSites = 0;
+  c.store.totPolymSites = 0;
   if (!c.initialize_samp_size(sampleSizes) || c.buildRandomFirstTreeForRecCTFast() != 1) {
     std::cerr << "TSimSettings::updateSFSand4GTDistributions: no first tree: nothing added to the spectra"
               << std::endl;
@@ -74,7 +74,7 @@ int TSimSettings::updateSFSand4GTDistributions() {
     c.reset(demeSizes, growthRates);
     return 0;
   }
-  const double L = c.firstTreeLength;
+  const double L = c.genealogy.firstTreeLength;
   const double r = freqRecombinationRate();
   const double m = testValue > 0.0 ? std::trunc(testValue) : 1000.0;
   // Draw: the number of recombinations between the two trees.
@@ -85,7 +85,7 @@ int TSimSettings::updateSFSand4GTDistributions() {
     c.reset(demeSizes, growthRates);
     return 0;
   }
-  const double L2 = c.tree.totalLengthCT();
+  const double L2 = c.genealogy.tree.totalLengthCT();
   if (tmrcas && tmrcas->is_open()) {
 #pragma omp critical
     {
@@ -93,7 +93,7 @@ int TSimSettings::updateSFSand4GTDistributions() {
               << L2 * TDemeCollection::CTTimeUnit << "\n";
     }
   }
-  TTree::updateExpAFSForDNASNPs(c.tree.root, &c);
+  TTree::updateExpAFSForDNASNPs(c.genealogy.tree.root, &c);
   c.reset(demeSizes, growthRates);
   return 1;
 }
@@ -103,7 +103,7 @@ long TSimSettings::computeNumRecs() {
     std::cerr << "TSimSettings::computeNumRecs: no observed four-gamete distribution" << std::endl;
     return 0;
   }
-  const double M = demeCollection.firstTreeLength * TDemeCollection::CTTimeUnit * freqRecombinationRate() *
+  const double M = demeCollection.genealogy.firstTreeLength * TDemeCollection::CTTimeUnit * freqRecombinationRate() *
                    static_cast<double>(F4GTDistr->largestDistance);
   // Draw: the exponent of a log-uniform count between 1 and M + 2.326348 sqrt(M).
   const double u = demeCollection.randomGenerator->NormalizedFlatDistributionValue();

@@ -22,12 +22,12 @@ namespace {
 // Steps done by the caller of every batch: events in CT units, lineage counts, emigration rates
 // of every deme from the current matrix, CT sizes.
 void prepareBatchCollection(TDemeCollection& c) {
-  if (!c.eventsRescaledCT) c.rescaleEventsCT();
-  c.totalLineages = c.count_all_lineages();
-  c.presentDayLineages = c.count_initially_active_lineages();
-  c.linRemaining = c.presentDayLineages;
-  c.migrationPossible = c.migrationOn && c.computeMigrProbaForAllDemes() != 0;
-  for (int d = 0; d < c.numDemes; ++d) c.demes[d].initCTsize = c.demes[d].demeSize / TDemeCollection::CTTimeUnit;
+  if (!c.demography.eventsRescaledCT) c.rescaleEventsCT();
+  c.genealogy.totalLineages = c.count_all_lineages();
+  c.genealogy.presentDayLineages = c.count_initially_active_lineages();
+  c.genealogy.linRemaining = c.genealogy.presentDayLineages;
+  c.genealogy.migrationPossible = c.genealogy.migrationOn && c.computeMigrProbaForAllDemes() != 0;
+  for (int d = 0; d < c.demography.numDemes(); ++d) c.demography.demes[d].initCTsize = c.demography.demes[d].demeSize / TDemeCollection::CTTimeUnit;
 }
 
 bool sameLayout(const AFS* a, const AFS* b) {
@@ -96,7 +96,7 @@ int TSimSettings::generateTreeAndUpdateSFSFast(const int&) {
 }
 
 int TSimSettings::simulateGenealogyForSFS(TDemeCollection& c) const {
-  c.totPolymSites = 0;
+  c.store.totPolymSites = 0;
   // A sample the collection refuses fails the genealogy as the coalescent would.
   const int result = c.initialize_samp_size(sampleSizes) ? c.buildTreeNoRecContinousTimeForFreqData() : 0;
   if (result != 1) {
@@ -122,15 +122,15 @@ int TSimSettings::simulateGenealogyForSFS(TDemeCollection& c) const {
   if (SNPascertainment) {
     c.updateExpAFSAscForDNASNPs();
   } else if (computePooledSFS) {
-    TTree::updateExpAFSForDNASNPs(c.tree.root, &c);
+    TTree::updateExpAFSForDNASNPs(c.genealogy.tree.root, &c);
   } else {
     c.addTreeToExpectedSFS();
   }
-  const int tips = c.tree.root->numSampledDesc;
-  if (tips != c.tree.n) {
+  const int tips = c.genealogy.tree.root->numSampledDesc;
+  if (tips != c.genealogy.tree.n) {
 #pragma omp critical
     std::cerr << "TSimSettings::generateTreeAndUpdateSFSFast: MRCA has fewer descendents (" << tips
-              << ") than the sum of sample sizes (" << c.tree.n << ")\n"
+              << ") than the sum of sample sizes (" << c.genealogy.tree.n << ")\n"
               << std::endl;
   }
   c.reset(demeSizes, growthRates);
@@ -211,7 +211,7 @@ int TSimSettings::generateSFSPerSimulation(int numSims, TSFSBatches& batches) {
   const int threads = numThreads > 0 ? numThreads : omp_get_max_threads();
 #pragma omp parallel for schedule(dynamic, 1) if (threads > 1) num_threads(threads)
   for (int b = 0; b < numBatchesUsed; ++b) {
-    runBatch(*this, batches[b], b, perBatch[static_cast<std::size_t>(b)]);
+    runBatch(*this, batches[b], b, perBatch[b]);
   }
 
   int failed = 0;
@@ -253,13 +253,13 @@ std::string TSimSettings::observedSpectrumFileName(const std::string& prefix, bo
   const std::string sfx = AFS::ascertainmentSuffix(SNPascertainment, ascertainedSize);
   if (computePooledSFS) return TObsAFS::pooledFileName(prefix.c_str(), isMAF, sfx);
   if (isMultiSFS) return TObsAFS::multiFileName(prefix.c_str(), isMAF, sfx);
-  return TObsAFS::countFileName(prefix.c_str(), demeCollection.demeSampleSizes(), isMAF, sfx);
+  return TObsAFS::countFileName(prefix.c_str(), demeCollection.demography.sampleSizes(), isMAF, sfx);
 }
 
 int TSimSettings::readObservedSpectra(const std::string& prefix, TObsAFS*& obs) {
   if (!obs) obs = new TObsAFS;
   const std::string sfx = AFS::ascertainmentSuffix(SNPascertainment, ascertainedSize);
-  const std::vector<int> sizes = demeCollection.demeSampleSizes();
+  const std::vector<int> sizes = demeCollection.demography.sampleSizes();
   for (bool isMAF : {true, false}) {
     if (!(isMAF ? compMAF : compDAF)) continue;
     // The file that tells whether this kind was observed at all.

@@ -73,29 +73,29 @@ struct EngineModel {
     }
     TNode::numPop = numDemes;
     if (!coll.create_lineagesNoRec(samples, 100)) return 0;
-    TDemeCollection::calcInvNChoose2(coll.totalLineages);
+    TDemeCollection::calcInvNChoose2(coll.genealogy.totalLineages);
     return 1;
   }
 
   // Demes with lineages join the active list, as a tree builder starts.
   void activatePresentDemes() {
-    coll.clearActiveList();
-    for (int d = 0; d < coll.numDemes; ++d) {
-      if (coll.demes[d].numLineages > 0 && coll.demes[d].sampleAge == 0.0) coll.demes[d].addDemeToActiveList(coll);
+    coll.genealogy.clearActiveList();
+    for (int d = 0; d < coll.demography.numDemes(); ++d) {
+      if (coll.genealogy.demes[d].numLineages > 0 && coll.demography.demes[d].sampleAge == 0.0) coll.genealogy.demes[d].addDemeToActiveList(coll);
     }
   }
 
-  TNode* tip(int i) { return &coll.tree.node(i); }
+  TNode* tip(int i) { return &coll.genealogy.tree.node(i); }
 
   // Slots of the nodes in deme d's lineage list, in list order.
   std::vector<int> lineages(int d) const {
     std::vector<int> out;
-    const TNodeArray& list = coll.demes[d].VNL;
+    const TNodeArray& list = coll.genealogy.demes[d].VNL;
     for (int i = 0; i < list.size(); ++i) out.push_back(list[i]->pos);
     return out;
   }
 
   std::vector<int> activeList() const {
-    return std::vector<int>(coll.activeDemes.begin(), coll.activeDemes.begin() + coll.numActiveDemes);
+    return std::vector<int>(coll.genealogy.activeDemes.begin(), coll.genealogy.activeDemes.begin() + coll.genealogy.numActiveDemes);
   }
 };

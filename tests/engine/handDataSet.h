@@ -85,13 +85,7 @@ struct HandDataSet : EngineModel {
     TSimSwitches::SNPascertainment = false;
     TSimSwitches::printAllSites = false;
     OUTPUT_DNA_AS_SNP = false;
-    delete[] TDemeCollection::polSitesInfo;
-    TDemeCollection::polSitesInfo = new MY_TArrayAsVector<TPolymSiteInfo>[chromosomes.size()];
-    coll.numIndependentChroms = static_cast<int>(chromosomes.size());
-  }
-  ~HandDataSet() {
-    delete[] TDemeCollection::polSitesInfo;
-    TDemeCollection::polSitesInfo = nullptr;
+    coll.demography.numIndependentChroms = static_cast<int>(chromosomes.size());
   }
 
   // The layout of the writers, drawing from `letters`.
@@ -105,34 +99,35 @@ struct HandDataSet : EngineModel {
   // A working copy of the master with its own directory.
   static void makeBatch(TDemeCollection& batch, const TDemeCollection& master, int id) {
     batch = master;
-    batch.collectionID = id;
+    batch.store.collectionID = id;
   }
 
   // Lays chromosomes first .. end-1 on the tips of `c` and stores each (storeChromosomeStates),
   // writing the columns out whenever `cap` (when positive) columns are held and another opens.
-  // 1 when every step succeeded.
+  // Each chromosome's site list is a new one of c's store. 1 when every step succeeded.
   int simulate(TDemeCollection& c, int first, int end, int cap) {
     for (int chrom = first; chrom < end; ++chrom) {
-      MY_TArrayAsVector<TPolymSiteInfo>& list = TDemeCollection::polSitesInfo[chrom];
-      list.Flush();
-      c.curChromosome = chrom;
-      c.curPolSitesInfo = &list;
-      c.tree.resetNodePolymSites();
+      MY_TArrayAsVector<TPolymSiteInfo>* list = c.store.newSiteList(chrom);
+      if (!list) return 0;
+      c.store.curChromosome = chrom;
+      c.store.curPolSitesInfo = list;
+      c.genealogy.tree.resetNodePolymSites();
       int held = 0;
       for (const HandSite& site : chromosomes[chrom]) {
         if (cap > 0 && held == cap) {
           if (!c.writePolymLociToTempFiles()) return 0;
-          c.tree.flushPolymSites();
+          c.genealogy.tree.flushPolymSites();
           held = 0;
         }
         TPolymSiteInfo info;
         info.position = site.position;
         info.dataType = site.dataType;
         info.nucleotideRow = site.row;
-        list.Add(info);
+        list->Add(info);
         int copy = 0;
-        for (int d = 0; d < c.numDemes; ++d) {
-          for (int k = 0; k < c.demes[d].sampleSize; ++k, ++copy) c.demes[d].sampledNodes[k]->polymSites->Add(site.states[copy]);
+        for (int d = 0; d < c.demography.numDemes(); ++d) {
+          const TNodeArray& tips = c.genealogy.demes[d].sampledNodes;
+          for (int k = 0; k < tips.size(); ++k, ++copy) tips[k]->polymSites->Add(site.states[copy]);
         }
         ++held;
       }
@@ -149,7 +144,7 @@ struct HandDataSet : EngineModel {
     letters.InitializeGenerator(seed);
     std::ostringstream os;
     const TDataSetLayout l = layout(letters);
-    const int ok = c.tempFilesFlag ? c.writeLociToVeldraFileFromTempFiles(os, genotypic, l)
+    const int ok = c.store.tempFilesFlag ? c.writeLociToVeldraFileFromTempFiles(os, genotypic, l)
                                    : c.writeDataToVeldraFile(os, genotypic, l);
     EXPECT_EQ(ok, 1);
     if (after) *after = letters.NormalizedFlatDistributionValue();

@@ -114,10 +114,10 @@ struct SpanLog {
     auto& log = *static_cast<SpanLog*>(context);
     log.spans.push_back(span);
     if (log.problem.empty()) {
-      std::string why = treeProblem(coll.tree);
+      std::string why = treeProblem(coll.genealogy.tree);
       if (!why.empty()) log.problem = "marker " + std::to_string(span.first) + ": " + why;
     }
-    if (log.keepTrees) log.trees.push_back(treeImage(coll.tree));
+    if (log.keepTrees) log.trees.push_back(treeImage(coll.genealogy.tree));
     return 1;
   }
 };

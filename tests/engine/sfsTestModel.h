@@ -45,7 +45,7 @@ struct SpectrumSwitches : AFSSwitches {
 // collection fills them.
 inline void createExpectedSpectra(TDemeCollection& coll, TExpectedSFS& spectra) {
   spectra = TExpectedSFS();
-  const std::vector<int> sizes = coll.demeSampleSizes();
+  const std::vector<int> sizes = coll.demography.sampleSizes();
   if (TSimSwitches::isMultiSFS) {
     spectra.MSFS = std::make_unique<multiSFS>(sizes, true);
     spectra.DSFS = std::make_unique<multiSFS>(sizes, false);
@@ -71,7 +71,7 @@ struct HandTree : EngineModel {
 
   // The next internal node joins a and b at CT time t; the last one made is the root.
   TNode* join(TNode* a, TNode* b, double t) {
-    TTree& tree = coll.tree;
+    TTree& tree = coll.genealogy.tree;
     TNode* node = &tree.node(tree.n + tree.newNodeCount++);
     node->time = t;
     node->desc1 = a;
@@ -82,15 +82,15 @@ struct HandTree : EngineModel {
     tree.root = node;
     return node;
   }
-  TNode* join(int a, int b, double t) { return join(&coll.tree.node(a), &coll.tree.node(b), t); }
+  TNode* join(int a, int b, double t) { return join(&coll.genealogy.tree.node(a), &coll.genealogy.tree.node(b), t); }
 
   // A random genealogy: random pairs of the remaining lineages, at increasing times; every tip's
   // current deme is set to a random deme, as migration leaves it.
   void randomTree(GlobalRandom& g) {
     std::vector<TNode*> lineages;
-    for (int i = 0; i < coll.tree.n; ++i) {
-      TNode* tip = &coll.tree.node(i);
-      tip->deme = static_cast<int>(g.NormalizedFlatDistributionValue() * coll.numDemes);
+    for (int i = 0; i < coll.genealogy.tree.n; ++i) {
+      TNode* tip = &coll.genealogy.tree.node(i);
+      tip->deme = static_cast<int>(g.NormalizedFlatDistributionValue() * coll.demography.numDemes());
       lineages.push_back(tip);
     }
     double t = 0.0;

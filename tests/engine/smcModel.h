@@ -29,21 +29,21 @@ struct CutDeme : EngineModel {
   std::vector<TRecLocation> locations;
   CutDeme(int tips, std::initializer_list<int> cut, double t, long seed) : EngineModel({tips}, seed) {
     EXPECT_EQ(setUp(), 1);
-    coll.recombining = true;
+    coll.genealogy.recombining = true;
     coll.createRecBranchArray();
     locations.resize(cut.size());
     restart(cut, t);
   }
   void restart(std::initializer_list<int> cut, double t) {
     coll.reset(sizes, growth);
-    coll.lineagesInVNLR = true;
+    coll.genealogy.lineagesInVNLR = true;
     activatePresentDemes();
-    coll.linRemaining = coll.totalLineages = coll.tree.n;
-    coll.ghostsUsed = 0;
-    if (coll.currentEventLog) coll.currentEventLog->Flush();
+    coll.genealogy.linRemaining = coll.genealogy.totalLineages = coll.genealogy.tree.n;
+    coll.genealogy.ghostsUsed = 0;
+    if (coll.genealogy.currentEventLog) coll.genealogy.currentEventLog->Flush();
     int k = 0;
     for (int tip : cut) {
-      TRecBranch& branch = coll.recBranches[static_cast<size_t>(tip)];
+      TRecBranch& branch = coll.genealogy.recBranches[static_cast<size_t>(tip)];
       branch.node = this->tip(tip);
       branch.index = tip;
       TRecLocation& loc = locations[static_cast<size_t>(k++)];
@@ -52,6 +52,6 @@ struct CutDeme : EngineModel {
       (void)coll.implementRecombEventSMC2(this->tip(tip), t, loc);
     }
   }
-  TNode* ghost(int tip) { return coll.recBranches[static_cast<size_t>(tip)].node; }
+  TNode* ghost(int tip) { return coll.genealogy.recBranches[static_cast<size_t>(tip)].node; }
 };
 

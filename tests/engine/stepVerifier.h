@@ -14,10 +14,10 @@ struct Verifier {
     auto& v = *static_cast<Verifier*>(context);
     ++v.steps;
     std::string why;
-    if (v.firstViolation.empty() && !coll.verify(&why)) v.firstViolation = "step " + std::to_string(v.steps) + ": " + why;
+    if (v.firstViolation.empty() && !coll.genealogy.verify(&why)) v.firstViolation = "step " + std::to_string(v.steps) + ": " + why;
   }
   void attach(TDemeCollection& coll) {
-    coll.stepObserver = &observe;
-    coll.stepObserverContext = this;
+    coll.genealogy.stepObserver = &observe;
+    coll.genealogy.stepObserverContext = this;
   }
 };

@@ -92,25 +92,24 @@ TEST(TDemeCollection_dormantRecombination, ExpectedWaitsFirstTreeGivesTheExpecte
       model.growth[0] = c.growth;
       ASSERT_EQ(model.setUp(), 1);
       TDemeCollection& coll = model.coll;
-      const TDeme& deme = coll.demes[0];
       ASSERT_EQ(coll.buildExpectedFirstTreeForRecCTFast(), 1) << c.name;
       // The builder's own steps: the wait, then the size grown to the new time.
-      double t = 0.0, size = deme.initCTsize, last = 0.0;
+      double t = 0.0, size = coll.demography.demes[0].initCTsize, last = 0.0;
       for (int k = c.n; k >= 2; --k) {
         t += TDeme::coalescenceWaitCT(1.0, size, c.growth * unit, TDemeCollection::invNChoose2[k]);
         size *= std::exp((t - last) * c.growth * unit);
         last = t;
       }
-      EXPECT_EQ(coll.tree.root->time, t) << c.name << " seed " << seed;
-      EXPECT_FALSE(coll.expectedFinalWaits);
+      EXPECT_EQ(coll.genealogy.tree.root->time, t) << c.name << " seed " << seed;
+      EXPECT_FALSE(coll.genealogy.expectedFinalWaits);
       // Every coalescence was recorded.
       int coalescences = 0;
-      for (int i = 0; i < coll.currentEventLog->count; ++i) coalescences += (*coll.currentEventLog)[i].type == TINY_COALESCENCE;
+      for (int i = 0; i < coll.genealogy.currentEventLog->count; ++i) coalescences += (*coll.genealogy.currentEventLog)[i].type == TINY_COALESCENCE;
       EXPECT_EQ(coalescences, c.n - 1) << c.name;
 
       coll.reset(model.sizes, model.growth);
       ASSERT_EQ(coll.buildRandomFirstTreeForRecCTFast(), 1) << c.name;
-      randomRoots.insert(coll.tree.root->time);
+      randomRoots.insert(coll.genealogy.tree.root->time);
     }
     // The FREQ builder's own expected waits cover one deme of constant size only.
     EXPECT_EQ(randomRoots.size(), c.growth == 0.0 ? 1u : 5u) << c.name;
@@ -130,13 +129,13 @@ TEST(TDemeCollection_dormantRecombination, ExpectedWaitsStartAfterTheLastEvent) 
     ASSERT_EQ(coll.buildExpectedFirstTreeForRecCTFast(), 1);
     const double eventTime = 500.0 / unit;
     int before = 0;
-    for (int k = 0; k < coll.tree.newNodeCount; ++k) before += coll.tree.node(coll.tree.n + k).time < eventTime;
+    for (int k = 0; k < coll.genealogy.tree.newNodeCount; ++k) before += coll.genealogy.tree.node(coll.genealogy.tree.n + k).time < eventTime;
     double t = eventTime;
-    for (int k = coll.tree.n - before; k >= 2; --k) {
-      t += coll.demes[0].initCTsize * TDemeCollection::invNChoose2[k];
-      EXPECT_EQ(coll.tree.node(coll.tree.n + coll.tree.n - k).time, t) << "seed " << seed << " k " << k;
+    for (int k = coll.genealogy.tree.n - before; k >= 2; --k) {
+      t += coll.demography.demes[0].initCTsize * TDemeCollection::invNChoose2[k];
+      EXPECT_EQ(coll.genealogy.tree.node(coll.genealogy.tree.n + coll.genealogy.tree.n - k).time, t) << "seed " << seed << " k " << k;
     }
-    EXPECT_EQ(coll.tree.root->time, t) << "seed " << seed;
+    EXPECT_EQ(coll.genealogy.tree.root->time, t) << "seed " << seed;
   }
 }
 
@@ -155,26 +154,26 @@ TEST(TDemeCollection_dormantRecombination, SecondTreeReplayEndsWithOneLineage) {
         Verifier checks;
         checks.attach(coll);
         ASSERT_EQ(coll.buildRandomFirstTreeForRecCTFast(), 1) << entry.name;
-        const std::vector<NodeImage> first = treeImage(coll.tree);
+        const std::vector<NodeImage> first = treeImage(coll.genealogy.tree);
         ASSERT_EQ(coll.copyTreeToSecondTree(), 1);
-        EXPECT_EQ(coll.firstTreeLength, coll.tree.totalLengthCT());
-        ASSERT_TRUE(coll.implementRecombinationsOnSecondTree(0, coll.firstTreeLength));
-        EXPECT_EQ(treeImage(coll.tree), first);
+        EXPECT_EQ(coll.genealogy.firstTreeLength, coll.genealogy.tree.totalLengthCT());
+        ASSERT_TRUE(coll.implementRecombinationsOnSecondTree(0, coll.genealogy.firstTreeLength));
+        EXPECT_EQ(treeImage(coll.genealogy.tree), first);
 
-        coll.tree.locateRecombinationsOnTreeC(0, 0.0, &coll);
+        coll.genealogy.tree.locateRecombinationsOnTreeC(0, 0.0, &coll);
         const bool kept = sw.SMC2 ? coll.replayBuildTreeWithRecsOn2ndTreeSMC2() : coll.replayBuildTreeWithRecsOn2ndTreeNew();
         ASSERT_TRUE(kept) << sw.name << ", " << entry.name << " seed " << seed;
-        EXPECT_EQ(coll.linRemaining, 1);
-        EXPECT_EQ(treeImage(coll.tree), first) << sw.name << ", " << entry.name << " seed " << seed;
+        EXPECT_EQ(coll.genealogy.linRemaining, 1);
+        EXPECT_EQ(treeImage(coll.genealogy.tree), first) << sw.name << ", " << entry.name << " seed " << seed;
 
-        ASSERT_TRUE(coll.implementRecombinationsOnSecondTree(3, coll.tree.totalLengthCT()))
+        ASSERT_TRUE(coll.implementRecombinationsOnSecondTree(3, coll.genealogy.tree.totalLengthCT()))
             << sw.name << ", " << entry.name << " seed " << seed;
-        EXPECT_EQ(coll.linRemaining, 1);
-        EXPECT_EQ(treeProblem(coll.tree), "") << sw.name << ", " << entry.name << " seed " << seed;
+        EXPECT_EQ(coll.genealogy.linRemaining, 1);
+        EXPECT_EQ(treeProblem(coll.genealogy.tree), "") << sw.name << ", " << entry.name << " seed " << seed;
         EXPECT_EQ(checks.firstViolation, "") << sw.name << ", " << entry.name << " seed " << seed;
-        changed += treeImage(coll.tree) != first;
-        EXPECT_EQ(treeImage(*coll.secondTree), first);
-        EXPECT_EQ(coll.totRecombEvents, 0);  // the two-tree path records no position
+        changed += treeImage(coll.genealogy.tree) != first;
+        EXPECT_EQ(treeImage(*coll.genealogy.secondTree), first);
+        EXPECT_EQ(coll.store.totRecombEvents, 0);  // the two-tree path records no position
       }
       EXPECT_GT(changed, 0) << sw.name << ", " << entry.name;
     }
@@ -189,7 +188,7 @@ TEST(TDemeCollection_dormantRecombination, LiveReplayUnderStrictSMC) {
   for (const NamedModel& entry : models()) {
     auto model = makeModel(entry, 3);
     TDemeCollection& coll = model->coll;
-    coll.recombining = true;
+    coll.genealogy.recombining = true;
     Verifier checks;
     checks.attach(coll);
     ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1);
@@ -199,7 +198,7 @@ TEST(TDemeCollection_dormantRecombination, LiveReplayUnderStrictSMC) {
     ASSERT_EQ(coll.buildNextRecTreesCT(chrom.structure(), 0, &SpanLog::hook, &log), 1) << entry.name;
     EXPECT_EQ(log.problem, "") << entry.name;
     EXPECT_EQ(checks.firstViolation, "") << entry.name;
-    EXPECT_GT(coll.totRecombEvents, 0) << entry.name;
+    EXPECT_GT(coll.store.totRecombEvents, 0) << entry.name;
   }
 }
 
@@ -210,7 +209,7 @@ TEST(TDemeCollection_dormantRecombination, LiveReplayUnderStrictSMC) {
 TEST(TDemeCollection_dormantRecombination, StrictSMCPartnersAreRecombinantOrSMCListLineages) {
   CutDeme model(4, {0, 1}, 0.0002, 17);
   TDemeCollection& coll = model.coll;
-  TDeme& deme = coll.demes[0];
+  TDeme& deme = coll.genealogy.demes[0];
   EXPECT_EQ(deme.smcCoalescencePairs(false), 5);
   EXPECT_EQ(deme.recCoalescencePairs(), 9);
   const int reps = 20000;
@@ -218,18 +217,18 @@ TEST(TDemeCollection_dormantRecombination, StrictSMCPartnersAreRecombinantOrSMCL
   for (int r = 0; r < reps; ++r) {
     model.restart({0, 1}, 0.0002);
     std::string why;
-    ASSERT_TRUE(coll.verify(&why)) << why;
+    ASSERT_TRUE(coll.genealogy.verify(&why)) << why;
     ASSERT_EQ(deme.implementCoalEventRecCTUnderStrictSMC(coll, 0.001), 1);
-    ASSERT_TRUE(coll.verify(&why)) << why;
-    ASSERT_EQ(coll.tree.newNodeCount, 1);  // a node every time: no rejoin
-    const TNode& node = coll.tree.node(4);
+    ASSERT_TRUE(coll.genealogy.verify(&why)) << why;
+    ASSERT_EQ(coll.genealogy.tree.newNodeCount, 1);  // a node every time: no rejoin
+    const TNode& node = coll.genealogy.tree.node(4);
     ASSERT_TRUE(node.desc1->recombinant);
     ASSERT_FALSE(node.desc2->invalid);
     recombinantPairs += node.desc2->pos < 2;
 
     model.restart({0, 1}, 0.0002);
     ASSERT_EQ(deme.implementCoalEventRecCT(coll, 0.001), 1);
-    liveRejoins += coll.tree.newNodeCount == 0;
+    liveRejoins += coll.genealogy.tree.newNodeCount == 0;
   }
   const double p = 0.2, se = std::sqrt(p * (1 - p) / reps);
   EXPECT_NEAR(static_cast<double>(recombinantPairs) / reps, p, 4 * se);
@@ -239,16 +238,16 @@ TEST(TDemeCollection_dormantRecombination, StrictSMCPartnersAreRecombinantOrSMCL
   // Both tips cut and joined again: the recombinant lineage left beside the two ghosts has no
   // strict partner. Refused, nothing changed.
   CutDeme lone(2, {0, 1}, 0.0002, 3);
-  TDeme& d = lone.coll.demes[0];
+  TDeme& d = lone.coll.genealogy.demes[0];
   ASSERT_EQ(d.implementCoalEventRecCTUnderStrictSMC(lone.coll, 0.001), 1);
   ASSERT_EQ(d.numRecombinantLineages, 1);
   EXPECT_EQ(d.smcCoalescencePairs(false), 0);
   testing::internal::CaptureStderr();
   EXPECT_EQ(d.implementCoalEventRecCTUnderStrictSMC(lone.coll, 0.002), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Less than 2 lineages"), std::string::npos);
-  EXPECT_EQ(lone.coll.tree.newNodeCount, 1);
+  EXPECT_EQ(lone.coll.genealogy.tree.newNodeCount, 1);
   std::string why;
-  EXPECT_TRUE(lone.coll.verify(&why)) << why;
+  EXPECT_TRUE(lone.coll.genealogy.verify(&why)) << why;
 }
 
 // SMC2: a discarded lineage is a partner by its weight; a refused rejoin lowers the weight, a
@@ -257,7 +256,7 @@ TEST(TDemeCollection_dormantRecombination, StrictSMCPartnersAreRecombinantOrSMCL
 TEST(TDemeCollection_dormantRecombination, DiscardedLineagesCountByTheirWeights) {
   CutDeme model(3, {0}, 0.0002, 5);
   TDemeCollection& coll = model.coll;
-  TDeme& deme = coll.demes[0];
+  TDeme& deme = coll.genealogy.demes[0];
   TNode* ghost = model.ghost(0);
   ASSERT_TRUE(ghost->invalid);
   EXPECT_EQ(ghost->recWorkIndex, 1);
@@ -281,7 +280,7 @@ TEST(TDemeCollection_dormantRecombination, DiscardedLineagesCountByTheirWeights)
   ASSERT_EQ(both.coll.replayCoalEventCT(TTinyEvent::coalescence(0.0005, 0, a->posInVNL, b->posInVNL), false), 0);
   EXPECT_EQ(a->recWorkIndex, 2);
   EXPECT_EQ(a->recWorkTime1, 0.0005);
-  EXPECT_EQ(both.coll.demes[0].fillSMCLists(), 2);
+  EXPECT_EQ(both.coll.genealogy.demes[0].fillSMCLists(), 2);
 }
 
 // The recombination clock of the second-tree replay passes over the locations whose branch a ghost
@@ -292,12 +291,12 @@ TEST(TDemeCollection_dormantRecombination, ClockSkipsLocationsOnGhostBranches) {
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
   ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1);
-  coll.tree.locateRecombinationsOnTreeC(4, coll.tree.totalLengthCT(), &coll);
-  ASSERT_EQ(coll.tree.numRecLocations, 4);
+  coll.genealogy.tree.locateRecombinationsOnTreeC(4, coll.genealogy.tree.totalLengthCT(), &coll);
+  ASSERT_EQ(coll.genealogy.tree.numRecLocations, 4);
   TNode ghost, normal;
   ghost.invalid = true;
   TRecBranch ghostBranch{&ghost, 0.0, 0}, normalBranch{&normal, 0.0, 1};
-  TRecLocation* locs = &(*coll.tree.recLocations)[0];
+  TRecLocation* locs = &(*coll.genealogy.tree.recLocations)[0];
   const double times[4] = {0.1, 0.2, 0.3, 0.4};
   TRecBranch* branches[4] = {&ghostBranch, &normalBranch, nullptr, &ghostBranch};
   for (int i = 0; i < 4; ++i) {
@@ -322,14 +321,14 @@ TEST(TDemeCollection_dormantRecombination, RemainingNormalLineagesGoToTheRecombi
   EngineModel model({3, 2}, 4);
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
-  coll.recombining = true;
+  coll.genealogy.recombining = true;
   coll.reset(model.sizes, model.growth);
-  coll.lineagesInVNLR = true;
+  coll.genealogy.lineagesInVNLR = true;
   model.activatePresentDemes();
-  coll.linRemaining = coll.totalLineages = 5;
+  coll.genealogy.linRemaining = coll.genealogy.totalLineages = 5;
   coll.createRecBranchArray();
   TRecLocation loc;
-  loc.branch = &coll.recBranches[0];
+  loc.branch = &coll.genealogy.recBranches[0];
   loc.branch->node = model.tip(0);
   ASSERT_GE(coll.implementRecombEvent(model.tip(0), 0.0001, loc), 0);
   // Deme 0: a ghost, then tips 1 and 2; deme 1: tips 3 and 4.
@@ -338,10 +337,10 @@ TEST(TDemeCollection_dormantRecombination, RemainingNormalLineagesGoToTheRecombi
     EXPECT_EQ(coll.transferRemainingNormalLineageToRecombinantPool(), posInVNLR) << "tip " << tip;
     EXPECT_TRUE(model.tip(tip)->recombinant) << "tip " << tip;
     std::string why;
-    EXPECT_TRUE(coll.verify(&why)) << why;
+    EXPECT_TRUE(coll.genealogy.verify(&why)) << why;
   }
   EXPECT_EQ(coll.transferRemainingNormalLineageToRecombinantPool(), -1);
-  EXPECT_EQ(coll.numRecombinantLineages, 5);
+  EXPECT_EQ(coll.genealogy.numRecombinantLineages, 5);
 }
 
 // A replay that cuts more than a thousand lineages under SMC2 takes its ghosts from the growable
@@ -353,18 +352,18 @@ TEST(TDemeCollection_dormantRecombination, SMC2GhostsComeFromTheGrowablePool) {
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
   ASSERT_EQ(coll.buildRandomFirstTreeForRecCTFast(), 1);
-  ASSERT_TRUE(coll.implementRecombinationsOnSecondTree(6000, coll.tree.totalLengthCT()));
-  EXPECT_GT(coll.ghostsUsed, 1000);
+  ASSERT_TRUE(coll.implementRecombinationsOnSecondTree(6000, coll.genealogy.tree.totalLengthCT()));
+  EXPECT_GT(coll.genealogy.ghostsUsed, 1000);
   std::string why;
-  EXPECT_TRUE(coll.verify(&why)) << why;
-  EXPECT_EQ(treeProblem(coll.tree), "");
+  EXPECT_TRUE(coll.genealogy.verify(&why)) << why;
+  EXPECT_EQ(treeProblem(coll.genealogy.tree), "");
 }
 
 // The dumps of a deme's replay lists and of a location.
 TEST(TDemeCollection_dormantRecombination, DiagnosticTexts) {
   CutDeme model(3, {0}, 0.0002, 1);
   std::ostringstream lists;
-  outputPosInVecNodes(model.coll.demes[0], lists);
+  outputPosInVecNodes(model.coll.genealogy.demes[0], lists);
   EXPECT_EQ(lists.str(),
             "VNL (D0, 1, 2)\tposInVNL (0, 1, 2)\tposInVNLR (-1, 1, 2)\n"
             "VNLR (R0, 1, 2)\tposInVNLR (0, 1, 2)\tposInVNL (-1, 1, 2)\n");

@@ -41,7 +41,7 @@ struct Reference {
 
   explicit Reference(HandTree& h) {
     TDemeCollection& c = h.coll;
-    std::vector<int> sizes = c.demeSampleSizes();
+    std::vector<int> sizes = c.demography.sampleSizes();
     daf.createArrays(sizes);
     maf.createArrays(sizes);
     pooledDAF.createPooledArray(sizes);
@@ -50,16 +50,16 @@ struct Reference {
     EXPECT_TRUE(msfs.createSFSdadiLike(sizes));
     TSFSCoord coord;
     coord.initDadiLike(sizes);
-    const int n = c.tree.n;
-    for (int v = 0; v < c.tree.numNodes(); ++v) {
-      const TNode& node = c.tree.node(v);
+    const int n = c.genealogy.tree.n;
+    for (int v = 0; v < c.genealogy.tree.numNodes(); ++v) {
+      const TNode& node = c.genealogy.tree.node(v);
       if (!node.ancestor) continue;
       const double len = node.ancestor->time - node.time;
-      std::vector<int> k(c.numDemes, 0);
+      std::vector<int> k(c.demography.numDemes(), 0);
       tipsBelow(&node, k);
       int total = 0;
-      std::vector<int> complement(c.numDemes);
-      for (int d = 0; d < c.numDemes; ++d) {
+      std::vector<int> complement(c.demography.numDemes());
+      for (int d = 0; d < c.demography.numDemes(); ++d) {
         total += k[d];
         complement[d] = sizes[d] - k[d];
       }
@@ -149,7 +149,7 @@ TEST_P(ExpectedSFSPass, MatchesTheSlowReference) {
       h.randomTree(g);
       h.createExpectedSpectra();
       if (pc.wholeTree)
-        TTree::updateExpAFSForDNASNPs(h.coll.tree.root, &h.coll);
+        TTree::updateExpAFSForDNASNPs(h.coll.genealogy.tree.root, &h.coll);
       else
         h.coll.addTreeToExpectedSFS();
       Reference ref(h);
@@ -247,7 +247,7 @@ TEST(ExpectedSFS, AscertainedBranchesFillCellsAndTreeLengthsAccumulateOverTrees)
   h.createExpectedSpectra();
   for (int tree = 1; tree <= 2; ++tree) {
     h.coll.updateExpAFSAscForDNASNPs();
-    EXPECT_DOUBLE_EQ(h.coll.ascertainedTreeLength, 10.0);
+    EXPECT_DOUBLE_EQ(h.coll.genealogy.ascertainedTreeLength, 10.0);
     const AFS& daf = *h.coll.expDAF();
     EXPECT_EQ(daf.popAFS(0), (std::vector<double>{0, 6.0 * tree, 4.0 * tree, 0}));
     EXPECT_EQ(daf.popAFS(1), (std::vector<double>{7.0 * tree, 3.0 * tree}));

@@ -28,27 +28,23 @@ struct ThreeSites : EngineModel {
                                ("lorvane_4gt_" + std::to_string(::getpid()) + ".4GT");
   ThreeSites() : EngineModel({4}) {
     EXPECT_EQ(setUp(), 1);
-    TDemeCollection::polSitesInfo = new MY_TArrayAsVector<TPolymSiteInfo>[1];
-    coll.numIndependentChroms = 1;
+    coll.demography.numIndependentChroms = 1;
+    MY_TArrayAsVector<TPolymSiteInfo>& sites = *coll.store.newSiteList(0);
     for (long p : {0L, 5L, 20L}) {
       TPolymSiteInfo site;
       site.position = p;
       site.dataType = SNP;
-      TDemeCollection::polSitesInfo[0].Add(site);
+      sites.Add(site);
     }
     auto* locus = new TLocusAsShortIntArray(4, 3);
     const short states[4][3] = {{0, 0, 0}, {1, 1, 0}, {1, 0, 1}, {0, 1, 0}};
     for (int g = 0; g < 4; ++g) {
       for (int s = 0; s < 3; ++s) locus->rows[g][s] = states[g][s];
     }
-    coll.demes[0].loci.Add(locus);
+    coll.store.loci[0].Add(locus);
     std::filesystem::remove(file);
   }
-  ~ThreeSites() {
-    delete[] TDemeCollection::polSitesInfo;
-    TDemeCollection::polSitesInfo = nullptr;
-    std::filesystem::remove(file);
-  }
+  ~ThreeSites() { std::filesystem::remove(file); }
   std::string output() const {
     std::ifstream in(file);
     std::ostringstream s;
@@ -98,7 +94,7 @@ TEST(TDemeCollection_fourGametes, EmptyClassesNoClassesAndTooFewSites) {
   }
   {
     ThreeSites m;
-    TDemeCollection::polSitesInfo[0].Flush();
+    m.coll.store.newSiteList(0)->Flush();
     ASSERT_EQ(m.coll.compute4GTFailures(classes({10}), 0, m.file.string().c_str()), 1);
     EXPECT_EQ(m.output(), "Deme 0, Chromosome 0 : 0 pairs of loci compared\n10\n0\n0\n");
   }
@@ -109,8 +105,7 @@ TEST(TDemeCollection_fourGametes, GivenPairsAreCountedInTheirClasses) {
   ThreeSites m;
   const locPair pairs[] = {{0, 1}, {1, 2}, {0, 2}};
   int failures[2] = {0, 0}, passes[2] = {0, 0};
-  computeF4GTDistr(3, pairs, m.coll.demes[0], 0, TDemeCollection::polSitesInfo[0], 2, classes({10, 30}), failures,
-                   passes);
+  computeF4GTDistr(3, pairs, m.coll.store.loci[0], 0, *m.coll.store.sitesOf(0), 2, classes({10, 30}), failures, passes);
   EXPECT_EQ(failures[0], 1);
   EXPECT_EQ(passes[0], 0);
   EXPECT_EQ(failures[1], 0);

@@ -31,11 +31,11 @@ StepsResult runSteps(bool sfsForms) {
   h.createExpectedSpectra();
   h.activatePresentDemes();
   TDemeCollection& coll = h.coll;
-  TDeme& d0 = coll.demes[0];
-  TDeme& d1 = coll.demes[1];
+  TDeme& d0 = coll.genealogy.demes[0];
+  TDeme& d1 = coll.genealogy.demes[1];
   d0.emigrationRate = 3.0;
   d1.emigrationRate = 5.0;
-  coll.totalMigrationRate = 4 * 3.0 + 4 * 5.0;
+  coll.genealogy.totalMigrationRate = 4 * 3.0 + 4 * 5.0;
 
   StepsResult r;
   r.inbred = sfsForms ? d0.implementInbreedingAndUpdateSFS(coll, 0.0) : d0.implementInbreeding(coll, 0.0);
@@ -66,8 +66,8 @@ StepsResult runSteps(bool sfsForms) {
   if (!sfsForms) coll.addTreeToExpectedSFS();
   r.daf = std::make_unique<AFS>(*coll.expDAF());
   r.maf = std::make_unique<AFS>(*coll.expMAF());
-  r.totalMigrationRate = coll.totalMigrationRate;
-  r.newNodes = coll.tree.newNodeCount;
+  r.totalMigrationRate = coll.genealogy.totalMigrationRate;
+  r.newNodes = coll.genealogy.tree.newNodeCount;
   return r;
 }
 

@@ -66,7 +66,7 @@ struct SampledDemes {
     EXPECT_EQ(zero.allocate_matrix(), 1);
     matrices.Add(zero);
     EXPECT_EQ(coll.create_demes(&matrices), 2);  // the number of demes
-    for (int tip = 0; tip < 4; ++tip) coll.demes[tip / 2].sampledNodes.Add(&t.tree.node(tip));
+    for (int tip = 0; tip < 4; ++tip) coll.genealogy.demes[tip / 2].sampledNodes.Add(&t.tree.node(tip));
   }
 };
 
@@ -99,7 +99,7 @@ TEST(TTree, LengthsAndDescendantCountsOfFourTipTree) {
 
   TDemeCollection coll;
   t.tree.root->computeWholeTreelength(&coll);
-  EXPECT_NEAR(coll.wholeTreeLength / kGen, 1600.0, 1e-6);
+  EXPECT_NEAR(coll.genealogy.wholeTreeLength / kGen, 1600.0, 1e-6);
 }
 
 TEST(TTree, OneTipTreeHasLengthZero) {
@@ -301,9 +301,9 @@ TEST(TTree, PanelOfTwoScoresItsBranchesAndReturnsItsAncestor) {
   EXPECT_EQ(t.tree.node(5).ascScore, 1);
   EXPECT_EQ(t.tree.node(4).ascScore, 0);
   EXPECT_EQ(panelRoot->ascScore, 0);
-  coll.ascertainedTreeLength = 0.0;
+  coll.genealogy.ascertainedTreeLength = 0.0;
   panelRoot->computeAscertainedTreelength(&coll);
-  EXPECT_NEAR(coll.ascertainedTreeLength / kGen, 300.0 + 300.0 + 600.0, 1e-6);
+  EXPECT_NEAR(coll.genealogy.ascertainedTreeLength / kGen, 300.0 + 300.0 + 600.0, 1e-6);
 
   t.tree.root->resetBranchAscertainmentScores();
   EXPECT_EQ(t.tree.flagSNPAscertainedBranchesNoShuffling(coll, 1, 0), t.tree.root);
@@ -333,9 +333,9 @@ TEST(TTree, PanelMrcaAndAscertainedLengthByPanelSize) {
     TNode* panelRoot = t.tree.flagSNPAscertainedBranchesNoShuffling(coll, c.deme, c.size);
     ASSERT_EQ(panelRoot, &t.tree.node(c.panelRoot)) << c.deme << " " << c.size;
     EXPECT_EQ(panelRoot->ascScore, 0);
-    coll.ascertainedTreeLength = 0.0;
+    coll.genealogy.ascertainedTreeLength = 0.0;
     panelRoot->computeAscertainedTreelength(&coll);
-    EXPECT_NEAR(coll.ascertainedTreeLength / kGen, c.ascertainedGens, 1e-6) << c.deme << " " << c.size;
+    EXPECT_NEAR(coll.genealogy.ascertainedTreeLength / kGen, c.ascertainedGens, 1e-6) << c.deme << " " << c.size;
   }
 }
 

@@ -115,10 +115,10 @@ TEST(TSimSettings, CopyIsDeepAndIndependent) {
     EXPECT_EQ(copy.events.count, source.events.count);
     EXPECT_EQ(std::string(copy.paramValueRows.data[0]->values[0].c_str()), "500");
     // The copy's demes are its own and follow its own migration matrices.
-    EXPECT_EQ(copy.demeCollection.numDemes, 3);
-    EXPECT_NE(copy.demeCollection.demes, source.demeCollection.demes);
-    EXPECT_EQ(copy.demeCollection.migrMatrices, &copy.migrationMatrices);
-    EXPECT_EQ(copy.demeCollection.demes[2].sampleAge, 500.0);
+    EXPECT_EQ(copy.demeCollection.demography.numDemes(), 3);
+    EXPECT_NE(copy.demeCollection.genealogy.demes, source.demeCollection.genealogy.demes);
+    EXPECT_EQ(copy.demeCollection.demography.migrMatrices, &copy.migrationMatrices);
+    EXPECT_EQ(copy.demeCollection.demography.demes[2].sampleAge, 500.0);
     copy.blocks[0][0].recRate = 99.0;
     copy.migrationMatrices[0].rows[0][1] = 7.0;
     copy.events[0].time = 1;
@@ -129,8 +129,8 @@ TEST(TSimSettings, CopyIsDeepAndIndependent) {
   EXPECT_EQ(source.events[0].time, 500);
   EXPECT_EQ(std::string(source.paramValueRows.data[0]->values[0].c_str()), "500");
   EXPECT_EQ(source.sampleParameters.parameters.count, 1);
-  EXPECT_EQ(source.demeCollection.migrMatrices, &source.migrationMatrices);
-  EXPECT_EQ(source.demeCollection.demes[1].inbreedingCoef, 0.1);
+  EXPECT_EQ(source.demeCollection.demography.migrMatrices, &source.migrationMatrices);
+  EXPECT_EQ(source.demeCollection.demography.demes[1].inbreedingCoef, 0.1);
 }
 
 TEST(TSimSettings, AssignmentReplacesStructuresAndKeepsOwnTreeFields) {
@@ -209,19 +209,19 @@ TEST(TSimSettings, SetUpDemeCollectionFromTheFile) {
   fillSettings(s);
   ASSERT_EQ(s.setUpDemeCollection(), 1);
   const TDemeCollection& c = s.demeCollection;
-  ASSERT_EQ(c.numDemes, 3);
-  EXPECT_EQ(c.demes[0].demeSize, 20000.0);
-  EXPECT_EQ(c.demes[2].growthRate, 0.001);
-  EXPECT_EQ(c.demes[2].sampleSize, 10);
-  EXPECT_EQ(c.demes[2].sampleAge, 500.0);
-  EXPECT_EQ(c.demes[1].inbreedingCoef, 0.1);
-  EXPECT_EQ(c.events.count, 3);
-  EXPECT_TRUE(c.events[0].sampleActivation);
-  EXPECT_EQ(c.numMarkers, 15);
-  EXPECT_EQ(c.numBlocks, 2);
-  EXPECT_EQ(c.numIndependentChroms, 3);
+  ASSERT_EQ(c.demography.numDemes(), 3);
+  EXPECT_EQ(c.demography.demes[0].demeSize, 20000.0);
+  EXPECT_EQ(c.genealogy.demes[2].growthRate, 0.001);
+  EXPECT_EQ(c.demography.demes[2].sampleSize, 10);
+  EXPECT_EQ(c.demography.demes[2].sampleAge, 500.0);
+  EXPECT_EQ(c.demography.demes[1].inbreedingCoef, 0.1);
+  EXPECT_EQ(c.demography.events.count, 3);
+  EXPECT_TRUE(c.demography.events[0].sampleActivation);
+  EXPECT_EQ(c.genealogy.numMarkers, 15);
+  EXPECT_EQ(c.genealogy.numBlocks, 2);
+  EXPECT_EQ(c.demography.numIndependentChroms, 3);
   EXPECT_EQ(TNode::numPop, 3);
-  EXPECT_EQ(c.tree.n, 50);
+  EXPECT_EQ(c.genealogy.tree.n, 50);
 }
 
 TEST(TSimSettings, SetUpWithoutAFileReadIsRefused) {
@@ -250,8 +250,8 @@ TEST(TDemeCollectionCopy, SettingsCopyWritesNoProcessWideTable) {
   EXPECT_TRUE(TDemeCollection::initIsGrowthRate);
   TNode::numPop = numPop;
   TDemeCollection::initIsGrowthRate = false;
-  EXPECT_EQ(copy.demeCollection.numDemes, master.demeCollection.numDemes);
-  EXPECT_EQ(copy.demeCollection.migrMatrices, &copy.migrationMatrices);
-  EXPECT_EQ(copy.demeCollection.tree.numNodes(), master.demeCollection.tree.numNodes());
-  EXPECT_EQ(copy.demeCollection.events.count, master.demeCollection.events.count);
+  EXPECT_EQ(copy.demeCollection.demography.numDemes(), master.demeCollection.demography.numDemes());
+  EXPECT_EQ(copy.demeCollection.demography.migrMatrices, &copy.migrationMatrices);
+  EXPECT_EQ(copy.demeCollection.genealogy.tree.numNodes(), master.demeCollection.genealogy.tree.numNodes());
+  EXPECT_EQ(copy.demeCollection.demography.events.count, master.demeCollection.demography.events.count);
 }

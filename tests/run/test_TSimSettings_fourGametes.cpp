@@ -154,7 +154,7 @@ TEST_F(FourGametes, LogUniformNumberOfRecombinations) {
   FreqRun run(recombiningFreqFile("1e-6"), 3);
   ASSERT_TRUE(run.ok);
   TSimSettings& s = run.settings;
-  s.demeCollection.firstTreeLength = 0.004;  // 4000 generations
+  s.demeCollection.genealogy.firstTreeLength = 0.004;  // 4000 generations
   testing::internal::CaptureStderr();
   EXPECT_EQ(s.computeNumRecs(), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("no observed four-gamete distribution"), std::string::npos);
@@ -175,7 +175,7 @@ TEST_F(FourGametes, LogUniformNumberOfRecombinations) {
   }
   EXPECT_EQ(largest, 30);
   // A tree of length 0: no recombination.
-  s.demeCollection.firstTreeLength = 0.0;
+  s.demeCollection.genealogy.firstTreeLength = 0.0;
   EXPECT_EQ(s.computeNumRecs(), 0);
   delete TSimSettings::F4GTDistr;
   TSimSettings::F4GTDistr = nullptr;

@@ -148,9 +148,9 @@ TEST(SFSDriver, FailedGenealogyResetsTheModel) {
   EXPECT_EQ(run.settings.generateTreeAndUpdateSFSFast(0), 0);
   testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(c.demes[0].demeSize, 1000.0);
-  EXPECT_EQ(c.demes[0].CTsize, 1000.0 / TDemeCollection::CTTimeUnit);
-  EXPECT_EQ(c.tree.newNodeCount, 0);
+  EXPECT_EQ(c.demography.demes[0].demeSize, 1000.0);
+  EXPECT_EQ(c.genealogy.demes[0].CTsize, 1000.0 / TDemeCollection::CTTimeUnit);
+  EXPECT_EQ(c.genealogy.tree.newNodeCount, 0);
   EXPECT_EQ(c.expDAF()->totTreeLength, 0.0L);
 }
 
@@ -201,8 +201,8 @@ TEST(SFSDriver, GenealogiesAndTheirSpectraAllocateNothing) {
     ASSERT_TRUE(run.ok);
     TDemeCollection& c = run.settings.demeCollection;
     if (mode.pooled) {
-      c.expMAF()->createPooledArray(c.demeSampleSizes());
-      c.expDAF()->createPooledArray(c.demeSampleSizes());
+      c.expMAF()->createPooledArray(c.demography.sampleSizes());
+      c.expDAF()->createPooledArray(c.demography.sampleSizes());
     }
     ASSERT_EQ(c.create_lineagesNoRecForBrent(run.settings.sampleSizes, 1), 1);
     for (int k = 0; k < 10; ++k) ASSERT_EQ(run.settings.generateTreeAndUpdateSFSFast(k), 1);

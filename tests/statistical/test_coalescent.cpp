@@ -35,7 +35,7 @@ Summary simulate(EngineModel& model, int reps, const std::function<double(const 
       ADD_FAILURE() << "tree " << r << " failed";
       return {};
     }
-    double x = stat(model.coll.tree);
+    double x = stat(model.coll.genealogy.tree);
     sum += x;
     sumSq += x * x;
     model.coll.reset(model.sizes, model.growth);
@@ -263,7 +263,7 @@ struct BranchRecorder {
   std::vector<double> cellSum, cellSumSq;
   int trees = 0;
   void record(const TDemeCollection& coll) {
-    const TTree& tree = coll.tree;
+    const TTree& tree = coll.genealogy.tree;
     std::vector<double> cells(n, 0.0);
     std::vector<int>& tips = scratch;
     tips.assign(tree.numNodes(), 1);

@@ -25,8 +25,8 @@ TEST(DormantRecombination, SMC2RejoinsADiscardedLineageWithItsProbability) {
   for (const Case& c : {Case{3, 0.7}, Case{5, 0.2}, Case{1, 0.5}}) {
     CutDeme model(3, {0}, 0.0, 23);
     TDemeCollection& coll = model.coll;
-    TDeme& deme = coll.demes[0];
-    const double N = deme.initCTsize, t0 = 0.0002, t = t0 + c.elapsed * N;
+    TDeme& deme = coll.genealogy.demes[0];
+    const double N = coll.demography.demes[0].initCTsize, t0 = 0.0002, t = t0 + c.elapsed * N;
     const int reps = 40000;
     int picked = 0, rejoined = 0;
     for (int r = 0; r < reps; ++r) {
@@ -39,8 +39,8 @@ TEST(DormantRecombination, SMC2RejoinsADiscardedLineageWithItsProbability) {
         ++picked;  // refused: the weight fell, the lineage stays recombinant
         ASSERT_EQ(ghost->recWorkIndex, c.k - 1);
         ASSERT_EQ(deme.numRecombinantLineages, 1);
-        ASSERT_EQ(coll.tree.newNodeCount, 0);
-      } else if (coll.tree.newNodeCount == 0) {
+        ASSERT_EQ(coll.genealogy.tree.newNodeCount, 0);
+      } else if (coll.genealogy.tree.newNodeCount == 0) {
         ++picked;  // rejoined: back in the ghost's place, no node made
         ++rejoined;
         ASSERT_GE(model.tip(0)->posInVNL, 0);
@@ -48,7 +48,7 @@ TEST(DormantRecombination, SMC2RejoinsADiscardedLineageWithItsProbability) {
         ASSERT_FALSE(model.tip(0)->recombinant);
       }
       std::string why;
-      ASSERT_TRUE(coll.verify(&why)) << why;
+      ASSERT_TRUE(coll.genealogy.verify(&why)) << why;
     }
     const double pPick = c.k / (2.0 + c.k);
     EXPECT_NEAR(static_cast<double>(picked) / reps, pPick, 4 * std::sqrt(pPick * (1 - pPick) / reps)) << "k " << c.k;
@@ -71,14 +71,14 @@ TEST(DormantRecombination, StrictSMCSecondTreeHeight) {
   EngineModel model({2}, 31);
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
-  const double N = coll.demes[0].initCTsize;
+  const double N = coll.demography.demes[0].initCTsize;
   const int reps = 20000;
   double sum = 0.0, sumSq = 0.0;
   for (int r = 0; r < reps; ++r) {
     coll.reset(model.sizes, model.growth);
     ASSERT_EQ(coll.buildRandomFirstTreeForRecCTFast(), 1);
-    ASSERT_TRUE(coll.implementRecombinationsOnSecondTree(1, coll.tree.totalLengthCT()));
-    const double h = coll.tree.root->time / N;
+    ASSERT_TRUE(coll.implementRecombinationsOnSecondTree(1, coll.genealogy.tree.totalLengthCT()));
+    const double h = coll.genealogy.tree.root->time / N;
     sum += h;
     sumSq += h * h;
   }

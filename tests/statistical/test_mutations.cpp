@@ -93,9 +93,9 @@ struct Deme {
   }
   // The same tree with its columns emptied.
   void sameTree() { model.coll.startSiteColumns(&sites, 1000); }
-  int n() const { return model.coll.tree.n; }
-  short tipState(int tip, int column) { return model.coll.tree.node(tip).siteState(column); }
-  double lengthGenerations() { return model.coll.tree.root->calcTreeSizeC() * unit; }
+  int n() const { return model.coll.genealogy.tree.n; }
+  short tipState(int tip, int column) { return model.coll.genealogy.tree.node(tip).siteState(column); }
+  double lengthGenerations() { return model.coll.genealogy.tree.root->calcTreeSizeC() * unit; }
 };
 
 double harmonic(int n, int power) {
@@ -273,7 +273,7 @@ TEST(MutationStatistics, SNPBranchChosenInProportionToItsLength) {
   const int n = 6, markers = 40000;
   Deme deme(n, 81);
   deme.newTree();
-  const TTree& tree = deme.coll().tree;
+  const TTree& tree = deme.coll().genealogy.tree;
   const std::vector<unsigned> mask = cladeMasks(tree);
   for (double minFreq : {0.0, 0.5}) {
     deme.sameTree();

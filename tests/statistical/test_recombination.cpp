@@ -58,8 +58,8 @@ struct ChromosomeWatch {
     if (span.treeChanged) ++w.trees;
     for (size_t i = 0; i < w.positions.size(); ++i) {
       if (w.positions[i] >= span.first && w.positions[i] <= span.last) {
-        w.rootTimes[i] = coll.tree.root->time * unit;
-        w.lengths[i] = treeLength(coll.tree);
+        w.rootTimes[i] = coll.genealogy.tree.root->time * unit;
+        w.lengths[i] = treeLength(coll.genealogy.tree);
       }
     }
     return 1;
@@ -71,14 +71,14 @@ void simulateChromosomes(EngineModel& model, ChromModel& chrom, const std::vecto
                          const std::function<void(const ChromosomeWatch&, const TDemeCollection&)>& see) {
   QuietConsole quiet;
   TDemeCollection& coll = model.coll;
-  coll.recombining = true;
+  coll.genealogy.recombining = true;
   for (int r = 0; r < reps; ++r) {
     ChromosomeWatch watch;
     watch.positions = positions;
     watch.rootTimes.assign(positions.size(), -1.0);
     watch.lengths.assign(positions.size(), -1.0);
-    coll.totRecombEvents = 0;
-    coll.recPositions.Flush();
+    coll.store.totRecombEvents = 0;
+    coll.store.recPositions.Flush();
     ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1) << "chromosome " << r;
     ASSERT_EQ(coll.buildNextRecTreesCT(chrom.structure(), 0, &ChromosomeWatch::hook, &watch), 1) << "chromosome " << r;
     see(watch, coll);
@@ -171,8 +171,8 @@ TEST(RecombinationStatistics, TwoDemesWithLowMigrationKeepTheirMarginals) {
     Moments plainMrca, plainLength;
     for (int r = 0; r < 4 * c.reps; ++r) {
       ASSERT_EQ(plain.coll.buildTreeNoRecContinousTime(), 1);
-      plainMrca.add(plain.coll.tree.root->time * unit);
-      plainLength.add(treeLength(plain.coll.tree));
+      plainMrca.add(plain.coll.genealogy.tree.root->time * unit);
+      plainLength.add(treeLength(plain.coll.genealogy.tree));
       plain.coll.reset(plain.sizes, plain.growth);
     }
     const std::string label = std::to_string(c.samples[0]) + "+" + std::to_string(c.samples[1]) + " copies";
@@ -204,7 +204,7 @@ TEST(RecombinationStatistics, RecombinationCountIsRateTimesSitesTimesTreeLength)
   chrom.add(S, r, DNA);
   Moments count;
   simulateChromosomes(model, chrom, {}, reps,
-                      [&](const ChromosomeWatch&, const TDemeCollection& coll) { count.add(coll.totRecombEvents); });
+                      [&](const ChromosomeWatch&, const TDemeCollection& coll) { count.add(coll.store.totRecombEvents); });
   expectWithin4SE(count.mean(), r * (S - 1) * 2 * N * an, count.se(), "recombinations on a DNA chromosome");
 }
 

@@ -72,8 +72,8 @@ TEST_F(RecombiningDataStatistics, SitesAndSpectrumAreThoseOfTheNonRecombiningCoa
     // The chromosomes did recombine, at about their rate (a check of the setting: the count of the
     // last data set, expected r (L - 1) 2N a_n per chromosome, within a factor of 2).
     const double expectedRecs = c.r * (sites - 1) * 2.0 * 10000 * a * chromosomes;
-    EXPECT_GT(run.settings.demeCollection.totRecombEvents, expectedRecs / 2);
-    EXPECT_LT(run.settings.demeCollection.totRecombEvents, expectedRecs * 2);
+    EXPECT_GT(run.settings.demeCollection.store.totRecombEvents, expectedRecs / 2);
+    EXPECT_LT(run.settings.demeCollection.store.totRecombEvents, expectedRecs * 2);
 
     const Summary s = summarise(segregating);
     EXPECT_LT(std::fabs(s.mean - theta * a), 4.0 * s.se)

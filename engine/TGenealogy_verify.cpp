@@ -1,10 +1,10 @@
-// Invariants of a deme collection between two steps of a genealogy.
+// Invariants of a genealogy between two of its steps.
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/TDemeCollection.h"
+#include "engine/TGenealogy.h"
 
 namespace {
 
@@ -48,9 +48,9 @@ void checkList(Checker& check, const TNodeArray& list, int TNode::*position, con
 // The lists of a deme during a replay: VNLR holds the lineages of the tree being built (normal ones
 // also in VNL, recombinant ones also in the pool), VNL the normal lineages and the ghosts that
 // follow the previous tree's history.
-void checkReplayLists(Checker& check, const TDemeCollection& coll, const TDeme& deme) {
+void checkReplayLists(Checker& check, const TGenealogy& g, const TDeme& deme) {
   const int d = deme.demeID;
-  const TTree& tree = coll.tree;
+  const TTree& tree = g.tree;
   check.require(deme.numLineages == deme.VNLR.size(), "deme ", d, " counts ", deme.numLineages,
                 " lineages but its VNLR holds ", deme.VNLR.size());
   check.require(deme.numRecombinantLineages == deme.recombinantPool.size(), "deme ", d, " counts ",
@@ -82,8 +82,8 @@ void checkReplayLists(Checker& check, const TDemeCollection& coll, const TDeme& 
                   " but sits at ", i);
     check.require(node->deme == d, "VNL of deme ", d, ": node ", node->pos, " is in deme ", node->deme);
     if (node->invalid) {
-      check.require(coll.isGhostNode(node) && node->posInVNLR == -1, "VNL of deme ", d, ": slot ", i,
-                    " holds a ghost that is not one of the collection's");
+      check.require(g.isGhostNode(node) && node->posInVNLR == -1, "VNL of deme ", d, ": slot ", i,
+                    " holds a ghost that is not one of the genealogy's");
     } else {
       check.require(!node->recombinant, "VNL of deme ", d, ": node ", node->pos, " is recombinant");
       check.require(node->pos >= 0 && node->pos < tree.nodes.used && node == &tree.nodes.nodes[node->pos], "VNL of deme ",
@@ -96,7 +96,7 @@ void checkReplayLists(Checker& check, const TDemeCollection& coll, const TDeme& 
 
 }  // namespace
 
-bool TDemeCollection::verify(std::string* why) const {
+bool TGenealogy::verify(std::string* why) const {
   Checker check(why);
   int lineages = 0;
   int recombinants = 0;
@@ -131,7 +131,7 @@ bool TDemeCollection::verify(std::string* why) const {
     }
   }
   if (lineagesInVNLR) {
-    check.require(recombinants == numRecombinantLineages, "the collection counts ", numRecombinantLineages,
+    check.require(recombinants == numRecombinantLineages, "the genealogy counts ", numRecombinantLineages,
                   " recombinant lineages but the demes hold ", recombinants);
   }
   check.require(numActiveDemes >= 0 && numActiveDemes <= numDemes, "active list counts ", numActiveDemes,
