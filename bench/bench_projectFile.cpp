@@ -92,8 +92,9 @@ void writeSamples(benchmark::State& state) {
   double bytes = 0;
   for (auto _ : state) {
     std::ofstream os(path, std::ios::binary | std::ios::trunc);
-    const int ok = data.model->coll.store.tempFilesFlag ? data.model->coll.writeLociToVeldraFileFromTempFiles(os, 0, data.layout)
-                                                  : data.model->coll.writeDataToVeldraFile(os, 0, data.layout);
+    const int ok = data.model->coll.store.tempFilesFlag
+                       ? data.model->coll.writeLociToVeldraFileFromTempFiles(os, 0, data.layout)
+                       : data.model->coll.writeDataToVeldraFile(os, 0, data.layout);
     os.close();
     if (!ok || !os) std::abort();
     bytes += static_cast<double>(std::filesystem::file_size(path));

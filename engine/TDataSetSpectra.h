@@ -15,21 +15,21 @@
 #include "stats/multiSFS.h"
 
 class TDataSetSpectra {
-public:
+ public:
   // Allele counts and flags of one polymorphic site over every sampled gene copy.
   struct SiteProperties {
     int counts[4] = {0, 0, 0, 0};  // copies carrying states 0 (ancestral) to 3
     int minorAllele = -1;          // least frequent state present (ties: lower state); -1 none
     bool minorNotAncestral = false;
-    bool halfSite = false;          // at most two alleles and the minor one carries half the copies
+    bool halfSite = false;  // at most two alleles and the minor one carries half the copies
     bool noAncestralAllele = false;
     bool noDerivedAllele = false;
-    bool multiAllelic = false;      // three or more alleles
+    bool multiAllelic = false;  // three or more alleles
     bool singleAllele = false;
   };
 
-  int numPolymSites = 0;        // entries of the site lists
-  int numSimulatedSites = 0;    // sites simulated in the data set (set by the data driver)
+  int numPolymSites = 0;                              // entries of the site lists
+  int numSimulatedSites = 0;                          // sites simulated in the data set (set by the data driver)
   std::vector<std::pair<int, int>> polymPosList;      // (chromosome, index in its site list)
   std::vector<std::pair<int, int>> bootPolymPosList;  // the sites the spectra are computed from
   std::vector<SiteProperties> siteProperties;         // one per entry of bootPolymPosList

@@ -19,7 +19,7 @@
 class TNode;
 
 class TDataSetStore {
-public:
+ public:
   int collectionID = 0;  // 0 for the master; batch b: b + 1. Names the temporary directory.
 
   // ---- Site lists and site columns ----
@@ -39,7 +39,7 @@ public:
   // set, all in the temporary files: one file per sampled gene copy holding its states at every
   // stored chromosome, in chromosome order.
   std::vector<MY_TIArrayAsVector<TLocusAsShortIntArray>> loci;  // per deme; owning
-  int curChromosome = 0;         // the chromosome in progress
+  int curChromosome = 0;                                        // the chromosome in progress
   int numStoredChroms = 0;
   int firstStoredChrom = -1;     // -1 while none
   long chromColumnsWritten = 0;  // site columns of the current chromosome already in the files
@@ -48,7 +48,7 @@ public:
   int failedChromosome = -1;     // the chromosome that failed in the last batch, else -1
 
   // ---- Counts of the data set ----
-  int totSites = 0;              // sites simulated (a position with several sites counts each)
+  int totSites = 0;  // sites simulated (a position with several sites counts each)
   int totPolymSites = 0;
   std::vector<int> chromSites;       // per chromosome: sites
   std::vector<int> chromPolymSites;  // per chromosome: polymorphic sites

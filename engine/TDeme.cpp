@@ -54,7 +54,8 @@ int TDeme::copy_node_pointers(const TDemeParameters& p, TTree& tree, int& next) 
   }
   sampledNodes.reserve(sampleSize);
   // Ancient tips enter at the activation time: the age truncated to whole generations.
-  double tipTime = presentDay ? 0.0 : static_cast<double>(static_cast<int64_t>(p.sampleAge)) / TDemeCollection::CTTimeUnit;
+  double tipTime =
+      presentDay ? 0.0 : static_cast<double>(static_cast<int64_t>(p.sampleAge)) / TDemeCollection::CTTimeUnit;
   for (int k = 0; k < sampleSize; ++k) {
     TNode* tip = &tree.nodes.nodes[next++];
     tip->samplingDeme = demeID;

@@ -56,13 +56,14 @@ int acceptAscertainedTree(TDemeCollection& coll, const TChromStructure& s, int c
     root->computeWholeTreelength(&coll);
     root->resetBranchAscertainmentScores();
     TNode* top = coll.genealogy.tree.flagSNPAscertainedBranchesNoShuffling(coll, TSimSwitches::ascertainedDeme,
-                                                                  TSimSwitches::ascertainedSize);
+                                                                           TSimSwitches::ascertainedSize);
     if (!top) return 0;  // reported
     coll.genealogy.ascertainedTreeLength = 0.0;
     top->computeAscertainedTreelength(&coll);
     // Draw: whether this tree is kept.
     const double u = g.NormalizedFlatDistributionValue();
-    if (coll.genealogy.wholeTreeLength > 0.0 && coll.genealogy.ascertainedTreeLength / coll.genealogy.wholeTreeLength > u) {
+    if (coll.genealogy.wholeTreeLength > 0.0 &&
+        coll.genealogy.ascertainedTreeLength / coll.genealogy.wholeTreeLength > u) {
       coll.genealogy.tree.ascRoot = top;
       return 1;
     }
@@ -146,13 +147,16 @@ int TDemeCollection::simulateIndependentChroms(int, int first, int end, const TC
   genealogy.presentDayLineages = count_initially_active_lineages();
   if (first >= end) return 1;
   if (!run.layout || !run.demeSizes || !run.growthRates || first < 0) {
-    report("TDemeCollection::simulateIndependentChroms(): the data set is not set up (structures or demography "
-           "missing)");
+    report(
+        "TDemeCollection::simulateIndependentChroms(): the data set is not set up (structures or demography "
+        "missing)");
     store.failedChromosome = first;
     return 0;
   }
   if (static_cast<int>(store.chromSites.size()) < end) store.chromSites.resize(static_cast<std::size_t>(end), 0);
-  if (static_cast<int>(store.chromPolymSites.size()) < end) store.chromPolymSites.resize(static_cast<std::size_t>(end), 0);
+  if (static_cast<int>(store.chromPolymSites.size()) < end) {
+    store.chromPolymSites.resize(static_cast<std::size_t>(end), 0);
+  }
   // Each chromosome draws from its own stream; the batch's generator is given back at the end.
   GlobalRandom* const batchGenerator = randomGenerator;
   GlobalRandom chromGenerator;
@@ -186,9 +190,11 @@ int TDemeCollection::collectSimulatedDataInBatch(TDemeCollection& batch, int fir
     return 0;
   }
   if (static_cast<int>(store.chromSites.size()) < end) store.chromSites.resize(static_cast<std::size_t>(end), 0);
-  if (static_cast<int>(store.chromPolymSites.size()) < end) store.chromPolymSites.resize(static_cast<std::size_t>(end), 0);
-  if (count > 0 &&
-      (static_cast<int>(batch.store.chromSites.size()) < end || static_cast<int>(batch.store.chromPolymSites.size()) < end)) {
+  if (static_cast<int>(store.chromPolymSites.size()) < end) {
+    store.chromPolymSites.resize(static_cast<std::size_t>(end), 0);
+  }
+  if (count > 0 && (static_cast<int>(batch.store.chromSites.size()) < end ||
+                    static_cast<int>(batch.store.chromPolymSites.size()) < end)) {
     report("TDemeCollection::collectSimulatedDataInBatch(): the batch has no site counts for its chromosomes");
     return 0;
   }

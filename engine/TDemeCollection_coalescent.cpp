@@ -274,7 +274,9 @@ int TDemeCollection::buildTreeCT() {
   }
   // Events beyond the root stay in the log: later trees along the chromosome may reach them.
   if (record) {
-    for (; nextEvent < events.count; ++nextEvent) g.logStep(TTinyEvent::historical(events[nextEvent].CTtime, nextEvent));
+    for (; nextEvent < events.count; ++nextEvent) {
+      g.logStep(TTinyEvent::historical(events[nextEvent].CTtime, nextEvent));
+    }
   }
   return 1;
 }

@@ -1,8 +1,8 @@
 // Copies of a deme collection, part by part: what each batch of a parallel region works on.
 
-#include "engine/TDemeCollection.h"
-
 #include <memory>
+
+#include "engine/TDemeCollection.h"
 
 TDemeCollection& TDemeCollection::operator=(const TDemeCollection& other) {
   if (this == &other) return *this;

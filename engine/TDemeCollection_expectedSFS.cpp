@@ -137,7 +137,9 @@ void addAscertainedBranchToMultiSFS(TNode* node, double len, TDemeCollection* co
     multiSFS& s = *coll->expDSFS();
     s.sfsEntries[multiIndex<false>(s, node->demeCounts)] += len;
   }
-  if (TSimSwitches::compMAF && coll->expMSFS()) addFoldedToMultiCells(*coll->expMSFS(), node, coll->genealogy.tree.n, len);
+  if (TSimSwitches::compMAF && coll->expMSFS()) {
+    addFoldedToMultiCells(*coll->expMSFS(), node, coll->genealogy.tree.n, len);
+  }
 }
 
 void addAscertainedBranchToPooledSFS(TNode* node, double len, TDemeCollection* coll) {
@@ -157,7 +159,9 @@ void TDemeCollection::setValidDemes(const TDemeCollection& coll) {
 
 void TDemeCollection::addTreeToExpectedSFS() {
   assert(genealogy.tree.demeCountsSize >= genealogy.numDemes);
-  for (int k = 0; k < genealogy.tree.newNodeCount; ++k) genealogy.tree.node(genealogy.tree.n + k).updateExpSFSFromAncestor(this);
+  for (int k = 0; k < genealogy.tree.newNodeCount; ++k) {
+    genealogy.tree.node(genealogy.tree.n + k).updateExpSFSFromAncestor(this);
+  }
 }
 
 void TDemeCollection::updateExpAFSAscForDNASNPs() {
@@ -169,8 +173,8 @@ void TDemeCollection::updateExpAFSAscForDNASNPs() {
     root->calcCurrentPopTreeSizesAndDescNodeCounts(this);
   }
   root->resetBranchAscertainmentScores();
-  TNode* top =
-      genealogy.tree.flagSNPAscertainedBranchesIndirectAccessToNodes(*this, TSimSwitches::ascertainedDeme, TSimSwitches::ascertainedSize);
+  TNode* top = genealogy.tree.flagSNPAscertainedBranchesIndirectAccessToNodes(*this, TSimSwitches::ascertainedDeme,
+                                                                              TSimSwitches::ascertainedSize);
   genealogy.tree.ascRoot = top;
   genealogy.ascertainedTreeLength = 0.0;
   if (top) top->computeAscertainedTreelength(this);

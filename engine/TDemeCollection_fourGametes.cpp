@@ -11,8 +11,7 @@
 #include "engine/fourGametes.h"
 
 void computeF4GTDistr(const int& numPairs, const locPair* pairs, const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci,
-                      const int& chromosome,
-                      const MY_TArrayAsVector<TPolymSiteInfo>& sites, const int& numClasses,
+                      const int& chromosome, const MY_TArrayAsVector<TPolymSiteInfo>& sites, const int& numClasses,
                       const MY_TArrayAsVector<double>& limits, int* failures, int* passes) {
   const TLocusAsShortIntArray* locus = chromosome < loci.count ? loci[chromosome] : nullptr;
   if (!locus) return;

@@ -143,7 +143,8 @@ int TDemeCollection::sprinkleDNAMutationsNoRec(TBlock const& b) {
     report("TDemeCollection::sprinkleDNAMutationsNoRec(): the tree has no root");
     return 0;
   }
-  return sprinkleDNAMutationsNoRec(b.firstPos, b.lastPos + 1, b.mutRate, b.transitionRate, genealogy.tree.root->calcTreeSizeC());
+  return sprinkleDNAMutationsNoRec(b.firstPos, b.lastPos + 1, b.mutRate, b.transitionRate,
+                                   genealogy.tree.root->calcTreeSizeC());
 }
 
 int TDemeCollection::sprinkleDNAMutationsNoRec(long const& first, long const& end, double const& mutRate,
@@ -192,7 +193,8 @@ int TDemeCollection::sprinkleDNAMutationsNoRec(long const& first, long const& en
     if (column < 0) return 0;
     int nextHit = 0;
     double acc = 0.0;
-    if (!root->newAddMultipleDNAMutations(column, siteHits, nextHit, genealogy.dnaHitTimes, acc, transitionRate, nullptr, this)) {
+    if (!root->newAddMultipleDNAMutations(column, siteHits, nextHit, genealogy.dnaHitTimes, acc, transitionRate,
+                                          nullptr, this)) {
       return 0;
     }
     h = next;
@@ -237,7 +239,8 @@ int TDemeCollection::sprinkleMicrosatMarker(long position, TBlock const& b) {
   const long column = openSiteColumn(position, MICROSAT);
   if (column < 0) return 0;
   genealogy.outOfRangeState = 0;
-  if (!genealogy.tree.root->newAddMicrosatMutation(0, column, b.mutRate, b.rangeConstraint, b.geomParam, nullptr, this)) {
+  if (!genealogy.tree.root->newAddMicrosatMutation(0, column, b.mutRate, b.rangeConstraint, b.geomParam, nullptr,
+                                                   this)) {
     if (genealogy.outOfRangeState != 0) reportOutOfRange("microsatellite", genealogy.outOfRangeState, position, b);
     return 0;
   }

@@ -81,7 +81,9 @@ void TDemeCollection::updateBootPolymPosVector() {
   if (TSimSwitches::SNPascertainment) {
     for (int i = 0; i < spectra.ascertainedSites.count; ++i) {
       const int index = spectra.ascertainedSites[i];
-      if (index >= 0 && index < static_cast<int>(spectra.polymPosList.size())) pool.push_back(spectra.polymPosList[index]);
+      if (index >= 0 && index < static_cast<int>(spectra.polymPosList.size())) {
+        pool.push_back(spectra.polymPosList[index]);
+      }
     }
   } else {
     pool = spectra.polymPosList;
@@ -152,7 +154,8 @@ int TDemeCollection::computeObsMAFSandDAFS(int replicate) {
   const bool ok = determineAllelicSiteProperties();
   // A refused data set leaves empty spectra, never those of another data set or a part of its own.
   if (TSimSwitches::isMultiSFS) {
-    const bool laidOut = (!maf || prepare(spectra.obsMSFS, true, sizes)) && (!daf || prepare(spectra.obsDSFS, false, sizes));
+    const bool laidOut =
+        (!maf || prepare(spectra.obsMSFS, true, sizes)) && (!daf || prepare(spectra.obsDSFS, false, sizes));
     if (!ok || !laidOut) return 0;
     return computeObsMultiSFS(maf ? spectra.obsMSFS.get() : nullptr, daf ? spectra.obsDSFS.get() : nullptr);
   }
@@ -166,7 +169,9 @@ int TDemeCollection::computeObsMAFSandDAFS(int replicate) {
       if (demography.demes[static_cast<std::size_t>(i)].sampleSize == 0) continue;
       genealogy.demes[i].computeObsMAFandDAFnew3(m, dd, replicate, *this);
       for (int j = 0; j < i; ++j) {
-        if (demography.demes[static_cast<std::size_t>(j)].sampleSize != 0) computeObsJointMAFandDAFnew3(i, j, m, dd, replicate);
+        if (demography.demes[static_cast<std::size_t>(j)].sampleSize != 0) {
+          computeObsJointMAFandDAFnew3(i, j, m, dd, replicate);
+        }
       }
     }
     return 1;

@@ -48,7 +48,9 @@ int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom) con
       os << "#Ascertained polymorphic positions on chromosome " << c + 1 << "\n";
       bool any = false;
       for (int k = 0; k < m; ++k, ++g) {
-        while (nextAscertained < spectra.ascertainedSites.count && spectra.ascertainedSites[nextAscertained] < g) ++nextAscertained;
+        while (nextAscertained < spectra.ascertainedSites.count && spectra.ascertainedSites[nextAscertained] < g) {
+          ++nextAscertained;
+        }
         if (nextAscertained < spectra.ascertainedSites.count && spectra.ascertainedSites[nextAscertained] == g) {
           os << (any ? ", " : "#") << (*sites)[k].position + 1;
           any = true;

@@ -46,9 +46,7 @@ int TDemeCollection::buildFirstTreeForRecCT(int chrom) {
 void TDemeCollection::flushRecConsoleText() {
   if (genealogy.recConsoleText.empty()) return;
 #pragma omp critical
-  {
-    std::cout << genealogy.recConsoleText;
-  }
+  { std::cout << genealogy.recConsoleText; }
   genealogy.recConsoleText.clear();
 }
 

@@ -100,7 +100,8 @@ int TDemeCollection::replayBuildTreeWithRecs(long pos) {
   const int numLocations = genealogy.tree.recLocations ? genealogy.tree.numRecLocations : 0;
   writeMarkerTreeLine(pos, numLocations);
   // The positions of a data set's chromosomes can be many: the list grows geometrically.
-  if (store.recPositions.count + numLocations > store.recPositions.limit && store.recPositions.delta < store.recPositions.limit) {
+  if (store.recPositions.count + numLocations > store.recPositions.limit &&
+      store.recPositions.delta < store.recPositions.limit) {
     store.recPositions.delta = store.recPositions.limit;
   }
   for (int i = 0; i < numLocations; ++i) {
@@ -128,7 +129,8 @@ int TDemeCollection::replayTree(const char* who) {
   const int numLocations = genealogy.tree.recLocations ? genealogy.tree.numRecLocations : 0;
   GlobalRandom& random = *randomGenerator;
   double t = 0.0;
-  int record = fastForwardReplay(numLocations > 0 ? (*genealogy.tree.recLocations)[0].time : noStep, lastCoalescence, t);
+  int record =
+      fastForwardReplay(numLocations > 0 ? (*genealogy.tree.recLocations)[0].time : noStep, lastCoalescence, t);
   int location = 0;
   long steps = 0;
   bool failed = false;
@@ -371,7 +373,9 @@ int TDemeCollection::replayCoalEventCT(const TTinyEvent& e, bool lastRecord) {
   const int branch = genealogy.tree.n + genealogy.recCoalescencesReplayed++;
   auto takeBranch = [this, branch](TNode* lineage) {
     lineage->recordIndex = branch;
-    if (branch < static_cast<int>(genealogy.recBranches.size())) genealogy.recBranches[static_cast<size_t>(branch)].node = lineage;
+    if (branch < static_cast<int>(genealogy.recBranches.size())) {
+      genealogy.recBranches[static_cast<size_t>(branch)].node = lineage;
+    }
   };
   int result = 0;
   if (!a->invalid && !b->invalid) {
@@ -463,8 +467,8 @@ int TDemeCollection::replayMigrEventCT(const TTinyEvent& e) {
 
 int TDemeCollection::replayHistEventCT(const TTinyEvent& e) {
   if (e.eventIndex < 0 || e.eventIndex >= demography.events.count) {
-    std::cerr << "replayHistEventCT: the record names historical event " << e.eventIndex << " of " << demography.events.count
-              << std::endl;
+    std::cerr << "replayHistEventCT: the record names historical event " << e.eventIndex << " of "
+              << demography.events.count << std::endl;
     return 0;
   }
   const THistoricalEvent& event = demography.events[e.eventIndex];
@@ -556,7 +560,9 @@ int TDemeCollection::coalNormalRecomb(TNode* rec, TNode* normal, int const& deme
   node->posInVNLR = r1;
   d.VNLR.removeAt(r2, &TNode::posInVNLR);
   node->recordIndex = branch;
-  if (branch >= 0 && branch < static_cast<int>(genealogy.recBranches.size())) genealogy.recBranches[static_cast<size_t>(branch)].node = node;
+  if (branch >= 0 && branch < static_cast<int>(genealogy.recBranches.size())) {
+    genealogy.recBranches[static_cast<size_t>(branch)].node = node;
+  }
   genealogy.recTreeChanged = true;
   if (!isFreqDataType) genealogy.logStep(TTinyEvent::coalescence(time, deme, r1, r2));
   return 1;

@@ -25,7 +25,9 @@ void report(const std::string& text) {
 }
 
 // Sampled gene copies of deme d.
-int sampleOf(const TDemeCollection& coll, int d) { return coll.demography.demes[static_cast<std::size_t>(d)].sampleSize; }
+int sampleOf(const TDemeCollection& coll, int d) {
+  return coll.demography.demes[static_cast<std::size_t>(d)].sampleSize;
+}
 
 // True when both collections have the same demes and samples; else a message.
 bool sameSamples(const TDemeCollection& a, const TDemeCollection& b) {
@@ -83,8 +85,8 @@ bool writeStoredLociToFiles(const TDemeCollection& from, const TDemeCollection& 
     const TDeme& deme = from.genealogy.demes[d];
     const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = from.store.loci[static_cast<std::size_t>(d)];
     if (loci.count != from.store.numStoredChroms) {
-      report("TDemeCollection: deme " + std::to_string(d + 1) + " holds " + std::to_string(loci.count) +
-             " loci for " + std::to_string(from.store.numStoredChroms) + " stored chromosomes");
+      report("TDemeCollection: deme " + std::to_string(d + 1) + " holds " + std::to_string(loci.count) + " loci for " +
+             std::to_string(from.store.numStoredChroms) + " stored chromosomes");
       return false;
     }
     for (int k = 0; k < n; ++k) {
@@ -178,7 +180,9 @@ int TDemeCollection::writePolymLociToTempFiles() {
         return 0;
       }
       text.clear();
-      if (held > 0) appendStates(text, tip->polymSites->data, held, *store.curPolSitesInfo, store.chromColumnsWritten, tip);
+      if (held > 0) {
+        appendStates(text, tip->polymSites->data, held, *store.curPolSitesInfo, store.chromColumnsWritten, tip);
+      }
       if (!writeFile(store.tempFileName(d + 1, k + 1), text, false)) return 0;
     }
   }
@@ -219,8 +223,9 @@ int TDemeCollection::appendStoredDataOf(TDemeCollection& batch) {
   if (batch.store.numStoredChroms > 0) {
     if (store.numStoredChroms > 0 && batch.store.firstStoredChrom != store.firstStoredChrom + store.numStoredChroms) {
       report("TDemeCollection::appendStoredDataOf(): the batch's chromosomes from " +
-             std::to_string(batch.store.firstStoredChrom + 1) + " do not follow the " + std::to_string(store.numStoredChroms) +
-             " stored from chromosome " + std::to_string(store.firstStoredChrom + 1));
+             std::to_string(batch.store.firstStoredChrom + 1) + " do not follow the " +
+             std::to_string(store.numStoredChroms) + " stored from chromosome " +
+             std::to_string(store.firstStoredChrom + 1));
       return 0;
     }
     if (store.numStoredChroms == 0) store.firstStoredChrom = batch.store.firstStoredChrom;
@@ -233,7 +238,8 @@ int TDemeCollection::appendStoredDataOf(TDemeCollection& batch) {
         MY_TIArrayAsVector<TLocusAsShortIntArray>& from = batch.store.loci[static_cast<std::size_t>(d)];
         if (sampleOf(batch, d) > 0 && from.count != batch.store.numStoredChroms) {
           report("TDemeCollection::appendStoredDataOf(): deme " + std::to_string(d + 1) + " of the batch holds " +
-                 std::to_string(from.count) + " loci for " + std::to_string(batch.store.numStoredChroms) + " chromosomes");
+                 std::to_string(from.count) + " loci for " + std::to_string(batch.store.numStoredChroms) +
+                 " chromosomes");
           return 0;
         }
         for (int i = 0; i < from.count; ++i) {

@@ -105,6 +105,8 @@ int TDeme::migrateRec(TDeme& sink, TDemeCollection* coll) {
 int TDeme::implementMigrEventToSinkRecCT(TDeme& sink, TDemeCollection& coll, double const& time) {
   const int former = migrateRec(sink, &coll);
   if (former < 0) return 0;
-  if (!TDemeCollection::isFreqDataType) coll.genealogy.logStep(TTinyEvent::migration(time, demeID, sink.demeID, former));
+  if (!TDemeCollection::isFreqDataType) {
+    coll.genealogy.logStep(TTinyEvent::migration(time, demeID, sink.demeID, former));
+  }
   return 1;
 }

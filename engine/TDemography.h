@@ -27,12 +27,12 @@ struct TDemeParameters {
 };
 
 class TDemography {
-public:
+ public:
   std::vector<TDemeParameters> demes;
-  MY_TSArrayAsVector<THistoricalEvent> events{0, 10};  // sorted by time, equal times in arrival order
+  MY_TSArrayAsVector<THistoricalEvent> events{0, 10};                 // sorted by time, equal times in arrival order
   const MY_TArrayAsVector<TMigrationMatrix>* migrMatrices = nullptr;  // not owned: the run's matrices
-  int numIndependentChroms = 0;  // chromosomes of a data set
-  bool eventsRescaledCT = false;  // every event's CTtime is its time in CT units
+  int numIndependentChroms = 0;                                       // chromosomes of a data set
+  bool eventsRescaledCT = false;                                      // every event's CTtime is its time in CT units
 
   int numDemes() const { return static_cast<int>(demes.size()); }
   const TMigrationMatrix& matrix(int m) const { return (*migrMatrices)[m]; }

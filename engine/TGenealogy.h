@@ -20,30 +20,30 @@ class TDemeCollection;
 class TDemography;
 
 class TGenealogy {
-public:
+ public:
   // ---- Demes and lineages (TGenealogy.cpp) ----
   std::unique_ptr<TDeme[]> demes;  // owned: numDemes demes, in the model's order
   int numDemes = 0;
-  TTree tree;                      // tips first (deme by deme), then internal nodes
-  int totalLineages = 0;           // lineages not yet coalesced, waiting ancient ones included
-  int linRemaining = 0;            // lineages left before the most recent common ancestor
+  TTree tree;             // tips first (deme by deme), then internal nodes
+  int totalLineages = 0;  // lineages not yet coalesced, waiting ancient ones included
+  int linRemaining = 0;   // lineages left before the most recent common ancestor
   int presentDayLineages = 0;
   int waitingAncientLineages = 0;  // lineages of ancient samples not yet active
   int numRecombinantLineages = 0;  // over every deme, during a replay
   int numActiveDemes = 0;
-  std::vector<int> activeDemes;    // numDemes slots: active deme ids first, -1 when free
+  std::vector<int> activeDemes;  // numDemes slots: active deme ids first, -1 when free
 
   // ---- The model in force at the current time of the tree (changed by events) ----
-  int curMigrMatrix = 0;           // index of the matrix in force
+  int curMigrMatrix = 0;  // index of the matrix in force
   bool migrationOn = true;
   bool migrationPossible = false;
-  double totalMigrationRate = 0.0; // sum of n_i m_i over active demes (FREQ builder)
-  bool isGrowing = false;          // some deme grows
+  double totalMigrationRate = 0.0;    // sum of n_i m_i over active demes (FREQ builder)
+  bool isGrowing = false;             // some deme grows
   bool zeroSizeWarningGiven = false;  // the zero-size warning of the current tree was written
 
   // ---- The chromosome in progress ----
   long numMarkers = 0;
-  int numBlocks = 0;               // linkage blocks of its structure
+  int numBlocks = 0;  // linkage blocks of its structure
   bool recombining = false;
 
   // ---- Working values of the ascertainment and of the mutation models (per tree and block) ----
@@ -52,8 +52,8 @@ public:
   long mutationCounter = 0;            // mutations laid on the current chromosome
   int microsatLowerBound = 0;          // state range of the current microsatellite block (0, 0: none)
   int microsatUpperBound = 0;
-  double storedTreeLength = 0.0;       // CT units: tree length last measured by the sprinklers
-  long outOfRangeState = 0;            // a state outside the 16-bit range met by the last node routine, else 0
+  double storedTreeLength = 0.0;  // CT units: tree length last measured by the sprinklers
+  long outOfRangeState = 0;       // a state outside the 16-bit range met by the last node routine, else 0
   MY_TArrayAsVector<long> dnaHitPositions{0, 100};  // work lists of the DNA model; capacity kept
   MY_TArrayAsVector<double> dnaHitTimes{0, 100};
   bool snpCandidatesKept = false;      // tree.candidates hold the lists of the current tree for:
@@ -64,14 +64,14 @@ public:
   std::unique_ptr<MY_TArrayAsVector<TTinyEvent>> currentEventLog;   // steps of the tree being built
   std::unique_ptr<MY_TArrayAsVector<TTinyEvent>> previousEventLog;  // steps of the last tree
   std::vector<TRecBranch> recBranches;  // one per node slot; TRecLocation::branch points here
-  bool recordingTree = false;      // the builder in progress logs its steps (first recombining tree)
-  bool lineagesInVNLR = false;     // lineage counts follow VNLR: set by a replay, cleared when a builder starts
-  bool recTreeChanged = false;     // the last replay gave a tree that differs from the one before
-  double recTreeLength = 0.0;      // total branch length (CT units) of the nodes made in this tree
-  int recCoalescencesReplayed = 0; // recorded coalescences replayed so far in this replay
-  int ghostsUsed = 0;              // ghost nodes in use in this replay
+  bool recordingTree = false;           // the builder in progress logs its steps (first recombining tree)
+  bool lineagesInVNLR = false;          // lineage counts follow VNLR: set by a replay, cleared when a builder starts
+  bool recTreeChanged = false;          // the last replay gave a tree that differs from the one before
+  double recTreeLength = 0.0;           // total branch length (CT units) of the nodes made in this tree
+  int recCoalescencesReplayed = 0;      // recorded coalescences replayed so far in this replay
+  int ghostsUsed = 0;                   // ghost nodes in use in this replay
   std::vector<double> recStartGrowthRates;  // per deme, at the start of the chromosome's first tree
-  long recReplays = 0;             // replays since the genealogy was made (statistics)
+  long recReplays = 0;                      // replays since the genealogy was made (statistics)
   // Console lines of the recombining chromosome in progress, written in one piece under the
   // critical section when its walk ends (or once recConsoleTextLimit is held), so that lines of
   // chromosomes simulated on other threads do not come between them.
@@ -81,7 +81,7 @@ public:
   // ---- Two-tree path of the dormant four-gamete statistics ----
   std::unique_ptr<TTree> secondTree;  // the shape of the first tree
   double firstTreeLength = 0.0;
-  bool expectedFinalWaits = false;    // the FREQ builder ends with expected waits
+  bool expectedFinalWaits = false;  // the FREQ builder ends with expected waits
 
   // Called before every step of the builders and the replay and once after the last, when set:
   // tests check verify() with it. Not copied.
@@ -147,7 +147,7 @@ public:
   // active. Otherwise false, with the first violation described in *why when given.
   [[nodiscard]] bool verify(std::string* why = nullptr) const;
 
-private:
+ private:
   int logStepSlow(const TTinyEvent& step);
   // Ghost nodes in chunks that never move, so that pointers to them stay valid as the pool grows.
   std::vector<std::unique_ptr<TNode[]>> ghostChunks;

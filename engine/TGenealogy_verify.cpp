@@ -10,7 +10,7 @@ namespace {
 
 // Collects the first violation; later checks are skipped once one is found.
 class Checker {
-public:
+ public:
   explicit Checker(std::string* why) : why_(why) {}
   bool ok() const { return ok_; }
   template <class... Parts>
@@ -25,14 +25,14 @@ public:
     return false;
   }
 
-private:
+ private:
   std::string* why_;
   bool ok_ = true;
 };
 
 // A lineage list agrees with the positions its nodes store and with the deme they are in.
-void checkList(Checker& check, const TNodeArray& list, int TNode::*position, const char* name, int d,
-               const TTree& tree, bool sameDeme) {
+void checkList(Checker& check, const TNodeArray& list, int TNode::*position, const char* name, int d, const TTree& tree,
+               bool sameDeme) {
   for (int i = 0; i < list.size() && check.ok(); ++i) {
     const TNode* node = list[i];
     check.require(node != nullptr, name, " of deme ", d, ": slot ", i, " is empty");
@@ -41,7 +41,9 @@ void checkList(Checker& check, const TNodeArray& list, int TNode::*position, con
                   " of deme ", d, ": slot ", i, " does not hold a node of the tree");
     check.require(node->*position == i, name, " of deme ", d, ": node ", node->pos, " stores position ",
                   node->*position, " but sits at ", i);
-    if (sameDeme) check.require(node->deme == d, name, " of deme ", d, ": node ", node->pos, " is in deme ", node->deme);
+    if (sameDeme) {
+      check.require(node->deme == d, name, " of deme ", d, ": node ", node->pos, " is in deme ", node->deme);
+    }
   }
 }
 
@@ -86,8 +88,8 @@ void checkReplayLists(Checker& check, const TGenealogy& g, const TDeme& deme) {
                     " holds a ghost that is not one of the genealogy's");
     } else {
       check.require(!node->recombinant, "VNL of deme ", d, ": node ", node->pos, " is recombinant");
-      check.require(node->pos >= 0 && node->pos < tree.nodes.used && node == &tree.nodes.nodes[node->pos], "VNL of deme ",
-                    d, ": slot ", i, " does not hold a node of the tree");
+      check.require(node->pos >= 0 && node->pos < tree.nodes.used && node == &tree.nodes.nodes[node->pos],
+                    "VNL of deme ", d, ": slot ", i, " does not hold a node of the tree");
       check.require(node->posInVNLR >= 0 && node->posInVNLR < deme.VNLR.size() && deme.VNLR[node->posInVNLR] == node,
                     "VNL of deme ", d, ": normal node ", node->pos, " is not at its VNLR slot ", node->posInVNLR);
     }
@@ -134,8 +136,8 @@ bool TGenealogy::verify(std::string* why) const {
     check.require(recombinants == numRecombinantLineages, "the genealogy counts ", numRecombinantLineages,
                   " recombinant lineages but the demes hold ", recombinants);
   }
-  check.require(numActiveDemes >= 0 && numActiveDemes <= numDemes, "active list counts ", numActiveDemes,
-                " demes of ", numDemes);
+  check.require(numActiveDemes >= 0 && numActiveDemes <= numDemes, "active list counts ", numActiveDemes, " demes of ",
+                numDemes);
   check.require(activeFlags == numActiveDemes, "active list counts ", numActiveDemes, " demes but ", activeFlags,
                 " demes say they are active");
   check.require(linRemaining == lineages, "linRemaining is ", linRemaining, " but the demes hold ", lineages,
@@ -161,8 +163,8 @@ bool TGenealogy::verify(std::string* why) const {
       }
     }
     if (node.ancestor) {
-      check.require(node.ancestor->desc1 == &node || node.ancestor->desc2 == &node, "node ", k,
-                    " names node ", node.ancestor->pos, " as its ancestor, which does not name it back");
+      check.require(node.ancestor->desc1 == &node || node.ancestor->desc2 == &node, "node ", k, " names node ",
+                    node.ancestor->pos, " as its ancestor, which does not name it back");
     }
   }
   // Before an ancient sample enters, the root may be the common ancestor of the lineages so far.

@@ -134,7 +134,8 @@ int TNode::newAddMicrosatMutation(int const& nMut, long const& column, double co
   long state = parent ? parent->siteState(column) : 0L;
   numMutations = nMut;
   for (int m = 0; m < nMut; ++m) {
-    state = microsatMutation(state, geomParam, range, coll->genealogy.microsatLowerBound, coll->genealogy.microsatUpperBound, g);
+    state = microsatMutation(state, geomParam, range, coll->genealogy.microsatLowerBound,
+                             coll->genealogy.microsatUpperBound, g);
   }
   if (state < minState || state > maxState) {
     coll->genealogy.outOfRangeState = state;

@@ -166,8 +166,8 @@ TNode* TTree::flagSNPAscertainedBranchesNoShuffling(TDemeCollection& coll, int a
     return root;
   }
   if (ascertainedDeme < 0 || ascertainedDeme >= coll.genealogy.numDemes) {
-    std::cerr << "TTree::flagSNPAscertainedBranches(): ascertained deme " << ascertainedDeme
-              << " is not among the " << coll.genealogy.numDemes << " demes" << std::endl;
+    std::cerr << "TTree::flagSNPAscertainedBranches(): ascertained deme " << ascertainedDeme << " is not among the "
+              << coll.genealogy.numDemes << " demes" << std::endl;
     return nullptr;
   }
   const TNodeArray& tips = coll.genealogy.demes[ascertainedDeme].sampledNodes;

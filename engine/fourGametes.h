@@ -21,6 +21,5 @@ struct locPair {
 // sites' positions; the pair is counted in the first class whose limit exceeds it, in
 // failures[k] or passes[k], and in no class when it is not below the last limit.
 void computeF4GTDistr(const int& numPairs, const locPair* pairs, const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci,
-                      const int& chromosome,
-                      const MY_TArrayAsVector<TPolymSiteInfo>& sites, const int& numClasses,
+                      const int& chromosome, const MY_TArrayAsVector<TPolymSiteInfo>& sites, const int& numClasses,
                       const MY_TArrayAsVector<double>& limits, int* failures, int* passes);

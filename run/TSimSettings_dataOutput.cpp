@@ -185,11 +185,10 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
   if (OUTPUT_VELDRA) {
     std::ostream& os = projectFile;
     os << "\n";
-    const int written =
-        (printAllSites || c.writePolSiteInfo(os, numLoci)) &&
-        (c.store.tempFilesFlag ? c.writeLociToVeldraFileFromTempFiles(os, genotypic, layout)
-                         : c.writeDataToVeldraFile(os, genotypic, layout)) &&
-        c.write_group_section_to_Veldra_file(os);
+    const int written = (printAllSites || c.writePolSiteInfo(os, numLoci)) &&
+                        (c.store.tempFilesFlag ? c.writeLociToVeldraFileFromTempFiles(os, genotypic, layout)
+                                               : c.writeDataToVeldraFile(os, genotypic, layout)) &&
+                        c.write_group_section_to_Veldra_file(os);
     projectFile.close();
     if (!written || !projectFile) {
       std::cerr << "Unable to write the project file \"" << projectFileName(sim) << "\"" << std::endl;
@@ -214,7 +213,8 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
       files.dir = ".";
     }
     if (c.store.tempFilesFlag) {
-      std::cerr << "Unable to compute SFS for such a large number (" << c.store.totPolymSites << ") of polymorphic sites.\n"
+      std::cerr << "Unable to compute SFS for such a large number (" << c.store.totPolymSites
+                << ") of polymorphic sites.\n"
                 << "Try to increase the no. of sites to keep in memory (-k option = " << numPolSitesToKeepInMemory
                 << ", now) to match this number.\n"
                 << "Skipping writing of SFS files." << std::endl;

@@ -27,7 +27,9 @@ void prepareBatchCollection(TDemeCollection& c) {
   c.genealogy.presentDayLineages = c.count_initially_active_lineages();
   c.genealogy.linRemaining = c.genealogy.presentDayLineages;
   c.genealogy.migrationPossible = c.genealogy.migrationOn && c.computeMigrProbaForAllDemes() != 0;
-  for (int d = 0; d < c.demography.numDemes(); ++d) c.demography.demes[d].initCTsize = c.demography.demes[d].demeSize / TDemeCollection::CTTimeUnit;
+  for (int d = 0; d < c.demography.numDemes(); ++d) {
+    c.demography.demes[d].initCTsize = c.demography.demes[d].demeSize / TDemeCollection::CTTimeUnit;
+  }
 }
 
 bool sameLayout(const AFS* a, const AFS* b) {

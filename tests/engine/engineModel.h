@@ -81,7 +81,9 @@ struct EngineModel {
   void activatePresentDemes() {
     coll.genealogy.clearActiveList();
     for (int d = 0; d < coll.demography.numDemes(); ++d) {
-      if (coll.genealogy.demes[d].numLineages > 0 && coll.demography.demes[d].sampleAge == 0.0) coll.genealogy.demes[d].addDemeToActiveList(coll);
+      if (coll.genealogy.demes[d].numLineages > 0 && coll.demography.demes[d].sampleAge == 0.0) {
+        coll.genealogy.demes[d].addDemeToActiveList(coll);
+      }
     }
   }
 
@@ -96,6 +98,7 @@ struct EngineModel {
   }
 
   std::vector<int> activeList() const {
-    return std::vector<int>(coll.genealogy.activeDemes.begin(), coll.genealogy.activeDemes.begin() + coll.genealogy.numActiveDemes);
+    return std::vector<int>(coll.genealogy.activeDemes.begin(),
+                            coll.genealogy.activeDemes.begin() + coll.genealogy.numActiveDemes);
   }
 };

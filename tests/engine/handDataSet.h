@@ -145,7 +145,7 @@ struct HandDataSet : EngineModel {
     std::ostringstream os;
     const TDataSetLayout l = layout(letters);
     const int ok = c.store.tempFilesFlag ? c.writeLociToVeldraFileFromTempFiles(os, genotypic, l)
-                                   : c.writeDataToVeldraFile(os, genotypic, l);
+                                         : c.writeDataToVeldraFile(os, genotypic, l);
     EXPECT_EQ(ok, 1);
     if (after) *after = letters.NormalizedFlatDistributionValue();
     return os.str();

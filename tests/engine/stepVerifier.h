@@ -14,7 +14,9 @@ struct Verifier {
     auto& v = *static_cast<Verifier*>(context);
     ++v.steps;
     std::string why;
-    if (v.firstViolation.empty() && !coll.genealogy.verify(&why)) v.firstViolation = "step " + std::to_string(v.steps) + ": " + why;
+    if (v.firstViolation.empty() && !coll.genealogy.verify(&why)) {
+      v.firstViolation = "step " + std::to_string(v.steps) + ": " + why;
+    }
   }
   void attach(TDemeCollection& coll) {
     coll.genealogy.stepObserver = &observe;

@@ -278,7 +278,8 @@ TEST(TDemeCollection_coalescent, GrowthSwitchedOnByAnEventStartsAtTheEvent) {
   ASSERT_EQ(model.coll.buildTreeNoRecContinousTime(), 1);
   double root = model.coll.genealogy.tree.root->time;
   ASSERT_GT(root, 1.0);
-  EXPECT_NEAR(model.coll.genealogy.demes[0].CTsize, 1000.0 * std::exp(-(root - 1.0)), 1e-9 * model.coll.genealogy.demes[0].CTsize);
+  EXPECT_NEAR(model.coll.genealogy.demes[0].CTsize, 1000.0 * std::exp(-(root - 1.0)),
+              1e-9 * model.coll.genealogy.demes[0].CTsize);
 }
 
 // ---- Ties and events ----
@@ -644,7 +645,9 @@ namespace {
 // Times of the internal nodes of the last tree, in the order of their coalescences.
 std::vector<double> internalTimes(const TDemeCollection& coll) {
   std::vector<double> times;
-  for (int k = 0; k < coll.genealogy.tree.newNodeCount; ++k) times.push_back(coll.genealogy.tree.nodes.nodes[coll.genealogy.tree.n + k].time);
+  for (int k = 0; k < coll.genealogy.tree.newNodeCount; ++k) {
+    times.push_back(coll.genealogy.tree.nodes.nodes[coll.genealogy.tree.n + k].time);
+  }
   return times;
 }
 

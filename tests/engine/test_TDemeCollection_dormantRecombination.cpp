@@ -104,7 +104,9 @@ TEST(TDemeCollection_dormantRecombination, ExpectedWaitsFirstTreeGivesTheExpecte
       EXPECT_FALSE(coll.genealogy.expectedFinalWaits);
       // Every coalescence was recorded.
       int coalescences = 0;
-      for (int i = 0; i < coll.genealogy.currentEventLog->count; ++i) coalescences += (*coll.genealogy.currentEventLog)[i].type == TINY_COALESCENCE;
+      for (int i = 0; i < coll.genealogy.currentEventLog->count; ++i) {
+        coalescences += (*coll.genealogy.currentEventLog)[i].type == TINY_COALESCENCE;
+      }
       EXPECT_EQ(coalescences, c.n - 1) << c.name;
 
       coll.reset(model.sizes, model.growth);
@@ -129,11 +131,14 @@ TEST(TDemeCollection_dormantRecombination, ExpectedWaitsStartAfterTheLastEvent) 
     ASSERT_EQ(coll.buildExpectedFirstTreeForRecCTFast(), 1);
     const double eventTime = 500.0 / unit;
     int before = 0;
-    for (int k = 0; k < coll.genealogy.tree.newNodeCount; ++k) before += coll.genealogy.tree.node(coll.genealogy.tree.n + k).time < eventTime;
+    for (int k = 0; k < coll.genealogy.tree.newNodeCount; ++k) {
+      before += coll.genealogy.tree.node(coll.genealogy.tree.n + k).time < eventTime;
+    }
     double t = eventTime;
     for (int k = coll.genealogy.tree.n - before; k >= 2; --k) {
       t += coll.demography.demes[0].initCTsize * TDemeCollection::invNChoose2[k];
-      EXPECT_EQ(coll.genealogy.tree.node(coll.genealogy.tree.n + coll.genealogy.tree.n - k).time, t) << "seed " << seed << " k " << k;
+      EXPECT_EQ(coll.genealogy.tree.node(coll.genealogy.tree.n + coll.genealogy.tree.n - k).time, t)
+          << "seed " << seed << " k " << k;
     }
     EXPECT_EQ(coll.genealogy.tree.root->time, t) << "seed " << seed;
   }

@@ -173,7 +173,8 @@ TEST(TDemeCollection_events, SinkAlreadyActiveWithoutLineagesIsListedOnce) {
   applyAll(model);
   std::vector<int> active = model.activeList();
   EXPECT_EQ(std::count(active.begin(), active.end(), 1), 1);
-  EXPECT_EQ(model.coll.genealogy.demes[1].activeIndex, static_cast<int>(std::find(active.begin(), active.end(), 1) - active.begin()));
+  EXPECT_EQ(model.coll.genealogy.demes[1].activeIndex,
+            static_cast<int>(std::find(active.begin(), active.end(), 1) - active.begin()));
   EXPECT_EQ(model.coll.genealogy.numActiveDemes, static_cast<int>(active.size()));
 }
 

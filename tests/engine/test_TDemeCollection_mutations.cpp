@@ -272,7 +272,8 @@ TEST(TDemeCollection_mutations, DNAHitsFallInPreOrder) {
   for (double g : {0.0, 550.0, 650.0, 900.0, 1600.0 * (1 + 1e-12)}) hits.Add(g * kGen);
   int next = 0;
   double acc = 0.0;
-  ASSERT_EQ(t.coll.genealogy.tree.root->newAddMultipleDNAMutations(column, 5, next, hits, acc, 1.0, nullptr, &t.coll), 1);
+  ASSERT_EQ(t.coll.genealogy.tree.root->newAddMultipleDNAMutations(column, 5, next, hits, acc, 1.0, nullptr, &t.coll),
+            1);
   EXPECT_EQ(next, 5);
   // transitions only: node 5 1, node 4 inherits 1, nodes 0, 1 and 2 back to 0, node 3 1
   const short expected[7] = {0, 0, 0, 1, 1, 1, 0};
@@ -320,8 +321,8 @@ TEST(TDemeCollection_mutations, SubstitutionsFollowTheNucleotideTable) {
         const long column = t.coll.openSiteColumn(k, DNA, 0);
         int next = 0;
         double acc = 0.0;
-        ASSERT_EQ(t.coll.genealogy.tree.root->newAddMultipleDNAMutations(column, hits->count, next, *hits, acc, c.transitionRate,
-                                                               nullptr, &t.coll),
+        ASSERT_EQ(t.coll.genealogy.tree.root->newAddMultipleDNAMutations(column, hits->count, next, *hits, acc,
+                                                                         c.transitionRate, nullptr, &t.coll),
                   1);
         (hits == &one ? seenFirst : seenSecond).insert(t.state(3, static_cast<int>(column)));
       }

@@ -34,8 +34,9 @@ struct DataSet : EngineModel {
       const int n = coll.demography.demes[d].sampleSize;
       if (n == 0) continue;
       auto* locus = new TLocusAsShortIntArray(n, static_cast<int>(columns.size()));
-      for (int g = 0; g < n; ++g, ++copy)
+      for (int g = 0; g < n; ++g, ++copy) {
         for (std::size_t k = 0; k < columns.size(); ++k) locus->rows[g][k] = columns[k][copy];
+      }
       coll.store.loci[d].Add(locus);
     }
   }
@@ -173,7 +174,8 @@ TEST(ObsSFSFromLoci, BootstrapAndAscertainedSites) {
   TSimSwitches::ascertainedDeme = 0;
   TSimSwitches::ascertainedSize = 2;
   coll.genealogy.demes[0].flagSitesMeetingAscertainmentCondition(coll);
-  EXPECT_EQ(std::vector<int>(coll.spectra.ascertainedSites.data, coll.spectra.ascertainedSites.data + coll.spectra.ascertainedSites.count),
+  EXPECT_EQ(std::vector<int>(coll.spectra.ascertainedSites.data,
+                             coll.spectra.ascertainedSites.data + coll.spectra.ascertainedSites.count),
             (std::vector<int>{0, 4}));
   coll.createPolymPosVector();
   ASSERT_EQ(coll.computeObsMAFSandDAFS(0), 1);

@@ -38,7 +38,9 @@ bool listsAreConsistent(const TDemeCollection& coll) {
       if (deme.VNL[i]->posInVNL != i || deme.VNL[i]->deme != d) return false;
     }
     if (deme.activeIndex != -1) {
-      if (deme.activeIndex >= coll.genealogy.numActiveDemes || coll.genealogy.activeDemes[deme.activeIndex] != d) return false;
+      if (deme.activeIndex >= coll.genealogy.numActiveDemes || coll.genealogy.activeDemes[deme.activeIndex] != d) {
+        return false;
+      }
       ++active;
     }
   }

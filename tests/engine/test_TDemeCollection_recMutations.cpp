@@ -130,7 +130,9 @@ struct SiteCheck {
     std::string why;
     if (!coll.verifySiteColumns(&why)) check.fail(span, why);
     // The stretch's sites were laid with the length of the stretch's tree.
-    if (coll.genealogy.storedTreeLength != coll.genealogy.tree.totalLengthCT()) check.fail(span, "tree length of another tree");
+    if (coll.genealogy.storedTreeLength != coll.genealogy.tree.totalLengthCT()) {
+      check.fail(span, "tree length of another tree");
+    }
     const TTree& tree = coll.genealogy.tree;
     const std::set<std::vector<int>> below = clades(tree);
     for (int k = before; k < coll.store.curPolSitesInfo->count; ++k) {

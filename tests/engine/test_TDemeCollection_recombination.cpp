@@ -88,7 +88,9 @@ TEST(TDemeCollection_recombination, WalkHandsEveryMarkerOnceInOrder) {
       EXPECT_EQ(model.coll.store.totRecombEvents, recombinations) << c.name;
       ASSERT_EQ(model.coll.store.recPositions.count, recombinations) << c.name;
       std::map<long, int> recorded;
-      for (int i = 0; i < model.coll.store.recPositions.count; ++i) ++recorded[model.coll.store.recPositions[i].position];
+      for (int i = 0; i < model.coll.store.recPositions.count; ++i) {
+        ++recorded[model.coll.store.recPositions[i].position];
+      }
       for (const TMarkerSpan& s : log.spans) {
         if (s.numRecombinations > 0) {
           EXPECT_EQ(recorded[s.first], s.numRecombinations) << c.name << " marker " << s.first;

@@ -85,7 +85,8 @@ TEST(TDemeCollection_replay, WithoutRecombinationRebuildsTheTreeAndItsLog) {
         ASSERT_EQ(coll.replayBuildTreeWithRecs(1), 1) << entry.name << " seed " << seed;
         EXPECT_EQ(checks.firstViolation, "") << entry.name << " seed " << seed;
         EXPECT_EQ(treeImage(coll.genealogy.tree), first) << entry.name << " seed " << seed << " round " << round;
-        EXPECT_EQ(logImage(coll.genealogy.currentEventLog.get()), firstLog) << entry.name << " seed " << seed << " round " << round;
+        EXPECT_EQ(logImage(coll.genealogy.currentEventLog.get()), firstLog)
+            << entry.name << " seed " << seed << " round " << round;
         EXPECT_FALSE(coll.genealogy.recTreeChanged);
       }
       EXPECT_EQ(coll.store.totRecombEvents, 0);

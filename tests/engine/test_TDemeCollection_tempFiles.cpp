@@ -242,8 +242,9 @@ TEST(TempFiles, RemovalLeavesNothingBehindOrSaysWhy) {
   writeWholeFile(data.coll.store.tempDirectory() + "/notes.txt", "kept");
   testing::internal::CaptureStderr();
   EXPECT_EQ(data.coll.removeTempFiles(), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to remove the directory " + data.coll.store.tempDirectory()),
-            std::string::npos);
+  EXPECT_NE(
+      testing::internal::GetCapturedStderr().find("Unable to remove the directory " + data.coll.store.tempDirectory()),
+      std::string::npos);
   EXPECT_EQ(entries(data.coll.store.tempDirectory()), std::set<std::string>{"notes.txt"});
   fs::remove_all(data.coll.store.tempDirectory());
 

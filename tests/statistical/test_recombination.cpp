@@ -203,8 +203,9 @@ TEST(RecombinationStatistics, RecombinationCountIsRateTimesSitesTimesTreeLength)
   ChromModel chrom;
   chrom.add(S, r, DNA);
   Moments count;
-  simulateChromosomes(model, chrom, {}, reps,
-                      [&](const ChromosomeWatch&, const TDemeCollection& coll) { count.add(coll.store.totRecombEvents); });
+  simulateChromosomes(model, chrom, {}, reps, [&](const ChromosomeWatch&, const TDemeCollection& coll) {
+    count.add(coll.store.totRecombEvents);
+  });
   expectWithin4SE(count.mean(), r * (S - 1) * 2 * N * an, count.se(), "recombinations on a DNA chromosome");
 }
 
