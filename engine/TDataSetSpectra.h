@@ -15,7 +15,7 @@
 #include "stats/multiSFS.h"
 
 class TDataSetSpectra {
- public:
+public:
   // Allele counts and flags of one polymorphic site over every sampled gene copy.
   struct SiteProperties {
     int counts[4] = {0, 0, 0, 0};  // copies carrying states 0 (ancestral) to 3

@@ -19,7 +19,7 @@
 class TNode;
 
 class TDataSetStore {
- public:
+public:
   int collectionID = 0;  // 0 for the master; batch b: b + 1. Names the temporary directory.
 
   // ---- Site lists and site columns ----

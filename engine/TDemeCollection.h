@@ -46,228 +46,228 @@ struct TDataSetLayout;
 // of this class are in engine/, one file per concern (TDemeCollection_<concern>.cpp).
 class TDemeCollection {
 public:
- TDemography demography;                   // per run
- TGenealogy genealogy;                     // per tree
- TDataSetStore store;                      // per batch and data set
- TDataSetSpectra spectra;                  // per data set, master only
- GlobalRandom* randomGenerator = nullptr;  // not owned: the generator of this thread
- // Not owned: the expected spectra this collection fills from the branches of every completed
- // tree (the run's own, or a batch's). Null: none.
- TExpectedSFS* expSFS = nullptr;
- int numEmptyAscertainedTrees = 0;  // trees whose ascertained part had no branch (nothing added)
+  TDemography demography;                   // per run
+  TGenealogy genealogy;                     // per tree
+  TDataSetStore store;                      // per batch and data set
+  TDataSetSpectra spectra;                  // per data set, master only
+  GlobalRandom* randomGenerator = nullptr;  // not owned: the generator of this thread
+  // Not owned: the expected spectra this collection fills from the branches of every completed
+  // tree (the run's own, or a batch's). Null: none.
+  TExpectedSFS* expSFS = nullptr;
+  int numEmptyAscertainedTrees = 0;  // trees whose ascertained part had no branch (nothing added)
 
- // ======== Process-wide tables (written during set-up only) ========
- static constexpr double CTTimeUnit = AFS::CTTimeUnit;  // generations per CT unit
- static std::vector<double> invNChoose2;                // entry k = 1 / C(k, 2), k up to twice the sample
- static bool initIsGrowthRate;                          // some deme grows at the start
- static bool isFreqDataType;                            // the run uses the FREQ data type
- // Demes with samples, ascending, for the spectrum code; rebuilt on the main thread only.
- static std::vector<int> validDemes;
- static int numValidDemes;
- static int lastNumValidDemesIndex;                // numValidDemes - 1
- static constexpr int maxFreqDataSteps = 1000000;  // steps of the FREQ builder before it gives up
- // Steps of the full-data builder and of a replay before they give up (lineages that keep
- // migrating where none can coalesce). Set-up only (tests lower it).
- static long maxTreeSteps;
+  // ======== Process-wide tables (written during set-up only) ========
+  static constexpr double CTTimeUnit = AFS::CTTimeUnit;  // generations per CT unit
+  static std::vector<double> invNChoose2;                // entry k = 1 / C(k, 2), k up to twice the sample
+  static bool initIsGrowthRate;                          // some deme grows at the start
+  static bool isFreqDataType;                            // the run uses the FREQ data type
+  // Demes with samples, ascending, for the spectrum code; rebuilt on the main thread only.
+  static std::vector<int> validDemes;
+  static int numValidDemes;
+  static int lastNumValidDemesIndex;                // numValidDemes - 1
+  static constexpr int maxFreqDataSteps = 1000000;  // steps of the FREQ builder before it gives up
+  // Steps of the full-data builder and of a replay before they give up (lineages that keep
+  // migrating where none can coalesce). Set-up only (tests lower it).
+  static long maxTreeSteps;
 
- TDemeCollection() = default;
- // Full copy: demography and spectra by value, the genealogy with its own node records; the store
- // starts empty (the target's own is emptied). The matrix list, the generator and the expected
- // spectra are shared. Writes no static member, so batches may copy in parallel.
- TDemeCollection& operator=(const TDemeCollection& other);
+  TDemeCollection() = default;
+  // Full copy: demography and spectra by value, the genealogy with its own node records; the store
+  // starts empty (the target's own is emptied). The matrix list, the generator and the expected
+  // spectra are shared. Writes no static member, so batches may copy in parallel.
+  TDemeCollection& operator=(const TDemeCollection& other);
 
- // ======== Set-up (TDemeCollection.cpp; events in TDemeCollection_events.cpp) ========
- // Each returns 0 with a message when refused.
- [[nodiscard]] int create_demes(const MY_TArrayAsVector<TMigrationMatrix>* matrices);  // numDemes, or 0
- [[nodiscard]] int initialize_deme_size(const MY_TArrayAsVector<long>& sizes);
- [[nodiscard]] int initialize_growth_rates(const MY_TArrayAsVector<double>& rates);
- [[nodiscard]] int initialize_events(const MY_TSArrayAsVector<THistoricalEvent>& newEvents);
- [[nodiscard]] int initialize_samp_size(const MY_TArrayAsVector<int>& sizes);
- [[nodiscard]] int initialize_sample_ages(const MY_TArrayAsVector<double>& ages);
- [[nodiscard]] int initialize_inbreeding_coefficients(const MY_TArrayAsVector<double>& coefs);
- // Builds the genealogy for the sample: a tree of 2n - 1 records, each deme given its tips.
- [[nodiscard]] int create_lineagesNoRec(const MY_TArrayAsVector<int>& sizes, int const& markers);
- // The same for the likelihood maximisation: a count mismatch keeps the present sample sizes.
- [[nodiscard]] int create_lineagesNoRecForBrent(const MY_TArrayAsVector<int>& sizes, int const& markers);
- static void calcInvNChoose2(int const& n);
- static void setValidDemes(const TDemeCollection& coll);
- // Before every tree: the model's sizes and growth rates given again (when their counts match),
- // the genealogy back to the sample. Writes no static member.
- void reset(const MY_TArrayAsVector<long>& sizes, const MY_TArrayAsVector<double>& rates);
- // Every sampled deme gets n empty locus slots in the store. 0 when memory is short.
- [[nodiscard]] int ReserveLoci(int n);
- void flushLoci();
+  // ======== Set-up (TDemeCollection.cpp; events in TDemeCollection_events.cpp) ========
+  // Each returns 0 with a message when refused.
+  [[nodiscard]] int create_demes(const MY_TArrayAsVector<TMigrationMatrix>* matrices);  // numDemes, or 0
+  [[nodiscard]] int initialize_deme_size(const MY_TArrayAsVector<long>& sizes);
+  [[nodiscard]] int initialize_growth_rates(const MY_TArrayAsVector<double>& rates);
+  [[nodiscard]] int initialize_events(const MY_TSArrayAsVector<THistoricalEvent>& newEvents);
+  [[nodiscard]] int initialize_samp_size(const MY_TArrayAsVector<int>& sizes);
+  [[nodiscard]] int initialize_sample_ages(const MY_TArrayAsVector<double>& ages);
+  [[nodiscard]] int initialize_inbreeding_coefficients(const MY_TArrayAsVector<double>& coefs);
+  // Builds the genealogy for the sample: a tree of 2n - 1 records, each deme given its tips.
+  [[nodiscard]] int create_lineagesNoRec(const MY_TArrayAsVector<int>& sizes, int const& markers);
+  // The same for the likelihood maximisation: a count mismatch keeps the present sample sizes.
+  [[nodiscard]] int create_lineagesNoRecForBrent(const MY_TArrayAsVector<int>& sizes, int const& markers);
+  static void calcInvNChoose2(int const& n);
+  static void setValidDemes(const TDemeCollection& coll);
+  // Before every tree: the model's sizes and growth rates given again (when their counts match),
+  // the genealogy back to the sample. Writes no static member.
+  void reset(const MY_TArrayAsVector<long>& sizes, const MY_TArrayAsVector<double>& rates);
+  // Every sampled deme gets n empty locus slots in the store. 0 when memory is short.
+  [[nodiscard]] int ReserveLoci(int n);
+  void flushLoci();
 
- // ======== The model in force (TDemeCollection.cpp) ========
- int count_initially_active_lineages() const;
- int count_all_lineages() const;
- int checkIfGrowthRate();  // the genealogy's growth flag = some deme grows; returns it
- const TMigrationMatrix& currentMatrix() const { return demography.matrix(genealogy.curMigrMatrix); }
- // Emigration rates of the active demes (or of every deme) from the current matrix when
- // migration is on; 1 when some rate is positive.
- int computeMigrProbaPerActiveDeme();
- int computeMigrProbaPerActiveDemeForFreqData();  // also the total migration rate
- bool setInitMigrProbaPerActiveDeme();            // initial rates; returns migrationPossible
- int computeMigrProbaForAllDemes();
- int adjustDemeSizesCT(double const& t);  // growth of every deme up to CT time t; returns 1
+  // ======== The model in force (TDemeCollection.cpp) ========
+  int count_initially_active_lineages() const;
+  int count_all_lineages() const;
+  int checkIfGrowthRate();  // the genealogy's growth flag = some deme grows; returns it
+  const TMigrationMatrix& currentMatrix() const { return demography.matrix(genealogy.curMigrMatrix); }
+  // Emigration rates of the active demes (or of every deme) from the current matrix when
+  // migration is on; 1 when some rate is positive.
+  int computeMigrProbaPerActiveDeme();
+  int computeMigrProbaPerActiveDemeForFreqData();  // also the total migration rate
+  bool setInitMigrProbaPerActiveDeme();            // initial rates; returns migrationPossible
+  int computeMigrProbaForAllDemes();
+  int adjustDemeSizesCT(double const& t);  // growth of every deme up to CT time t; returns 1
 
- // ======== Historical events (TDemeCollection_events.cpp) ========
- int rescaleEventsCT();  // returns 1
- // Applies event `index` at CT time t; with record, logs its migrants and itself. 1, or 0.
- [[nodiscard]] int implementEventCT(int const& index, double t, bool record);
- // implementEventCT, then the rates of the active demes and the FREQ builder's total rate.
- [[nodiscard]] int implementEventCTForFreqData(int const& index, double t, bool record);
+  // ======== Historical events (TDemeCollection_events.cpp) ========
+  int rescaleEventsCT();  // returns 1
+  // Applies event `index` at CT time t; with record, logs its migrants and itself. 1, or 0.
+  [[nodiscard]] int implementEventCT(int const& index, double t, bool record);
+  // implementEventCT, then the rates of the active demes and the FREQ builder's total rate.
+  [[nodiscard]] int implementEventCTForFreqData(int const& index, double t, bool record);
 
- // ======== Continuous-time coalescent (TDemeCollection_coalescent.cpp) ========
- // 1 when the tree reached its root; 0 after a message otherwise.
- [[nodiscard]] int buildTreeNoRecContinousTime();
- // For expected spectra: 1, -1000001 after 1000001 steps, minus the steps done when the lineages
- // cannot join, 0 when not ready; the spectra are the caller's to update.
- [[nodiscard]] int buildTreeNoRecContinousTimeForFreqData();
+  // ======== Continuous-time coalescent (TDemeCollection_coalescent.cpp) ========
+  // 1 when the tree reached its root; 0 after a message otherwise.
+  [[nodiscard]] int buildTreeNoRecContinousTime();
+  // For expected spectra: 1, -1000001 after 1000001 steps, minus the steps done when the lineages
+  // cannot join, 0 when not ready; the spectra are the caller's to update.
+  [[nodiscard]] int buildTreeNoRecContinousTimeForFreqData();
 
- // ======== Recombination (TDemeCollection_recombination.cpp, TDemeCollection_replay.cpp) ========
- [[nodiscard]] int buildFirstTreeForRecCT(int chrom);  // the recorded tree of marker 0; 1, or 0
- // Walks the markers from the first tree on, handing every stretch sharing one tree to hook. 1
- // when every marker was handed; 0 when a tree or the hook failed.
- [[nodiscard]] int buildNextRecTreesCT(const TChromStructure& chrom, int firstBlockDone, TMarkerHook hook,
-                                       void* hookContext);
- void createRecBranchArray();
- // The tree of marker pos from the previous tree, its log and the recombinations placed on it.
- // 1 with the new root; 0 after a message (the chromosome fails).
- [[nodiscard]] int replayBuildTreeWithRecs(long pos);
- int replayCoalEventCT(const TTinyEvent& e, bool lastRecord);  // 1 node made, 0 ghost, -1 misfit
- int replayMigrEventCT(const TTinyEvent& e);                   // the sink, -1 misfit
- [[nodiscard]] int replayHistEventCT(const TTinyEvent& e);
- // recNode leaves the recorded history; returns its posInVNLR, -2 when no ghost can be made.
- int implementRecombEvent(TNode* recNode, double const& time, TRecLocation& loc);
- int transferLineageToRecombinantPool(TNode* node);  // its posInVNLR, -1 for null
- // A recombinant lineage coalesces with another one, with a normal lineage, or back into a ghost.
- [[nodiscard]] int coalRecombRecomb(TNode* rec1, TNode* rec2, int const& poolIndex2, int const& deme,
-                                    double const& time);
- [[nodiscard]] int coalNormalRecomb(TNode* rec, TNode* normal, int const& deme, double const& time);
- void coalRecombDiscarded(TNode* rec, TNode* ghost, int const& deme, double const& time);
- void flushRecConsoleText();  // the chromosome's console lines, under the critical section
+  // ======== Recombination (TDemeCollection_recombination.cpp, TDemeCollection_replay.cpp) ========
+  [[nodiscard]] int buildFirstTreeForRecCT(int chrom);  // the recorded tree of marker 0; 1, or 0
+  // Walks the markers from the first tree on, handing every stretch sharing one tree to hook. 1
+  // when every marker was handed; 0 when a tree or the hook failed.
+  [[nodiscard]] int buildNextRecTreesCT(const TChromStructure& chrom, int firstBlockDone, TMarkerHook hook,
+                                        void* hookContext);
+  void createRecBranchArray();
+  // The tree of marker pos from the previous tree, its log and the recombinations placed on it.
+  // 1 with the new root; 0 after a message (the chromosome fails).
+  [[nodiscard]] int replayBuildTreeWithRecs(long pos);
+  int replayCoalEventCT(const TTinyEvent& e, bool lastRecord);  // 1 node made, 0 ghost, -1 misfit
+  int replayMigrEventCT(const TTinyEvent& e);                   // the sink, -1 misfit
+  [[nodiscard]] int replayHistEventCT(const TTinyEvent& e);
+  // recNode leaves the recorded history; returns its posInVNLR, -2 when no ghost can be made.
+  int implementRecombEvent(TNode* recNode, double const& time, TRecLocation& loc);
+  int transferLineageToRecombinantPool(TNode* node);  // its posInVNLR, -1 for null
+  // A recombinant lineage coalesces with another one, with a normal lineage, or back into a ghost.
+  [[nodiscard]] int coalRecombRecomb(TNode* rec1, TNode* rec2, int const& poolIndex2, int const& deme,
+                                     double const& time);
+  [[nodiscard]] int coalNormalRecomb(TNode* rec, TNode* normal, int const& deme, double const& time);
+  void coalRecombDiscarded(TNode* rec, TNode* ghost, int const& deme, double const& time);
+  void flushRecConsoleText();  // the chromosome's console lines, under the critical section
 
- // ======== Dormant recombination variants (TDemeCollection_dormantRecombination.cpp) ========
- // No option reaches them; only tests call them. See TReplayVariant.
- [[nodiscard]] int buildRandomFirstTreeForRecCTFast();
- [[nodiscard]] int buildExpectedFirstTreeForRecCTFast();
- [[nodiscard]] int copyTreeToSecondTree();
- [[nodiscard]] bool implementRecombinationsOnSecondTree(int nRec, double treeLength);
- [[nodiscard]] bool replayBuildTreeWithRecsOn2ndTreeNew();
- [[nodiscard]] bool replayBuildTreeWithRecsOn2ndTreeSMC2();
- int implementRecombEventSMC2(TNode* recNode, double const& time, TRecLocation& loc);
- void mergeDiscardedLineages(TNode* survivor, TNode* dropped, double time);
- int transferRemainingNormalLineageToRecombinantPool();
- double computeTimeToNextRelevantRecEvent(int i) const;
- double skipNextInvalidRecEvent(int& i) const;
+  // ======== Dormant recombination variants (TDemeCollection_dormantRecombination.cpp) ========
+  // No option reaches them; only tests call them. See TReplayVariant.
+  [[nodiscard]] int buildRandomFirstTreeForRecCTFast();
+  [[nodiscard]] int buildExpectedFirstTreeForRecCTFast();
+  [[nodiscard]] int copyTreeToSecondTree();
+  [[nodiscard]] bool implementRecombinationsOnSecondTree(int nRec, double treeLength);
+  [[nodiscard]] bool replayBuildTreeWithRecsOn2ndTreeNew();
+  [[nodiscard]] bool replayBuildTreeWithRecsOn2ndTreeSMC2();
+  int implementRecombEventSMC2(TNode* recNode, double const& time, TRecLocation& loc);
+  void mergeDiscardedLineages(TNode* survivor, TNode* dropped, double time);
+  int transferRemainingNormalLineageToRecombinantPool();
+  double computeTimeToNextRelevantRecEvent(int i) const;
+  double skipNextInvalidRecEvent(int& i) const;
 
- // ======== Mutation models (TDemeCollection_mutations.cpp, TDemeCollection_recMutations.cpp) ========
- // Every site is one column: each node of the tree holds its state there, and the store's
- // current site list the site's record. Failures are reported and fail the chromosome (0).
- void startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites, long numSites);
- // The next column (written out first once numPolSitesToKeepInMemory are held); -1 on failure.
- [[nodiscard]] long openSiteColumn(long position, int dataType, char nucleotideRow = 0);
- [[nodiscard]] int sprinkleMutationsNoRec(const TChromStructure& structure, int chrom);
- [[nodiscard]] int sprinkleDNAMutationsNoRec(long const& first, long const& end, double const& mutRate,
-                                             double const& transitionRate, double const& treeLength);
- [[nodiscard]] int sprinkleDNAMutationsNoRec(TBlock const& b);
- [[nodiscard]] int sprinkleMicrosatMutationsNoRec(TBlock const& b);
- [[nodiscard]] int sprinkleStandardMutationsNoRec(TBlock const& b);
- [[nodiscard]] int sprinkleSNPMutationsNoRec(TBlock const& b);
- [[nodiscard]] int sprinkleMicrosatMarker(long position, TBlock const& b);
- [[nodiscard]] int sprinkleStandardMarker(long position, TBlock const& b);
- [[nodiscard]] int writeSNPColumn(long position, const TNode* mutated, short mutState);
- [[nodiscard]] int setMicrosatBounds(int rangeConstraint);
- // The site columns are consistent; otherwise false with the first violation in *why.
- [[nodiscard]] bool verifySiteColumns(std::string* why = nullptr) const;
- [[nodiscard]] int sprinkleMutationsRec(const TChromStructure& structure, bool outputTree);
- [[nodiscard]] int layMutationsOnSpan(const TMarkerSpan& span, const TBlock& b, bool outputTree);
- [[nodiscard]] int sprinkleDNAMutationsRec(long first, long last, TBlock const& b, bool sameTree);
- [[nodiscard]] int sprinkleMicrosatMutationsRec(long pos, TBlock const& b);
- [[nodiscard]] int sprinkleStandardMutationsRec(long pos, TBlock const& b);
- [[nodiscard]] int sprinkleSNPMutationsRec(long pos, TBlock const& b, bool sameTree);
- void forgetSNPCandidates();
+  // ======== Mutation models (TDemeCollection_mutations.cpp, TDemeCollection_recMutations.cpp) ========
+  // Every site is one column: each node of the tree holds its state there, and the store's
+  // current site list the site's record. Failures are reported and fail the chromosome (0).
+  void startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites, long numSites);
+  // The next column (written out first once numPolSitesToKeepInMemory are held); -1 on failure.
+  [[nodiscard]] long openSiteColumn(long position, int dataType, char nucleotideRow = 0);
+  [[nodiscard]] int sprinkleMutationsNoRec(const TChromStructure& structure, int chrom);
+  [[nodiscard]] int sprinkleDNAMutationsNoRec(long const& first, long const& end, double const& mutRate,
+                                              double const& transitionRate, double const& treeLength);
+  [[nodiscard]] int sprinkleDNAMutationsNoRec(TBlock const& b);
+  [[nodiscard]] int sprinkleMicrosatMutationsNoRec(TBlock const& b);
+  [[nodiscard]] int sprinkleStandardMutationsNoRec(TBlock const& b);
+  [[nodiscard]] int sprinkleSNPMutationsNoRec(TBlock const& b);
+  [[nodiscard]] int sprinkleMicrosatMarker(long position, TBlock const& b);
+  [[nodiscard]] int sprinkleStandardMarker(long position, TBlock const& b);
+  [[nodiscard]] int writeSNPColumn(long position, const TNode* mutated, short mutState);
+  [[nodiscard]] int setMicrosatBounds(int rangeConstraint);
+  // The site columns are consistent; otherwise false with the first violation in *why.
+  [[nodiscard]] bool verifySiteColumns(std::string* why = nullptr) const;
+  [[nodiscard]] int sprinkleMutationsRec(const TChromStructure& structure, bool outputTree);
+  [[nodiscard]] int layMutationsOnSpan(const TMarkerSpan& span, const TBlock& b, bool outputTree);
+  [[nodiscard]] int sprinkleDNAMutationsRec(long first, long last, TBlock const& b, bool sameTree);
+  [[nodiscard]] int sprinkleMicrosatMutationsRec(long pos, TBlock const& b);
+  [[nodiscard]] int sprinkleStandardMutationsRec(long pos, TBlock const& b);
+  [[nodiscard]] int sprinkleSNPMutationsRec(long pos, TBlock const& b, bool sameTree);
+  void forgetSNPCandidates();
 
- // ======== Chromosomes of a data set (TDemeCollection_chromosomes.cpp, TDemeCollection_copy.cpp) ========
- // A batch's working copy of master; the caller then sets the batch's store.collectionID.
- void copyEssentialStuffForSimulGeneticDataInThreads(const TDemeCollection& master);
- // Simulates and stores chromosomes first .. end-1. 1, or 0 after a message naming the chromosome.
- [[nodiscard]] int simulateIndependentChroms(int sim, int first, int end, const TChromSimulation& run);
- // On the master, for one batch of chromosomes first .. end-1 (in batch order). 1, or 0.
- [[nodiscard]] int collectSimulatedDataInBatch(TDemeCollection& batch, int first, int end);
- // A data set held in temporary files is read back into loci and the files removed. 1, or 0.
- [[nodiscard]] int loadStoredChromsFromTempFiles();
+  // ======== Chromosomes of a data set (TDemeCollection_chromosomes.cpp, TDemeCollection_copy.cpp) ========
+  // A batch's working copy of master; the caller then sets the batch's store.collectionID.
+  void copyEssentialStuffForSimulGeneticDataInThreads(const TDemeCollection& master);
+  // Simulates and stores chromosomes first .. end-1. 1, or 0 after a message naming the chromosome.
+  [[nodiscard]] int simulateIndependentChroms(int sim, int first, int end, const TChromSimulation& run);
+  // On the master, for one batch of chromosomes first .. end-1 (in batch order). 1, or 0.
+  [[nodiscard]] int collectSimulatedDataInBatch(TDemeCollection& batch, int first, int end);
+  // A data set held in temporary files is read back into loci and the files removed. 1, or 0.
+  [[nodiscard]] int loadStoredChromsFromTempFiles();
 
- // ======== Stored loci and temporary files (TDemeCollection_tempFiles.cpp) ========
- [[nodiscard]] int removeTempFiles();
- [[nodiscard]] int storeChromosomeStates();                     // the end of chromosome store.curChromosome
- [[nodiscard]] int writePolymLociToTempFiles();                 // the columns held, to the gene copies' files
- [[nodiscard]] int writeLocusDataToArrayNew();                  // the columns held, as one locus per sampled deme
- [[nodiscard]] int useTempFiles();                              // the files in use, the loci stored moved there
- [[nodiscard]] int appendStoredDataOf(TDemeCollection& batch);  // the merge of one batch's store
- [[nodiscard]] int clearStoredData();                           // nothing stored any more (TDataSetStore::clear)
+  // ======== Stored loci and temporary files (TDemeCollection_tempFiles.cpp) ========
+  [[nodiscard]] int removeTempFiles();
+  [[nodiscard]] int storeChromosomeStates();                     // the end of chromosome store.curChromosome
+  [[nodiscard]] int writePolymLociToTempFiles();                 // the columns held, to the gene copies' files
+  [[nodiscard]] int writeLocusDataToArrayNew();                  // the columns held, as one locus per sampled deme
+  [[nodiscard]] int useTempFiles();                              // the files in use, the loci stored moved there
+  [[nodiscard]] int appendStoredDataOf(TDemeCollection& batch);  // the merge of one batch's store
+  [[nodiscard]] int clearStoredData();                           // nothing stored any more (TDataSetStore::clear)
 
- // ======== Project-file blocks (TDemeCollection_projectFile.cpp) ========
- [[nodiscard]] int writePolSiteInfo(std::ostream& os, int const& numChrom) const;
- [[nodiscard]] int writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout) const;
- [[nodiscard]] int writeLociToVeldraFileFromTempFiles(std::ostream& os, int const& genotypic,
-                                                      const TDataSetLayout& layout) const;
- [[nodiscard]] int write_group_section_to_Veldra_file(std::ostream& os) const;
+  // ======== Project-file blocks (TDemeCollection_projectFile.cpp) ========
+  [[nodiscard]] int writePolSiteInfo(std::ostream& os, int const& numChrom) const;
+  [[nodiscard]] int writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout) const;
+  [[nodiscard]] int writeLociToVeldraFileFromTempFiles(std::ostream& os, int const& genotypic,
+                                                       const TDataSetLayout& layout) const;
+  [[nodiscard]] int write_group_section_to_Veldra_file(std::ostream& os) const;
 
- // ======== Expected spectra from tree branches (TDemeCollection_expectedSFS.cpp) ========
- AFS* expMAF() const { return expSFS ? expSFS->MAF.get() : nullptr; }
- AFS* expDAF() const { return expSFS ? expSFS->DAF.get() : nullptr; }
- multiSFS* expMSFS() const { return expSFS ? expSFS->MSFS.get() : nullptr; }
- multiSFS* expDSFS() const { return expSFS ? expSFS->DSFS.get() : nullptr; }
- void addTreeToExpectedSFS();       // the finished tree's branches, coalescence by coalescence
- void updateExpAFSAscForDNASNPs();  // under SNP ascertainment
- void zeroExpectedSpectra();
+  // ======== Expected spectra from tree branches (TDemeCollection_expectedSFS.cpp) ========
+  AFS* expMAF() const { return expSFS ? expSFS->MAF.get() : nullptr; }
+  AFS* expDAF() const { return expSFS ? expSFS->DAF.get() : nullptr; }
+  multiSFS* expMSFS() const { return expSFS ? expSFS->MSFS.get() : nullptr; }
+  multiSFS* expDSFS() const { return expSFS ? expSFS->DSFS.get() : nullptr; }
+  void addTreeToExpectedSFS();       // the finished tree's branches, coalescence by coalescence
+  void updateExpAFSAscForDNASNPs();  // under SNP ascertainment
+  void zeroExpectedSpectra();
 
- // ======== Likelihood columns (TDemeCollection_likelihoods.cpp) ========
- // Header names, or the log10 likelihoods of the observed data sets (NaN, after a message, when
- // one is not a finite number).
- double computeLHoodsFromAFS(std::ostream& os, int header, TObsAFS* obs);
- double computeLHoodsFromMultiSFS(std::ostream& os, int header, TObsAFS* obs);
- static void writeLhoodToFile(std::ostream& os, bool header, const double& value);
+  // ======== Likelihood columns (TDemeCollection_likelihoods.cpp) ========
+  // Header names, or the log10 likelihoods of the observed data sets (NaN, after a message, when
+  // one is not a finite number).
+  double computeLHoodsFromAFS(std::ostream& os, int header, TObsAFS* obs);
+  double computeLHoodsFromMultiSFS(std::ostream& os, int header, TObsAFS* obs);
+  static void writeLhoodToFile(std::ostream& os, bool header, const double& value);
 
- // ======== Spectra of a simulated data set (TDemeCollection_obsSFS.cpp) ========
- void createPolymPosVector(int* unused = nullptr);
- void updateBootPolymPosVector();
- [[nodiscard]] int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
-                                             int oneObs, bool append) const;
- [[nodiscard]] int determineAllelicSiteProperties();
- [[nodiscard]] int computeObsMAFSandDAFS(int replicate);
- int computeObsJointMAFandDAFnew3(int i, int j, AFS* maf, AFS* daf, int replicate);
- [[nodiscard]] int computePooledSFS(int replicate);
- [[nodiscard]] int computeObsMultiSFS(multiSFS* msfs, multiSFS* dsfs);
- short stateAt(int d, int g, const std::pair<int, int>& site) const;             // gene copy g of deme d
- void countStates(int d, const std::pair<int, int>& site, int counts[4]) const;  // over deme d's copies
+  // ======== Spectra of a simulated data set (TDemeCollection_obsSFS.cpp) ========
+  void createPolymPosVector(int* unused = nullptr);
+  void updateBootPolymPosVector();
+  [[nodiscard]] int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
+                                              int oneObs, bool append) const;
+  [[nodiscard]] int determineAllelicSiteProperties();
+  [[nodiscard]] int computeObsMAFSandDAFS(int replicate);
+  int computeObsJointMAFandDAFnew3(int i, int j, AFS* maf, AFS* daf, int replicate);
+  [[nodiscard]] int computePooledSFS(int replicate);
+  [[nodiscard]] int computeObsMultiSFS(multiSFS* msfs, multiSFS* dsfs);
+  short stateAt(int d, int g, const std::pair<int, int>& site) const;             // gene copy g of deme d
+  void countStates(int d, const std::pair<int, int>& site, int counts[4]) const;  // over deme d's copies
 
- // ======== Four-gamete test (TDemeCollection_fourGametes.cpp); no option reaches it ========
- [[nodiscard]] int compute4GTFailures(const MY_TArrayAsVector<double>& limits, int chromosome,
-                                      const my_string& outputName);
+  // ======== Four-gamete test (TDemeCollection_fourGametes.cpp); no option reaches it ========
+  [[nodiscard]] int compute4GTFailures(const MY_TArrayAsVector<double>& limits, int chromosome,
+                                       const my_string& outputName);
 
 private:
- enum class TreeStart { Coalescent, FreqCoalescent, Replay };
- // The state at time 0 of a tree (Replay: after the genealogy is put back to the sample). 0 with
- // a message when the collection is not ready.
- [[nodiscard]] int startTree(TreeStart start);
- template <bool freqData>
- [[nodiscard]] int buildTreeCT();
- [[nodiscard]] int createLineages(const MY_TArrayAsVector<int>& sizes, int markers, bool keepSizesOnMismatch);
- void applyGrowthRates(const MY_TArrayAsVector<double>& rates);  // to every deme of the genealogy
- [[nodiscard]] int countMatches(int count, const char* what) const;
- void applyEventDemography(const THistoricalEvent& event);  // size, growth, matrix, migration switch
- template <TReplayVariant V>
- [[nodiscard]] int replayTree(const char* who);
- [[nodiscard]] int buildRecordedTree(bool freqData);
- int fastForwardReplay(double before, int lastCoalescence, double& t);
- [[nodiscard]] int recombineBeforeMarker(long pos, double mean, int& nRec, bool& changed, double& length);
- [[nodiscard]] int placeAndReplay(long pos, int nRec, bool& changed, double& length);
- [[nodiscard]] int walkDNABlock(long first, long last, int block, const TBlock& b, int recsAtStart, bool& changed,
-                                double& length, TMarkerHook hook, void* hookContext);
- void writeMarkerTreeLine(long pos, int recs);
+  enum class TreeStart { Coalescent, FreqCoalescent, Replay };
+  // The state at time 0 of a tree (Replay: after the genealogy is put back to the sample). 0 with
+  // a message when the collection is not ready.
+  [[nodiscard]] int startTree(TreeStart start);
+  template <bool freqData>
+  [[nodiscard]] int buildTreeCT();
+  [[nodiscard]] int createLineages(const MY_TArrayAsVector<int>& sizes, int markers, bool keepSizesOnMismatch);
+  void applyGrowthRates(const MY_TArrayAsVector<double>& rates);  // to every deme of the genealogy
+  [[nodiscard]] int countMatches(int count, const char* what) const;
+  void applyEventDemography(const THistoricalEvent& event);  // size, growth, matrix, migration switch
+  template <TReplayVariant V>
+  [[nodiscard]] int replayTree(const char* who);
+  [[nodiscard]] int buildRecordedTree(bool freqData);
+  int fastForwardReplay(double before, int lastCoalescence, double& t);
+  [[nodiscard]] int recombineBeforeMarker(long pos, double mean, int& nRec, bool& changed, double& length);
+  [[nodiscard]] int placeAndReplay(long pos, int nRec, bool& changed, double& length);
+  [[nodiscard]] int walkDNABlock(long first, long last, int block, const TBlock& b, int recsAtStart, bool& changed,
+                                 double& length, TMarkerHook hook, void* hookContext);
+  void writeMarkerTreeLine(long pos, int recs);
 };
 
 // Text dump of the demes, matrices and events; no caller in the program.

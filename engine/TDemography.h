@@ -27,7 +27,7 @@ struct TDemeParameters {
 };
 
 class TDemography {
- public:
+public:
   std::vector<TDemeParameters> demes;
   MY_TSArrayAsVector<THistoricalEvent> events{0, 10};                 // sorted by time, equal times in arrival order
   const MY_TArrayAsVector<TMigrationMatrix>* migrMatrices = nullptr;  // not owned: the run's matrices

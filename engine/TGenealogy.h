@@ -20,7 +20,7 @@ class TDemeCollection;
 class TDemography;
 
 class TGenealogy {
- public:
+public:
   // ---- Demes and lineages (TGenealogy.cpp) ----
   std::unique_ptr<TDeme[]> demes;  // owned: numDemes demes, in the model's order
   int numDemes = 0;
@@ -147,7 +147,7 @@ class TGenealogy {
   // active. Otherwise false, with the first violation described in *why when given.
   [[nodiscard]] bool verify(std::string* why = nullptr) const;
 
- private:
+private:
   int logStepSlow(const TTinyEvent& step);
   // Ghost nodes in chunks that never move, so that pointers to them stay valid as the pool grows.
   std::vector<std::unique_ptr<TNode[]>> ghostChunks;

@@ -10,7 +10,7 @@ namespace {
 
 // Collects the first violation; later checks are skipped once one is found.
 class Checker {
- public:
+public:
   explicit Checker(std::string* why) : why_(why) {}
   bool ok() const { return ok_; }
   template <class... Parts>
@@ -25,7 +25,7 @@ class Checker {
     return false;
   }
 
- private:
+private:
   std::string* why_;
   bool ok_ = true;
 };

@@ -72,21 +72,21 @@ private:
 // (from 0), whose loci (one per chromosome) are `loci`.
 class TLocusRowStates {
 public:
- TLocusRowStates(const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci, int deme, int row)
-     : loci_(loci), deme_(deme), row_(row) {}
- // Chromosome c begins, with numSites sites. False, after a message on std::cerr, when the deme
- // has no locus of that many columns with this row.
- bool beginChromosome(int c, int numSites);
- bool state(int, int k, const TPolymSiteInfo&, short& s) const {
-   s = states_[k];
-   return true;
+  TLocusRowStates(const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci, int deme, int row)
+      : loci_(loci), deme_(deme), row_(row) {}
+  // Chromosome c begins, with numSites sites. False, after a message on std::cerr, when the deme
+  // has no locus of that many columns with this row.
+  bool beginChromosome(int c, int numSites);
+  bool state(int, int k, const TPolymSiteInfo&, short& s) const {
+    s = states_[k];
+    return true;
   }
 
 private:
- const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci_;
- int deme_;
- int row_;
- const short* states_ = nullptr;  // not owned: the row of the current chromosome's locus
+  const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci_;
+  int deme_;
+  int row_;
+  const short* states_ = nullptr;  // not owned: the row of the current chromosome's locus
 };
 
 // Builds the data lines of a data set: the label of the gene copy, then its states at the sites

@@ -30,6 +30,6 @@ public:
   Batch& operator[](int b) { return *batches[b]; }
   std::vector<int> genealogies;  // genealogies of each batch in the last call
 
- private:
+private:
   std::vector<std::unique_ptr<Batch>> batches;  // each batch owned, in its own allocation
 };
