@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "tests/engine/countingAllocator.h"
-#include "tests/engine/engineModel.h"
+#include "tests/support/countingAllocator.h"
+#include "tests/support/engineModel.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
-#include "tests/engine/countingAllocator.h"
-#include "tests/engine/engineModel.h"
+#include "tests/support/countingAllocator.h"
+#include "tests/support/engineModel.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "engine/TDataSetLayout.h"
 #include "engine/TSimSwitches.h"
-#include "tests/engine/engineModel.h"
+#include "tests/support/engineModel.h"
 
 namespace {
 

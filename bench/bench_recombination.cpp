@@ -19,9 +19,9 @@
 
 #include <memory>
 
-#include "tests/engine/countingAllocator.h"
-#include "tests/engine/engineModel.h"
-#include "tests/engine/recombinationModel.h"
+#include "tests/support/countingAllocator.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/recombinationModel.h"
 
 namespace {
 

@@ -11,8 +11,6 @@ std::unique_ptr<T> copyOf(const std::unique_ptr<T>& p) {
 
 }  // namespace
 
-TDataSetSpectra::TDataSetSpectra(const TDataSetSpectra& other) { *this = other; }
-
 TDataSetSpectra& TDataSetSpectra::operator=(const TDataSetSpectra& other) {
   if (this == &other) return *this;
   numPolymSites = other.numPolymSites;

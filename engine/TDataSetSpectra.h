@@ -47,8 +47,8 @@ public:
   std::unique_ptr<multiSFS> obsDSFS;  // owned
 
   TDataSetSpectra() = default;
-  // Deep copies (the spectra objects too).
-  TDataSetSpectra(const TDataSetSpectra& other);
+  TDataSetSpectra(const TDataSetSpectra& other) = delete;
+  // Deep copy (the spectra objects too).
   TDataSetSpectra& operator=(const TDataSetSpectra& other);
 
   // The sites whose spectra are computed: bootPolymPosList, at most maxNumSNPs of them when that

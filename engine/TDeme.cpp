@@ -102,11 +102,7 @@ void TDeme::reset(const TDemeParameters& p, bool recombining) {
     VNL.clear();
     if (recombining) VNLR.clear();
   }
-  if (recombining) {
-    recombinantPool.clear();
-    if (SMCList) SMCList->clear();
-    if (SMC2List) SMC2List->clear();
-  }
+  if (recombining) recombinantPool.clear();
   bound1 = 1;
   bound2 = 2000000000;
   numRecombinantLineages = 0;
@@ -134,10 +130,4 @@ bool TDeme::updateMigrProbaToOtherDemes(TDemeCollection const& coll) {
   if (!coll.genealogy.migrationOn) return false;
   emigrationRate = coll.currentMatrix().rowSumOffDiagonal(demeID);
   return emigrationRate > 0.0;
-}
-
-std::ostream& operator<<(std::ostream& os, const TDemeParameters& deme) {
-  os << "\n#Deme size   : " << deme.demeSize << "\n#Sample size : " << deme.sampleSize
-     << "\n#Growth rate : " << deme.growthRate << "\n";
-  return os;
 }

@@ -114,10 +114,10 @@ public:
   int implementMigrEventCTForFreqData(TDemeCollection& coll, double const& t, bool record);
 
   // Forms that also add the two branches below each new node to the collection's expected
-  // spectra at once (TNode::updateExpSFSFromAncestor; the tree needs its per-deme counts). The
-  // FREQ builder does not call them: the spectra driver adds the same branches in the same order
-  // once the tree is complete (TDemeCollection::addTreeToExpectedSFS), so that a tree that fails
-  // adds nothing.
+  // spectra at once (TNode::updateExpSFSFromAncestor; the tree needs its per-deme counts). No
+  // caller in the program (dormant/TDeme_dormantExpectedSFS.cpp); the live path is the FREQ
+  // builder, whose completed tree the spectra driver adds in the same order
+  // (TDemeCollection::addTreeToExpectedSFS), so that a tree that fails adds nothing.
   [[nodiscard]] int implementCoalEventCTForFreqDataAndUpdateSFS(TDemeCollection& coll, double const& t, bool record);
   int implementInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t);
   int implementMultipLeCoalEventsCTForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t,
@@ -172,7 +172,7 @@ public:
   // The deme holds a lineage of the replay (in VNL or VNLR).
   bool holdsReplayLineages() const { return VNL.size() + VNLR.size() > 0; }
 
-  // ---- Dormant sequentially Markov variants (TDeme_dormantRecombination.cpp) ----
+  // ---- Dormant sequentially Markov variants (dormant/TDeme_dormantRecombination.cpp) ----
   // Under the strict SMC (TSimSwitches::pureSMC) a recombinant lineage coalesces only with another
   // recombinant lineage or a lineage of its deme's SMC list: the VNL entries that are not ghosts,
   // the lineages that still follow the previous tree (numLineages - numRecombinantLineages of them).
@@ -214,10 +214,11 @@ private:
   // Draws which sampled individuals are inbred into selectedIndividuals (one draw each, in
   // order). False, drawing nothing, when F <= 0 or (with a message) for an odd sample.
   bool selectInbredIndividuals(TDemeCollection& coll);
-  // Coalesces the listed individuals' two copies (see implementMultipLeCoalEventsCTForInbreeding),
-  // adding the new branches to the expected spectra when updateSFS.
+  // Coalesces the listed individuals' two copies (see implementMultipLeCoalEventsCTForInbreeding)
+  // by `coalesce` (with or without the expected spectra), recording when record.
+  using TwoGenes = int (TDeme::*)(TDemeCollection& coll, double const& t, int i, int j, bool record);
   int coalesceIndividuals(TDemeCollection& coll, double const& t, const MY_TArrayAsVector<int>& individuals,
-                          bool updateSFS);
+                          TwoGenes coalesce, bool record);
   // The branches below the tree's newest internal node into the expected spectra.
   static void addNewestNodeToExpectedSFS(TDemeCollection& coll);
 };

@@ -324,20 +324,3 @@ int TDemeCollection::ReserveLoci(int n) {
 }
 
 void TDemeCollection::flushLoci() { store.flushLoci(); }
-
-std::ostream& operator<<(std::ostream& os, const TDemeCollection& coll) {
-  const TDemography& model = coll.demography;
-  for (int d = 0; d < model.numDemes(); ++d) {
-    os << "\nDeme #" << d + 1 << "\n----------\n\n"
-       << model.demes[static_cast<std::size_t>(d)] << "\n---------------------------------------\n";
-  }
-  for (int m = 0; model.migrMatrices && m < model.migrMatrices->count; ++m) {
-    os << "\nMIGRATION MATRIX " << m << "\n=================\n" << (*model.migrMatrices)[m] << "\n";
-  }
-  os << "\nHISTORICAL EVENTS" << "\n=================\n";
-  for (int e = 0; e < model.events.count; ++e) {
-    os << "\nEvent #" << e + 1 << "\n----------\n\n"
-       << model.events[e] << "\n---------------------------------------\n";
-  }
-  return os;
-}

@@ -148,7 +148,7 @@ public:
   void coalRecombDiscarded(TNode* rec, TNode* ghost, int const& deme, double const& time);
   void flushRecConsoleText();  // the chromosome's console lines, under the critical section
 
-  // ======== Dormant recombination variants (TDemeCollection_dormantRecombination.cpp) ========
+  // ======== Dormant recombination variants (dormant/TDemeCollection_dormantRecombination.cpp) ========
   // No option reaches them; only tests call them. See TReplayVariant.
   [[nodiscard]] int buildRandomFirstTreeForRecCTFast();
   [[nodiscard]] int buildExpectedFirstTreeForRecCTFast();
@@ -158,6 +158,8 @@ public:
   [[nodiscard]] bool replayBuildTreeWithRecsOn2ndTreeSMC2();
   int implementRecombEventSMC2(TNode* recNode, double const& time, TRecLocation& loc);
   void mergeDiscardedLineages(TNode* survivor, TNode* dropped, double time);
+  // SMC2, before a recorded coalescence (not the last) is replayed: its two ghosts become one.
+  void mergeGhostsOfRecord(const TTinyEvent& e, bool lastRecord);
   int transferRemainingNormalLineageToRecombinantPool();
   double computeTimeToNextRelevantRecEvent(int i) const;
   double skipNextInvalidRecEvent(int& i) const;
@@ -229,6 +231,8 @@ public:
   // one is not a finite number).
   double computeLHoodsFromAFS(std::ostream& os, int header, TObsAFS* obs);
   double computeLHoodsFromMultiSFS(std::ostream& os, int header, TObsAFS* obs);
+  // One column: the names of the computed kinds, or the value with 5 decimals. No caller in the
+  // program (dormant/TDemeCollection_dormantLikelihoods.cpp); the live path is the two above.
   static void writeLhoodToFile(std::ostream& os, bool header, const double& value);
 
   // ======== Spectra of a simulated data set (TDemeCollection_obsSFS.cpp) ========
@@ -244,7 +248,7 @@ public:
   short stateAt(int d, int g, const std::pair<int, int>& site) const;             // gene copy g of deme d
   void countStates(int d, const std::pair<int, int>& site, int counts[4]) const;  // over deme d's copies
 
-  // ======== Four-gamete test (TDemeCollection_fourGametes.cpp); no option reaches it ========
+  // ======== Four-gamete test (dormant/TDemeCollection_fourGametes.cpp); no option reaches it ========
   [[nodiscard]] int compute4GTFailures(const MY_TArrayAsVector<double>& limits, int chromosome,
                                        const my_string& outputName);
 
@@ -253,15 +257,19 @@ private:
   // The state at time 0 of a tree (Replay: after the genealogy is put back to the sample). 0 with
   // a message when the collection is not ready.
   [[nodiscard]] int startTree(TreeStart start);
-  template <bool freqData>
+  // Body of the builders (TDemeCollection_coalescent.h); expectedWaits: the dormant two-tree path.
+  template <bool freqData, bool expectedWaits>
   [[nodiscard]] int buildTreeCT();
   [[nodiscard]] int createLineages(const MY_TArrayAsVector<int>& sizes, int markers, bool keepSizesOnMismatch);
   void applyGrowthRates(const MY_TArrayAsVector<double>& rates);  // to every deme of the genealogy
   [[nodiscard]] int countMatches(int count, const char* what) const;
   void applyEventDemography(const THistoricalEvent& event);  // size, growth, matrix, migration switch
+  // Body of the replay (TDemeCollection_replay.h), as variant V asks (live: TReplayVariant{}).
   template <TReplayVariant V>
   [[nodiscard]] int replayTree(const char* who);
-  [[nodiscard]] int buildRecordedTree(bool freqData);
+  // The tree of a recombining chromosome's first marker by `build`, recording every step in a fresh
+  // current log; returns the builder's result.
+  [[nodiscard]] int buildRecordedTree(int (TDemeCollection::*build)());
   int fastForwardReplay(double before, int lastCoalescence, double& t);
   [[nodiscard]] int recombineBeforeMarker(long pos, double mean, int& nRec, bool& changed, double& length);
   [[nodiscard]] int placeAndReplay(long pos, int nRec, bool& changed, double& length);

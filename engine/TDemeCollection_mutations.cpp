@@ -377,9 +377,10 @@ bool TDemeCollection::verifySiteColumns(std::string* why) const {
                   std::to_string(node->polymSites ? node->polymSites->count : -1) + " states for " +
                   std::to_string(store.columnsInMemory) + " columns");
     }
+    const MY_TArrayAsVector<short>& states = *node->polymSites;
     for (int c = 0; c < store.columnsInMemory; ++c) {
       const int type = sites[firstHeld + c].dataType;
-      const short state = (*node->polymSites)[c];
+      const short state = states[c];
       if ((type == DNA || type == SNP) && (state < 0 || state > 3)) {
         return fail("node " + std::to_string(node->pos) + " has state " + std::to_string(state) + " at column " +
                     std::to_string(c) + " of a DNA or SNP site");

@@ -11,7 +11,7 @@
 #include "engine/randomDraws.h"
 #include "foundation/GlobalRandom.h"
 
-int TDemeCollection::buildRecordedTree(bool freqData) {
+int TDemeCollection::buildRecordedTree(int (TDemeCollection::*build)()) {
   genealogy.recStartGrowthRates.resize(static_cast<size_t>(genealogy.numDemes));
   for (int d = 0; d < genealogy.numDemes; ++d) {
     genealogy.recStartGrowthRates[static_cast<size_t>(d)] = genealogy.demes[d].growthRate;
@@ -24,14 +24,14 @@ int TDemeCollection::buildRecordedTree(bool freqData) {
   genealogy.freshCurrentLog();
   genealogy.tree.numRecLocations = 0;
   genealogy.recordingTree = true;
-  const int built = freqData ? buildTreeNoRecContinousTimeForFreqData() : buildTreeNoRecContinousTime();
+  const int built = (this->*build)();
   genealogy.recordingTree = false;
   return built;
 }
 
 int TDemeCollection::buildFirstTreeForRecCT(int chrom) {
   flushRecConsoleText();  // lines of a chromosome whose walk never came
-  const int built = buildRecordedTree(false);
+  const int built = buildRecordedTree(&TDemeCollection::buildTreeNoRecContinousTime);
   if (built != 1 || !genealogy.tree.root) {
     writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge: no MRCA found!" << std::endl; });
     return 0;

@@ -1,4 +1,3 @@
-#include <cassert>
 #include <cmath>
 
 #include "engine/TDemeCollection.h"
@@ -93,12 +92,6 @@ int TDeme::implementCoalEventCTForFreqData(TDemeCollection& coll, double const& 
   return done;
 }
 
-int TDeme::implementCoalEventCTForFreqDataAndUpdateSFS(TDemeCollection& coll, double const& t, bool record) {
-  int done = implementCoalEventCTForFreqData(coll, t, record);
-  if (done) addNewestNodeToExpectedSFS(coll);
-  return done;
-}
-
 int TDeme::implementMigrEventCTForFreqData(TDemeCollection& coll, double const& t, bool record) {
   int dest = implementMigrEventCT(coll, t, record);
   if (dest >= 0 && dest != demeID) {
@@ -162,13 +155,8 @@ int TDeme::implementInbreeding(TDemeCollection& coll, double const& t) {
   return implementMultipLeCoalEventsCTForInbreeding(coll, t, *selectedIndividuals);
 }
 
-int TDeme::implementInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t) {
-  if (!selectInbredIndividuals(coll)) return 0;
-  return implementMultipLeCoalEventsCTForInbreedingAndUpdateSFS(coll, t, *selectedIndividuals);
-}
-
 int TDeme::coalesceIndividuals(TDemeCollection& coll, double const& t, const MY_TArrayAsVector<int>& individuals,
-                               bool updateSFS) {
+                               TwoGenes coalesce, bool record) {
   auto isLineageHere = [this](const TNode* node) {
     return node->posInVNL >= 0 && node->posInVNL <= VNL.lastIndex && VNL[node->posInVNL] == node;
   };
@@ -179,22 +167,15 @@ int TDeme::coalesceIndividuals(TDemeCollection& coll, double const& t, const MY_
     TNode* first = sampledNodes[2 * k];
     TNode* second = sampledNodes[2 * k + 1];
     if (!isLineageHere(first) || !isLineageHere(second)) continue;
-    done += updateSFS ? implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(coll, t, first->posInVNL,
-                                                                                second->posInVNL, false)
-                      : implementCoalEventCTOfTwoGenesForInbreeding(coll, t, first->posInVNL, second->posInVNL,
-                                                                    coll.genealogy.recordingTree);
+    done += (this->*coalesce)(coll, t, first->posInVNL, second->posInVNL, record);
   }
   return done;
 }
 
 int TDeme::implementMultipLeCoalEventsCTForInbreeding(TDemeCollection& coll, double const& t,
                                                       const MY_TArrayAsVector<int>& individuals) {
-  return coalesceIndividuals(coll, t, individuals, false);
-}
-
-int TDeme::implementMultipLeCoalEventsCTForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t,
-                                                                  const MY_TArrayAsVector<int>& individuals) {
-  return coalesceIndividuals(coll, t, individuals, true);
+  return coalesceIndividuals(coll, t, individuals, &TDeme::implementCoalEventCTOfTwoGenesForInbreeding,
+                             coll.genealogy.recordingTree);
 }
 
 int TDeme::implementCoalEventCTOfTwoGenesForInbreeding(TDemeCollection& coll, double const& t, int i, int j,
@@ -205,17 +186,4 @@ int TDeme::implementCoalEventCTOfTwoGenesForInbreeding(TDemeCollection& coll, do
   if (!coalesceLineages(coll, t, i, j, record)) return 0;
   if (emigrationRate > 0.0) coll.genealogy.totalMigrationRate -= emigrationRate;
   return 1;
-}
-
-int TDeme::implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t, int i,
-                                                                   int j, bool record) {
-  int done = implementCoalEventCTOfTwoGenesForInbreeding(coll, t, i, j, record);
-  if (done) addNewestNodeToExpectedSFS(coll);
-  return done;
-}
-
-void TDeme::addNewestNodeToExpectedSFS(TDemeCollection& coll) {
-  TTree& tree = coll.genealogy.tree;
-  assert(tree.demeCountsSize >= coll.genealogy.numDemes);
-  tree.node(tree.n + tree.newNodeCount - 1).updateExpSFSFromAncestor(&coll);
 }

@@ -50,8 +50,6 @@ std::unique_ptr<MY_TArrayAsVector<TTinyEvent>> copyOfLog(const std::unique_ptr<M
 
 }  // namespace
 
-TGenealogy::TGenealogy(const TGenealogy& other) { *this = other; }
-
 TGenealogy::~TGenealogy() = default;
 
 TGenealogy& TGenealogy::operator=(const TGenealogy& other) {
@@ -185,11 +183,4 @@ TNode* TGenealogy::newGhost() {
     }
   }
   return &ghostChunks[static_cast<std::size_t>(chunk)][ghostsUsed++ % ghostChunkSize];
-}
-
-bool TGenealogy::isGhostNode(const TNode* node) const {
-  for (const auto& chunk : ghostChunks) {
-    if (node >= chunk.get() && node < chunk.get() + ghostChunkSize) return true;
-  }
-  return false;
 }

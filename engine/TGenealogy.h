@@ -81,7 +81,6 @@ public:
   // ---- Two-tree path of the dormant four-gamete statistics ----
   std::unique_ptr<TTree> secondTree;  // the shape of the first tree
   double firstTreeLength = 0.0;
-  bool expectedFinalWaits = false;  // the FREQ builder ends with expected waits
 
   // Called before every step of the builders and the replay and once after the last, when set:
   // tests check verify() with it. Not copied.
@@ -90,10 +89,10 @@ public:
   void* stepObserverContext = nullptr;  // not owned
 
   TGenealogy() = default;
-  // Deep copies between trees (no replay in progress): every node pointer of the copy (tree links,
+  TGenealogy(const TGenealogy& other) = delete;
+  // Deep copy between trees (no replay in progress): every node pointer of the copy (tree links,
   // lineage lists, root) points into the copy's own tree. Ghosts, branch records and the step
   // observer are not copied.
-  TGenealogy(const TGenealogy& other);
   TGenealogy& operator=(const TGenealogy& other);
   ~TGenealogy();
 
@@ -131,7 +130,7 @@ public:
 
   // Next ghost node of this replay (the pool grows when full); null when memory is short.
   TNode* newGhost();
-  // True when node is one of this genealogy's ghost nodes.
+  // True when node is one of this genealogy's ghost nodes (TGenealogy_verify.cpp).
   bool isGhostNode(const TNode* node) const;
 
   // ---- Invariants (TGenealogy_verify.cpp) ----

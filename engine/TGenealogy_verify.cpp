@@ -174,3 +174,10 @@ bool TGenealogy::verify(std::string* why) const {
   }
   return check.ok();
 }
+
+bool TGenealogy::isGhostNode(const TNode* node) const {
+  for (const auto& chunk : ghostChunks) {
+    if (node >= chunk.get() && node < chunk.get() + ghostChunkSize) return true;
+  }
+  return false;
+}

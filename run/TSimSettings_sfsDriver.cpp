@@ -92,11 +92,6 @@ void runBatch(const TSimSettings& settings, TSFSBatches::Batch& batch, int b, in
 
 }  // namespace
 
-int TSimSettings::generateTreeAndUpdateSFSFast(const int&) {
-  treeCounter = 0;
-  return simulateGenealogyForSFS(demeCollection);
-}
-
 int TSimSettings::simulateGenealogyForSFS(TDemeCollection& c) const {
   c.store.totPolymSites = 0;
   // A sample the collection refuses fails the genealogy as the coalescent would.
@@ -139,28 +134,15 @@ int TSimSettings::simulateGenealogyForSFS(TDemeCollection& c) const {
   return 1;
 }
 
-namespace {
-
-// The given spectra of the kinds in use into the collection's.
-void addSpectra(TDemeCollection& c, const AFS* maf, const AFS* daf, const multiSFS* dsfs, const multiSFS* msfs) {
-  if (TSimSettings::isMultiSFS) {
-    if (TSimSettings::compMAF && c.expMSFS() && msfs) *c.expMSFS() += *msfs;
-    if (TSimSettings::compDAF && c.expDSFS() && dsfs) *c.expDSFS() += *dsfs;
+void TSimSettings::aggregateExpSFS(const TExpectedSFS& batch) {
+  TDemeCollection& c = demeCollection;
+  if (isMultiSFS) {
+    if (compMAF && c.expMSFS() && batch.MSFS) *c.expMSFS() += *batch.MSFS;
+    if (compDAF && c.expDSFS() && batch.DSFS) *c.expDSFS() += *batch.DSFS;
     return;
   }
-  if (TSimSettings::compDAF && c.expDAF() && daf) *c.expDAF() += *daf;
-  if (TSimSettings::compMAF && c.expMAF() && maf) *c.expMAF() += *maf;
-}
-
-}  // namespace
-
-void TSimSettings::aggregateExpSFS(const TExpectedSFS& batch) {
-  addSpectra(demeCollection, batch.MAF.get(), batch.DAF.get(), batch.DSFS.get(), batch.MSFS.get());
-}
-
-void TSimSettings::aggregateExpSFS(const TSimSettings& other) {
-  const TDemeCollection& o = other.demeCollection;
-  addSpectra(demeCollection, o.expMAF(), o.expDAF(), o.expDSFS(), o.expMSFS());
+  if (compDAF && c.expDAF() && batch.DAF) *c.expDAF() += *batch.DAF;
+  if (compMAF && c.expMAF() && batch.MAF) *c.expMAF() += *batch.MAF;
 }
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/TDataSetStore.h"
 #include "engine/TDemeCollection.h"
-#include "engineModel.h"
+#include "tests/support/engineModel.h"
 
 // A batch keeps the texts of its trees, in order, until they are written: the true-tree text
 // (branch lengths in generations) and the mutation-tree text (mutations per branch) of each tree,

@@ -2,12 +2,11 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engineModel.h"
+#include "tests/support/engineModel.h"
 
 namespace {
 
@@ -383,18 +382,4 @@ TEST(TDemeCollection, DemeAssignmentCopiesScalarsAndRebuildListsOnly) {
   TDeme& alias = b;
   b = alias;
   EXPECT_EQ(b.VNLR.size(), 1);
-}
-
-TEST(TDemeCollection, TextDump) {
-  EngineModel model({2, 1});
-  model.addEvent("100 0 1 1 1 0 0");
-  ASSERT_EQ(model.setUp(), 1);
-  std::ostringstream out;
-  out << model.coll;
-  std::string text = out.str();
-  EXPECT_NE(text.find("\nDeme #2\n----------\n\n\n#Deme size   : 1000\n#Sample size : 1\n#Growth rate : 0\n"),
-            std::string::npos);
-  EXPECT_NE(text.find("\nMIGRATION MATRIX 0\n=================\n"), std::string::npos);
-  EXPECT_NE(text.find("\nHISTORICAL EVENTS\n=================\n\nEvent #1\n----------\n\n\n#Time             : 100"),
-            std::string::npos);
 }

@@ -13,7 +13,7 @@
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
-#include "tests/engine/handDataSet.h"
+#include "tests/support/handDataSet.h"
 
 namespace {
 

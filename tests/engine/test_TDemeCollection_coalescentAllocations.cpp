@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "countingAllocator.h"
+#include "tests/support/countingAllocator.h"
 #include "engine/TSimSwitches.h"
-#include "engineModel.h"
+#include "tests/support/engineModel.h"
 
 // Once a collection has built its first trees, building and resetting more trees allocates
 // nothing: migration, growth, events, an ancient sample and inbreeding included, for both

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/TDemeCollection.h"
-#include "engineModel.h"
+#include "tests/support/engineModel.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engineModel.h"
+#include "tests/support/engineModel.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/expectedSFS.h"
-#include "tests/engine/sfsTestModel.h"
+#include "tests/support/sfsTestModel.h"
 
 namespace {
 
@@ -30,9 +30,11 @@ void addCells(AFS& s, const std::vector<int>& k, double w) {
   }
 }
 
-int cellIndex(TSFSCoord coord, const std::vector<int>& k) {
-  coord.coords = k;
-  return coord.index();
+// Row-major cell of the counts k, last deme fastest, every deme with n_d + 1 values.
+int cellIndex(const std::vector<int>& sizes, const std::vector<int>& k) {
+  int index = 0;
+  for (std::size_t d = 0; d < sizes.size(); ++d) index = index * (sizes[d] + 1) + k[d];
+  return index;
 }
 
 struct Reference {
@@ -48,8 +50,6 @@ struct Reference {
     pooledMAF.createPooledArray(sizes);
     EXPECT_TRUE(dsfs.createSFSdadiLike(sizes));
     EXPECT_TRUE(msfs.createSFSdadiLike(sizes));
-    TSFSCoord coord;
-    coord.initDadiLike(sizes);
     const int n = c.genealogy.tree.n;
     for (int v = 0; v < c.genealogy.tree.numNodes(); ++v) {
       const TNode& node = c.genealogy.tree.node(v);
@@ -64,20 +64,20 @@ struct Reference {
         complement[d] = sizes[d] - k[d];
       }
       addCells(daf, k, len);
-      dsfs.sfsEntries[cellIndex(coord, k)] += len;
+      dsfs.sfsEntries[cellIndex(sizes, k)] += len;
       pooledDAF.popAFS(0)[total] += len;
       pooledMAF.popAFS(0)[std::min(total, n - total)] += len;
       if (2 * total < n) {
         addCells(maf, k, len);
-        msfs.sfsEntries[cellIndex(coord, k)] += len;
+        msfs.sfsEntries[cellIndex(sizes, k)] += len;
       } else if (2 * total > n) {
         addCells(maf, complement, len);
-        msfs.sfsEntries[cellIndex(coord, complement)] += len;
+        msfs.sfsEntries[cellIndex(sizes, complement)] += len;
       } else {
         addCells(maf, k, len / 2);
         addCells(maf, complement, len / 2);
-        msfs.sfsEntries[cellIndex(coord, k)] += len / 2;
-        msfs.sfsEntries[cellIndex(coord, complement)] += len / 2;
+        msfs.sfsEntries[cellIndex(sizes, k)] += len / 2;
+        msfs.sfsEntries[cellIndex(sizes, complement)] += len / 2;
       }
       for (AFS* s : {static_cast<AFS*>(&daf), static_cast<AFS*>(&maf), static_cast<AFS*>(&pooledDAF),
                      static_cast<AFS*>(&pooledMAF), static_cast<AFS*>(&dsfs), static_cast<AFS*>(&msfs)})

@@ -9,10 +9,10 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
 #include "engine/nucleotideTable.h"
-#include "tests/engine/sfsTestModel.h"
+#include "tests/support/sfsTestModel.h"
 
 #define LORVANE_COUNT_ALLOCATIONS_ONLY  // test_TDemeCollection_coalescentAllocations.cpp counts them
-#include "tests/engine/countingAllocator.h"
+#include "tests/support/countingAllocator.h"
 #include "tests/stats/stats_test_util.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TBlock.h"
-#include "tests/engine/sfsTestModel.h"
+#include "tests/support/sfsTestModel.h"
 #include "tests/stats/stats_test_util.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/nucleotideTable.h"
-#include "tests/engine/handDataSet.h"
+#include "tests/support/handDataSet.h"
 
 namespace {
 

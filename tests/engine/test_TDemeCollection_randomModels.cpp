@@ -9,8 +9,8 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
-#include "engineModel.h"
-#include "stepVerifier.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/stepVerifier.h"
 
 // Trees of many random models (migration, growth, partial and full moves, matrix switches,
 // migration switched off, ancient and inbred samples, events at equal times) keep their

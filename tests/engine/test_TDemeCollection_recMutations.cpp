@@ -17,9 +17,9 @@
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
-#include "tests/engine/engineModel.h"
-#include "tests/engine/handDataSet.h"
-#include "tests/engine/recombinationModel.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/handDataSet.h"
+#include "tests/support/recombinationModel.h"
 
 namespace {
 

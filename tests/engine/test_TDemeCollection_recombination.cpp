@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engineModel.h"
-#include "recombinationModel.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/recombinationModel.h"
 
 // The recorded first tree of a recombining chromosome and the walk over its markers.
 

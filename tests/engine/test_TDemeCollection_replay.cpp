@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engineModel.h"
-#include "stepVerifier.h"
-#include "recombinationModel.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/stepVerifier.h"
+#include "tests/support/recombinationModel.h"
 
 // The replay of a recorded tree: without recombination it rebuilds the tree and its log exactly;
 // with recombinations its lineage lists stay consistent, recombinant lineages choose partners

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/handDataSet.h"
+#include "tests/support/handDataSet.h"
 
 namespace {
 

@@ -7,53 +7,9 @@
 #include "engine/TNodeArray.h"
 #include "engine/TTree.h"
 #include "foundation/GlobalRandom.h"
+#include "tests/support/fourTipTree.h"
 
 namespace {
-
-constexpr double kGen = 1.0 / TDemeCollection::CTTimeUnit;  // one generation in CT units
-
-// Hand-built tree of four tips; times in generations.
-//
-//              6            time 600
-//             / \          6 = (5, 3)
-//            5   \         time 300
-//           / \   \        5 = (4, 2)
-//          4   \   \       time 100
-//         / \   \   \      4 = (0, 1)
-//        0   1   2   3      time 0
-//  deme: 0   0   1   1      (sampling demes)
-//
-// Branches: 0-4 100, 1-4 100, 4-5 200, 2-5 300, 5-6 300, 3-6 600; total 1600 generations.
-struct FourTipTree {
-  TTree tree{4};
-
-  FourTipTree() {
-    const int sampling[4] = {0, 0, 1, 1};
-    for (int i = 0; i < 4; ++i) {
-      tree.node(i).samplingDeme = sampling[i];
-      tree.node(i).deme = sampling[i];
-    }
-    join(4, 0, 1, 100);
-    join(5, 4, 2, 300);
-    join(6, 5, 3, 600);
-    tree.root = &tree.node(6);
-  }
-
-  void join(int parent, int left, int right, double generations) {
-    TNode& p = tree.node(parent);
-    p.time = generations * kGen;
-    p.desc1 = &tree.node(left);
-    p.desc2 = &tree.node(right);
-    tree.node(left).ancestor = &p;
-    tree.node(right).ancestor = &p;
-  }
-
-  std::string newick(tree_output_type type, double mutRate = 0.0) const {
-    std::ostringstream out;
-    tree.root->print_tree_structure(out, type, mutRate);
-    return out.str();
-  }
-};
 
 // Two demes holding the four tips as sampled: tips 0 and 1 in deme 0, tips 2 and 3 in deme 1.
 struct SampledDemes {
@@ -223,56 +179,6 @@ TEST(TTree, CopyPointsRootIntoItsOwnRecords) {
   EXPECT_EQ(t.tree.root, &t.tree.node(6));
   ASSERT_NE(t.tree.recLocations, nullptr);
   EXPECT_EQ(t.tree.recLocations->count, 1);
-}
-
-TEST(TTree, NodeCopiesOwnTheirSiteListsAndDemeCounts) {
-  TNode::numPop = 2;
-  TNode a;
-  a.time = 1.5;
-  a.demeCounts = new int[2]{3, 4};
-  a.polymSites = new MY_TArrayAsVector<short>(4, 10);
-  a.polymSites->Add(7);
-  TNode b(a);
-  a.demeCounts[0] = 0;
-  (*a.polymSites)[0] = 0;
-  EXPECT_EQ(b.time, 1.5);
-  EXPECT_EQ(b.demeCounts[0], 3);
-  EXPECT_EQ((*b.polymSites)[0], 7);
-  TNode& alias = b;
-  b = alias;
-  EXPECT_EQ(b.demeCounts[1], 4);
-  b = TNode();
-  EXPECT_EQ(b.demeCounts, nullptr);
-  EXPECT_EQ(b.polymSites, nullptr);
-  TNode::numPop = 0;
-}
-
-TEST(TTree, RecordCopiesPointIntoTheGivenTree) {
-  FourTipTree t;
-  t.tree.resetNodePolymSites();
-  t.tree.node(3).polymSites->Add(2);
-  TTree other(4);
-  // A vector of 9 records keeps its storage for 7; an empty one grows to 7.
-  TVecNodes large;
-  ASSERT_EQ(large.allocate(9, 0), 1);
-  TNode* storage = large.nodes;
-  for (TVecNodes* copy : {&large, &other.spareNodes}) {
-    ASSERT_EQ(copy->copyVecTreeForRecs(t.tree.nodes, other), 1);
-    ASSERT_EQ(copy->used, 7);
-    for (int i = 0; i < 7; ++i) {
-      const TNode& from = t.tree.node(i);
-      const TNode& to = copy->nodes[i];
-      EXPECT_EQ(to.time, from.time) << i;
-      EXPECT_EQ(to.desc1, from.desc1 ? &other.node(from.desc1->pos) : nullptr) << i;
-      EXPECT_EQ(to.desc2, from.desc2 ? &other.node(from.desc2->pos) : nullptr) << i;
-      EXPECT_EQ(to.ancestor, from.ancestor ? &other.node(from.ancestor->pos) : nullptr) << i;
-    }
-    ASSERT_NE(copy->nodes[3].polymSites, t.tree.node(3).polymSites);
-    EXPECT_EQ((*copy->nodes[3].polymSites)[0], 2);
-  }
-  EXPECT_EQ(large.nodes, storage);
-  EXPECT_EQ(large.capacity, 9);
-  EXPECT_EQ(other.spareNodes.capacity, 7);
 }
 
 TEST(TTree, SiteListsAreCreatedEmptiedAndStepped) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "tests/engine/engineModel.h"
+#include "tests/support/engineModel.h"
 
 // Distributions of the trees built by the continuous-time coalescent against closed forms.
 // Sizes N are in gene copies (a pair coalesces at rate 1/N per generation); migration matrix

@@ -5,9 +5,9 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
-#include "tests/engine/engineModel.h"
-#include "tests/engine/recombinationModel.h"
-#include "tests/engine/smcModel.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/recombinationModel.h"
+#include "tests/support/smcModel.h"
 
 // The sequentially Markov variants of the replay against closed forms, within 4 standard errors of
 // the replicate count. Times in CT units; a pair coalesces at rate 1/N, N the deme's CT size.

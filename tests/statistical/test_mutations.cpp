@@ -9,7 +9,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
-#include "tests/engine/engineModel.h"
+#include "tests/support/engineModel.h"
 
 // Site data laid by the mutation models against closed forms. One deme of N gene copies (a pair
 // coalesces at rate 1/N per generation), n sampled copies, mutation rates per marker (or site) per

@@ -10,8 +10,8 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
-#include "tests/engine/engineModel.h"
-#include "tests/engine/recombinationModel.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/recombinationModel.h"
 
 // Trees along recombining chromosomes against closed forms and against an independent
 // sequentially Markov simulator (scrm, run with -l 0). Sizes N are in gene copies (a pair
