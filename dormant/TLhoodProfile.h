@@ -4,6 +4,8 @@
 
 #include <Eigen/Dense>
 
+// No caller in the program: no option asks for a profile fit.
+
 // Polynomial fit of a likelihood profile: the likelihoods met along one parameter, fitted by least
 // squares to a polynomial of the parameter's value or of its log10, whose maximum is then located
 // on a grid.

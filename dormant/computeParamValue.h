@@ -4,6 +4,9 @@
 #include "foundation/MY_TArrayAsVector.h"
 #include "foundation/my_string.h"
 
+// No caller in the program: the live complex parameters are parsed and evaluated with precedence
+// by estimation/equation.h.
+
 // Value of an expression of parameter names and numbers joined by + - * /, evaluated from left to
 // right without precedence: "A+B*2" is (A + B) * 2. Blanks are ignored; a number carries a sign
 // where a term is expected ("A*-1"); a name is the exact name of a parameter of params and stands

@@ -2,7 +2,9 @@
 
 #include <limits>
 
-// Helpers of the search intervals of the likelihood maximisation.
+// Helpers of the search intervals of the likelihood maximisation. No caller in the program: the
+// live maximisation sets each search interval to the prior range (TBrentMinimization::runCycles)
+// and searches it with maximisation/brentSearch.h.
 
 // Three points (x, f(x)) of a function. For a bracketed minimum: xa < xb < xc with f(xb) at or
 // below f(xa) and f(xc).

@@ -224,5 +224,5 @@ private:
 };
 
 // "#Deme size", "#Sample size" and "#Growth rate" lines of a deme of the model; no caller in the
-// program.
+// program (dormant/engineDumps.cpp).
 std::ostream& operator<<(std::ostream& os, const TDemeParameters& deme);

@@ -278,5 +278,5 @@ private:
   void writeMarkerTreeLine(long pos, int recs);
 };
 
-// Text dump of the demes, matrices and events; no caller in the program.
+// Text dump of the demes, matrices and events; no caller in the program (dormant/engineDumps.cpp).
 std::ostream& operator<<(std::ostream& os, const TDemeCollection& coll);

@@ -255,7 +255,7 @@ public:
   [[nodiscard]] static int closeTreeFiles();
 
   // ======================================================================================
-  // run/TSimSettings_fourGametes.cpp: four-gamete-test statistics (dormant: doF4GT stays false)
+  // dormant/TSimSettings_fourGametes.cpp: four-gamete-test statistics (doF4GT stays false)
   // ======================================================================================
 
   // create4GTArraysAndCompute4GTFailures for every independent chromosome in order. 1, or 0

@@ -1,7 +1,8 @@
 #pragma once
 
 // An observed distribution of four-gamete-test failures over classes of distance between two
-// polymorphic sites. Dormant: only the four-gamete path, which no option switches on, reads it.
+// polymorphic sites. Dormant: only the four-gamete path, which no option switches on, reads it;
+// its functions are built into the dormant library (dormant/TF4GTDistr.cpp).
 
 #include <iosfwd>
 
