@@ -6,6 +6,7 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
 #include "tests/support/engineModel.h"
+#include "tests/support/moments.h"
 #include "tests/support/recombinationModel.h"
 #include "tests/support/smcModel.h"
 
@@ -50,14 +51,15 @@ TEST(DormantRecombination, SMC2RejoinsADiscardedLineageWithItsProbability) {
       std::string why;
       ASSERT_TRUE(coll.genealogy.verify(&why)) << why;
     }
+    const std::string k = "SMC2, weight " + std::to_string(c.k);
     const double pPick = c.k / (2.0 + c.k);
-    EXPECT_NEAR(static_cast<double>(picked) / reps, pPick, 4 * std::sqrt(pPick * (1 - pPick) / reps)) << "k " << c.k;
+    expectWithinSE(static_cast<double>(picked) / reps, pPick, frequencySE(pPick, reps), k + ": P(picked)");
     const double pRejoin = 1.0 - (c.k - 1.0) / c.k * std::exp(-c.elapsed);
-    const double se = std::sqrt(pRejoin * (1 - pRejoin) / picked);
     if (c.k == 1) {
       EXPECT_EQ(rejoined, picked);  // a discarded lineage of weight 1 is always rejoined
     } else {
-      EXPECT_NEAR(static_cast<double>(rejoined) / picked, pRejoin, 4 * se) << "k " << c.k;
+      expectWithinSE(static_cast<double>(rejoined) / picked, pRejoin, frequencySE(pRejoin, picked),
+                     k + ": P(rejoined | picked)");
     }
   }
 }
@@ -73,15 +75,12 @@ TEST(DormantRecombination, StrictSMCSecondTreeHeight) {
   TDemeCollection& coll = model.coll;
   const double N = coll.demography.demes[0].initCTsize;
   const int reps = 20000;
-  double sum = 0.0, sumSq = 0.0;
+  Moments height;
   for (int r = 0; r < reps; ++r) {
     coll.reset(model.sizes, model.growth);
     ASSERT_EQ(coll.buildRandomFirstTreeForRecCTFast(), 1);
     ASSERT_TRUE(coll.implementRecombinationsOnSecondTree(1, coll.genealogy.tree.totalLengthCT()));
-    const double h = coll.genealogy.tree.root->time / N;
-    sum += h;
-    sumSq += h * h;
+    height.add(coll.genealogy.tree.root->time / N);
   }
-  const double mean = sum / reps, se = std::sqrt((sumSq / reps - mean * mean) / reps);
-  EXPECT_NEAR(mean, 1.5, 4 * se);
+  expectWithinSE(height, 1.5, "strict SMC, two copies: second tree height / N");
 }
