@@ -15,6 +15,7 @@
 #include "tests/support/engineModel.h"
 #include "tests/support/stepVerifier.h"
 #include "tests/support/recombinationModel.h"
+#include "tests/support/replayModels.h"
 #include "tests/support/smcModel.h"
 
 // The forms of the recombination road that no run reaches: the first trees of the two-tree path,
@@ -30,48 +31,6 @@ struct SwitchCase {
   bool SMC2;
 };
 const SwitchCase switchCases[] = {{"second tree", false, false}, {"strict SMC", true, false}, {"SMC2", false, true}};
-
-struct NamedModel {
-  const char* name;
-  std::function<void(EngineModel&)> setUp;
-  std::vector<int> samples;
-};
-
-// Every kind of record: migrations, partial and whole moves, growth, a matrix switch, an ancient
-// sample.
-std::vector<NamedModel> models() {
-  return {
-      {"one deme", [](EngineModel&) {}, {7}},
-      {"two demes with migration",
-       [](EngineModel& m) { m.matrices[0] = EngineModel::matrix({{0, 0.0005 * unit}, {0.001 * unit, 0}}); },
-       {4, 3}},
-      {"moves, growth, matrix switch",
-       [](EngineModel& m) {
-         m.matrices[0] = EngineModel::matrix({{0, 0.0002 * unit, 0}, {0.0002 * unit, 0, 0}, {0, 0, 0}});
-         m.addMatrix({{0, 0, 0.001 * unit}, {0.001 * unit, 0, 0}, {0.001 * unit, 0.001 * unit, 0}});
-         m.growth[1] = 0.001;
-         m.addEvent("300 1 2 0.5 1.5 keep 1");
-         m.addEvent("800 2 0 1 2 0 keep");
-         m.addEvent("900 1 0 1 1 -0.0005 keep");
-       },
-       {4, 4, 2}},
-      {"ancient sample",
-       [](EngineModel& m) {
-         m.matrices[0] = EngineModel::matrix({{0, 0.0005 * unit}, {0.0005 * unit, 0}});
-         m.ages[1] = 400.7;
-         m.events.Add(THistoricalEvent::sampleActivationEvent(1, 400.7));
-         m.addEvent("2000 1 0 1 1 keep keep");
-       },
-       {4, 4}},
-  };
-}
-
-std::unique_ptr<EngineModel> makeModel(const NamedModel& entry, long seed) {
-  auto model = std::make_unique<EngineModel>(entry.samples, seed);
-  entry.setUp(*model);
-  EXPECT_EQ(model->setUp(), 1) << entry.name;
-  return model;
-}
 
 }  // namespace
 
@@ -150,10 +109,10 @@ TEST(TDemeCollection_dormantRecombination, SecondTreeReplayEndsWithOneLineage) {
   QuietConsole quiet;
   for (const SwitchCase& sw : switchCases) {
     SMCSwitches switches(sw.pureSMC, sw.SMC2);
-    for (const NamedModel& entry : models()) {
+    for (const ReplayModel& entry : replayModels()) {
       int changed = 0;
       for (long seed = 1; seed <= 15; ++seed) {
-        auto model = makeModel(entry, seed);
+        auto model = makeReplayModel(entry, seed);
         TDemeCollection& coll = model->coll;
         Verifier checks;
         checks.attach(coll);

@@ -10,6 +10,7 @@
 #include "tests/support/engineModel.h"
 #include "tests/support/stepVerifier.h"
 #include "tests/support/recombinationModel.h"
+#include "tests/support/replayModels.h"
 
 // The replay of a recorded tree: without recombination it rebuilds the tree and its log exactly;
 // with recombinations its lineage lists stay consistent, recombinant lineages choose partners
@@ -19,60 +20,14 @@ namespace {
 
 constexpr double unit = TDemeCollection::CTTimeUnit;
 
-struct NamedModel {
-  const char* name;
-  std::function<void(EngineModel&)> setUp;
-  std::vector<int> samples;
-};
-
-// Models that exercise every kind of record: migrations, partial and whole moves, growth, a matrix
-// switch, inbreeding at time 0 and at the activation of an ancient sample.
-std::vector<NamedModel> recordModels() {
-  return {
-      {"one deme", [](EngineModel&) {}, {6}},
-      {"two demes with migration",
-       [](EngineModel& m) {
-         m.matrices[0] = EngineModel::matrix({{0, 0.0005 * unit}, {0.001 * unit, 0}});
-       },
-       {4, 3}},
-      {"partial and whole moves, growth, matrix switch",
-       [](EngineModel& m) {
-         m.matrices[0] = EngineModel::matrix({{0, 0.0002 * unit, 0}, {0.0002 * unit, 0, 0}, {0, 0, 0}});
-         m.addMatrix({{0, 0, 0.001 * unit}, {0.001 * unit, 0, 0}, {0.001 * unit, 0.001 * unit, 0}});
-         m.growth[1] = 0.001;
-         m.addEvent("300 1 2 0.5 1.5 keep 1");
-         m.addEvent("800 2 0 1 2 0 keep");
-         m.addEvent("900 1 0 1 1 -0.0005 keep");
-       },
-       {4, 4, 2}},
-      {"ancient inbred sample and inbreeding at time 0",
-       [](EngineModel& m) {
-         m.matrices[0] = EngineModel::matrix({{0, 0.0005 * unit}, {0.0005 * unit, 0}});
-         m.ages[1] = 400.7;
-         m.inbreeding[1] = 0.9;
-         m.inbreeding[0] = 0.5;
-         m.events.Add(THistoricalEvent::sampleActivationEvent(1, 400.7));
-         m.addEvent("2000 1 0 1 1 keep keep");
-       },
-       {4, 4}},
-  };
-}
-
-std::unique_ptr<EngineModel> makeModel(const NamedModel& entry, long seed) {
-  auto model = std::make_unique<EngineModel>(entry.samples, seed);
-  entry.setUp(*model);
-  EXPECT_EQ(model->setUp(), 1) << entry.name;
-  model->coll.genealogy.recombining = true;
-  return model;
-}
-
 }  // namespace
 
 TEST(TDemeCollection_replay, WithoutRecombinationRebuildsTheTreeAndItsLog) {
   QuietConsole quiet;
-  for (const NamedModel& entry : recordModels()) {
+  for (const ReplayModel& entry : replayModels()) {
     for (long seed = 1; seed <= 30; ++seed) {
-      auto model = makeModel(entry, seed);
+      auto model = makeReplayModel(entry, seed);
+      model->coll.genealogy.recombining = true;
       TDemeCollection& coll = model->coll;
       Verifier checks;
       checks.attach(coll);
@@ -98,8 +53,9 @@ TEST(TDemeCollection_replay, ListsStayConsistentAndChangeFlagTellsTheTruth) {
   // Many single recombinations on trees of every record model: verify() holds between all steps
   // and after each replay, and a replay said to keep the tree gives exactly the tree before.
   QuietConsole quiet;
-  for (const NamedModel& entry : recordModels()) {
-    auto model = makeModel(entry, 7);
+  for (const ReplayModel& entry : replayModels()) {
+    auto model = makeReplayModel(entry, 7);
+    model->coll.genealogy.recombining = true;
     TDemeCollection& coll = model->coll;
     Verifier checks;
     checks.attach(coll);
