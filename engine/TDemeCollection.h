@@ -43,7 +43,8 @@ struct TDataSetLayout;
 // Layering: the engine sits above the spectra (stats/) and below the parameter model, the run
 // settings and the drivers. An operation that needs run settings takes a narrow value declared in
 // the engine (TChromStructure, TChromSimulation, TSimSwitches), never TSimSettings. The definitions
-// of this class are in engine/, one file per concern (TDemeCollection_<concern>.cpp).
+// of this class are in engine/, one file per concern (TDemeCollection_<concern>.cpp); those that no
+// option reaches are in dormant/, a library only tests link.
 class TDemeCollection {
 public:
   TDemography demography;                   // per run
