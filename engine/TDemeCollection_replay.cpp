@@ -29,7 +29,7 @@ int TDemeCollection::fastForwardReplay(double before, int lastCoalescence, doubl
       TNode* b = deme.VNL[e.pos2];
       // The previous tree made this very node from these lineages: it is made again in its slot.
       if (!standing || standing->desc1 != a || standing->desc2 != b || standing->time != e.time || a == b) break;
-      TNode* node = g.newInternalNode(a, b, e.deme, e.time, "TDemeCollection::replayBuildTreeWithRecs: ");
+      TNode* node = g.newReplayNode(a, b, deme, e.time);
       a->posInVNL = b->posInVNL = -1;
       deme.VNL[e.pos1] = node;
       node->posInVNL = e.pos1;
@@ -191,7 +191,7 @@ int TDemeCollection::replayCoalEventCT(const TTinyEvent& e, bool lastRecord) {
                 << e.time << std::endl;
       return -1;
     }
-    TNode* node = genealogy.newInternalNode(a, b, e.deme, e.time, "TDemeCollection::replayBuildTreeWithRecs: ");
+    TNode* node = genealogy.newReplayNode(a, b, deme, e.time);
     if (!node) return -1;
     deme.VNL[e.pos1] = node;
     node->posInVNL = e.pos1;
@@ -335,7 +335,7 @@ int TDemeCollection::coalRecombRecomb(TNode* rec1, TNode* rec2, int const& poolI
   TDeme& d = genealogy.demes[deme];
   const int r1 = rec1->posInVNLR;
   const int r2 = rec2->posInVNLR;
-  TNode* node = genealogy.newInternalNode(rec1, rec2, deme, time, "TDemeCollection::replayBuildTreeWithRecs: ");
+  TNode* node = genealogy.newReplayNode(rec1, rec2, d, time);
   if (!node) return 0;
   node->recombinant = true;
   d.VNLR[r1] = node;
@@ -353,7 +353,7 @@ int TDemeCollection::coalNormalRecomb(TNode* rec, TNode* normal, int const& deme
   const int r2 = normal->posInVNLR;
   const int slot = normal->posInVNL;
   const int branch = normal->recordIndex;
-  TNode* node = genealogy.newInternalNode(rec, normal, deme, time, "TDemeCollection::replayBuildTreeWithRecs: ");
+  TNode* node = genealogy.newReplayNode(rec, normal, d, time);
   if (!node) return 0;
   // The new node follows the normal lineage's recorded history and carries its branch.
   d.VNL[slot] = node;

@@ -24,7 +24,7 @@ double TDeme::coalescenceWaitCT(double E, double t, int n) const {
 
 TNode* TDeme::coalesceLineages(TDemeCollection& coll, double t, int i, int j, bool record) {
   TGenealogy& g = coll.genealogy;
-  TNode* node = g.newInternalNode(VNL[i], VNL[j], demeID, t, "TDeme::implementCoalEventCT() : ");
+  TNode* node = g.newInternalNode(VNL[i], VNL[j], *this, t, "TDeme::implementCoalEventCT() : ");
   if (!node) return nullptr;
   VNL[i] = node;
   node->posInVNL = i;

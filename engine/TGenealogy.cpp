@@ -134,32 +134,10 @@ double TGenealogy::sumMigrationRates() const {
   return sum;
 }
 
-TNode* TGenealogy::newInternalNode(TNode* a, TNode* b, int deme, double t, const char* who) {
-  TNode* node = nextInternalNode();
-  if (!node) {
-    writeErrorMessage([&](std::ostream& os) {
-      os << who << "the tree has no node left for a coalescence in deme " << deme << std::endl;
-    });
-    return nullptr;
-  }
-  ++tree.newNodeCount;
-  node->time = t;
-  node->desc1 = a;
-  node->desc2 = b;
-  node->ancestor = nullptr;
-  node->deme = deme;
-  node->invalid = false;
-  node->recombinant = false;
-  node->posInVNL = -1;
-  node->posInVNLR = -1;
-  node->recordIndex = -1;
-  a->ancestor = node;
-  b->ancestor = node;
-  recTreeLength += 2.0 * t - a->time - b->time;
-  --demes[deme].numLineages;
-  --totalLineages;
-  if (--linRemaining == 1) tree.root = node;
-  return node;
+void TGenealogy::reportNoNodeLeft(int deme, const char* who) {
+  writeErrorMessage([&](std::ostream& os) {
+    os << who << "the tree has no node left for a coalescence in deme " << deme << std::endl;
+  });
 }
 
 int TGenealogy::logStepSlow(const TTinyEvent& step) {

@@ -110,11 +110,43 @@ public:
     const int slot = tree.n + tree.newNodeCount;
     return slot < tree.nodes.used ? &tree.nodes.nodes[slot] : nullptr;
   }
-  // The tree's next internal node (slot n + newNodeCount) joins a and b in deme `deme` at time t;
-  // deme and genealogy counts fall by one and the node is the root once one lineage is left. The
-  // caller puts it in the lineage lists. Null, with a message starting with `who`, when the tree
-  // has no record left.
-  TNode* newInternalNode(TNode* a, TNode* b, int deme, double t, const char* who);
+  // The tree's next internal node (slot n + newNodeCount) joins a and b in deme at time t; deme
+  // and genealogy counts fall by one and the node is the root once one lineage is left. The caller
+  // puts it in the lineage lists. Null, with a message starting with `who`, when the tree has no
+  // record left.
+  TNode* newInternalNode(TNode* a, TNode* b, TDeme& deme, double t, const char* who) {
+    const int slot = tree.n + tree.newNodeCount;
+    if (slot >= tree.nodes.used) [[unlikely]] {
+      reportNoNodeLeft(deme.demeID, who);
+      return nullptr;
+    }
+    TNode* node = &tree.nodes.nodes[slot];
+    ++tree.newNodeCount;
+    node->time = t;
+    node->desc1 = a;
+    node->desc2 = b;
+    node->ancestor = nullptr;
+    node->deme = deme.demeID;
+    a->ancestor = node;
+    b->ancestor = node;
+    --deme.numLineages;
+    --totalLineages;
+    if (--linRemaining == 1) tree.root = node;
+    return node;
+  }
+  // newInternalNode for a replay: the node's replay state cleared (valid, not recombinant, in no
+  // list, no branch record) and its two branches added to recTreeLength.
+  TNode* newReplayNode(TNode* a, TNode* b, TDeme& deme, double t) {
+    TNode* node = newInternalNode(a, b, deme, t, "TDemeCollection::replayBuildTreeWithRecs: ");
+    if (!node) return nullptr;
+    node->invalid = false;
+    node->recombinant = false;
+    node->posInVNL = -1;
+    node->posInVNLR = -1;
+    node->recordIndex = -1;
+    recTreeLength += 2.0 * t - a->time - b->time;
+    return node;
+  }
 
   // Appends one step to the current log (created with 1000 records, step 5000, on first use). 0
   // when the log cannot grow.
@@ -147,6 +179,8 @@ public:
   [[nodiscard]] bool verify(std::string* why = nullptr) const;
 
 private:
+  // The message of newInternalNode when the tree has no record left.
+  [[gnu::cold]] static void reportNoNodeLeft(int deme, const char* who);
   int logStepSlow(const TTinyEvent& step);
   // Ghost nodes in chunks that never move, so that pointers to them stay valid as the pool grows.
   std::vector<std::unique_ptr<TNode[]>> ghostChunks;
