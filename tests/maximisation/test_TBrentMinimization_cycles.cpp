@@ -240,23 +240,27 @@ TEST(BrentCycles, EverySearchWritesOneRowAndTheBestIsKept) {
   EXPECT_NEAR(t.b.lastLhood, maxtest::numbers(rows.back())[2], 1e-5);
 }
 
-// Without the console switch only the "Iter" lines are written; with it the progress of every
-// search too.
-TEST(BrentCycles, QuietCyclesWriteOnlyTheIterLines) {
+// Without the console switch only the "Iter" lines and the closing line are written; with it the
+// progress of every search too.
+TEST(BrentCycles, QuietCyclesWriteOnlyTheIterLinesAndTheClosingLine) {
   for (bool verbose : {false, true}) {
     Cycles t({{"X", 0, 0, 4, 0}}, {}, 100, 100);
     ASSERT_EQ(t.run(2, [](const std::vector<double>& v) { return peakAt(v[0], 1); }, verbose), 1);
     const auto out = maxtest::lines(t.console.str());
     int iter = 0;
+    int closing = 0;
     int other = 0;
     for (const auto& l : out) {
       if (l.rfind("Iter ", 0) == 0) {
         ++iter;
+      } else if (l.rfind("Search ended after 2 cycles (last cycle: delta Lhood= ", 0) == 0) {
+        ++closing;
       } else if (!l.empty()) {
         ++other;
       }
     }
     EXPECT_EQ(iter, 2);
+    EXPECT_EQ(closing, 1);
     if (verbose) {
       EXPECT_EQ(t.countOf("Brent minimization result: X = "), 2);
     } else {

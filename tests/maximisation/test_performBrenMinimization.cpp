@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,8 +51,9 @@ TEST(Estimation, IterationLimitEndsWithTheResultsWritten) {
 }
 
 // Rows hold what their headers name: the values, the likelihood and the maximum observed
-// likelihood; ".bestlhoods" holds the best row of ".brent_lhoods", ".lastlhoods" the last one,
-// and the best-parameter file is the template filled with the best value.
+// likelihood; ".bestlhoods" holds the best row of ".brent_lhoods" and how the search ended (the
+// cycles run, the change of the likelihood and of the parameter in the last cycle), ".lastlhoods"
+// the last row, and the best-parameter file is the template filled with the best value.
 TEST(Estimation, TablesAndBestParameterFileAgree) {
   ScratchDir dir;
   maxtest::writeOneDemeEstimation(dir, 4);
@@ -67,21 +69,28 @@ TEST(Estimation, TablesAndBestParameterFileAgree) {
   }
   const auto bestLines = lines(dir.read("deme/deme.bestlhoods"));
   ASSERT_EQ(bestLines.size(), 2u);
-  EXPECT_EQ(bestLines[0], "NPOP\tMaxEstLhood\tMaxObsLhood");
+  EXPECT_EQ(bestLines[0], "NPOP\tMaxEstLhood\tMaxObsLhood\tCycles\tDeltaLhood\tParamRelDiff");
   const auto b = numbers(bestLines[1]);
-  ASSERT_EQ(b.size(), 3u);
+  ASSERT_EQ(b.size(), 6u);
   EXPECT_EQ(b[0], best[0]);
   EXPECT_NEAR(b[1], best[1], 1e-3);
   EXPECT_NEAR(b[2], best[2], 1e-3);
   EXPECT_LE(b[1], b[2]);  // no model beats the observation's own frequencies
+  // One parameter: the last cycle's change is the step from the first row to the second.
+  const auto row1 = numbers(table[1]);
+  const auto row2 = numbers(table[2]);
+  EXPECT_EQ(b[3], 2);
+  EXPECT_NEAR(b[4], std::fabs(row2[1] - row1[1]), 2e-3);
+  EXPECT_NEAR(b[5], std::fabs(row2[0] - row1[0]) / ((row2[0] + row1[0]) / 2), 1e-6);
   const auto last = numbers(lines(dir.read("deme/deme.lastlhoods"))[1]);
   EXPECT_EQ(last[0], numbers(table[2])[0]);
   EXPECT_NEAR(last[1], numbers(table[2])[1], 1e-3);
   EXPECT_EQ(dir.read("deme/deme_maxL.par"), maxtest::oneDemeTemplate(4, std::to_string(static_cast<int>(b[0]))));
-  // With -q the estimation writes its opening line and the "Iter" lines only.
+  // With -q the estimation writes its opening line, the "Iter" lines and the closing line only.
   int other = 0;
   for (const auto& l : lines(r.out)) {
     if (!l.empty() && l.rfind("Iter ", 0) != 0 && l != "Estimation of parameters by conditional maximization via Brent algorithm" &&
+        l.rfind("Search ended after 2 cycles (last cycle: delta Lhood= ", 0) != 0 &&
         l.rfind("Estimating model parameters", 0) != 0 && l.rfind("Random generator seed", 0) != 0 &&
         l.rfind("Program execution time", 0) != 0) {
       ++other;
@@ -211,7 +220,7 @@ TEST(Estimation, PointsThatCannotBeScoredTakeTheWorstLikelihood) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("could not be scored"), std::string::npos) << r.err;
   const auto best = numbers(lines(dir.read("deme/deme.bestlhoods"))[1]);
-  ASSERT_EQ(best.size(), 4u);
+  ASSERT_EQ(best.size(), 7u);
   EXPECT_GE(best[1], 1.0);  // SIZE: at least one gene copy
   EXPECT_GT(best[2], -1e299);
 }

@@ -33,7 +33,7 @@ TEST(MaximisationRecovery, OneDemeSizeWithinThreePercent) {
                                               "4", "-q"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto best = numbers(lines(dir.read("deme/deme.bestlhoods"))[1]);
-    ASSERT_EQ(best.size(), 3u);
+    ASSERT_EQ(best.size(), 6u);
     EXPECT_NEAR(best[0], 10000, 300);
   }
 }
@@ -59,7 +59,7 @@ TEST(MaximisationRecovery, TwoDemeSizesAndSplitTimeWithinTheirSamplingError) {
                                               "0.001", "-r", seed, "-c", "4", "-q"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto best = numbers(lines(dir.read("two_demes_mle/two_demes_mle.bestlhoods"))[1]);
-    ASSERT_EQ(best.size(), 5u);
+    ASSERT_EQ(best.size(), 8u);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(best[k], truth[k], 4 * sd[k]) << "parameter " << k;
   }
 }
