@@ -216,7 +216,8 @@ int estimate(TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObs
   if (verbose) {
     std::cout << "\nInitial parameters:\n";
     s.sampleParameters.writeParameters(std::cout, false);
-    std::cout << std::fixed << std::setprecision(10) << "\tlhood=" << lhood0 << "\n\n";
+    if (TBrentMinimization::isScored(lhood0)) std::cout << std::fixed << std::setprecision(10) << "\tlhood=" << lhood0;
+    std::cout << "\n\n";
   }
   if (!b.runCycles(maxLoops, lhood0, std::cout, verbose)) return 0;
   if (b.bestLhood == TBrentMinimization::kInitialBestLhood) {

@@ -91,7 +91,7 @@ TEST(Maximisation, RefusedEstimationsEndWithStatusOneAndNoMisleadingFile) {
       {"deme.tpl", tpl}, {"deme.est", est}, {"deme_DAFpop0.obs", "1 observations\n" + labels + row}};
   auto args = [](const std::string& m, std::vector<std::string> more) {
     std::vector<std::string> a = {"-t", "deme.tpl", "-e", "deme.est", "-M", m, "-d", "-n", "50", "-N", "50", "-l",
-                                  "1", "-L", "3", "-r", "3", "-q"};
+                                  "1", "-L", "3", "-r", "3"};
     a.insert(a.end(), more.begin(), more.end());
     return a;
   };
