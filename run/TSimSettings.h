@@ -397,6 +397,8 @@ public:
   // isMultiSFS). Null when there is none.
   static const AFS* fittedObservation(const TObsAFS& obs);
   static const multiSFS* fittedMultiObservation(const TObsAFS& obs);
+  // The number of observed data sets of the fitted kind (multidimensional ones with isMultiSFS).
+  static int fittedObservationCount(const TObsAFS& obs);
   // log10 likelihood of the fitted data set under the collection's expected spectrum of the same
   // kind, which holds relative values (it is conditioned in place). NaN when either is missing;
   // may be -infinity.

@@ -482,10 +482,19 @@ CommandLineStatus settleMaximisation(const AnyOption& opt, RunOptions& o) {
     return CommandLineStatus::Failure;
   }
   o.maximise = true;
-  o.stopCriterion = leadingDouble(m);
+  if (!toFiniteDouble(m, o.stopCriterion)) {
+    std::cerr << "Invalid value after -M option (" << clipForMessage(m)
+              << "): expected a finite number. Aborting program" << std::endl;
+    return CommandLineStatus::Failure;
+  }
 
   if (const char* w = valueOf(opt, 'w')) {
-    double tol = leadingDouble(w);
+    double tol = 0.0;
+    if (!toFiniteDouble(w, tol)) {
+      std::cerr << "Invalid tolerance after -w option (" << clipForMessage(w)
+                << "): expected a finite number. Aborting program" << std::endl;
+      return CommandLineStatus::Failure;
+    }
     if (tol < 1e-5) {
       tol = 1e-5;
       std::cerr << "Warning: parameter -w set to too small value. Resetting it to min value of 1e-5" << std::endl;
