@@ -114,6 +114,21 @@ def fresh_workdir(examples, lorvane):
     return work, os.path.join(work, "w"), env
 
 
+def check_shown_file(cwd, path, expected, whole):
+    """None when the file at path (relative to cwd) is expected (whole) or holds it as a run of
+    lines; else what is wrong."""
+    try:
+        with open(os.path.join(cwd, path), encoding="utf-8") as f:
+            actual = f.read()
+    except OSError as e:
+        return f"the shown file {path} was not written ({e})"
+    if whole and actual != expected:
+        return f"{path} differs from the page:\n--- page\n{expected}--- written\n{actual}"
+    if not whole and expected not in actual:
+        return f"{path} holds no such lines:\n{expected}--- written\n{actual}"
+    return None
+
+
 def run_page(page, lorvane, examples):
     """Runs one page; returns (work directory root, run directory, environment, failures,
     number of commands run)."""
@@ -129,28 +144,10 @@ def run_page(page, lorvane, examples):
         if name is not None:
             with open(os.path.join(cwd, name), "w", encoding="utf-8") as f:
                 f.write("\n".join(body) + "\n")
-        elif shown is not None:
-            path = os.path.join(cwd, shown)
-            expected = "\n".join(body) + "\n"
-            try:
-                with open(path, encoding="utf-8") as f:
-                    actual = f.read()
-            except OSError as e:
-                failures.append(f"{page}: the shown file {shown} was not written ({e})")
-                continue
-            if actual != expected:
-                failures.append(f"{page}: {shown} differs from the page:\n--- page\n{expected}--- written\n{actual}")
-        elif excerpt is not None:
-            path = os.path.join(cwd, excerpt)
-            expected = "\n".join(body) + "\n"
-            try:
-                with open(path, encoding="utf-8") as f:
-                    actual = f.read()
-            except OSError as e:
-                failures.append(f"{page}: the file {excerpt} of an excerpt was not written ({e})")
-                continue
-            if expected not in actual:
-                failures.append(f"{page}: {excerpt} holds no such lines:\n{expected}--- written\n{actual}")
+        elif shown is not None or excerpt is not None:
+            problem = check_shown_file(cwd, shown or excerpt, "\n".join(body) + "\n", whole=shown is not None)
+            if problem:
+                failures.append(f"{page}: {problem}")
         elif info is not None and info.split() == ["bash", "run"]:
             commands += 1
             done = run_shell("set -euo pipefail\n" + "\n".join(body), cwd, env)
