@@ -633,6 +633,9 @@ public:
   // Appends the texts of the current tree (a tree with a root) starting at marker `position`.
   // Does nothing without a root.
   void bufferTreeTexts(long position);
+  // Writes the mutation text of the last buffered tree again from the current tree, whose
+  // mutation counts grew since (a stretch laid on a tree that a recombination left as it was).
+  void refreshMutationTreeText();
   // Forgets the buffered texts, keeping the storage.
   void clearTreeTexts();
 

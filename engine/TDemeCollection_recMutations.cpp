@@ -94,7 +94,14 @@ int TDemeCollection::layMutationsOnSpan(const TMarkerSpan& span, const TBlock& b
     }
   }
   if (!done) return 0;
-  if (outputTree && span.treeChanged) bufferTreeTexts(span.first);
+  // A tree's mutation text counts the mutations of every stretch laid on it.
+  if (outputTree) {
+    if (span.treeChanged) {
+      bufferTreeTexts(span.first);
+    } else {
+      refreshMutationTreeText();
+    }
+  }
   return 1;
 }
 

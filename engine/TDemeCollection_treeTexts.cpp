@@ -29,6 +29,14 @@ void TDemeCollection::bufferTreeTexts(long position) {
   treeTextRecords.push_back(record);
 }
 
+void TDemeCollection::refreshMutationTreeText() {
+  if (!tree.root || treeTextRecords.empty()) return;
+  TreeText& last = treeTextRecords.back();
+  treeTexts.resize(last.mutBegin);
+  appendText(treeTexts, *tree.root, TREE_NUM_MUTATIONS);
+  last.end = treeTexts.size();
+}
+
 void TDemeCollection::clearTreeTexts() {
   treeTexts.clear();
   treeTextRecords.clear();

@@ -113,7 +113,7 @@ bool TNode::setSiteState(long column, short state) {
 int TNode::newAddStandardMutation(int const& nMut, long const& column, double const& mutRate, TNode const* parent,
                                   TDemeCollection* coll) {
   const long state = (parent ? parent->siteState(column) : 0L) + nMut;
-  numMutations = nMut;
+  numMutations += nMut;
   if (state > maxState) {
     coll->outOfRangeState = state;
     return 0;
@@ -132,7 +132,7 @@ int TNode::newAddMicrosatMutation(int const& nMut, long const& column, double co
                                   double const& geomParam, TNode const* parent, TDemeCollection* coll) {
   GlobalRandom& g = *coll->randomGenerator;
   long state = parent ? parent->siteState(column) : 0L;
-  numMutations = nMut;
+  numMutations += nMut;
   for (int m = 0; m < nMut; ++m) {
     state = microsatMutation(state, geomParam, range, coll->microsatLowerBound, coll->microsatUpperBound, g);
   }
@@ -188,6 +188,7 @@ int TNode::newAddMultipleDNAMutations(long const& column, int const& nHits, int&
 int TNode::newAddSNPMutation(long const& column, TNode const* parent, TNode const* mutated, short state, short mutState,
                              TDemeCollection* coll) {
   (void)parent;
+  if (this == mutated) ++numMutations;  // the SNP's mutation is on this node's branch
   if (!writeNodeState(*this, column, state, "newAddSNPMutation")) return 0;
   for (TNode* child : {desc1, desc2}) {
     if (child && !child->newAddSNPMutation(column, this, mutated, child == mutated ? mutState : state, mutState, coll)) {

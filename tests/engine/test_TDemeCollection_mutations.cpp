@@ -127,6 +127,8 @@ TEST(TDemeCollection_mutations, ColumnsStartFromTheParentsState) {
     EXPECT_EQ(t.coll.columnsInMemory, 40);
     t.expectConsistent();
     int changed = 0;
+    long steps[6] = {0, 0, 0, 0, 0, 0};     // per node: the sum over the markers of its steps
+    long absSteps[6] = {0, 0, 0, 0, 0, 0};  // and of their sizes
     for (int c = 0; c < 40; ++c) {
       EXPECT_EQ(t.sites[c].position, 10 + c);
       EXPECT_EQ(t.sites[c].dataType, type);
@@ -135,14 +137,18 @@ TEST(TDemeCollection_mutations, ColumnsStartFromTheParentsState) {
       for (int i = 0; i < 6; ++i) {
         const int step = t.state(i, c) - t.node(i).ancestor->siteState(c);
         if (step != 0) ++changed;
-        if (c != 39) continue;  // numMutations holds the last marker's counts
-        const long m = t.node(i).numMutations;
-        if (type == STANDARD) {
-          EXPECT_EQ(step, m) << "node " << i;
-        } else {
-          EXPECT_LE(std::abs(step), m) << "node " << i;
-          EXPECT_EQ((step + m) % 2, 0) << "node " << i;
-        }
+        steps[i] += step;
+        absSteps[i] += std::abs(step);
+      }
+    }
+    // numMutations counts the mutations of every marker on the branch (the mutation trees).
+    for (int i = 0; i < 6; ++i) {
+      const long m = t.node(i).numMutations;
+      if (type == STANDARD) {
+        EXPECT_EQ(steps[i], m) << "node " << i;
+      } else {
+        EXPECT_LE(absSteps[i], m) << "node " << i;
+        EXPECT_EQ((absSteps[i] + m) % 2, 0) << "node " << i;
       }
     }
     EXPECT_GT(changed, 20) << "mutations were laid";
