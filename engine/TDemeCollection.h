@@ -689,8 +689,7 @@ public:
   // again from 0 while positions go on. The generator is randomGenerator; every failure is
   // reported on std::cerr and fails the chromosome.
   long columnsInMemory = 0;       // columns held in the node lists since the last write-out
-  long columnStep = 1;            // growth step of the chromosome's site lists
-  long nodeListStep = 1;          // growth step of the node lists now: doubles up to columnStep
+  long nodeListStep = 1;          // growth step of the node lists now: doubles as they fill
   static constexpr long firstNodeListStep = 1024;
   int microsatLowerBound = 0;     // state range of the current microsatellite block (0, 0: none)
   int microsatUpperBound = 0;

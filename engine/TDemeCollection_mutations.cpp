@@ -51,9 +51,8 @@ void TDemeCollection::startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites,
     curPolSitesInfo->Flush();
     curPolSitesInfo->delta = static_cast<int>(step);
   }
-  // The node lists grow geometrically up to that step: every node of the tree holds a list, so a
-  // step far above the sites a chromosome gets would hold memory for nothing.
-  columnStep = step;
+  // The node lists start from at most that step and grow geometrically: every node of the tree
+  // holds a list, so a step far above the sites a chromosome gets would hold memory for nothing.
   nodeListStep = std::min<long>(step, firstNodeListStep);
   tree.resetNodePolymSites();
   tree.resetStepPolymSites(nodeListStep);
@@ -78,13 +77,19 @@ long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotid
   site.position = position;
   site.dataType = dataType;
   site.nucleotideRow = nucleotideRow;
-  if (!curPolSitesInfo->Add(site)) {
+  // A full list grows by at least its own length, so that a chromosome (or one marker of it) with
+  // many more sites than markers still costs the same per site.
+  MY_TArrayAsVector<TPolymSiteInfo>& sites = *curPolSitesInfo;
+  if (sites.count >= sites.limit && sites.delta < sites.limit) sites.delta = std::min(sites.limit, INT_MAX / 2);
+  if (!sites.Add(site)) {
     report("TDemeCollection::openSiteColumn(): memory error !");
     return -1;
   }
-  // Lists as long as their growth step grow by as much again next time (up to the chromosome's step).
-  if (columnsInMemory >= nodeListStep && nodeListStep < columnStep) {
-    nodeListStep = std::min<long>(2 * nodeListStep, columnStep);
+  // Node lists as long as their growth step grow by as much again next time, up to the columns
+  // that memory holds at once.
+  const long most = cap > 0 ? cap : INT_MAX / 2;
+  if (columnsInMemory >= nodeListStep && nodeListStep < most) {
+    nodeListStep = std::min<long>(2 * nodeListStep, most);
     tree.resetStepPolymSites(nodeListStep);
   }
   return columnsInMemory++;
