@@ -348,7 +348,9 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
 
   const my_string& inputName = o.hasTemplate ? o.tplFileName : o.parFileName;
   if (!run.readInputFiles(o.hasTemplate, o.hasEstimation && !o.hasDefinition, inputName, o.tplFileName, r)) {
-    std::cerr << "Unable to read input files. Exit program." << std::endl;
+    // An output that could not be made was named already: the inputs are not to blame.
+    std::cerr << (run.readFailedOnOutput ? "Exiting program." : "Unable to read input files. Exit program.")
+              << std::endl;
     return 0;
   }
   if (!run.setUpDemeCollection() || !checkAscertainment(o, run) || !openBatchList(run, batchList) ||
