@@ -234,7 +234,11 @@ int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<d
                      const std::vector<double>* daf, bool observedFound, LoopState& state) {
   const int numObs = (o.numBoot + 1) * o.numSims;
   if (observedFound && (maf || daf)) {
-    const std::string path = std::string(run.baseName.c_str()) + "/" + run.baseName.c_str() + ".lhoodObs";
+    // The table of the simulated data sets' likelihoods goes where -o names, else beside the data.
+    const std::string path = o.lhoodTableGiven
+                                 ? std::string(o.lhoodTableName.c_str())
+                                 : std::string(run.baseName.c_str()) + "/" + run.baseName.c_str() + ".lhoodObs";
+    if (!state.lhoodObsStarted && o.lhoodTableGiven && !makeParentDirectories(path)) return 0;
     if (!writeObservedLikelihoods(path, !state.lhoodObsStarted, numObs, maf, daf)) return 0;
     state.lhoodObsStarted = true;
   }
