@@ -9,6 +9,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/interruption.h"
 #include "foundation/randomStreams.h"
 #include "lorvane_version.h"
 #include "run/TSimSettings.h"
@@ -17,6 +18,7 @@
 #include "run/globals.h"
 #include "run/runRecords.h"
 #include "run/runExpectedSFS.h"
+#include "run/signalHandling.h"
 #include "stats/AFS.h"
 #include "stats/TF4GTDistr.h"
 #include "stats/TObsAFS.h"
@@ -335,6 +337,8 @@ int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, i
   }
   std::vector<double>* maf = TSimSettings::compMAF ? &mafLhoods : nullptr;
   std::vector<double>* daf = TSimSettings::compDAF ? &dafLhoods : nullptr;
+  // SIGINT and SIGTERM stop the data sets between two chromosomes, leaving no partial file.
+  const InterruptibleSection interruptible;
   if (!callGenerateDataPerSimulation(run, o.numSims, state.totalSimulations, o.genotypic, o.phased, o.numBoot,
                                      maf ? maf->data() : nullptr, daf ? daf->data() : nullptr, observedFound,
                                      o.dadiOutput, o.oneFilePerJob, batchList)) {
@@ -394,6 +398,8 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     bool estimated = false;
     if (!setUpRun(o, master, run, runGenerator, spectra, seed, r, batchList) ||
         !simulateRun(o, run, spectra, r, seed, batchList, state, estimated)) {
+      // The tree files of a run stopped by a signal end after the trees of its complete data sets.
+      if (interruptionSignal() != 0 && TSimSettings::outputTree) (void)run.writePAUPTreeFooter(o.numSims);
       cleanStaticArrays();
       return 1;
     }
@@ -411,6 +417,11 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     VdrSimulConditions << "\n" << "\n\ndone in " << elapsed << " secs\n" << std::endl;
     run.demeCollection.tree.deleteNodes();
     if (!closeRunFiles(run, batchList)) return 1;
+    if (interruptionSignal() != 0 && r < numRuns) {
+      std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after run " << r << "/" << numRuns
+                << ": the files of the runs done are complete." << std::endl;
+      return 1;
+    }
   }
   if (!TSimSettings::closeTreeFiles()) return 1;
   std::cout << "\n\nProgram execution time: " << formatSeconds(clock.elapsedSeconds()) << " seconds\n" << std::endl;
