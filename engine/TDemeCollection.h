@@ -695,6 +695,7 @@ public:
   int microsatUpperBound = 0;
   double storedTreeLength = 0.0;  // CT units: tree length last measured by the SNP sprinklers
   long outOfRangeState = 0;       // a state outside the 16-bit range met by the last node routine, else 0
+  bool outOfMemory = false;       // set when a list of the models could not grow; the chromosome reports it
   MY_TArrayAsVector<long> dnaHitPositions{0, 100};  // work lists of the DNA model; capacity kept
   MY_TArrayAsVector<double> dnaHitTimes{0, 100};
 
@@ -714,6 +715,9 @@ public:
   // With consoleOutput the MRCA time goes to standard output. 1, or 0 after a message (no root,
   // a block failed).
   [[nodiscard]] int sprinkleMutationsNoRec(const TChromStructure& structure, int chrom);
+  // The message of a block (from 0) of chromosome `chrom` whose mutations failed: where memory ran
+  // out when outOfMemory is set (which it clears), else that `routine` failed there.
+  void reportBlockFailure(int block, int chrom, const char* routine);
   // DNA sites first .. end-1 on the current tree of length treeLength (CT units): Poisson hits
   // placed on uniform sites; with useInfiniteSiteModel every hit is a site of its own, otherwise
   // the hits of one position make one site. mutationCounter = the hits. 1, or 0 after a message.

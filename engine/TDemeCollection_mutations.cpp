@@ -57,6 +57,7 @@ void TDemeCollection::startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites,
   tree.resetNodePolymSites();
   tree.resetStepPolymSites(nodeListStep);
   columnsInMemory = 0;
+  outOfMemory = false;
 }
 
 long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotideRow) {
@@ -82,7 +83,7 @@ long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotid
   MY_TArrayAsVector<TPolymSiteInfo>& sites = *curPolSitesInfo;
   if (sites.count >= sites.limit && sites.delta < sites.limit) sites.delta = std::min(sites.limit, INT_MAX / 2);
   if (!sites.Add(site)) {
-    report("TDemeCollection::openSiteColumn(): memory error !");
+    outOfMemory = true;
     return -1;
   }
   // Node lists as long as their growth step grow by as much again next time, up to the columns
@@ -93,6 +94,17 @@ long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotid
     tree.resetStepPolymSites(nodeListStep);
   }
   return columnsInMemory++;
+}
+
+void TDemeCollection::reportBlockFailure(int block, int chrom, const char* routine) {
+  std::ostringstream os;
+  if (outOfMemory) {
+    outOfMemory = false;
+    os << "Not enough memory for the sites of block " << block + 1 << " of chromosome " << chrom;
+  } else {
+    os << routine << ": the mutations of block " << block + 1 << " of chromosome " << chrom << " could not be laid";
+  }
+  report(os.str());
 }
 
 // ---- Non-recombining driver ----
@@ -131,10 +143,7 @@ int TDemeCollection::sprinkleMutationsNoRec(const TChromStructure& structure, in
         break;
     }
     if (!done) {
-      std::ostringstream os;
-      os << "TDemeCollection::sprinkleMutationsNoRec(): the mutations of block " << b + 1 << " of chromosome "
-         << chrom << " could not be laid";
-      report(os.str());
+      reportBlockFailure(b, chrom, "TDemeCollection::sprinkleMutationsNoRec()");
       return 0;
     }
   }
@@ -167,7 +176,7 @@ int TDemeCollection::sprinkleDNAMutationsNoRec(long const& first, long const& en
   mutationCounter = hits;
   if (hits == 0) return 1;
   if (!makeRoom(dnaHitPositions, hits) || !makeRoom(dnaHitTimes, hits)) {
-    report("TDemeCollection::sprinkleDNAMutationsNoRec(): memory error !");
+    outOfMemory = true;
     return 0;
   }
   for (int h = 0; h < hits; ++h) {
@@ -330,6 +339,7 @@ int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {
           mutState = 2;
           mutated = tree.getRootNodeForMutation(0.0, this);
         }
+        if (outOfMemory) return 0;
       }
       if (!writeSNPColumn(position, mutated, mutState)) return 0;
       ++numSNPs;
