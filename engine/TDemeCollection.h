@@ -431,6 +431,9 @@ private:
   // without a draw for a mean of 0), places them and replays. changed becomes true when the tree
   // differs; length is the new tree's length. 0 when the replay failed.
   [[nodiscard]] int recombineBeforeMarker(long pos, double mean, int& nRec, bool& changed, double& length);
+  // nRec = a Poisson draw of recombinations before marker pos; 0 after a message when the draw is
+  // beyond what an int counts (a tree of `length` CT units far longer than the model let expect).
+  [[nodiscard]] int recombinationCount(double draw, long pos, double length, int& nRec);
   // Places nRec recombinations and replays for marker pos (see recombineBeforeMarker).
   [[nodiscard]] int placeAndReplay(long pos, int nRec, bool& changed, double& length);
   // The sites of a DNA block from first to last on the trees of the walk.
