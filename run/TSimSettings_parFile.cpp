@@ -12,6 +12,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -634,26 +636,27 @@ bool checkEventLine(ParFileLines& lines, const std::string& section, const std::
                                  "migrants, new relative size, new growth rate, new migration matrix), found " +
                                      std::to_string(values.size()) + ": " + quotedInput(line) + kCommentHint);
   }
+  // The text without the keywords, in lower case.
+  auto withoutWords = [](std::string text, std::initializer_list<const char*> words) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : words) {
+      for (size_t at = text.find(word); at != std::string::npos; at = text.find(word)) text.erase(at, std::strlen(word));
+    }
+    return text;
+  };
   for (size_t k = 0; k < values.size(); ++k) {
-    std::string lower = values[k];
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool keep = lower.find("keep") != std::string::npos;
-    const bool nomig = lower.find("nomig") != std::string::npos;
     std::string number = values[k];
     const char* forms = "not a number";
     if (k == 5) {
       // The growth rate, or "keep".
       forms = "neither a number nor keep";
-      if (keep) continue;
+      if (withoutWords(number, {"keep"}).empty()) continue;
     } else if (k == 6) {
-      // The matrix: its index, "keep", and "nomig" alone or after the index.
+      // The matrix: its index, "keep", "nomig", "keepnomig", or the index followed by "nomig".
       forms = "neither the index of a matrix nor keep or nomig";
-      if (keep) continue;
-      const size_t at = lower.find("nomig");
-      if (nomig && at + 5 == lower.size()) {
-        number = values[k].substr(0, at);
-        if (number.empty()) continue;
-      }
+      if (withoutWords(number, {"keep", "nomig"}).empty()) continue;
+      const std::string lower = withoutWords(number, {});
+      if (lower.size() > 5 && lower.compare(lower.size() - 5, 5, "nomig") == 0) number.resize(number.size() - 5);
     }
     switch (readNumber(number, v)) {
       case NumRead::ok:
