@@ -341,9 +341,10 @@ bool readBlockLine(TSimSettings& s, ParFileLines& lines, const std::string& sect
       }
       break;
     case FREQ: {
-      std::string word = in.word();
-      for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (!word.empty() && word.find("OUTEXP") == std::string::npos) {
+      const std::string word = in.word();
+      std::string upper = word;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (!word.empty() && upper.find("OUTEXP") == std::string::npos) {
         return lines.refuse(section, "only the word OUTEXP may follow the mutation rate of a FREQ block line, found " +
                                          quotedInput(word));
       }
@@ -731,8 +732,14 @@ double expectedTreeLength(const TSimSettings& s, double& largest) {
     sizes[static_cast<size_t>(event.sink)] *= event.newSize;
     largest = std::max(largest, sizes[static_cast<size_t>(event.sink)]);
   }
+  // 1 + 1/2 + ... + 1/m, for large m by its expansion ln m + Euler's constant + 1 / (2m).
+  const int m = s.totalSampleSize - 1;
   double harmonic = 0.0;
-  for (int k = 1; k < s.totalSampleSize; ++k) harmonic += 1.0 / k;
+  if (m > 100000) {
+    harmonic = std::log(static_cast<double>(m)) + 0.5772156649015329 + 0.5 / m;
+  } else {
+    for (int k = 1; k <= m; ++k) harmonic += 1.0 / k;
+  }
   return 2.0 * largest * harmonic;
 }
 
@@ -743,6 +750,7 @@ bool checkRecombinationEvents(const TSimSettings& s, ParFileLines& lines, const 
                               const TBlock& block, const TBlock* previous, double& total) {
   const double before = total + (previous ? previous->recRate : 0.0);  // the junction with the block before
   total = before + static_cast<double>(block.numMarkers - 1) * block.recRate;
+  if (total == 0.0) return true;
   double largest = 0.0;
   const double length = expectedTreeLength(s, largest);
   std::string why;

@@ -276,6 +276,19 @@ std::string edited(const std::function<void(ParSections&)>& edit) {
   return p.text();
 }
 
+// Each text is refused with exactly its message.
+void expectRefusals(const std::vector<RefusedCase>& cases) {
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSimSettings s;
+    testing::internal::CaptureStderr();
+    int ok = readText(s, c.text);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(errors, c.message);
+  }
+}
+
 }  // namespace
 
 // A file that does not fit the layout is refused with one line naming the section and the line.
@@ -385,15 +398,7 @@ TEST(ParameterFile, RefusesMalformedFilesNamingSectionAndLine) {
       {"file cut after the sample heading", "//title\n1\n//sizes\n1000\n//samples\n",
        "Parameter file, end of file (sample sizes): the file ends before the sample line of deme 0\n"},
   };
-  for (const RefusedCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TSimSettings s;
-    testing::internal::CaptureStderr();
-    int ok = readText(s, c.text);
-    std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ok, 0);
-    EXPECT_EQ(errors, c.message);
-  }
+  expectRefusals(cases);
 }
 
 // Each section once: a line with fewer or more values than its section defines, a word where a
@@ -508,15 +513,7 @@ TEST(ParameterFile, RefusesLinesWithOtherValuesThanTheirSectionDefines) {
       {"minimum frequency above 0.5", block("SNP 100 0 1e-8 0.6"),
        blocks + "the minimum frequency must lie in [0, 0.5], found 0.6\n"},
   };
-  for (const RefusedCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TSimSettings s;
-    testing::internal::CaptureStderr();
-    int ok = readText(s, c.text);
-    std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ok, 0);
-    EXPECT_EQ(errors, c.message);
-  }
+  expectRefusals(cases);
 }
 
 // Text made from a template is refused naming the template and its line.
