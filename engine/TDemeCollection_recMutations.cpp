@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "engine/TDemeCollection.h"
