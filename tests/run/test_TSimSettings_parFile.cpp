@@ -184,6 +184,9 @@ TEST(ParameterFile, ReadsEachLineFormAsDescribed) {
          EXPECT_TRUE(s.hasMixedDataTypes[0]);
          EXPECT_EQ(s.curDataType, MICROSAT);
        }},
+      {"a data-type word in a comment leaves the block's type",
+       [](ParSections& p) { p.structures = "//b\n1\n//l\nSNP 10 0 1e-5 // not DNA"; },
+       [](const TSimSettings& s) { EXPECT_EQ(s.blocks[0][0].dataType, SNP); }},
       {"the keywords of the last two event fields",
        [](ParSections& p) {
          p.demes = "2";
