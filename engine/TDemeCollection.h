@@ -431,6 +431,9 @@ private:
   // without a draw for a mean of 0), places them and replays. changed becomes true when the tree
   // differs; length is the new tree's length. 0 when the replay failed.
   [[nodiscard]] int recombineBeforeMarker(long pos, double mean, int& nRec, bool& changed, double& length);
+  // nRec = a Poisson draw of recombinations before marker pos; 0 after a message when the draw is
+  // beyond what an int counts (a tree of `length` CT units far longer than the model let expect).
+  [[nodiscard]] int recombinationCount(double draw, long pos, double length, int& nRec);
   // Places nRec recombinations and replays for marker pos (see recombineBeforeMarker).
   [[nodiscard]] int placeAndReplay(long pos, int nRec, bool& changed, double& length);
   // The sites of a DNA block from first to last on the trees of the walk.
@@ -692,13 +695,13 @@ public:
   // again from 0 while positions go on. The generator is randomGenerator; every failure is
   // reported on std::cerr and fails the chromosome.
   long columnsInMemory = 0;       // columns held in the node lists since the last write-out
-  long columnStep = 1;            // growth step of the chromosome's site lists
-  long nodeListStep = 1;          // growth step of the node lists now: doubles up to columnStep
+  long nodeListStep = 1;          // growth step of the node lists now: doubles as they fill
   static constexpr long firstNodeListStep = 1024;
   int microsatLowerBound = 0;     // state range of the current microsatellite block (0, 0: none)
   int microsatUpperBound = 0;
   double storedTreeLength = 0.0;  // CT units: tree length last measured by the SNP sprinklers
   long outOfRangeState = 0;       // a state outside the 16-bit range met by the last node routine, else 0
+  bool outOfMemory = false;       // set when a list of the models could not grow; the chromosome reports it
   MY_TArrayAsVector<long> dnaHitPositions{0, 100};  // work lists of the DNA model; capacity kept
   MY_TArrayAsVector<double> dnaHitTimes{0, 100};
 
@@ -718,6 +721,9 @@ public:
   // With consoleOutput the MRCA time goes to standard output. 1, or 0 after a message (no root,
   // a block failed).
   [[nodiscard]] int sprinkleMutationsNoRec(const TChromStructure& structure, int chrom);
+  // The message of a block (from 0) of chromosome `chrom` whose mutations failed: where memory ran
+  // out when outOfMemory is set (which it clears), else that `routine` failed there.
+  void reportBlockFailure(int block, int chrom, const char* routine);
   // DNA sites first .. end-1 on the current tree of length treeLength (CT units): Poisson hits
   // placed on uniform sites; with useInfiniteSiteModel every hit is a site of its own, otherwise
   // the hits of one position make one site. mutationCounter = the hits. 1, or 0 after a message.

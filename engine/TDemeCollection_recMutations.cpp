@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "engine/TDemeCollection.h"
@@ -44,14 +43,11 @@ int TDemeCollection::sprinkleMutationsRec(const TChromStructure& structure, bool
   walk.structure = &structure;
   walk.outputTree = outputTree;
   if (buildNextRecTreesCT(structure, 0, &RecMutationWalk::hook, &walk)) return 1;
-  std::ostringstream os;
   if (walk.failedBlock >= 0) {
-    os << "TDemeCollection::sprinkleMutationsRec(): the mutations of block " << walk.failedBlock + 1
-       << " of chromosome " << curChromosome << " could not be laid";
+    reportBlockFailure(walk.failedBlock, curChromosome, "TDemeCollection::sprinkleMutationsRec()");
   } else {
-    os << "Unable to build coalescent tree for chromosome " << curChromosome;
+    report("Unable to build coalescent tree for chromosome " + std::to_string(curChromosome));
   }
-  report(os.str());
   return 0;
 }
 
@@ -155,6 +151,7 @@ int TDemeCollection::sprinkleSNPMutationsRec(long pos, TBlock const& b, bool sam
       mutState = 2;
       mutated = tree.getRootNodeForMutation(0.0, pos, this);
     }
+    if (outOfMemory) return 0;
     if (!writeSNPColumn(pos, mutated, mutState)) return 0;
     ++mutationCounter;
   }

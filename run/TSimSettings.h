@@ -119,6 +119,9 @@ public:
   int numDefinitionRows = 0;
   std::string tplText;                // template text held in memory
   std::string parText;                // parameter-file text held in memory
+  // Set by the last parameter-file read that failed on an output (its directory or record)
+  // rather than on its input. Not copied by assignment.
+  bool readFailedOnOutput = false;
   my_string f4gtFileName;             // four-gamete-test file; not copied by assignment
 
   // ======================================================================================

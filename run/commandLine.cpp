@@ -693,7 +693,10 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
   if (flagOf(opt, 'u') && !s.computePooledSFS) s.isMultiSFS = true;
   if (flagOf(opt, 'd')) s.compDAF = true;
   if (flagOf(opt, 'm')) s.compMAF = true;
-  if (const char* lk = valueOf(opt, 'o')) o.lhoodTableName = lk;
+  if (const char* lk = valueOf(opt, 'o')) {
+    o.lhoodTableName = lk;
+    o.lhoodTableGiven = true;
+  }
 
   settleNumBatches(opt, s);
   settleNumThreads(opt, s);

@@ -53,6 +53,7 @@ struct RunOptions {
   my_string defFileName;
   my_string estFileName;
   my_string lhoodTableName;  // derived from the input name, or -o
+  bool lhoodTableGiven = false;  // -o: the likelihood table of a data run goes there too
   std::string runFilePath;   // "lvn_run.txt" with its directory when the command line came from it
   my_string paramTableName;  // template base + ".params", with an estimation file
 

@@ -480,6 +480,29 @@ TEST(TDemeCollection_mutations, StatesBeyondSixteenBitsFailTheChromosome) {
   }
 }
 
+// A list of the models that cannot grow (memory has run out) fails the chromosome with one message
+// naming the block and the chromosome, for every data type.
+TEST(TDemeCollection_mutations, ListThatCannotGrowNamesTheBlockAndChromosome) {
+  if (!LORVANE_COUNTING_ALLOCATOR) GTEST_SKIP() << "allocations cannot be made to fail under AddressSanitizer";
+  for (int type : {DNA, SNP, MICROSAT, STANDARD}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    FourTips t;
+    // 40 markers open more columns than the lists start with (11), so that they must grow.
+    TBlock b = block(type, 20, 40, 1.0 / 400);
+    std::vector<TBlock> blocks{block(DNA, 0, 20, 0.0), b};
+    testing::internal::CaptureStderr();
+    allocationsBeforeFailure = 0;
+    const int done = t.coll.sprinkleMutationsNoRec(structureOf(blocks), 2);
+    const bool failed = allocationsBeforeFailure.load() < 0;
+    allocationsBeforeFailure = -1;
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(failed) << "no allocation was made";
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(err, "Not enough memory for the sites of block 2 of chromosome 2\n");
+    EXPECT_FALSE(t.coll.outOfMemory);
+  }
+}
+
 // ---- SNPs ----
 
 // Candidates are the branches whose derived frequency reaches minFreq, with their lengths
