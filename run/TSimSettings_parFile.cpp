@@ -67,6 +67,11 @@ public:
     return false;
   }
 
+  // One warning line on std::cerr naming the line read last; reading goes on.
+  void warn(const std::string& section, const std::string& what) const {
+    std::cerr << "WARNING: " << label_ << ", line " << lineNumber_ << " (" << section << "): " << what << std::endl;
+  }
+
 private:
   std::istream& is_;
   std::string label_;
@@ -354,7 +359,13 @@ bool readBlockLine(TSimSettings& s, ParFileLines& lines, const std::string& sect
     default:
       break;
   }
-  return in.noMore();
+  if (!in.noMore()) return false;
+  // RFLP markers take their place on the chromosome but no mutation model lays sites on them.
+  if (block.dataType == RFLP && block.mutRate > 0.0) {
+    lines.warn(section, "RFLP blocks get no mutations: the markers of this block carry allele 0 in every gene "
+                        "copy, whatever the mutation rate");
+  }
+  return true;
 }
 
 }  // namespace

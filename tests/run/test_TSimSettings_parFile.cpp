@@ -265,6 +265,32 @@ TEST(ParameterFile, ReadsEachLineFormAsDescribed) {
   }
 }
 
+// RFLP markers get no mutations: a mutation rate on their block line is read, and the user is told
+// that it lays nothing.
+TEST(ParameterFile, RflpMutationRateIsWarnedAboutAndReadOn) {
+  const struct {
+    const char* line;
+    std::string errors;
+  } cases[] = {
+      {"RFLP 8 0 5e-4",
+       "WARNING: Parameter file, line 18 (linkage blocks of chromosome structure 1): RFLP blocks get no mutations: "
+       "the markers of this block carry allele 0 in every gene copy, whatever the mutation rate\n"},
+      {"RFLP 8 0 0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ParSections p;
+    p.structures = std::string("//b\n1\n//l\n") + c.line;
+    TSimSettings s;
+    testing::internal::CaptureStderr();
+    const int ok = readText(s, p.text());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(s.chromStructure(0).blocks[0].dataType, RFLP);
+  }
+}
+
 namespace {
 
 struct RefusedCase {
