@@ -4,6 +4,9 @@
 //   DNA: a block of 1e6 sites, theta = 2 N mu x sites = 100 (about 520 polymorphic columns);
 //   microsatellites and standard data: 10000 markers, 2 N mu = 1 per marker;
 //   SNPs: 10000 markers, one SNP each, minimum frequency 0.05.
+// Then many sites on one marker (infinite sites, -I): 15000, 30000 and 60000 SNP or DNA sites on
+// a single marker of the same tree, with the time per site, which must not grow with the sites
+// already laid on the marker (within 1.5x from 15000 to 60000 sites).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -66,8 +69,44 @@ void sites(benchmark::State& state) {
   state.SetLabel(s.dataType == DNA ? "DNA" : s.dataType == MICROSAT ? "MICROSAT" : s.dataType == STANDARD ? "STANDARD" : "SNP");
 }
 
+// Arguments: data type (DNA or SNP), sites wanted on the one marker.
+void sitesOnOneMarker(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  const double wanted = static_cast<double>(state.range(1));
+  consoleOutput = false;
+  TSimSwitches::useInfiniteSiteModel = 1;
+  EngineModel model({100}, 7);
+  if (!model.setUp() || model.coll.buildTreeNoRecContinousTime() != 1) std::abort();
+  TDemeCollection& coll = model.coll;
+  TBlock b;
+  b.dataType = type;
+  b.numMarkers = 1;
+  b.lastPos = 0;
+  // Expected sites = mutation rate x tree length (generations) on the one marker.
+  b.mutRate = wanted / (coll.genealogy.tree.root->calcTreeSizeC() * TDemeCollection::CTTimeUnit);
+  MY_TArrayAsVector<TPolymSiteInfo> list(10, 10);
+  long columns = 0;
+  for (auto _ : state) {
+    coll.startSiteColumns(&list, 1);
+    const int done = type == DNA ? coll.sprinkleDNAMutationsNoRec(b) : coll.sprinkleSNPMutationsNoRec(b);
+    if (done != 1) std::abort();
+    columns += list.count;
+  }
+  TSimSwitches::useInfiniteSiteModel = 0;
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["sites_per_marker"] = benchmark::Counter(static_cast<double>(columns) / iterations);
+  state.counters["time_per_site"] = benchmark::Counter(static_cast<double>(columns),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                     benchmark::Counter::kIs1000);
+  state.SetLabel(type == DNA ? "DNA" : "SNP");
+}
+
 }  // namespace
 
 BENCHMARK(sites)->DenseRange(0, 3)->ArgName("model")->Unit(benchmark::kMicrosecond);
+BENCHMARK(sitesOnOneMarker)
+    ->ArgsProduct({{SNP, DNA}, {15000, 30000, 60000}})
+    ->ArgNames({"type", "sites"})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

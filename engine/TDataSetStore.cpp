@@ -193,6 +193,14 @@ void TDataSetStore::bufferTreeTexts(const TNode& root, long position) {
   treeTextRecords.push_back(record);
 }
 
+void TDataSetStore::refreshMutationTreeText(const TNode& root) {
+  if (treeTextRecords.empty()) return;
+  TreeText& last = treeTextRecords.back();
+  treeTexts.resize(last.mutBegin);
+  appendText(treeTexts, root, TREE_NUM_MUTATIONS);
+  last.end = treeTexts.size();
+}
+
 void TDataSetStore::clearTreeTexts() {
   treeTexts.clear();
   treeTextRecords.clear();

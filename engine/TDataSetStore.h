@@ -29,8 +29,7 @@ public:
   int firstSiteList = 0;
   MY_TArrayAsVector<TPolymSiteInfo>* curPolSitesInfo = nullptr;  // not owned: the list being filled
   long columnsInMemory = 0;  // columns held in the node lists since the last write-out
-  long columnStep = 1;       // growth step of the chromosome's site lists
-  long nodeListStep = 1;     // growth step of the node lists now: doubles up to columnStep
+  long nodeListStep = 1;     // growth step of the node lists now: doubles as they fill
   static constexpr long firstNodeListStep = 1024;
 
   // ---- Stored chromosomes (TDataSetStore.cpp, TDemeCollection_tempFiles.cpp) ----
@@ -111,6 +110,10 @@ public:
   // Appends the texts of the tree below root (with branch lengths in generations, then with the
   // number of mutations per branch) starting at marker `position`.
   void bufferTreeTexts(const TNode& root, long position);
+  // Writes the mutation text of the last buffered tree again from the tree below root, whose
+  // mutation counts grew since (a stretch laid on a tree that a recombination left as it was).
+  // Nothing when no tree is buffered.
+  void refreshMutationTreeText(const TNode& root);
   // Forgets the buffered texts, keeping the storage.
   void clearTreeTexts();
 };

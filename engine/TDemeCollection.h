@@ -172,6 +172,9 @@ public:
   // The next column (written out first once numPolSitesToKeepInMemory are held); -1 on failure.
   [[nodiscard]] long openSiteColumn(long position, int dataType, char nucleotideRow = 0);
   [[nodiscard]] int sprinkleMutationsNoRec(const TChromStructure& structure, int chrom);
+  // The message of a block (from 0) of chromosome `chrom` whose mutations failed: where memory ran
+  // out when genealogy.outOfMemory is set (which it clears), else that `routine` failed there.
+  void reportBlockFailure(int block, int chrom, const char* routine);
   [[nodiscard]] int sprinkleDNAMutationsNoRec(long const& first, long const& end, double const& mutRate,
                                               double const& transitionRate, double const& treeLength);
   [[nodiscard]] int sprinkleDNAMutationsNoRec(TBlock const& b);
@@ -273,6 +276,9 @@ private:
   [[nodiscard]] int buildRecordedTree(int (TDemeCollection::*build)());
   int fastForwardReplay(double before, int lastCoalescence, double& t);
   [[nodiscard]] int recombineBeforeMarker(long pos, double mean, int& nRec, bool& changed, double& length);
+  // nRec = a Poisson draw of recombinations before marker pos; 0 after a message when the draw is
+  // beyond what an int counts (a tree of `length` CT units far longer than the model let expect).
+  [[nodiscard]] int recombinationCount(double draw, long pos, double length, int& nRec);
   [[nodiscard]] int placeAndReplay(long pos, int nRec, bool& changed, double& length);
   [[nodiscard]] int walkDNABlock(long first, long last, int block, const TBlock& b, int recsAtStart, bool& changed,
                                  double& length, TMarkerHook hook, void* hookContext);

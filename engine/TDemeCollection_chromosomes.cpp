@@ -17,6 +17,7 @@
 #include "engine/TSiteLineBuilder.h"
 #include "engine/errorMessage.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/interruption.h"
 #include "foundation/randomStreams.h"
 
 namespace {
@@ -163,6 +164,12 @@ int TDemeCollection::simulateIndependentChroms(int, int first, int end, const TC
   randomGenerator = &chromGenerator;
   int done = 1;
   for (int c = first; c < end; ++c) {
+    // A stop asked for by a signal ends the batch between two chromosomes, as a failure does.
+    if (interruptionSignal() != 0) {
+      store.failedChromosome = c;
+      done = 0;
+      break;
+    }
     store.curChromosome = c;
     chromGenerator.InitializeGenerator(deriveStreamSeed(run.dataSetSeed, RandomStream::Chromosome, c));
     if (!simulateChromosome(*this, c, run)) {

@@ -51,13 +51,13 @@ void TDemeCollection::startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites,
     store.curPolSitesInfo->Flush();
     store.curPolSitesInfo->delta = static_cast<int>(step);
   }
-  // The node lists grow geometrically up to that step: every node of the tree holds a list, so a
-  // step far above the sites a chromosome gets would hold memory for nothing.
-  store.columnStep = step;
+  // The node lists start from at most that step and grow geometrically: every node of the tree
+  // holds a list, so a step far above the sites a chromosome gets would hold memory for nothing.
   store.nodeListStep = std::min<long>(step, store.firstNodeListStep);
   genealogy.tree.resetNodePolymSites();
   genealogy.tree.resetStepPolymSites(store.nodeListStep);
   store.columnsInMemory = 0;
+  genealogy.outOfMemory = false;
 }
 
 long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotideRow) {
@@ -78,16 +78,33 @@ long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotid
   site.position = position;
   site.dataType = dataType;
   site.nucleotideRow = nucleotideRow;
-  if (!store.curPolSitesInfo->Add(site)) {
-    report("TDemeCollection::openSiteColumn(): memory error !");
+  // A full list grows by at least its own length, so that a chromosome (or one marker of it) with
+  // many more sites than markers still costs the same per site.
+  MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.curPolSitesInfo;
+  if (sites.count >= sites.limit && sites.delta < sites.limit) sites.delta = std::min(sites.limit, INT_MAX / 2);
+  if (!sites.Add(site)) {
+    genealogy.outOfMemory = true;
     return -1;
   }
-  // Lists as long as their growth step grow by as much again next time (up to the chromosome's step).
-  if (store.columnsInMemory >= store.nodeListStep && store.nodeListStep < store.columnStep) {
-    store.nodeListStep = std::min<long>(2 * store.nodeListStep, store.columnStep);
+  // Node lists as long as their growth step grow by as much again next time, up to the columns
+  // that memory holds at once.
+  const long most = cap > 0 ? cap : INT_MAX / 2;
+  if (store.columnsInMemory >= store.nodeListStep && store.nodeListStep < most) {
+    store.nodeListStep = std::min<long>(2 * store.nodeListStep, most);
     genealogy.tree.resetStepPolymSites(store.nodeListStep);
   }
   return store.columnsInMemory++;
+}
+
+void TDemeCollection::reportBlockFailure(int block, int chrom, const char* routine) {
+  std::ostringstream os;
+  if (genealogy.outOfMemory) {
+    genealogy.outOfMemory = false;
+    os << "Not enough memory for the sites of block " << block + 1 << " of chromosome " << chrom;
+  } else {
+    os << routine << ": the mutations of block " << block + 1 << " of chromosome " << chrom << " could not be laid";
+  }
+  report(os.str());
 }
 
 // ---- Non-recombining driver ----
@@ -126,10 +143,7 @@ int TDemeCollection::sprinkleMutationsNoRec(const TChromStructure& structure, in
         break;
     }
     if (!done) {
-      std::ostringstream os;
-      os << "TDemeCollection::sprinkleMutationsNoRec(): the mutations of block " << b + 1 << " of chromosome "
-         << chrom << " could not be laid";
-      report(os.str());
+      reportBlockFailure(b, chrom, "TDemeCollection::sprinkleMutationsNoRec()");
       return 0;
     }
   }
@@ -163,7 +177,7 @@ int TDemeCollection::sprinkleDNAMutationsNoRec(long const& first, long const& en
   genealogy.mutationCounter = hits;
   if (hits == 0) return 1;
   if (!makeRoom(genealogy.dnaHitPositions, hits) || !makeRoom(genealogy.dnaHitTimes, hits)) {
-    report("TDemeCollection::sprinkleDNAMutationsNoRec(): memory error !");
+    genealogy.outOfMemory = true;
     return 0;
   }
   for (int h = 0; h < hits; ++h) {
@@ -328,6 +342,7 @@ int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {
           mutState = 2;
           mutated = genealogy.tree.getRootNodeForMutation(0.0, this);
         }
+        if (genealogy.outOfMemory) return 0;
       }
       if (!writeSNPColumn(position, mutated, mutState)) return 0;
       ++numSNPs;

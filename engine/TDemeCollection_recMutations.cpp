@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "engine/TDemeCollection.h"
@@ -44,14 +43,11 @@ int TDemeCollection::sprinkleMutationsRec(const TChromStructure& structure, bool
   walk.structure = &structure;
   walk.outputTree = outputTree;
   if (buildNextRecTreesCT(structure, 0, &RecMutationWalk::hook, &walk)) return 1;
-  std::ostringstream os;
   if (walk.failedBlock >= 0) {
-    os << "TDemeCollection::sprinkleMutationsRec(): the mutations of block " << walk.failedBlock + 1
-       << " of chromosome " << store.curChromosome << " could not be laid";
+    reportBlockFailure(walk.failedBlock, store.curChromosome, "TDemeCollection::sprinkleMutationsRec()");
   } else {
-    os << "Unable to build coalescent tree for chromosome " << store.curChromosome;
+    report("Unable to build coalescent tree for chromosome " + std::to_string(store.curChromosome));
   }
-  report(os.str());
   return 0;
 }
 
@@ -94,7 +90,14 @@ int TDemeCollection::layMutationsOnSpan(const TMarkerSpan& span, const TBlock& b
     }
   }
   if (!done) return 0;
-  if (outputTree && span.treeChanged) store.bufferTreeTexts(*genealogy.tree.root, span.first);
+  // A tree's mutation text counts the mutations of every stretch laid on it.
+  if (outputTree) {
+    if (span.treeChanged) {
+      store.bufferTreeTexts(*genealogy.tree.root, span.first);
+    } else {
+      store.refreshMutationTreeText(*genealogy.tree.root);
+    }
+  }
   return 1;
 }
 
@@ -148,6 +151,7 @@ int TDemeCollection::sprinkleSNPMutationsRec(long pos, TBlock const& b, bool sam
       mutState = 2;
       mutated = genealogy.tree.getRootNodeForMutation(0.0, pos, this);
     }
+    if (genealogy.outOfMemory) return 0;
     if (!writeSNPColumn(pos, mutated, mutState)) return 0;
     ++genealogy.mutationCounter;
   }

@@ -1,5 +1,6 @@
 // Recombination along a chromosome: the recorded first tree and the walk over the markers.
 
+#include <climits>
 #include <cmath>
 #include <iostream>
 #include <new>
@@ -64,15 +65,26 @@ int TDemeCollection::placeAndReplay(long pos, int nRec, bool& changed, double& l
   return 1;
 }
 
+int TDemeCollection::recombinationCount(double draw, long pos, double length, int& nRec) {
+  if (draw <= static_cast<double>(INT_MAX)) {
+    nRec = draw > 0.0 ? static_cast<int>(draw) : 0;
+    return 1;
+  }
+  nRec = 0;
+  writeErrorMessage([&](std::ostream& os) {
+    os << "Chromosome " << store.curChromosome << ": " << draw << " recombinations before marker " << pos
+       << " on a tree of " << length * CTTimeUnit << " generations, more than can be counted (" << INT_MAX
+       << "): the recombination rate is too high for this model" << std::endl;
+  });
+  return 0;
+}
+
 int TDemeCollection::recombineBeforeMarker(long pos, double mean, int& nRec, bool& changed, double& length) {
   nRec = 0;
   if (!(mean > 0.0)) return 1;
   // Draw: the number of recombinations since the marker before.
-  nRec = static_cast<int>(randomGenerator->PoissonDistributionValue(mean));
-  if (nRec <= 0) {
-    nRec = 0;
-    return 1;
-  }
+  if (!recombinationCount(randomGenerator->PoissonDistributionValue(mean), pos, length, nRec)) return 0;
+  if (nRec == 0) return 1;
   return placeAndReplay(pos, nRec, changed, length);
 }
 
@@ -99,7 +111,7 @@ int TDemeCollection::walkDNABlock(long first, long last, int block, const TBlock
       const double mean = b.recRate * length * CTTimeUnit;
       for (long site = start + 1; site <= last; ++site) {
         // Draw: the number of recombinations between site - 1 and site.
-        nRec = static_cast<int>(random.PoissonDistributionValue(mean));
+        if (!recombinationCount(random.PoissonDistributionValue(mean), site, length, nRec)) return 0;
         if (nRec > 0) {
           next = site;
           break;

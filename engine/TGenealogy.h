@@ -54,6 +54,7 @@ public:
   int microsatUpperBound = 0;
   double storedTreeLength = 0.0;  // CT units: tree length last measured by the sprinklers
   long outOfRangeState = 0;       // a state outside the 16-bit range met by the last node routine, else 0
+  bool outOfMemory = false;       // set when a list of the models could not grow; the chromosome reports it
   MY_TArrayAsVector<long> dnaHitPositions{0, 100};  // work lists of the DNA model; capacity kept
   MY_TArrayAsVector<double> dnaHitTimes{0, 100};
   bool snpCandidatesKept = false;      // tree.candidates hold the lists of the current tree for:

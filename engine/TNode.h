@@ -129,12 +129,14 @@ public:
   // 1, or 0 when a node has no site list or memory is short (with a message) or when a state
   // would leave the 16-bit range (coll->outOfRangeState holds it; the caller reports it).
 
-  // Standard data: state = parent's state + nMut; numMutations = nMut; each child's nMut is a
-  // Poisson count over its branch.
+  // Standard data: state = parent's state + nMut; numMutations grows by nMut (it counts the
+  // mutations of every marker laid on the tree); each child's nMut is a Poisson count over its
+  // branch.
   [[nodiscard]] int newAddStandardMutation(int const& nMut, long const& column, double const& mutRate,
                                            TNode const* parent, TDemeCollection* coll);
   // Stepwise microsatellite: nMut steps from the parent's state (geometric sizes for geomParam
-  // in (0, 1), single steps otherwise), kept within coll's bounds when range is not 0.
+  // in (0, 1), single steps otherwise), kept within coll's bounds when range is not 0;
+  // numMutations grows by nMut.
   [[nodiscard]] int newAddMicrosatMutation(int const& nMut, long const& column, double const& mutRate,
                                            int const& range, double const& geomParam, TNode const* parent,
                                            TDemeCollection* coll);
@@ -147,7 +149,7 @@ public:
                                                double const& transitionRate, TNode const* parent,
                                                TDemeCollection* coll);
   // One SNP column: the node writes `state`; a child that is `mutated` gets mutState, any other
-  // child the node's own state. Draws nothing.
+  // child the node's own state; `mutated` counts the mutation. Draws nothing.
   [[nodiscard]] int newAddSNPMutation(long const& column, TNode const* parent, TNode const* mutated, short state,
                                       short mutState, TDemeCollection* coll);
   // Writes state at `column` of the list (entries skipped since the node last took part become 0,

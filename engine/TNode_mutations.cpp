@@ -74,18 +74,15 @@ void reportMissingList(const char* routine) {
   writeErrorMessage([&](std::ostream& os) { os << "TNode::" << routine << ": polymSites is NULL\n" << std::endl; });
 }
 
-void reportMemory(const char* routine) {
-  writeErrorMessage([&](std::ostream& os) { os << "TNode::" << routine << "(): memory error !" << std::endl; });
-}
-
-// Writes the node's state; false after a message.
-bool writeNodeState(TNode& node, long column, short state, const char* routine) {
+// Writes the node's state; false after a message, or with coll.genealogy.outOfMemory set when its
+// list could not grow (the chromosome's report names where).
+bool writeNodeState(TNode& node, long column, short state, const char* routine, TDemeCollection& coll) {
   if (!node.polymSites) {
     reportMissingList(routine);
     return false;
   }
   if (!node.setSiteState(column, state)) {
-    reportMemory(routine);
+    coll.genealogy.outOfMemory = true;
     return false;
   }
   return true;
@@ -113,12 +110,12 @@ bool TNode::setSiteState(long column, short state) {
 int TNode::newAddStandardMutation(int const& nMut, long const& column, double const& mutRate, TNode const* parent,
                                   TDemeCollection* coll) {
   const long state = (parent ? parent->siteState(column) : 0L) + nMut;
-  numMutations = nMut;
+  numMutations += nMut;
   if (state > maxState) {
     coll->genealogy.outOfRangeState = state;
     return 0;
   }
-  if (!writeNodeState(*this, column, static_cast<short>(state), "newAddStandardMutation")) return 0;
+  if (!writeNodeState(*this, column, static_cast<short>(state), "newAddStandardMutation", *coll)) return 0;
   GlobalRandom& g = *coll->randomGenerator;
   for (TNode* child : {desc1, desc2}) {
     if (!child) continue;
@@ -132,7 +129,7 @@ int TNode::newAddMicrosatMutation(int const& nMut, long const& column, double co
                                   double const& geomParam, TNode const* parent, TDemeCollection* coll) {
   GlobalRandom& g = *coll->randomGenerator;
   long state = parent ? parent->siteState(column) : 0L;
-  numMutations = nMut;
+  numMutations += nMut;
   for (int m = 0; m < nMut; ++m) {
     state = microsatMutation(state, geomParam, range, coll->genealogy.microsatLowerBound,
                              coll->genealogy.microsatUpperBound, g);
@@ -141,7 +138,7 @@ int TNode::newAddMicrosatMutation(int const& nMut, long const& column, double co
     coll->genealogy.outOfRangeState = state;
     return 0;
   }
-  if (!writeNodeState(*this, column, static_cast<short>(state), "newAddMicrosatMutation")) return 0;
+  if (!writeNodeState(*this, column, static_cast<short>(state), "newAddMicrosatMutation", *coll)) return 0;
   for (TNode* child : {desc1, desc2}) {
     if (!child) continue;
     const int childMut = branchMutationCount(*this, *child, mutRate, g);
@@ -164,7 +161,7 @@ int TNode::newAddMultipleDNAMutations(long const& column, int const& nHits, int&
       ++nextHit;
     }
   }
-  if (!writeNodeState(*this, column, state, "newAddMultipleDNAMutations")) return 0;
+  if (!writeNodeState(*this, column, state, "newAddMultipleDNAMutations", *coll)) return 0;
   for (TNode* child : {desc1, desc2}) {
     if (child && !child->newAddMultipleDNAMutations(column, nHits, nextHit, hitTimes, acc, transitionRate, this, coll)) {
       return 0;
@@ -189,7 +186,8 @@ int TNode::newAddMultipleDNAMutations(long const& column, int const& nHits, int&
 int TNode::newAddSNPMutation(long const& column, TNode const* parent, TNode const* mutated, short state, short mutState,
                              TDemeCollection* coll) {
   (void)parent;
-  if (!writeNodeState(*this, column, state, "newAddSNPMutation")) return 0;
+  if (this == mutated) ++numMutations;  // the SNP's mutation is on this node's branch
+  if (!writeNodeState(*this, column, state, "newAddSNPMutation", *coll)) return 0;
   for (TNode* child : {desc1, desc2}) {
     if (child && !child->newAddSNPMutation(column, this, mutated, child == mutated ? mutState : state, mutState, coll)) {
       return 0;

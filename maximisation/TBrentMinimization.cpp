@@ -83,15 +83,16 @@ double TBrentMinimization::computeLhoodBySimulation(bool /*isMulti*/) {
   AFS::mutRate = settings->blocks[0][0].mutRate;
   // Only the genealogies that completed make the mean tree length.
   setSimulationCount(*c.expSFS, added);
-  if (writeEvaluations && lhoodStream) model->writeParameters(*lhoodStream, false);
 
   double lhood = kWorstLhood;
   if (added > 0 && setRelativeValues(*c.expSFS, obsSFS)) {
     const double l = settings->fittedLhood(*obsSFS);
     if (std::isfinite(l)) lhood = l;
   }
-  if (lhood == kWorstLhood) ++numUnscored;
-  if (writeEvaluations && lhoodStream) {
+  if (!isScored(lhood)) {
+    ++numUnscored;
+  } else if (writeEvaluations && lhoodStream) {
+    model->writeParameters(*lhoodStream, false);
     *lhoodStream << "\t" << std::fixed << std::setprecision(5) << lhood << "\n";
   }
   return lhood;

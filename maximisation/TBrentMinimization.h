@@ -45,8 +45,10 @@ public:
   static constexpr int kSimsIncrement = 5000;        // simulations added per cycle
   // Likelihood of a point that cannot be scored: the model is refused, no genealogy completes, or
   // the likelihood is not finite. The worst finite value keeps every comparison of the search
-  // meaningful.
+  // meaningful; it is never written or printed.
   static constexpr double kWorstLhood = -1e300;
+  // An integer value reached through the log10 scale lies within this many ulps of the integer.
+  static constexpr double kIntegerSnapUlps = 64;
 
   // ---- Fields ----
   int currentParam = -1;                  // parameter being searched; -1 before the first
@@ -59,13 +61,19 @@ public:
   int numEvaluations = 0;                 // evaluations of this estimation, from 0
   std::ofstream* lhoodStream = nullptr;   // not owned: the ".brent_lhoods" table
   TObsAFS* obsSFS = nullptr;              // not owned: the observed spectra
-  bool writeEvaluations = true;           // write each evaluation's values and likelihood to lhoodStream
+  bool writeEvaluations = true;           // write each scored evaluation's values and likelihood to lhoodStream
   bool isLogScale = false;                // the parameter being searched is searched on the log10 scale
 
   double maxObsLhood = 0;                 // the observed spectrum's own likelihood, for the table rows
   double bestLhood = kInitialBestLhood;   // the best likelihood met (after runCycles)
   double lastLhood = 0;                   // likelihood of the values the model ends with (after runCycles)
   int numUnscored = 0;                    // evaluations that took kWorstLhood
+  // How the cycles ended (after runCycles): cycles run, the mean change of the likelihood over the
+  // searches of the last cycle and the relative change of the parameters after its last search
+  // (both NaN when no change could be measured).
+  int cyclesRun = 0;
+  double lastMeanDelta = 0;
+  double lastRelDiff = 0;
   TSFSBatches batches;                    // per-batch state of the driver, kept for the estimation
   // Evaluations of the whole process (main thread only); benchmarks report it.
   inline static long evaluationsInProcess = 0;
@@ -102,17 +110,27 @@ public:
 
   // ---- Cycles of searches (maximisation/TBrentMinimization_cycles.cpp) ----
 
+  // True for a likelihood that was scored (not kWorstLhood, not NaN).
+  static bool isScored(double lhood) { return lhood > kWorstLhood; }
+  // The value of parameter p at point u of its search: u itself, or 10^u on the log10 scale,
+  // where an integer parameter's value within kIntegerSnapUlps of an integer is that integer.
+  static double valueAtSearchPoint(const TParameter& p, double u, bool logScale);
+
   // maxLoops cycles (none when maxLoops < 1) of one Brent search per simple parameter, in order,
   // of minus evaluate(i, value); lhood0 is the likelihood of the model's values at the start.
-  // A log-uniform parameter is searched on the log10 scale; its rules narrow the interval; an
-  // interval of one point is not searched; an empty one is skipped with a warning; a search that
-  // reaches the iteration limit ends at its best point with a warning. After each search the
-  // parameter keeps the value found (updateParValueAndParFileNew), its upper bound is widened or
-  // reset, one row (values, likelihood, maxObsLhood) goes to lhoodStream when it is set, and the
-  // best model is kept in bestParameters. numSimsPerLhood is capped by maxNumSimsPerLhood at the
-  // start of each cycle and grows by kSimsIncrement after it. Progress on `console` with
-  // `verbose`; the "Iter" lines always. 1, or 0 after a message when a row cannot be written.
-  // Throws TEvaluationAborted.
+  // -w (TSimSettings::brentTOL) is a relative precision of the value on both scales: a uniform
+  // parameter is searched to tol |x|, a log-uniform one on the log10 scale to tol / ln 10. The
+  // rules narrow the interval; an interval of one point is not searched; an empty one is skipped
+  // with a warning; a search that reaches the iteration limit ends at its best point with a
+  // warning. After each search the parameter keeps the value found (updateParValueAndParFileNew;
+  // the start's value exactly when the search ends there), or the value it had when no point of
+  // the search could be scored; its upper bound is widened or reset, one row (values, likelihood,
+  // maxObsLhood) goes to lhoodStream when it is set and the model's likelihood has been scored,
+  // and the best model is kept in bestParameters. numSimsPerLhood is capped by
+  // maxNumSimsPerLhood at the start of each cycle and grows by kSimsIncrement after it. Progress
+  // on `console` with `verbose`; the "Iter" lines and the closing line always. 1; 0 after a
+  // message when a row cannot be written, or when a whole cycle ends without any likelihood
+  // scored (the run has no estimate). Throws TEvaluationAborted.
   [[nodiscard]] int runCycles(int maxLoops, double lhood0, TParameterObjective evaluate, std::ostream& console,
                               bool verbose);
   // runCycles with the simulated likelihood (computeLhoodForParameterNew).

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <vector>
 
 #include "maximisation/TBrentMinimization.h"
@@ -45,7 +46,18 @@ void writeFixed(std::ostream& os, double value, int decimals) {
   os << "\t" << std::fixed << std::setprecision(decimals) << value;
 }
 
+constexpr double kNotMeasured = std::numeric_limits<double>::quiet_NaN();
+
 }  // namespace
+
+double TBrentMinimization::valueAtSearchPoint(const TParameter& p, double u, bool logScale) {
+  if (!logScale) return u;
+  const double v = std::pow(10.0, u);
+  if (!p.isInt) return v;
+  // 10^log10(n) may land a few ulps below n, which the truncation to an integer would make n - 1.
+  const double n = std::round(v);
+  return std::fabs(v - n) <= kIntegerSnapUlps * std::numeric_limits<double>::epsilon() * n ? n : v;
+}
 
 int TBrentMinimization::runCycles(int maxLoops, double lhood0, std::ostream& console, bool verbose) {
   return runCycles(
@@ -62,13 +74,18 @@ int TBrentMinimization::runCycles(int maxLoops, double lhood0, TParameterObjecti
     p.searchMax = p.max;
     p.searchWidth = p.max - p.min;  // in the parameter's own units, also for a log-uniform prior
   }
-  // One snapshot per parameter: the model after that parameter's search in the previous cycle.
+  // One snapshot per parameter: the model after that parameter's search in the previous cycle
+  // (the starting model in the first cycle).
   std::vector<TSampleParameters> snapshots(static_cast<std::size_t>(numSimple), m);
   bestParameters = m;
   bestLhood = kInitialBestLhood;
-  double last = 0.0;      // likelihood of the last parameter handled, 0 before the first
-  double previous = 0.0;  // the likelihood the next change is measured from
-  double delta = kLargestFloat;
+  cyclesRun = 0;
+  lastMeanDelta = kNotMeasured;
+  lastRelDiff = kNotMeasured;
+  // Changes of the likelihood are measured between scored likelihoods, from the start's on.
+  bool hasPrevious = isScored(lhood0);
+  double previous = lhood0;
+  double delta = kLargestFloat;  // the last change measured
   double relDiff = 1.0;
   double current = lhood0;  // likelihood of the model's values as they stand
 
@@ -83,6 +100,7 @@ int TBrentMinimization::runCycles(int maxLoops, double lhood0, TParameterObjecti
       console << "\n" << numSimsPerLhood << " simulations per lhood estimation\n\n";
     }
     double sumOfDeltas = 0.0;
+    int numDeltas = 0;
     for (int i = 0; i < numSimple; ++i) {
       TParameter& p = m.parameters[i];
       m.defineSearchRangesBoundariesAccordingToRules();
@@ -90,6 +108,7 @@ int TBrentMinimization::runCycles(int maxLoops, double lhood0, TParameterObjecti
       const SearchInterval s = intervalOf(p, isLogScale);
       currentParam = i;
       double lhood = current;
+      bool found = true;  // false when the search could score no point
       if (s.lower == s.upper) {
         // Rules leave one value: the parameter keeps it.
       } else if (!(s.lower < s.upper)) {
@@ -98,33 +117,54 @@ int TBrentMinimization::runCycles(int maxLoops, double lhood0, TParameterObjecti
                   << "): it keeps its value in this cycle" << std::endl;
       } else {
         const bool logScale = isLogScale;
-        const TBrentResult r = brentSearch(
-            [&](double u) { return -evaluate(i, logScale ? std::pow(10.0, u) : u); }, s.lower, s.upper, s.start,
-            TSimSettings::brentTOL);
+        const double startValue = p.value;
+        // The start is evaluated at the parameter's own value, not at a round trip through log10.
+        auto valueAt = [&](double u) { return u == s.start ? startValue : valueAtSearchPoint(p, u, logScale); };
+        // -w is a relative precision of the value: on the log10 scale an absolute one of tol / ln 10.
+        const double tol = TSimSettings::brentTOL;
+        const TBrentResult r = brentSearch([&](double u) { return -evaluate(i, valueAt(u)); }, s.lower, s.upper,
+                                           s.start, logScale ? 0.0 : tol, logScale ? tol / std::log(10.0) : 0.0);
         if (r.iterationLimitReached) {
           std::cerr << "WARNING: Too many iterations in brent: the search of parameter " << p.name
                     << " ends at its best point after " << r.iterations << " iterations" << std::endl;
         }
-        lhood = -r.fx;
         currentParam = i;
-        if (!updateParValueAndParFileNew(p, logScale ? std::pow(10.0, r.x) : r.x)) lhood = kWorstLhood;
+        found = isScored(-r.fx) && updateParValueAndParFileNew(p, valueAt(r.x));
+        if (found) {
+          lhood = -r.fx;
+        } else {
+          // The model stays as it was, with its likelihood.
+          (void)updateParValueAndParFileNew(p, startValue);
+        }
       }
       current = lhood;
       widenUpperBound(p);
+      const bool scored = isScored(lhood);
       if (verbose) {
-        console << "Brent minimization result: " << p.name << " = " << p.value << " (lhood = " << lhood << ")\n";
+        console << "Brent minimization result: " << p.name << " = " << p.value;
+        if (!found) {
+          console << " (no point could be scored)\n";
+        } else if (scored) {
+          console << " (lhood = " << lhood << ")\n";
+        } else {
+          console << "\n";
+        }
       }
-      if (lhood > bestLhood) {
+      if (scored && lhood > bestLhood) {
         bestParameters = m;
         bestLhood = lhood;
       }
-      // The change from the likelihood of the previous search; none before the second search.
-      if (last != 0.0) delta = std::fabs(previous - lhood);
-      previous = lhood;
-      sumOfDeltas += delta;
-      last = lhood;
+      if (scored) {
+        if (hasPrevious) {
+          delta = std::fabs(previous - lhood);
+          sumOfDeltas += delta;
+          ++numDeltas;
+        }
+        previous = lhood;
+        hasPrevious = true;
+      }
 
-      if (lhoodStream) {
+      if (lhoodStream && scored) {
         std::ofstream& table = *lhoodStream;
         m.writeParameters(table, false);
         writeFixed(table, lhood, 5);
@@ -136,33 +176,54 @@ int TBrentMinimization::runCycles(int maxLoops, double lhood0, TParameterObjecti
           return 0;
         }
       }
-      if (c > 0) relDiff = m.relativeDifference(snapshots[static_cast<std::size_t>(i)]);
+      relDiff = m.relativeDifference(snapshots[static_cast<std::size_t>(i)]);
       snapshots[static_cast<std::size_t>(i)] = m;
       if (verbose) {
         console << "\nCurrent parameters:\n";
         m.writeParameters(console, false);
         console << std::fixed << std::setprecision(10);
-        if (lhood != kLargestFloat) console << "\t(lhood=" << lhood;
-        if (delta != kLargestFloat && c > 0) {
-          console << " (deltaLhood = " << delta << "; Params Rel Diff = " << relDiff << ")";
+        if (scored) {
+          console << "\t(lhood=" << lhood;
+          if (delta != kLargestFloat && c > 0) {
+            console << " (deltaLhood = " << delta << "; Params Rel Diff = " << relDiff << ")";
+          }
+          console << ")";
         }
-        console << ")\n\n";
+        console << "\n\n";
       }
     }
     ++c;
-    const double meanDelta = numSimple > 0 ? sumOfDeltas / numSimple : 0.0;
+    const double meanDelta = numDeltas > 0 ? sumOfDeltas / numDeltas : kNotMeasured;
     console << "\nIter " << c << "\tCurr best params:\t";
     bestParameters.writeParameters(console, false);
     console << std::fixed << std::setprecision(10);
-    if (bestLhood != kLargestFloat) console << "\tlhood=" << bestLhood;
-    if (meanDelta != kLargestFloat && c != 1) {
+    if (bestLhood != kInitialBestLhood) console << "\tlhood=" << bestLhood;
+    if (numDeltas > 0 && c != 1) {
       console << " (delta Lhood= " << meanDelta << " Param Rel Diff= " << relDiff << ")";
     }
     console << "\n";
     console.flush();
+    cyclesRun = c;
+    lastMeanDelta = meanDelta;
+    lastRelDiff = numSimple > 0 ? relDiff : kNotMeasured;
     numSimsPerLhood += kSimsIncrement;
+    if (bestLhood == kInitialBestLhood) {
+      std::cerr << "No likelihood could be scored in cycle " << c
+                << " of the search (every model was refused, no genealogy was completed or the likelihood was "
+                   "not a finite number): the run has no estimate. Exiting program."
+                << std::endl;
+      return 0;
+    }
   }
   // The likelihood of the values the model ends with (lhood0 when nothing was searched).
   lastLhood = current;
+  console << "\nSearch ended after " << cyclesRun << (cyclesRun == 1 ? " cycle" : " cycles");
+  if (std::isnan(lastMeanDelta)) {
+    console << ": no change of the likelihood measured\n";
+  } else {
+    console << std::fixed << std::setprecision(10) << " (last cycle: delta Lhood= " << lastMeanDelta
+            << " Param Rel Diff= " << lastRelDiff << ")\n";
+  }
+  console.flush();
   return 1;
 }

@@ -13,7 +13,7 @@ double withSignOf(double magnitude, double s) { return s >= 0.0 ? std::fabs(magn
 
 }  // namespace
 
-TBrentResult brentSearch(TBrentObjective f, double a, double b, double x0, double tol) {
+TBrentResult brentSearch(TBrentObjective f, double a, double b, double x0, double tol, double absTol) {
   TBrentResult result;
   if (!(a < b)) {
     result.x = x0;
@@ -38,7 +38,7 @@ TBrentResult brentSearch(TBrentObjective f, double a, double b, double x0, doubl
   double e = 0.0;  // step before it
   for (int iter = 0; iter < kBrentMaxIterations; ++iter) {
     const double xm = 0.5 * (a + b);
-    const double tol1 = tol * std::fabs(x) + kZeps;
+    const double tol1 = tol * std::fabs(x) + absTol + kZeps;
     const double tol2 = 2.0 * tol1;
     if (std::fabs(x - xm) <= tol2 - 0.5 * (b - a)) {
       result.x = x;

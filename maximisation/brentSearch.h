@@ -20,8 +20,9 @@ struct TBrentResult {
   bool emptyInterval = false;          // a >= b (or a bound is NaN): nothing evaluated, x = x0
 };
 
-// Minimum of f on [a, b] from the start x0, to the relative tolerance tol: the search stops when
-// both ends of the bracket lie within 2 (tol |x| + 2.220446049250313e-19) of the best point x.
+// Minimum of f on [a, b] from the start x0, to the relative tolerance tol plus the absolute
+// tolerance absTol: the search stops when both ends of the bracket lie within
+// 2 (tol |x| + absTol + 2.220446049250313e-19) of the best point x.
 // f is evaluated once at x0, then once per iteration, only at points of [a, b].
 // A start outside [a, b] is moved to the nearer bound (a NaN start to the middle). An empty
 // interval (a >= b) is the caller's to refuse: the result is then x0 with no evaluation and
@@ -29,4 +30,5 @@ struct TBrentResult {
 // iterationLimitReached set; the caller decides whether to warn. Prints nothing. Exceptions of f
 // pass through. A point replaces the best one only when its value is <= the best value, so a NaN
 // value never does (a NaN at the start is kept).
-[[nodiscard]] TBrentResult brentSearch(TBrentObjective f, double a, double b, double x0, double tol);
+[[nodiscard]] TBrentResult brentSearch(TBrentObjective f, double a, double b, double x0, double tol,
+                                       double absTol = 0.0);

@@ -3,6 +3,7 @@
 
 #include "maximisation/performBrenMinimization.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -101,16 +102,37 @@ int writeFile(const std::string& path, const std::string& text, bool append) {
   return 1;
 }
 
-// A table of one row per run: the header on the first run, then the row.
+// "\t" and the value in fixed notation with `decimals` decimals; "\tNA" for NaN.
+void writeColumn(std::ostream& os, double value, int decimals) {
+  os << "\t";
+  if (std::isnan(value)) {
+    os << "NA";
+  } else {
+    os << std::fixed << std::setprecision(decimals) << value;
+  }
+}
+
+// A table of one row per run: the header on the first run, then the row: the values, the
+// likelihood and the maximum observed likelihood (3 decimals); with `end`, how the search ended:
+// the cycles run, the last mean change of the likelihood and the last relative change of the
+// parameters ("NA" when not measured).
 int writeRunRow(const std::string& path, bool firstRun, const TSampleParameters& model, double lhood,
-                double maxObsLhood, int decimals) {
+                double maxObsLhood, const TBrentMinimization* end) {
   std::ostringstream text;
   if (firstRun) {
     model.writeParameters(text, true, true);
+    if (end) text << "\tCycles\tDeltaLhood\tParamRelDiff";
     text << "\n";
   }
   model.writeParameters(text, false);
-  text << "\t" << std::fixed << std::setprecision(decimals) << lhood << "\t" << maxObsLhood << "\n";
+  writeColumn(text, lhood, 3);
+  writeColumn(text, maxObsLhood, 3);
+  if (end) {
+    text << "\t" << end->cyclesRun;
+    writeColumn(text, end->lastMeanDelta, 3);
+    writeColumn(text, end->lastRelDiff, 6);
+  }
+  text << "\n";
   return writeFile(path, text.str(), !firstRun);
 }
 
@@ -149,12 +171,19 @@ int estimate(TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObs
   const std::string prefix = "../" + base;
   if (!s.readObservedSpectra(prefix, obs)) return 0;
   b.obsSFS = obs;
-  const bool found = TSimSettings::isMultiSFS ? TSimSettings::fittedMultiObservation(*obs) != nullptr
-                                              : TSimSettings::fittedObservation(*obs) != nullptr;
-  if (!found) {
-    std::cerr << "The estimation needs the observed spectrum \""
-              << s.observedSpectrumFileName(base, TSimSettings::fitsMinorAllele())
+  const std::string obsName = s.observedSpectrumFileName(base, TSimSettings::fitsMinorAllele());
+  const int numObserved = TSimSettings::fittedObservationCount(*obs);
+  if (numObserved == 0) {
+    std::cerr << "The estimation needs the observed spectrum \"" << obsName
               << "\" in the directory of the run: it cannot be found or holds no data set. Exiting program."
+              << std::endl;
+    return 0;
+  }
+  if (numObserved > 1) {
+    std::cerr << "The observed spectrum \"" << obsName << "\" holds " << numObserved
+              << " observations, and an estimation fits one. Spectra of simulated data sets stacked in one file "
+                 "cannot be fitted: with -j a data run writes one spectrum per data set, each in a file of its "
+                 "own. Exiting program."
               << std::endl;
     return 0;
   }
@@ -187,14 +216,19 @@ int estimate(TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObs
   if (verbose) {
     std::cout << "\nInitial parameters:\n";
     s.sampleParameters.writeParameters(std::cout, false);
-    std::cout << std::fixed << std::setprecision(10) << "\tlhood=" << lhood0 << "\n\n";
+    if (TBrentMinimization::isScored(lhood0)) std::cout << std::fixed << std::setprecision(10) << "\tlhood=" << lhood0;
+    std::cout << "\n\n";
   }
   if (!b.runCycles(maxLoops, lhood0, std::cout, verbose)) return 0;
+  if (b.bestLhood == TBrentMinimization::kInitialBestLhood) {
+    std::cerr << "No search of the estimation ran: the run has no estimate. Exiting program." << std::endl;
+    return 0;
+  }
   if (b.numUnscored > 0) {
     std::cerr << "WARNING: " << b.numUnscored << " of " << b.numEvaluations
               << " likelihood evaluations could not be scored (model refused, no genealogy completed or "
-                 "likelihood not finite) and took the worst likelihood "
-              << TBrentMinimization::kWorstLhood << std::endl;
+                 "likelihood not finite): the searches took them as the worst points"
+              << std::endl;
   }
   if (verbose) {
     std::cout << "Best lhood parameters:\n";
@@ -207,12 +241,16 @@ int estimate(TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObs
 
   // The final values with their likelihood, before the model takes the best values.
   const bool firstRun = run == 0;
-  if (!writeRunRow(base + ".lastlhoods", firstRun, s.sampleParameters, b.lastLhood, b.maxObsLhood, 3) ||
-      !writeRunRow(base + ".bestlhoods", firstRun, b.bestParameters, b.bestLhood, b.maxObsLhood, 3) ||
+  if (!writeRunRow(base + ".lastlhoods", firstRun, s.sampleParameters, b.lastLhood, b.maxObsLhood, nullptr) ||
+      !writeRunRow(base + ".bestlhoods", firstRun, b.bestParameters, b.bestLhood, b.maxObsLhood, &b) ||
       !createParFileFromTemplateFileNew(s, b, run)) {
     return 0;
   }
-  if (s.outputExpectedSFS && !writeExpectedSpectraFiles(*s.demeCollection.expSFS, ".", base, firstRun, 1)) return 0;
+  // The fitted spectra: per deme for one sampled deme, per pair of demes for several.
+  const bool perDeme = TDemeCollection::numValidDemes == 1 || TSimSettings::computePooledSFS;
+  if (s.outputExpectedSFS && !writeExpectedSpectraFiles(*s.demeCollection.expSFS, ".", base, firstRun, 1, perDeme)) {
+    return 0;
+  }
 
   *lhoodStream << "\n";
   lhoodStream->flush();

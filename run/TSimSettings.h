@@ -119,6 +119,9 @@ public:
   int numDefinitionRows = 0;
   std::string tplText;                // template text held in memory
   std::string parText;                // parameter-file text held in memory
+  // Set by the last parameter-file read that failed on an output (its directory or record)
+  // rather than on its input. Not copied by assignment.
+  bool readFailedOnOutput = false;
   my_string f4gtFileName;             // four-gamete-test file; not copied by assignment
 
   // ======================================================================================
@@ -404,6 +407,8 @@ public:
   // isMultiSFS). Null when there is none.
   static const AFS* fittedObservation(const TObsAFS& obs);
   static const multiSFS* fittedMultiObservation(const TObsAFS& obs);
+  // The number of observed data sets of the fitted kind (multidimensional ones with isMultiSFS).
+  static int fittedObservationCount(const TObsAFS& obs);
   // log10 likelihood of the fitted data set under the collection's expected spectrum of the same
   // kind, which holds relative values (it is conditioned in place). NaN when either is missing;
   // may be -infinity.

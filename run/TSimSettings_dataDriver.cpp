@@ -17,9 +17,11 @@
 #include "engine/TDemeCollection.h"
 #include "engine/veldraFile.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/interruption.h"
 #include "lorvane_version.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
+#include "run/signalHandling.h"
 
 namespace {
 
@@ -50,6 +52,15 @@ int runBatch(const TDemeCollection& master, Batch& batch, int b, int sim, const 
               << std::endl;
     return 0;
   }
+}
+
+// What a data run stopped by a signal leaves, as a sentence of its own or after a colon.
+std::string completeFilesText(const TSimSettings& s, bool sentence) {
+  std::string text = OUTPUT_VELDRA ? std::string("the project files listed in \"") + s.batchListFileName.c_str() +
+                                         "\" are complete."
+                                   : std::string("the data sets before it are complete.");
+  if (sentence) text[0] = 'T';
+  return text;
 }
 
 // Progress is printed after every step-th data set.
@@ -172,7 +183,7 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& 
     if (done && outputTree) done = writePAUPTrees(*batch.coll);
   }
   if (!done) {
-    std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
+    if (interruptionSignal() == 0) std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
     return 0;
   }
   master.spectra.numSimulatedSites = master.store.totSites;
@@ -185,6 +196,11 @@ int TSimSettings::generateDataPerSimulation(int numSims, int& counter, int genot
   if (!checkDataRun(genotypic)) return 0;
   const int step = progressStep(numSims);
   for (int sim = 0; sim < numSims; ++sim) {
+    if (interruptionSignal() != 0) {
+      std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after data set " << sim << ": "
+                << completeFilesText(*this, false) << std::endl;
+      return 0;
+    }
     ++simulationCounter;
     const std::string name = projectFileName(sim);
     std::ofstream projectFile;
@@ -208,17 +224,22 @@ int TSimSettings::generateDataPerSimulation(int numSims, int& counter, int genot
     }
     if (!done) {
       if (projectFile.is_open()) projectFile.close();
+      // A data set given up for a signal is not a failure: say what is left.
+      const int stop = interruptionSignal();
+      const std::string what = stop != 0 ? "Stopped by " + signalName(stop) + ": data set " + std::to_string(sim + 1) +
+                                               " was not completed"
+                                         : "Data set " + std::to_string(sim + 1) + " failed";
       std::error_code ec;
       if (OUTPUT_VELDRA && std::filesystem::exists(std::filesystem::symlink_status(name, ec))) {
         if (std::remove(name.c_str()) == 0) {
-          std::cerr << "Data set " << sim + 1 << " failed: its project file \"" << name << "\" was removed"
-                    << std::endl;
+          std::cerr << what << ": its project file \"" << name << "\" was removed" << std::endl;
         } else {
-          std::cerr << "Data set " << sim + 1 << " failed: unable to remove its project file \"" << name << "\""
-                    << std::endl;
+          std::cerr << what << ": unable to remove its project file \"" << name << "\"" << std::endl;
         }
+      } else if (stop != 0) {
+        std::cerr << what << std::endl;
       }
-      std::cerr << "Exiting program." << std::endl;
+      std::cerr << (stop != 0 ? completeFilesText(*this, true) : std::string("Exiting program.")) << std::endl;
       return 0;
     }
     ++counter;

@@ -25,6 +25,12 @@ const AFS* TSimSettings::fittedObservation(const TObsAFS& obs) { return lastOf(o
 
 const multiSFS* TSimSettings::fittedMultiObservation(const TObsAFS& obs) { return lastOf(obs.DSFS, obs.MSFS); }
 
+int TSimSettings::fittedObservationCount(const TObsAFS& obs) {
+  const bool minor = fitsMinorAllele();
+  const std::size_t n = isMultiSFS ? (minor ? obs.MSFS : obs.DSFS).size() : (minor ? obs.MAF : obs.DAF).size();
+  return static_cast<int>(n);
+}
+
 double TSimSettings::fittedLhood(const TObsAFS& obs) {
   const TDemeCollection& c = demeCollection;
   if (isMultiSFS) {

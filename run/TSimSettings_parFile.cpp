@@ -2,21 +2,27 @@
 // what was read to the console and to the ".simparam" record.
 //
 // The file is positional: every section follows one free-text heading line. A count or a rate
-// is the first number of its line (empty lines before it are skipped, the rest of the line is
-// ignored); sample, event and block lines are taken whole. Every value is checked as it is
-// read, and a file that does not fit the layout is refused with one line naming the section.
+// stands alone on its line (empty lines before it are skipped); sample, event and block lines
+// hold the values their section defines, no fewer and no more. Text after "//" is a comment.
+// Every value is checked as it is read, and a file that does not fit the layout is refused with
+// one line naming the section.
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "engine/recombRecords.h"
 #include "foundation/fileSystem.h"
 #include "foundation/messageText.h"
 #include "run/TSimSettings.h"
@@ -27,7 +33,8 @@ namespace {
 // Lines of a parameter file with their numbers, and the refusal of a section.
 class ParFileLines {
 public:
-  explicit ParFileLines(std::istream& is) : is_(is) {}
+  // `label` names the text in messages: "Parameter file", or the template it was made from.
+  ParFileLines(std::istream& is, std::string label) : is_(is), label_(std::move(label)) {}
 
   // Next line without its line end; false at the end of input.
   bool next(std::string& line) {
@@ -50,7 +57,7 @@ public:
 
   // One line on std::cerr naming where reading stopped; returns false for the reader to return.
   bool refuse(const std::string& section, const std::string& what) const {
-    std::cerr << "Parameter file, ";
+    std::cerr << label_ << ", ";
     if (atEnd_) {
       std::cerr << "end of file";
     } else {
@@ -60,8 +67,14 @@ public:
     return false;
   }
 
+  // One warning line on std::cerr naming the line read last; reading goes on.
+  void warn(const std::string& section, const std::string& what) const {
+    std::cerr << "WARNING: " << label_ << ", line " << lineNumber_ << " (" << section << "): " << what << std::endl;
+  }
+
 private:
   std::istream& is_;
+  std::string label_;
   int lineNumber_ = 0;
   bool atEnd_ = false;
 };
@@ -76,19 +89,24 @@ std::string quotedInput(const std::string& text) {
   return q;
 }
 
-// Reads a number from the start of a token as formatted input does ("12abc" gives 12). A token
-// that is a whole number but out of range, or "inf" / "nan", is non-finite.
+// A token that is a number as a whole ("12abc" is not); "inf", "nan" and numbers beyond the
+// doubles are non-finite.
 NumRead readNumber(const std::string& token, double& value) {
-  std::istringstream ss(token);
-  double v = 0.0;
-  if (ss >> v && std::isfinite(v)) {
-    value = v;
-    return NumRead::ok;
-  }
+  if (token.empty()) return NumRead::notANumber;
   char* end = nullptr;
-  double d = std::strtod(token.c_str(), &end);
-  if (end != token.c_str() && *end == '\0' && !std::isfinite(d)) return NumRead::nonFinite;
-  return NumRead::notANumber;
+  const double v = std::strtod(token.c_str(), &end);
+  if (end != token.c_str() + token.size()) return NumRead::notANumber;
+  if (!std::isfinite(v)) return NumRead::nonFinite;
+  value = v;
+  return NumRead::ok;
+}
+
+// A number with a whole value that an int holds ("3", "3.0" and "3e0" alike).
+bool readWholeNumber(const std::string& token, int& value) {
+  double v = 0.0;
+  if (readNumber(token, v) != NumRead::ok || v != std::floor(v) || v < INT_MIN || v > INT_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
 }
 
 std::vector<std::string> splitTokens(const std::string& line) {
@@ -99,10 +117,11 @@ std::vector<std::string> splitTokens(const std::string& line) {
   return tokens;
 }
 
-std::string firstToken(const std::string& line) {
-  std::vector<std::string> tokens = splitTokens(line);
-  return tokens.empty() ? std::string() : tokens[0];
-}
+// The values of a line: its words before a comment ("//").
+std::vector<std::string> lineValues(const std::string& line) { return splitTokens(line.substr(0, line.find("//"))); }
+
+// Said of a line holding more than its values.
+const char* const kCommentHint = " (text after the values must follow \"//\")";
 
 bool readHeading(ParFileLines& lines, const std::string& section) {
   std::string line;
@@ -110,24 +129,41 @@ bool readHeading(ParFileLines& lines, const std::string& section) {
   return lines.refuse(section, "the file ends before the heading of this section");
 }
 
-// A whole number at the start of the next non-empty line; `rest` receives what follows it.
-bool readCount(ParFileLines& lines, const std::string& section, int& value, std::string* rest = nullptr) {
+// The next non-empty line: one whole number, or with `second` a whole number optionally followed
+// by another (which `second` receives; 0 when absent).
+bool readCount(ParFileLines& lines, const std::string& section, int& value, int* second = nullptr,
+               const char* secondName = nullptr) {
   std::string line;
   if (!lines.nextNonBlank(line)) return lines.refuse(section, "the file ends before this number");
-  std::istringstream ss(line);
-  int v = 0;
-  if (!(ss >> v)) return lines.refuse(section, "expected a whole number, found " + quotedInput(line));
-  value = v;
-  if (rest) std::getline(ss, *rest);
+  const std::vector<std::string> values = lineValues(line);
+  if (values.empty() || !readWholeNumber(values[0], value)) {
+    return lines.refuse(section, "expected a whole number, found " + quotedInput(line));
+  }
+  const size_t most = second ? 2 : 1;
+  if (second) {
+    *second = 0;
+    if (values.size() > 1 && !readWholeNumber(values[1], *second)) {
+      return lines.refuse(section, std::string("the ") + secondName + " must be a whole number, found " +
+                                       quotedInput(values[1]));
+    }
+  }
+  if (values.size() > most) {
+    return lines.refuse(section, std::string("expected ") + (second ? "at most two whole numbers" : "one whole number") +
+                                     " on this line, found " + quotedInput(line) + kCommentHint);
+  }
   return true;
 }
 
-// A finite real at the start of the next non-empty line.
+// A finite real alone on the next non-empty line.
 bool readReal(ParFileLines& lines, const std::string& section, double& value) {
   std::string line;
   if (!lines.nextNonBlank(line)) return lines.refuse(section, "the file ends before this number");
-  switch (readNumber(firstToken(line), value)) {
+  const std::vector<std::string> values = lineValues(line);
+  switch (values.empty() ? NumRead::notANumber : readNumber(values[0], value)) {
     case NumRead::ok:
+      if (values.size() > 1) {
+        return lines.refuse(section, "expected one number on this line, found " + quotedInput(line) + kCommentHint);
+      }
       return true;
     case NumRead::nonFinite:
       return lines.refuse(section, "the value is not a finite number: " + quotedInput(line));
@@ -145,53 +181,90 @@ std::string numberText(double v) {
   return ss.str();
 }
 
-// The tokens of a block line after its keyword, read by position; reading stops at the first
-// token that is not a number. next() returns false (refused) for a non-finite value.
-class BlockTokens {
-public:
-  BlockTokens(const std::vector<std::string>& tokens, ParFileLines& lines, const std::string& section)
-      : tokens_(tokens), lines_(lines), section_(section) {}
-
-  // Reads the next token into value when it is a number; leaves value as it is otherwise.
-  bool next(double& value) {
-    if (stopped_ || pos_ >= tokens_.size()) {
-      stopped_ = true;
-      return true;
-    }
-    double v = 0.0;
-    switch (readNumber(tokens_[pos_], v)) {
-      case NumRead::ok:
-        value = v;
-        ++pos_;
-        return true;
-      case NumRead::nonFinite:
-        return lines_.refuse(section_, "the value " + quotedInput(tokens_[pos_]) + " is not a finite number");
-      case NumRead::notANumber:
-        stopped_ = true;
-        return true;
-    }
-    return true;
-  }
-  // The next token as text, empty when reading has stopped.
-  std::string word() {
-    if (stopped_ || pos_ >= tokens_.size()) {
-      stopped_ = true;
-      return std::string();
-    }
-    return tokens_[pos_++];
-  }
-  bool stopped() const { return stopped_; }
-
-private:
-  const std::vector<std::string>& tokens_;
-  ParFileLines& lines_;
-  const std::string& section_;
-  size_t pos_ = 1;  // token 0 is the keyword
-  bool stopped_ = false;
+// The fields of a block line after its data type, by type: three that every line needs, then
+// those that may be left out (their defaults apply).
+const char* const kNeededFields[] = {"number of markers", "recombination rate", "mutation rate"};
+struct BlockType {
+  const char* word;
+  DataType type;
+  std::vector<const char*> optionalFields;
+};
+const BlockType kBlockTypes[] = {
+    {"MICROSAT", MICROSAT, {"geometric parameter", "range constraint"}},
+    {"DNA", DNA, {"transition rate"}},
+    {"SNP", SNP, {"minimum frequency"}},
+    {"RFLP", RFLP, {}},
+    {"STANDARD", STANDARD, {}},
+    {"FREQ", FREQ, {"word OUTEXP"}},
 };
 
-const char* const kTypeWords[] = {"MICROSAT", "DNA", "SNP", "RFLP", "STANDARD", "FREQ"};
-const DataType kTypeCodes[] = {MICROSAT, DNA, SNP, RFLP, STANDARD, FREQ};
+// "the number of markers, the recombination rate, the mutation rate, then optionally ..."
+std::string blockFieldsText(const BlockType& t) {
+  std::string text = "the number of markers, the recombination rate and the mutation rate";
+  for (size_t k = 0; k < t.optionalFields.size(); ++k) {
+    text += k == 0 ? ", then optionally the " : " and the ";
+    text += t.optionalFields[k];
+  }
+  return text;
+}
+
+// The values of a block line after its data type, read one by one in their order.
+class BlockValues {
+public:
+  BlockValues(const std::vector<std::string>& values, const BlockType& type, ParFileLines& lines,
+              const std::string& section)
+      : values_(values), type_(type), lines_(lines), section_(section) {}
+
+  // Needed field k (0..2) into value. False after a refusal.
+  bool needed(int k, double& value) {
+    if (pos_ >= values_.size()) {
+      return lines_.refuse(section_, std::string("the ") + type_.word + " block line has no " + kNeededFields[k] +
+                                         ": it holds " + blockFieldsText(type_));
+    }
+    return number(kNeededFields[k], value);
+  }
+  // Optional field k into value when the line holds it (value kept otherwise). False after a refusal.
+  bool optional(int k, double& value) {
+    return pos_ >= values_.size() || number(type_.optionalFields[static_cast<size_t>(k)], value);
+  }
+  // The next value as text, empty when the line holds no more.
+  std::string word() { return pos_ < values_.size() ? values_[pos_++] : std::string(); }
+  // False after a refusal when the line holds more values than its type has fields.
+  bool noMore() const {
+    if (pos_ >= values_.size()) return true;
+    return lines_.refuse(section_, std::string("the ") + type_.word + " block line holds more values than " +
+                                       blockFieldsText(type_) + ", found " + quotedInput(values_[pos_]) + kCommentHint);
+  }
+
+private:
+  bool number(const char* field, double& value) {
+    const std::string& token = values_[pos_++];
+    switch (readNumber(token, value)) {
+      case NumRead::ok:
+        return true;
+      case NumRead::nonFinite:
+        return lines_.refuse(section_, std::string("the ") + field + " " + quotedInput(token) + " is not a finite number");
+      case NumRead::notANumber:
+        break;
+    }
+    return lines_.refuse(section_, std::string("the ") + field + " " + quotedInput(token) + " is not a number");
+  }
+
+  const std::vector<std::string>& values_;
+  const BlockType& type_;
+  ParFileLines& lines_;
+  const std::string& section_;
+  size_t pos_ = 0;
+};
+
+// A value that must lie in [low, high] (or [low, high) when `highIncluded` is false).
+bool checkRange(ParFileLines& lines, const std::string& section, const char* field, double v, double low, double high,
+                bool highIncluded, const char* meaning = "") {
+  if (v >= low && (highIncluded ? v <= high : v < high)) return true;
+  return lines.refuse(section, std::string("the ") + field + " must lie in [" + numberText(low) + ", " +
+                                   numberText(high) + (highIncluded ? "]" : ")") + meaning + ", found " +
+                                   numberText(v));
+}
 
 }  // namespace
 
@@ -206,33 +279,49 @@ namespace {
 bool readBlockLine(TSimSettings& s, ParFileLines& lines, const std::string& section, TBlock& block) {
   std::string line;
   if (!lines.next(line)) return lines.refuse(section, "the file ends before this block line");
-  for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  int type = -1;
-  for (int k = 0; k < 6 && type < 0; ++k) {
-    if (line.find(kTypeWords[k]) != std::string::npos) type = kTypeCodes[k];
+  std::vector<std::string> values = lineValues(line);
+  // The data type is the first of the six words that the first word of the line holds, in any case.
+  std::string keyword = values.empty() ? std::string() : values[0];
+  for (char& c : keyword) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const BlockType* type = nullptr;
+  for (const BlockType& t : kBlockTypes) {
+    if (!type && keyword.find(t.word) != std::string::npos) type = &t;
   }
-  if (type < 0) {
+  if (!type) {
     return lines.refuse(section, "a block line must name its data type (MICROSAT, DNA, SNP, RFLP, STANDARD "
                                  "or FREQ), found " + quotedInput(line));
   }
-  std::vector<std::string> tokens = splitTokens(line);
-  BlockTokens in(tokens, lines, section);
+  values.erase(values.begin());
+  BlockValues in(values, *type, lines, section);
   double markers = 0.0;
-  if (!in.next(markers)) return false;
-  if (in.stopped()) return lines.refuse(section, "the block line has no number of markers");
+  if (!in.needed(0, markers)) return false;
   if (markers < 1.0 || markers > static_cast<double>(INT_MAX)) {
     return lines.refuse(section, "the number of markers must be at least 1, found " + numberText(markers));
   }
+  if (!in.needed(1, s.curRecRate) || !in.needed(2, s.curMutRate)) return false;
+  // A probability per generation between adjacent markers; 0.5 leaves them unlinked.
+  if (!checkRange(lines, section, "recombination rate between adjacent markers", s.curRecRate, 0.0, 0.5, true,
+                  " (0.5: unlinked markers)")) {
+    return false;
+  }
+  if (s.curMutRate < 0.0) {
+    return lines.refuse(section, "the mutation rate must be 0 or more, found " + numberText(s.curMutRate));
+  }
 
   block = TBlock();
-  block.dataType = type;
+  block.dataType = type->type;
   block.numMarkers = static_cast<long>(markers);
-  if (!in.next(s.curRecRate) || !in.next(s.curMutRate)) return false;
-  switch (type) {
+  block.recRate = s.curRecRate;
+  block.mutRate = s.curMutRate;
+  switch (type->type) {
     case MICROSAT: {
       s.curGeomParam = 0.0;
       double range = 0.0;
-      if (!in.next(s.curGeomParam) || !in.next(range)) return false;
+      if (!in.optional(0, s.curGeomParam) || !in.optional(1, range)) return false;
+      // Steps are geometric: a step of k + 1 has probability (1 - p) p^k.
+      if (!checkRange(lines, section, "geometric parameter", s.curGeomParam, 0.0, 1.0, false, " (0: single steps)")) {
+        return false;
+      }
       if (range < 0.0 || range > static_cast<double>(INT_MAX)) {
         return lines.refuse(section, "the range constraint must be 0 or more, found " + numberText(range));
       }
@@ -244,23 +333,38 @@ bool readBlockLine(TSimSettings& s, ParFileLines& lines, const std::string& sect
     }
     case DNA:
       s.curTransitionRate = 0.33;
-      if (!in.next(s.curTransitionRate)) return false;
+      if (!in.optional(0, s.curTransitionRate) ||
+          !checkRange(lines, section, "transition rate", s.curTransitionRate, 0.0, 1.0, true)) {
+        return false;
+      }
       block.transitionRate = s.curTransitionRate;
       break;
     case SNP:
-      if (!in.next(block.minFreq)) return false;
+      if (!in.optional(0, block.minFreq) ||
+          !checkRange(lines, section, "minimum frequency", block.minFreq, 0.0, 0.5, true)) {
+        return false;
+      }
       break;
-    case FREQ:
-      s.outputExpectedSFS = in.word().find("OUTEXP") != std::string::npos;
+    case FREQ: {
+      const std::string word = in.word();
+      std::string upper = word;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (!word.empty() && upper.find("OUTEXP") == std::string::npos) {
+        return lines.refuse(section, "only the word OUTEXP may follow the mutation rate of a FREQ block line, found " +
+                                         quotedInput(word));
+      }
+      s.outputExpectedSFS = !word.empty();
       break;
+    }
     default:
       break;
   }
-  if (s.curRecRate < 0.0 || s.curMutRate < 0.0) {
-    return lines.refuse(section, "recombination and mutation rates cannot be negative");
+  if (!in.noMore()) return false;
+  // RFLP markers take their place on the chromosome but no mutation model lays sites on them.
+  if (block.dataType == RFLP && block.mutRate > 0.0) {
+    lines.warn(section, "RFLP blocks get no mutations: the markers of this block carry allele 0 in every gene "
+                        "copy, whatever the mutation rate");
   }
-  block.recRate = s.curRecRate;
-  block.mutRate = s.curMutRate;
   return true;
 }
 
@@ -409,10 +513,15 @@ bool readSampleLines(TSimSettings& s, ParFileLines& lines) {
   std::string line;
   for (int d = 0; d < s.numDemes; ++d) {
     if (!lines.next(line)) return lines.refuse(section, "the file ends before the sample line of " + demeText(d));
-    std::vector<std::string> tokens = splitTokens(line.substr(0, line.find("//")));
+    std::vector<std::string> tokens = lineValues(line);
     if (tokens.empty()) return lines.refuse(section, "the sample line of " + demeText(d) + " is empty");
+    if (tokens.size() > 3) {
+      return lines.refuse(section, "the sample line of " + demeText(d) + " holds " + std::to_string(tokens.size()) +
+                                       " values: the sample size, then optionally the sample age and the inbreeding "
+                                       "coefficient" + kCommentHint);
+    }
     double values[3] = {0.0, 0.0, 0.0};  // size, age, inbreeding coefficient
-    for (size_t k = 0; k < tokens.size() && k < 3; ++k) {
+    for (size_t k = 0; k < tokens.size(); ++k) {
       if (readNumber(tokens[k], values[k]) != NumRead::ok) {
         return lines.refuse(section, quotedInput(tokens[k]) + " is not a finite number (" + demeText(d) + ")");
       }
@@ -496,16 +605,19 @@ bool readMigrationMatrices(TSimSettings& s, ParFileLines& lines) {
       if (!readHeading(lines, section)) return false;
       for (int i = 0; i < n; ++i) {
         if (!lines.nextNonBlank(line)) return lines.refuse(section, "the file ends before row " + std::to_string(i));
-        std::vector<std::string> tokens = splitTokens(line);
+        std::vector<std::string> tokens = lineValues(line);
+        if (static_cast<int>(tokens.size()) != n) {
+          return lines.refuse(section, "row " + std::to_string(i) + " must hold " + std::to_string(n) +
+                                           " rates, one per deme, found " + quotedInput(line));
+        }
         for (int j = 0; j < n; ++j) {
           double rate = 0.0;
-          NumRead result = j < static_cast<int>(tokens.size()) ? readNumber(tokens[j], rate) : NumRead::notANumber;
+          const NumRead result = readNumber(tokens[j], rate);
           if (result == NumRead::nonFinite) {
             return lines.refuse(section, "the rate " + quotedInput(tokens[j]) + " is not a finite number");
           }
           if (result != NumRead::ok) {
-            return lines.refuse(section, "row " + std::to_string(i) + " must hold " + std::to_string(n) +
-                                             " rates, found " + quotedInput(line));
+            return lines.refuse(section, "the rate " + quotedInput(tokens[j]) + " is not a number");
           }
           if (rate < 0.0) return lines.refuse(section, "migration rates cannot be negative, found " + quotedInput(tokens[j]));
           if (!std::isfinite(rate * TDemeCollection::CTTimeUnit)) {
@@ -520,6 +632,59 @@ bool readMigrationMatrices(TSimSettings& s, ParFileLines& lines) {
   return true;
 }
 
+// The seven values of an event line, each of the form its field takes; `fields` receives them
+// separated by single blanks. False after a refusal.
+bool checkEventLine(ParFileLines& lines, const std::string& section, const std::string& line, std::string& fields) {
+  static const char* const names[] = {"time",         "source deme",          "sink deme",
+                                      "proportion of migrants", "new relative size", "new growth rate",
+                                      "new migration matrix"};
+  const std::vector<std::string> values = lineValues(line);
+  double v = 0.0;
+  if (values.empty() || readNumber(values[0], v) == NumRead::notANumber) {
+    return lines.refuse(section, "an event line starts with its time, found " + quotedInput(line));
+  }
+  if (values.size() != 7) {
+    return lines.refuse(section, "an event line holds 7 values (time, source deme, sink deme, proportion of "
+                                 "migrants, new relative size, new growth rate, new migration matrix), found " +
+                                     std::to_string(values.size()) + ": " + quotedInput(line) + kCommentHint);
+  }
+  // The text without the keywords, in lower case.
+  auto withoutWords = [](std::string text, std::initializer_list<const char*> words) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : words) {
+      for (size_t at = text.find(word); at != std::string::npos; at = text.find(word)) text.erase(at, std::strlen(word));
+    }
+    return text;
+  };
+  for (size_t k = 0; k < values.size(); ++k) {
+    std::string number = values[k];
+    const char* forms = "not a number";
+    if (k == 5) {
+      // The growth rate, or "keep".
+      forms = "neither a number nor keep";
+      if (withoutWords(number, {"keep"}).empty()) continue;
+    } else if (k == 6) {
+      // The matrix: its index, "keep", "nomig", "keepnomig", or the index followed by "nomig".
+      forms = "neither the index of a matrix nor keep or nomig";
+      if (withoutWords(number, {"keep", "nomig"}).empty()) continue;
+      const std::string lower = withoutWords(number, {});
+      if (lower.size() > 5 && lower.compare(lower.size() - 5, 5, "nomig") == 0) number.resize(number.size() - 5);
+    }
+    switch (readNumber(number, v)) {
+      case NumRead::ok:
+        continue;
+      case NumRead::nonFinite:
+        return lines.refuse(section, std::string("the ") + names[k] + " " + quotedInput(values[k]) +
+                                         " is not a finite number");
+      case NumRead::notANumber:
+        break;
+    }
+    return lines.refuse(section, std::string("the ") + names[k] + " " + quotedInput(values[k]) + " is " + forms);
+  }
+  for (const std::string& value : values) fields += (fields.empty() ? "" : " ") + value;
+  return true;
+}
+
 // Event lines, after the activation events of ancient samples; the list stays sorted by time.
 bool readHistoricalEvents(TSimSettings& s, ParFileLines& lines) {
   const std::string countSection = "number of historical events";
@@ -530,11 +695,9 @@ bool readHistoricalEvents(TSimSettings& s, ParFileLines& lines) {
   for (int e = 0; e < count; ++e) {
     const std::string section = "historical event " + std::to_string(e + 1);
     if (!lines.next(line)) return lines.refuse(section, "the file ends before this event line");
-    double time = 0.0;
-    if (readNumber(firstToken(line.substr(0, line.find("//"))), time) != NumRead::ok) {
-      return lines.refuse(section, "an event line starts with its time, found " + quotedInput(line));
-    }
-    std::istringstream eventLine(line);
+    std::string fields;
+    if (!checkEventLine(lines, section, line, fields)) return false;
+    std::istringstream eventLine(fields);
     THistoricalEvent event;
     eventLine >> event;
     if (!event.checkEvent(s.numDemes, s.migrationMatrices.count, e + 1)) {
@@ -546,14 +709,86 @@ bool readHistoricalEvents(TSimSettings& s, ParFileLines& lines) {
   return true;
 }
 
+// How many recombination events one chromosome can hold. Each is counted in an int; each is kept
+// as its position for the project file, and while the events of a marker are placed on its tree
+// and the history replayed it takes a location, a drawn point and a recorded step: they must fit
+// in the memory of the machine. `why` says which limit binds.
+double recombinationEventsHeld(std::string& why) {
+  const double bytes = static_cast<double>(sizeof(TRecPosInfo) + sizeof(TRecLocation) + sizeof(double) +
+                                           sizeof(TTinyEvent));
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  const double memory = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * static_cast<double>(pageSize) : 0.0;
+  if (memory > 0.0 && memory / bytes < static_cast<double>(INT_MAX)) {
+    why = numberText(bytes) + " bytes each in the " + numberText(std::round(memory / 1e8) / 10.0) +
+          " GB of memory of this machine";
+    return std::floor(memory / bytes);
+  }
+  why = "they are counted in 32-bit integers";
+  return static_cast<double>(INT_MAX);
+}
+
+// Expected length, in generations, of the genealogy of the whole sample in one deme as large as the
+// largest size the model gives a deme (its size now or after any event's resize): 2 N (1 + 1/2 +
+// ... + 1/(n - 1)) for n gene copies, the pair coalescence rate being 1 / N per generation. It is
+// the expected length for one deme of constant size N or less; structure and growth may lengthen
+// genealogies beyond it.
+double expectedTreeLength(const TSimSettings& s, double& largest) {
+  std::vector<double> sizes(s.demeSizes.data, s.demeSizes.data + s.demeSizes.count);
+  largest = 0.0;
+  for (double n : sizes) largest = std::max(largest, n);
+  for (int e = 0; e < s.events.count; ++e) {
+    const THistoricalEvent& event = s.events[e];
+    if (event.sampleActivation || event.sink < 0 || event.sink >= static_cast<int>(sizes.size())) continue;
+    sizes[static_cast<size_t>(event.sink)] *= event.newSize;
+    largest = std::max(largest, sizes[static_cast<size_t>(event.sink)]);
+  }
+  // 1 + 1/2 + ... + 1/m, for large m by its expansion ln m + Euler's constant + 1 / (2m).
+  const int m = s.totalSampleSize - 1;
+  double harmonic = 0.0;
+  if (m > 100000) {
+    harmonic = std::log(static_cast<double>(m)) + 0.5772156649015329 + 0.5 / m;
+  } else {
+    for (int k = 1; k <= m; ++k) harmonic += 1.0 / k;
+  }
+  return 2.0 * largest * harmonic;
+}
+
+// Refuses a block whose recombination rate makes the chromosome expect more recombination events
+// than can be held. `total` is the chromosome's recombination rate before the block (the sum of
+// the rates between its adjacent markers) and receives the total with it.
+bool checkRecombinationEvents(const TSimSettings& s, ParFileLines& lines, const std::string& section,
+                              const TBlock& block, const TBlock* previous, double& total) {
+  const double before = total + (previous ? previous->recRate : 0.0);  // the junction with the block before
+  total = before + static_cast<double>(block.numMarkers - 1) * block.recRate;
+  if (total == 0.0) return true;
+  double largest = 0.0;
+  const double length = expectedTreeLength(s, largest);
+  std::string why;
+  const double held = recombinationEventsHeld(why);
+  if (total * length <= held) return true;
+  std::string what = "the chromosome would hold about " + numberText(total * length) +
+                     " recombination events (its recombination rates, " + numberText(total) + " in all, times " +
+                     numberText(length) + " generations, the expected length of the genealogy of " +
+                     std::to_string(s.totalSampleSize) + " gene copies in a deme of " + numberText(largest) +
+                     "), more than the " + numberText(held) + " that can be held (" + why + "): ";
+  if (block.numMarkers > 1 && before * length <= held) {
+    const double most = (held / length - before) / static_cast<double>(block.numMarkers - 1);
+    what += "the recombination rate of this block must lie in [0, " + numberText(most) + "]";
+  } else {
+    what += "the recombination rates of its blocks must add up to at most " + numberText(held / length);
+  }
+  return lines.refuse(section, what);
+}
+
 // The number of independent chromosomes, the own-structure flag, and the structures' blocks.
 bool readChromosomes(TSimSettings& s, ParFileLines& lines, bool newStructures) {
   const std::string countSection = "number of independent chromosomes";
-  std::string rest;
-  if (!readHeading(lines, countSection) || !readCount(lines, countSection, s.numLoci, &rest)) return false;
+  if (!readHeading(lines, countSection) ||
+      !readCount(lines, countSection, s.numLoci, &s.ownStructurePerLocus, "own-structure flag (0 or 1)")) {
+    return false;
+  }
   if (s.numLoci < 1) return lines.refuse(countSection, "there must be at least one");
-  std::erase_if(rest, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
-  s.ownStructurePerLocus = rest.empty() ? 0 : static_cast<int>(std::strtol(rest.c_str(), nullptr, 10));
 
   const int wanted = s.ownStructurePerLocus ? s.numLoci : 1;
   // A re-read keeps the structures only when their number still fits the file.
@@ -567,6 +802,7 @@ bool readChromosomes(TSimSettings& s, ParFileLines& lines, bool newStructures) {
     if (!readHeading(lines, section) || !readCount(lines, section, s.numBlocks[k])) return false;
     if (s.numBlocks[k] < 1) return lines.refuse(section, "a chromosome needs at least one linkage block");
     if (!readHeading(lines, section)) return false;
+    double recombination = 0.0;
     for (int b = 0; b < s.numBlocks[k]; ++b) {
       TBlock block;
       if (!readBlockLine(s, lines, section, block)) return false;
@@ -574,6 +810,8 @@ bool readChromosomes(TSimSettings& s, ParFileLines& lines, bool newStructures) {
       if (block.numMarkers > INT_MAX - s.totNumMarkers[k]) {
         return lines.refuse(section, "the chromosome holds more than " + std::to_string(INT_MAX) + " markers");
       }
+      const TBlock* previous = b > 0 ? &s.blocks[k][b - 1] : nullptr;
+      if (!checkRecombinationEvents(s, lines, section, block, previous, recombination)) return false;
       s.addBlock(k, block);
       s.curDataType = block.dataType;
     }
@@ -602,6 +840,7 @@ bool writeSimParamRecord(const TSimSettings& s) {
 }  // namespace
 
 int TSimSettings::readInputFile(std::istream& is, bool newStructures, int /*run*/, bool echo) {
+  readFailedOnOutput = false;
   if (!is) return 0;
   // Every read replaces the whole demographic model.
   demeSizes.Flush();
@@ -613,7 +852,9 @@ int TSimSettings::readInputFile(std::istream& is, bool newStructures, int /*run*
   migrationMatrices.Flush();
   totalSampleSize = 0;
 
-  ParFileLines lines(is);
+  // A template run reads the text made from its template, line for line: messages name the template.
+  ParFileLines lines(is, tplFileName.is_null() ? std::string("Parameter file")
+                                               : "Template file \"" + clipForMessage(tplFileName.c_str()) + "\"");
   if (!readHeading(lines, "title") || !readCount(lines, "number of demes", numDemes)) return 0;
   if (numDemes < 1) return lines.refuse("number of demes", "there must be at least one deme");
   bool ok = readDemeSizes(*this, lines) && readSampleLines(*this, lines) && readGrowthRates(*this, lines) &&
@@ -622,7 +863,10 @@ int TSimSettings::readInputFile(std::istream& is, bool newStructures, int /*run*
   if (!ok) return 0;
 
   if (consoleOutput) std::cout << echoText(*this, false);
-  if (echo && !writeSimParamRecord(*this)) return 0;
+  if (echo && !writeSimParamRecord(*this)) {
+    readFailedOnOutput = true;
+    return 0;
+  }
   return 1;
 }
 
@@ -642,6 +886,7 @@ int TSimSettings::closeSimParamRecord() {
 // ---------------------------------------------------------------------------------------------
 
 int TSimSettings::readInputFile(const my_string& name, bool newStructures, int run, bool echo) {
+  readFailedOnOutput = false;
   parFileName = name;
   baseName = name;
   baseName.remove_path();
@@ -668,6 +913,7 @@ int TSimSettings::readInputFile(const my_string& name, bool newStructures, int r
 
   if (!makeDir(workingDirectory.c_str()) || !checkDirExist(workingDirectory.c_str())) {
     std::cerr << "Unable to create the output directory \"" << workingDirectory << "\"" << std::endl;
+    readFailedOnOutput = true;
     return 0;
   }
   std::ifstream file(name.c_str());
@@ -684,7 +930,7 @@ int TSimSettings::readInputFiles(const bool& hasTpl, const bool& drawParams, con
                                  const my_string& tplName, const int& run) {
   if (!hasTpl) {
     if (readInputFile(parName, true, run, true)) return 1;
-    std::cerr << "Unable to read file " << parName << std::endl;
+    if (!readFailedOnOutput) std::cerr << "Unable to read file " << parName << std::endl;
     return 0;
   }
   my_string generated = tplName;
@@ -705,6 +951,6 @@ int TSimSettings::readInputFiles(const bool& hasTpl, const bool& drawParams, con
     return 0;
   }
   if (readInputFile(generated, true, run, true)) return 1;
-  std::cerr << "Unable to read file " << tplName << std::endl;
+  if (!readFailedOnOutput) std::cerr << "Unable to read file " << tplName << std::endl;
   return 0;
 }

@@ -1,7 +1,9 @@
 #include "run/commandLine.h"
 
+#include <omp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -69,31 +71,36 @@ const char* const USAGE_LINES[] = {
     " -I  --inf               : generates DNA mutations according to an",
     "                           infinite site (IS) mutation model",
     " -d  --dsfs              : computes derived site frequency spectrum",
-    "                           (for SNP or DNA as SNP (-s) data only).",
+    "                           (for FREQ, SNP or DNA as SNP (-s) data only).",
     " -m  --msfs              : computes minor site frequency spectrum",
-    "                           (for SNP or DNA as SNP (-s) data only)",
+    "                           (for FREQ, SNP or DNA as SNP (-s) data only)",
     " -j  --jobs              : output one simulated or bootstrapped SFS per file",
     "                           in a separate directory for easier analysis",
     "                           (requires -d or -m and -s0 options)",
-    " -b  --nonparboot 10     : number of bootstraps to perform on polymorphic sites to extract SFS",
+    " -b  --numboot 10        : number of bootstraps to perform on polymorphic sites to extract SFS",
     "                           (should be used in addition to -s0 and -j options)",
-    " -H  --header            : generates header in site frequency spectrum files",
+    " -H  --header            : has no effect (kept so that older command lines still run)",
     " -q  --quiet             : minimal message output to console",
     " -T  --tree              : output coalescent tree in nexus format",
     " -k  --keep  10000       : number of simulated polymorphic sites kept in memory",
     "                           If the simulated no. is larger, then temporary files",
-    "                           are created. Default value is 10000",
-    " -r  --seed              : seed for random number generator (positive integer <= 1E6)",
+    "                           are created. Default value is 100000",
+    " -r  --seed 1234         : seed for random number generator: a whole number from",
+    "                           -2147483647 to 2147483647; a negative seed is taken as its",
+    "                           absolute value (-r -5 is -r 5). Default: from the clock",
+    " -o  --lkfile out.lhoods : name of the likelihood table. Default: test/test.lhoods",
+    "                           for test.par, test.tpl or, with -f or -F, test.def",
     " -x  --novdroutput       : does not generate Veldra output",
     " -D  --dadioutput        : output SFS in dadi format",
-    " -M  --maxlhood 0.05     : perform parameter estimation by max lhood from SFS, and",
-    "                           define stop criterion as min. rel. diff. in parameter",
-    "                           values between iterations",
+    " -M  --maxlhood 0.05     : perform parameter estimation by max lhood from SFS.",
+    "                           The value (a stop criterion) is read but has no effect:",
+    "                           every estimation runs -L cycles",
     " -N  --maxnumsims 100000 : maximum number of simulations to perform during",
-    "                           likelihood maximization. Default is 100000",
+    "                           likelihood maximization. Default is the -n value",
     " -l  --minnumloops 10    : minimum number of iteration loops to perform during",
-    "                           likelihood maximization. Default is 10",
-    " -L  --maxnumloops 50    : minimum number of iteration loops to perform during",
+    "                           likelihood maximization. Default is 10. Read, but has no",
+    "                           effect: every estimation runs -L cycles",
+    " -L  --maxnumloops 50    : maximum number of iteration loops to perform during",
     "                           likelihood maximization. Default is 20",
     " -C  --minSFSCount 1     : minimum observed SFS entry count taken into account in",
     "                           likelihood computation (default = 1, but value can be < 1. e.g  0.5)",
@@ -102,17 +109,19 @@ const char* const USAGE_LINES[] = {
     " -a  --ascDeme 0         : This is the deme id where ascertainment is performed",
     "                           when simulating SNPs. Default: no ascertainment.",
     " -A  --ascSize 2         : number of ascertained chromosomes used to define SNPs in",
-    "                           a given deme. Optional parameter. Default value is 2",
+    "                           a given deme (at least 2). -a and -A are given together",
     " -u   --multiSFS         : generate or use multidimensional SFS",
     " -w   --brentol 0.01     : tolerance for Brent optimization",
     "                           Default = 0.01. Smaller value imply more precise estimations",
-    "                           but require more computation time (min;max) = (1e-1;1e-5)",
-    " -c   --cores 1          : number of openMP threads for parameter estimation",
+    "                           but require more computation time (min;max) = (1e-5;1e-1)",
+    " -c   --cores 1          : number of openMP threads of every parallel step (simulations,",
+    "                           expected spectra, parameter estimation)",
     "                           (default=1, max=numBatches, use 0 to let openMP choose optimal value)",
     " -B   --numBatches 12    : max. no. of batches for multi-threaded runs",
     "                           (default=12)",
     " -P   --pooledsfs        : computes pooled SFS over all samples.",
     "                           Assumes -d or -m but not -u flag activated",
+    " -v   --version          : prints the program's name and version, then stops",
 };
 
 const char* RUN_FILE = "lvn_run.txt";
@@ -174,13 +183,26 @@ bool canOpen(const my_string& name) {
   return static_cast<bool>(f);
 }
 
-void reportUnknownOptions(const AnyOption& opt) {
+// A refusal that shows the usage: the usage text first, then the message, so that the message
+// is what stays in view at the end of the output.
+CommandLineStatus refuseWithUsage(AnyOption& opt, const std::string& message) {
+  opt.printUsage();
+  std::cerr << message << std::flush;
+  return CommandLineStatus::Failure;
+}
+
+// Options that match no registration and plain arguments are mistakes (a mistyped option would
+// otherwise be dropped and the run go on without it): each is named after the usage text.
+CommandLineStatus refuseUnknownArguments(AnyOption& opt) {
+  if (opt.unknownOptions().empty() && opt.getArgc() == 0) return CommandLineStatus::Proceed;
+  std::string message;
   for (const auto& name : opt.unknownOptions()) {
-    std::cerr << "Warning: unknown option \"" << clipForMessage(name) << "\" ignored" << std::endl;
+    message += "Unknown option \"" + clipForMessage(name) + "\". Exiting program.\n";
   }
   for (int i = 0; i < opt.getArgc(); ++i) {
-    std::cerr << "Warning: unexpected argument \"" << clipForMessage(opt.getArgv(i)) << "\" ignored" << std::endl;
+    message += "Unexpected argument \"" + clipForMessage(opt.getArgv(i)) + "\". Exiting program.\n";
   }
+  return refuseWithUsage(opt, message);
 }
 
 // Plain or template mode, the input names and the run count.
@@ -192,11 +214,7 @@ CommandLineStatus settleInputMode(AnyOption& opt, RunOptions& o) {
     return CommandLineStatus::Proceed;
   }
   const char* tpl = valueOf(opt, 't');
-  if (tpl == nullptr) {
-    std::cerr << "Need to specify parameter file name or template file name\n";
-    opt.printUsage();
-    return CommandLineStatus::Failure;
-  }
+  if (tpl == nullptr) return refuseWithUsage(opt, "Need to specify parameter file name or template file name\n");
   o.hasTemplate = true;
   o.tplFileName = tpl;
   if (!o.tplFileName.contains(".tpl")) {
@@ -233,24 +251,21 @@ CommandLineStatus settleInputMode(AnyOption& opt, RunOptions& o) {
     } else if (numEst == nullptr && valueOf(opt, 'M') != nullptr) {
       o.numEstimations = 1;
     } else {
-      std::cerr << "Need to specify how many estimations to perform (-E numest) when option -e is activated\n";
-      opt.printUsage();
-      return CommandLineStatus::Failure;
+      return refuseWithUsage(opt,
+                             "Need to specify how many estimations to perform (-E numest) when option -e is activated\n");
     }
     o.paramTableName = baseOf(o.tplFileName) + ".params";
   }
   if (!o.hasDefinition && !o.hasEstimation) {
-    std::cerr << "Need to specify parameter a definition file name (-d *.def) or\n"
-              << "\na parameter estimation file (-e *.est) if template input file is used\n";
-    opt.printUsage();
-    return CommandLineStatus::Failure;
+    return refuseWithUsage(opt,
+                           "Need to specify parameter a definition file name (-f *.def) or\n"
+                           "\na parameter estimation file (-e *.est) if template input file is used\n");
   }
   if (definitionWithF && o.hasEstimation) {
-    std::cerr << "Cannot define both a parameter definition file name (-d *.def) and \n"
-              << "\na parameter estimation file (-e *.est) if template input file is used\n"
-              << "You need to specify how parameters are substituted into template file\n";
-    opt.printUsage();
-    return CommandLineStatus::Failure;
+    return refuseWithUsage(opt,
+                           "Cannot define both a parameter definition file name (-f *.def) and \n"
+                           "\na parameter estimation file (-e *.est) if template input file is used\n"
+                           "You need to specify how parameters are substituted into template file\n");
   }
   return CommandLineStatus::Proceed;
 }
@@ -258,16 +273,8 @@ CommandLineStatus settleInputMode(AnyOption& opt, RunOptions& o) {
 // The number of simulations per run.
 CommandLineStatus settleNumSims(AnyOption& opt, RunOptions& o) {
   const char* n = valueOf(opt, 'n');
-  if (n == nullptr) {
-    std::cerr << "Need to specify how many simulations to perform using -n option\n";
-    opt.printUsage();
-    return CommandLineStatus::Failure;
-  }
-  if (!isInteger(n)) {
-    std::cerr << "Need to specify how many simulations to perform after -n option\n";
-    opt.printUsage();
-    return CommandLineStatus::Failure;
-  }
+  if (n == nullptr) return refuseWithUsage(opt, "Need to specify how many simulations to perform using -n option\n");
+  if (!isInteger(n)) return refuseWithUsage(opt, "Need to specify how many simulations to perform after -n option\n");
   if (!toInt(n, o.numSims) || o.numSims < 1) {
     std::cerr << "Invalid number of simulation to be performed after -n option. Aborting program" << std::endl;
     return CommandLineStatus::Failure;
@@ -315,6 +322,9 @@ void settleNumThreads(const AnyOption& opt, ProcessSwitches& s) {
               << ")\n";
     requested = s.numBatches;
   }
+  // 0: the team OpenMP starts by default, at most one thread per batch, so that the run reports
+  // the number of threads that work.
+  if (requested == 0) requested = std::min<long>(omp_get_max_threads(), s.numBatches);
   s.numThreads = static_cast<int>(requested);
 }
 
@@ -482,10 +492,19 @@ CommandLineStatus settleMaximisation(const AnyOption& opt, RunOptions& o) {
     return CommandLineStatus::Failure;
   }
   o.maximise = true;
-  o.stopCriterion = leadingDouble(m);
+  if (!toFiniteDouble(m, o.stopCriterion)) {
+    std::cerr << "Invalid value after -M option (" << clipForMessage(m)
+              << "): expected a finite number. Aborting program" << std::endl;
+    return CommandLineStatus::Failure;
+  }
 
   if (const char* w = valueOf(opt, 'w')) {
-    double tol = leadingDouble(w);
+    double tol = 0.0;
+    if (!toFiniteDouble(w, tol)) {
+      std::cerr << "Invalid tolerance after -w option (" << clipForMessage(w)
+                << "): expected a finite number. Aborting program" << std::endl;
+      return CommandLineStatus::Failure;
+    }
     if (tol < 1e-5) {
       tol = 1e-5;
       std::cerr << "Warning: parameter -w set to too small value. Resetting it to min value of 1e-5" << std::endl;
@@ -561,7 +580,6 @@ int assignNewCmdLine(const my_string& commandLine, int& argc, char**& argv, NewA
   for (std::string token; in >> token;) tokens.push_back(token);
   if (tokens.empty()) {
     argc = 1;
-    std::cerr << "No options specified on command line" << std::endl;
     return 0;
   }
   newArg.assign(argv[0], tokens);
@@ -576,10 +594,8 @@ CommandLineStatus readRunFile(AnyOption& opt, const std::string& currentDir, int
             << std::endl;
   std::ifstream in(RUN_FILE, std::ios::binary);
   if (!in) {
-    std::cerr << "Unable to find file \"" << RUN_FILE << "\" in current directory(" << currentDir << ")"
-              << std::endl;
-    opt.printUsage();
-    return CommandLineStatus::Failure;
+    return refuseWithUsage(opt, std::string("Unable to find file \"") + RUN_FILE + "\" in current directory(" +
+                                    currentDir + ")\n");
   }
   // Lines written on Windows end in "\r\n": the "\r" belongs to neither the path nor the options.
   auto readLine = [&in](my_string& line) {
@@ -595,18 +611,13 @@ CommandLineStatus readRunFile(AnyOption& opt, const std::string& currentDir, int
   std::cout << "   Command line options: " << commandLine << "\n";
   in.close();
 
-  if (path.is_null()) {
-    std::cerr << "  No path specified in file \"" << RUN_FILE << "\"" << std::endl;
-    opt.printUsage();
-    return CommandLineStatus::Failure;
-  }
+  if (path.is_null()) return refuseWithUsage(opt, std::string("  No path specified in file \"") + RUN_FILE + "\"\n");
   if (chdir(path.c_str()) != 0) {
     std::cerr << "\nUnable to find path \n" << clipForMessage(path.c_str()) << " \n specified in file \"" << RUN_FILE << "\"" << std::endl;
     return CommandLineStatus::Failure;
   }
   if (!assignNewCmdLine(commandLine, argc, argv, newArg)) {
-    opt.printUsage();
-    return CommandLineStatus::Failure;
+    return refuseWithUsage(opt, "No options specified on command line\n");
   }
   return CommandLineStatus::Proceed;
 }
@@ -620,12 +631,16 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
     opt.printUsage();
     return S::Failure;
   }
-  reportUnknownOptions(opt);
-  if (flagOf(opt, 'h')) opt.printUsage();
+  // Help and version answer whatever else the command line holds.
+  if (flagOf(opt, 'h')) {
+    opt.printUsage();
+    return S::Success;
+  }
   if (flagOf(opt, 'v')) {
     std::cout << LORVANE_VERSION_BANNER << "\n" << std::endl;
     return S::Success;
   }
+  if (refuseUnknownArguments(opt) != S::Proceed) return S::Failure;
 
   if (settleInputMode(opt, o) != S::Proceed) return S::Failure;
   if (settleNumSims(opt, o) != S::Proceed) return S::Failure;
@@ -655,9 +670,7 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
   if (const char* snps = valueOf(opt, 's')) {
     s.outputDnaAsSnp = true;
     if (!isInteger(snps)) {
-      std::cerr << "Unspecified number of SNPs to output after -s option. Aborting program." << std::endl;
-      opt.printUsage();
-      return S::Failure;
+      return refuseWithUsage(opt, "Unspecified number of SNPs to output after -s option. Aborting program.\n");
     }
     const long value = std::strtol(snps, nullptr, 10);
     s.maxNumSNPs = value >= 1 ? static_cast<int>(std::min<long>(value, INT_MAX)) : 0;
@@ -680,7 +693,10 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
   if (flagOf(opt, 'u') && !s.computePooledSFS) s.isMultiSFS = true;
   if (flagOf(opt, 'd')) s.compDAF = true;
   if (flagOf(opt, 'm')) s.compMAF = true;
-  if (const char* lk = valueOf(opt, 'o')) o.lhoodTableName = lk;
+  if (const char* lk = valueOf(opt, 'o')) {
+    o.lhoodTableName = lk;
+    o.lhoodTableGiven = true;
+  }
 
   settleNumBatches(opt, s);
   settleNumThreads(opt, s);

@@ -53,6 +53,7 @@ struct RunOptions {
   my_string defFileName;
   my_string estFileName;
   my_string lhoodTableName;  // derived from the input name, or -o
+  bool lhoodTableGiven = false;  // -o: the likelihood table of a data run goes there too
   std::string runFilePath;   // "lvn_run.txt" with its directory when the command line came from it
   my_string paramTableName;  // template base + ".params", with an estimation file
 
@@ -93,7 +94,7 @@ class NewArgs {
 void registerOptions(AnyOption& opt);
 
 // Splits commandLine at white space into a new argument vector (argv[0] kept) and points
-// argc/argv at it. Returns 1, or 0 with a message on std::cerr when there is no token.
+// argc/argv at it. Returns 1, or 0 (argc set to 1) when there is no token; the caller reports it.
 int assignNewCmdLine(const my_string& commandLine, int& argc, char**& argv, NewArgs& newArg);
 
 // Reads "lvn_run.txt" in the current directory, changes into the directory of its first line and
@@ -101,8 +102,9 @@ int assignNewCmdLine(const my_string& commandLine, int& argc, char**& argv, NewA
 CommandLineStatus readRunFile(AnyOption& opt, const std::string& currentDir, int& argc, char**& argv,
                               NewArgs& newArg);
 
-// Parses the arguments, reports unknown options, runs the checks in their fixed order and fills
-// options. Proceed; Success after -v; Failure after a refusal (message already printed).
+// Parses the arguments, runs the checks in their fixed order and fills options. Proceed; Success
+// after -h (usage) or -v (version); Failure after a refusal (message already printed), an unknown
+// option or a plain argument among them.
 CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOptions& options);
 
 // Copies the switches to TSimSettings, AFS and the globals.

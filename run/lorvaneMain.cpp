@@ -16,6 +16,7 @@
 #include "run/commandLine.h"
 #include "run/globals.h"
 #include "run/runLoop.h"
+#include "run/signalHandling.h"
 
 namespace {
 
@@ -91,8 +92,12 @@ int runProgram(int argc, char** argv) {
 }  // namespace
 
 int lorvaneMain(int argc, char** argv) {
+  ignoreFileSizeSignal();
   try {
-    return runProgram(argc, argv);
+    const int status = runProgram(argc, argv);
+    // A run stopped by a signal ends with the status the signal gives.
+    const int interrupted = interruptedStatus();
+    return interrupted != 0 ? interrupted : status;
   } catch (const std::bad_alloc&) {
     std::cerr << "\nNot enough memory. Exiting program." << std::endl;
     return 1;

@@ -54,7 +54,7 @@ int setRelativeValues(TExpectedSFS& s, const TObsAFS* observed) {
 }
 
 int writeExpectedSpectraFiles(const TExpectedSFS& s, const std::string& dir, const std::string& stem,
-                              bool firstRun, int numObs) {
+                              bool firstRun, int numObs, bool perDeme) {
   const std::string sfx = AFS::ascertainmentSuffix(TSimSettings::SNPascertainment, TSimSettings::ascertainedSize);
   const int header = firstRun ? 1 : 0;
   const bool append = !firstRun;
@@ -62,9 +62,12 @@ int writeExpectedSpectraFiles(const TExpectedSFS& s, const std::string& dir, con
   const int numMultiMut = 0;
   const bool dadi = false;
   for (AFS* a : {s.MAF.get(), s.DAF.get()}) {
-    if (a && !(a->printAllPopAFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut, sfx) &&
-               a->printAllPairwiseAFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut,
-                                      sfx))) {
+    if (!a) continue;
+    if (perDeme &&
+        !a->printAllPopAFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut, sfx)) {
+      return 0;
+    }
+    if (!a->printAllPairwiseAFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut, sfx)) {
       return 0;
     }
   }

@@ -23,6 +23,7 @@ void setSimulationCount(TExpectedSFS& s, int numSims);
 [[nodiscard]] int setRelativeValues(TExpectedSFS& s, const TObsAFS* observed);
 
 // Writes the spectrum files of the active layout, minor allele first, into directory `dir` with
-// names from `stem`. The first run writes the headers, later runs append. 1, or 0 after a message.
+// names from `stem`: multidimensional, or per deme (unless perDeme is false) and per pair of
+// demes. The first run writes the headers, later runs append. 1, or 0 after a message.
 [[nodiscard]] int writeExpectedSpectraFiles(const TExpectedSFS& s, const std::string& dir, const std::string& stem,
-                              bool firstRun, int numObs);
+                                            bool firstRun, int numObs, bool perDeme = true);

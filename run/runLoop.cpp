@@ -9,6 +9,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/interruption.h"
 #include "foundation/randomStreams.h"
 #include "lorvane_version.h"
 #include "run/TSimSettings.h"
@@ -17,6 +18,7 @@
 #include "run/globals.h"
 #include "run/runRecords.h"
 #include "run/runExpectedSFS.h"
+#include "run/signalHandling.h"
 #include "stats/AFS.h"
 #include "stats/TF4GTDistr.h"
 #include "stats/TObsAFS.h"
@@ -232,7 +234,11 @@ int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<d
                      const std::vector<double>* daf, bool observedFound, LoopState& state) {
   const int numObs = (o.numBoot + 1) * o.numSims;
   if (observedFound && (maf || daf)) {
-    const std::string path = std::string(run.baseName.c_str()) + "/" + run.baseName.c_str() + ".lhoodObs";
+    // The table of the simulated data sets' likelihoods goes where -o names, else beside the data.
+    const std::string path = o.lhoodTableGiven
+                                 ? std::string(o.lhoodTableName.c_str())
+                                 : std::string(run.baseName.c_str()) + "/" + run.baseName.c_str() + ".lhoodObs";
+    if (!state.lhoodObsStarted && o.lhoodTableGiven && !makeParentDirectories(path)) return 0;
     if (!writeObservedLikelihoods(path, !state.lhoodObsStarted, numObs, maf, daf)) return 0;
     state.lhoodObsStarted = true;
   }
@@ -329,6 +335,8 @@ int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, i
   }
   std::vector<double>* maf = TSimSettings::compMAF ? &mafLhoods : nullptr;
   std::vector<double>* daf = TSimSettings::compDAF ? &dafLhoods : nullptr;
+  // SIGINT and SIGTERM stop the data sets between two chromosomes, leaving no partial file.
+  const InterruptibleSection interruptible;
   if (!callGenerateDataPerSimulation(run, o.numSims, state.totalSimulations, o.genotypic, o.phased, o.numBoot,
                                      maf ? maf->data() : nullptr, daf ? daf->data() : nullptr, observedFound,
                                      o.dadiOutput, o.oneFilePerJob, batchList)) {
@@ -346,7 +354,9 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
 
   const my_string& inputName = o.hasTemplate ? o.tplFileName : o.parFileName;
   if (!run.readInputFiles(o.hasTemplate, o.hasEstimation && !o.hasDefinition, inputName, o.tplFileName, r)) {
-    std::cerr << "Unable to read input files. Exit program." << std::endl;
+    // An output that could not be made was named already: the inputs are not to blame.
+    std::cerr << (run.readFailedOnOutput ? "Exiting program." : "Unable to read input files. Exit program.")
+              << std::endl;
     return 0;
   }
   if (!run.setUpDemeCollection() || !checkAscertainment(o, run) || !openBatchList(run, batchList) ||
@@ -386,6 +396,8 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     bool estimated = false;
     if (!setUpRun(o, master, run, runGenerator, spectra, seed, r, batchList) ||
         !simulateRun(o, run, spectra, r, seed, batchList, state, estimated)) {
+      // The tree files of a run stopped by a signal end after the trees of its complete data sets.
+      if (interruptionSignal() != 0 && TSimSettings::outputTree) (void)run.writePAUPTreeFooter(o.numSims);
       cleanStaticArrays();
       return 1;
     }
@@ -403,6 +415,11 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     VdrSimulConditions << "\n" << "\n\ndone in " << elapsed << " secs\n" << std::endl;
     run.demeCollection.genealogy.tree.deleteNodes();
     if (!closeRunFiles(run, batchList)) return 1;
+    if (interruptionSignal() != 0 && r < numRuns) {
+      std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after run " << r << "/" << numRuns
+                << ": the files of the runs done are complete." << std::endl;
+      return 1;
+    }
   }
   if (!TSimSettings::closeTreeFiles()) return 1;
   std::cout << "\n\nProgram execution time: " << formatSeconds(clock.elapsedSeconds()) << " seconds\n" << std::endl;

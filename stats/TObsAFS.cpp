@@ -1,5 +1,6 @@
 #include "stats/TObsAFS.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <utility>
@@ -176,7 +177,12 @@ bool TObsAFS::readObsMultiSFS(const char* prefix, const std::vector<int>& sample
   const std::string name = multiFileName(prefix, isMAF, sfx);
   std::ifstream file(name);
   if (!file.is_open()) {
-    std::cerr << "\nError! Unable to open multiSFS file \"" << name << "\"\n";
+    // A missing file only means that this spectrum was not observed, as for the other layouts.
+    if (std::filesystem::exists(name)) {
+      std::cerr << "\nError! Unable to open multiSFS file \"" << name << "\"\n";
+    } else {
+      reportMissingCountFile(name);
+    }
     return false;
   }
   numObs = sfs_text::readObservationCount(file, name);

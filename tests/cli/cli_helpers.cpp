@@ -78,7 +78,7 @@ std::vector<std::string> temporaries(const fs::path& dir) {
   return left;
 }
 
-RunResult runLorvane(const fs::path& dir, const std::vector<std::string>& args) {
+RunResult runLorvane(const fs::path& dir, const std::vector<std::string>& args, bool mergeStreams) {
   const fs::path outFile = dir / ".cli_stdout";
   const fs::path errFile = dir / ".cli_stderr";
   RunResult r;
@@ -86,7 +86,8 @@ RunResult runLorvane(const fs::path& dir, const std::vector<std::string>& args) 
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
-    if (!freopen(outFile.c_str(), "w", stdout) || !freopen(errFile.c_str(), "w", stderr)) _exit(127);
+    if (!freopen(outFile.c_str(), "w", stdout)) _exit(127);
+    if (mergeStreams ? dup2(fileno(stdout), fileno(stderr)) < 0 : !freopen(errFile.c_str(), "w", stderr)) _exit(127);
     std::vector<char*> argv;
     std::string exe = LORVANE_EXE;
     argv.push_back(exe.data());

@@ -43,8 +43,11 @@ std::map<std::string, std::string> outputFiles(const std::filesystem::path& dir)
 // Names of the temporary directories ("garbage...") and files (".tmp") left under dir.
 std::vector<std::string> temporaries(const std::filesystem::path& dir);
 
-// Runs the lorvane executable with the given arguments in directory `dir`.
-RunResult runLorvane(const std::filesystem::path& dir, const std::vector<std::string>& args);
+// Runs the lorvane executable with the given arguments in directory `dir`. With mergeStreams the
+// error stream goes to the same file as standard output (RunResult::out holds both, in the order
+// a terminal shows them; err stays empty).
+RunResult runLorvane(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                     bool mergeStreams = false);
 
 // The arguments of a command line joined by blanks (for failure messages).
 std::string joined(const std::vector<std::string>& args);

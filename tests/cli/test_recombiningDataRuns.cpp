@@ -201,6 +201,73 @@ TEST(RecombiningDataRuns, TreeFilesListEveryDistinctTreeOnceWhereItStarts) {
   EXPECT_GT(recombinations, numSets * numChroms * 3);
 }
 
+// The mutation trees count every mutation laid on their tree, also on the stretches after a
+// recombination that left the tree as it was: under the infinite-sites model (-I) every mutation
+// of a DNA block makes one polymorphic site, so the counts of a data set's mutation trees add up
+// to its polymorphic sites. The same holds for several DNA blocks and for STANDARD and
+// MICROSAT markers, whose counts add up over the markers of their tree.
+TEST(RecombiningDataRuns, MutationTreesCountEveryMutationOfTheirStretch) {
+  // Sum of the branch labels of a Newick text: the numbers after ':'.
+  auto labelSum = [](const std::string& text) {
+    long sum = 0;
+    for (std::size_t at = text.find(':'); at != std::string::npos; at = text.find(':', at + 1)) {
+      sum += std::stol(text.substr(at + 1));
+    }
+    return sum;
+  };
+  auto polymorphicSites = [](const std::string& project) {
+    const std::string tag = "#Total number of polymorphic sites: ";
+    for (const std::string& line : lines(project)) {
+      if (line.rfind(tag, 0) == 0) return std::stol(line.substr(tag.size()));
+    }
+    return -1L;
+  };
+  long unchangedTrees = 0;
+  for (const char* seed : {"1", "2", "3", "4", "5", "6"}) {
+    SCOPED_TRACE(std::string("seed ") + seed);
+    TempDir dir;
+    // Three copies: many recombinations leave their tree as it was.
+    dir.write("m.par", "//\n1\n//\n1000\n//\n3\n//\n0\n//\n0\n//\n0\n//\n1 0\n//\n2\n//\n"
+                       "DNA 20 1e-4 1e-4 0.33\nDNA 20 1e-4 1e-4 0.33\n");
+    const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "3", "-r", seed, "-q", "-T", "-I"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<TreeLine> mutTrees = treeLines(dir.read("m/m_1_mut_trees.trees"), "NumMut");
+    for (int sim = 1; sim <= 3; ++sim) {
+      const std::string project = dir.read("m/m_1_" + std::to_string(sim) + ".vlp");
+      long counted = 0;
+      for (const TreeLine& tree : mutTrees) {
+        if (tree.simulation == sim) counted += labelSum(tree.text);
+      }
+      EXPECT_EQ(counted, polymorphicSites(project)) << "data set " << sim;
+      const RecHeader header = recHeader(project);
+      long trees = 0;
+      for (const TreeLine& tree : mutTrees) trees += tree.simulation == sim;
+      unchangedTrees += header.total - (trees - 1);
+    }
+  }
+  EXPECT_GT(unchangedTrees, 0) << "some recombination left its tree as it was";
+
+  // Microsatellite and standard markers, one tree per chromosome: a branch's label counts the
+  // mutations of every marker.
+  TempDir dir;
+  dir.write("m.par", "//\n1\n//\n1000\n//\n2\n//\n0\n//\n0\n//\n0\n//\n1 0\n//\n1\n//\n"
+                     "STANDARD 30 0 1e-3\n");
+  const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "1", "-r", "3", "-q", "-T"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<TreeLine> mutTrees = treeLines(dir.read("m/m_1_mut_trees.trees"), "NumMut");
+  ASSERT_EQ(mutTrees.size(), 1u);
+  // A standard state counts the mutations above its copy: with two copies, the sum over the
+  // markers of both states is the number of mutations on the two branches.
+  long states = 0;
+  for (const std::string& line : lines(dir.read("m/m_1_1.vlp"))) {
+    if (line.rfind("1_", 0) != 0) continue;
+    std::istringstream in(line.substr(line.find('\t', line.find('\t') + 1) + 1));
+    for (long v; in >> v;) states += v;
+  }
+  EXPECT_GT(states, 30);
+  EXPECT_EQ(labelSum(mutTrees[0].text), states);
+}
+
 // With console output, each recombining chromosome's lines come together even when chromosomes
 // are simulated on several threads: its first tree's heading, then its markers' lines in position
 // order from 0, then an empty line.

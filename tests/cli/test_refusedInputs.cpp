@@ -1,8 +1,14 @@
 // Inputs that must be refused (or, for a model of many demes, run in little memory), run through
 // the built program: the status, the message naming the file and the line, row or data set, the
-// input files left as they were, and no value in any file that is not a finite number.
+// input files left as they were, and no value in any file that is not a finite number. Then the
+// outputs of runs that fail or are stopped: what they say, their status, and what they leave.
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -250,13 +256,12 @@ TEST(RefusedInputs, EachFaultIsRefusedNamingWhereAndLeavesTheInputsAndNoValueTha
        {"-t", "model.tpl", "-f", "model.def", "-n", "10", "-d"}, 1,
        {"Definition file \"model.def\", line 2 (row 1), column 1 (NPOP1): \"" + cut80x + "\" is not a finite number"},
        600, true},
-      {"7 long tokens of the run file",
-       {{par, Model().text()},
-        {"lvn_run.txt", ".\n-i model.par -n 10 -d -q " + std::string(5000, 'x') + " -C " + std::string(5000, 'x') +
-                            "\n"}},
-       {}, 1,
-       {"Warning: unexpected argument \"" + cut80x + "\" ignored", badC + cut80x + "): expected a finite number"},
-       600},
+      {"7 long stray token of the run file",
+       {{par, Model().text()}, {"lvn_run.txt", ".\n-i model.par -n 10 -d -q " + std::string(5000, 'x') + "\n"}}, {},
+       1, {"Unexpected argument \"" + cut80x + "\". Exiting program."}, 600},
+      {"7 long option value of the run file",
+       {{par, Model().text()}, {"lvn_run.txt", ".\n-i model.par -n 10 -d -q -C " + std::string(5000, 'x') + "\n"}},
+       {}, 1, {badC + cut80x + "): expected a finite number"}, 600},
       // 8. -C must be a finite number.
       {"8 -C nan", {{par, Model().text()}}, with({"-C", "nan"}), 1, {badC + "nan): expected a finite number"}, 0, true},
       {"8 -C inf", {{par, Model().text()}}, with({"-C", "inf"}), 1, {badC + "inf): expected a finite number"}, 0, true},
@@ -299,5 +304,274 @@ TEST(RefusedInputs, EachFaultIsRefusedNamingWhereAndLeavesTheInputsAndNoValueTha
         EXPECT_EQ(nonFiniteWord(text), "") << "in " << name;
       }
     }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Words where numbers belong, lines with missing or extra values, values outside their meaning,
+// outputs that cannot be made, data runs with -o, file-size limits and signals. The inputs are the
+// fixtures of tests/data/cli.
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(fs::path(LORVANE_TEST_DATA_DIR) / "cli" / name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Regular files under dir (none when it does not exist).
+std::vector<std::string> regularFilesUnder(const fs::path& dir) {
+  std::vector<std::string> names;
+  if (!fs::exists(dir)) return names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), dir).string());
+  }
+  return names;
+}
+
+struct Refusal {
+  const char* fault;
+  std::vector<std::string> fixtures;  // copied into the run's directory
+  std::vector<std::string> args;
+  std::vector<std::string> messages;  // each occurs in the error stream
+  std::vector<std::string> absent;    // none occurs in the error stream
+  const char* outputDir;              // the run's output directory
+  bool refusedOnReading = true;       // refused before any output file: the directory stays empty
+  void (*prepare)(const TempDir&) = nullptr;
+};
+
+}  // namespace
+
+TEST(RefusedInputs, WordsMissingValuesAndValuesOutsideTheirMeaningAreRefusedNamingFileAndLine) {
+  const std::string blocks = "line 18 (linkage blocks of chromosome structure 1): ";
+  auto par = [](const char* name) { return std::vector<std::string>{"-i", name, "-n", "1", "-q", "-r", "1"}; };
+  const std::vector<Refusal> cases = {
+      {"a template name defined nowhere", {"growth_word.tpl", "growth_word.def"},
+       {"-t", "growth_word.tpl", "-f", "growth_word.def", "-n", "1", "-q"},
+       {"Template file \"growth_word.tpl\", line 16 (historical event 1): the new growth rate \"GROWTHX\" is neither "
+        "a number nor keep",
+        "Unable to read file growth_word.tpl"},
+       {},
+       "growth_word"},
+      {"a word as the proportion of migrants", {"event_word.par"}, par("event_word.par"),
+       {"Parameter file, line 13 (historical event 1): the proportion of migrants \"abc\" is not a number",
+        "Unable to read file event_word.par"},
+       {},
+       "event_word"},
+      {"a block line without its mutation rate", {"dna_without_mutation_rate.par"}, par("dna_without_mutation_rate.par"),
+       {"Parameter file, " + blocks + "the DNA block line has no mutation rate: it holds the number of markers, the "
+        "recombination rate and the mutation rate, then optionally the transition rate"},
+       {},
+       "dna_without_mutation_rate"},
+      {"a matrix row of more rates than demes", {"matrix_row_too_long.par"}, par("matrix_row_too_long.par"),
+       {"Parameter file, line 15 (migration matrix 0): row 0 must hold 2 rates, one per deme, found "
+        "\"0 0.001 0.002\""},
+       {},
+       "matrix_row_too_long"},
+      {"a recombination rate of 5 between adjacent markers", {"recombination_above_half.par"},
+       par("recombination_above_half.par"),
+       {"Parameter file, " + blocks + "the recombination rate between adjacent markers must lie in [0, 0.5] (0.5: "
+        "unlinked markers), found 5"},
+       {},
+       "recombination_above_half"},
+      {"a microsatellite geometric parameter of 1", {"microsat_geometric_one.par"}, par("microsat_geometric_one.par"),
+       {"Parameter file, " + blocks + "the geometric parameter must lie in [0, 1) (0: single steps), found 1"},
+       {},
+       "microsat_geometric_one"},
+      {"a transition rate of 1.5", {"transition_above_one.par"}, par("transition_above_one.par"),
+       {"Parameter file, " + blocks + "the transition rate must lie in [0, 1], found 1.5"},
+       {},
+       "transition_above_one"},
+      {"an SNP minimum frequency of 0.6", {"snp_minimum_frequency.par"}, par("snp_minimum_frequency.par"),
+       {"Parameter file, " + blocks + "the minimum frequency must lie in [0, 0.5], found 0.6"},
+       {},
+       "snp_minimum_frequency"},
+      // 499.5 (999 x 0.5) x 2e12 (1 + 1/2 + ... + 1/9) generations = 2.83e15 expected events.
+      {"more recombination events than can be held", {"recombination_unheld.par"}, par("recombination_unheld.par"),
+       {"Parameter file, " + blocks + "the chromosome would hold about 2.82614e+15 recombination events",
+        "the recombination rate of this block must lie in [0, "},
+       {},
+       "recombination_unheld"},
+      {"recombinations beyond what an int counts on a tree far longer than expected",
+       {"slow_migration_recombination.par"},
+       par("slow_migration_recombination.par"),
+       {"more than can be counted (2147483647): the recombination rate is too high for this model",
+        "Data set 1 failed: its project file \"slow_migration_recombination/slow_migration_recombination_1_1.vlp\" "
+        "was removed"},
+       {},
+       "slow_migration_recombination",
+       false},
+      {"an output directory that cannot be made", {"dna_data.par"}, par("dna_data.par"),
+       {"Unable to create the output directory \"dna_data/\""},
+       {"Unable to read", "dna_data.par"},
+       "dna_data",
+       true,
+       [](const TempDir& dir) { dir.write("dna_data", "a file where the output directory goes"); }},
+      {"a parameter record that cannot be written", {"dna_data.par"}, par("dna_data.par"),
+       {"Unable to write the record of the parameter file \"./dna_data/dna_data_1.simparam\""},
+       {"Unable to read", "dna_data.par"},
+       "dna_data",
+       true,
+       [](const TempDir& dir) { fs::create_directories(dir.path() / "dna_data" / "dna_data_1.simparam"); }},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + ": lorvane " + joined(c.args));
+    TempDir dir;
+    for (const std::string& name : c.fixtures) dir.write(name, fixture(name));
+    if (c.prepare) c.prepare(dir);
+    const auto r = runLorvane(dir.path(), c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    for (const std::string& message : c.messages) {
+      EXPECT_NE(r.err.find(message), std::string::npos) << "missing: " << message << "\nin: " << r.err;
+    }
+    for (const std::string& message : c.absent) {
+      EXPECT_EQ(r.err.find(message), std::string::npos) << "misleading: " << message << "\nin: " << r.err;
+    }
+    const fs::path out = dir.path() / c.outputDir;
+    if (c.refusedOnReading) {
+      EXPECT_TRUE(!fs::exists(out) || fs::is_regular_file(out) || regularFilesUnder(out).empty())
+          << regularFilesUnder(out).front();
+    } else {
+      for (const std::string& name : regularFilesUnder(out)) EXPECT_NE(fs::path(name).extension(), ".vlp") << name;
+    }
+    for (const std::string& name : c.fixtures) EXPECT_EQ(dir.read(name), fixture(name)) << name << " was changed";
+  }
+}
+
+// -o in a data run names the table of the data sets' likelihoods: the same table that is written
+// to "<name>/<name>.lhoodObs" without it.
+TEST(RefusedInputs, DataRunWritesItsLikelihoodTableWhereDashONames) {
+  const std::vector<std::string> run = {"-i", "dna_data.par", "-n", "2", "-s", "0", "-d", "-q", "-r", "3"};
+  TempDir plain;
+  plain.write("dna_data.par", fixture("dna_data.par"));
+  const auto r1 = runLorvane(plain.path(), run);
+  ASSERT_EQ(r1.status, 0) << r1.err;
+  const std::string table = plain.read("dna_data/dna_data.lhoodObs");
+  ASSERT_EQ(lorvane_test::lines(table).size(), 2u);
+  EXPECT_EQ(lorvane_test::lines(table)[0], "NumCoalSims\tNumObs\tDAFLHood_1\tDAFLHood_2");
+
+  TempDir named;
+  named.write("dna_data.par", fixture("dna_data.par"));
+  std::vector<std::string> args = run;
+  args.insert(args.end(), {"-o", "tables/likelihoods.txt"});
+  const auto r2 = runLorvane(named.path(), args);
+  ASSERT_EQ(r2.status, 0) << r2.err;
+  EXPECT_EQ(named.read("tables/likelihoods.txt"), table);
+  EXPECT_FALSE(named.exists("dna_data/dna_data.lhoodObs"));
+}
+
+namespace {
+
+// A run of the program started in dir, to be signalled or limited while it runs.
+struct Child {
+  pid_t pid = -1;
+  fs::path err;
+};
+
+// Starts lorvane in dir with SIGINT and SIGTERM at their defaults and, when fileSizeLimit > 0, no
+// file allowed to grow beyond that many bytes.
+Child startLorvane(const fs::path& dir, const std::vector<std::string>& args, rlim_t fileSizeLimit = 0) {
+  Child child;
+  child.err = dir / ".child_stderr";
+  const fs::path out = dir / ".child_stdout";
+  child.pid = fork();
+  if (child.pid == 0) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    if (fileSizeLimit > 0) {
+      rlimit limit{fileSizeLimit, fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(child.err.c_str(), "w", stderr)) _exit(127);
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv;
+    std::string exe = LORVANE_EXE;
+    argv.push_back(exe.data());
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// Waits for the child (at most `seconds`, then kills it); its wait status, -1 when it had to be killed.
+int waitFor(const Child& child, int seconds) {
+  int status = 0;
+  for (int k = 0; k < seconds * 50; ++k) {
+    if (waitpid(child.pid, &status, WNOHANG) == child.pid) return status;
+    usleep(20000);
+  }
+  kill(child.pid, SIGKILL);
+  waitpid(child.pid, &status, 0);
+  return -1;
+}
+
+}  // namespace
+
+// A file that would grow past the file-size limit of the shell (ulimit -f) makes the write fail:
+// the run ends with its message and status 1 instead of being killed, and no partial project
+// file stays.
+TEST(RefusedInputs, FileSizeLimitEndsTheRunWithItsMessage) {
+  TempDir dir;
+  dir.write("dna_data.par", fixture("dna_data.par"));
+  const Child child = startLorvane(dir.path(), {"-i", "dna_data.par", "-n", "2", "-q", "-r", "5"}, 20000);
+  const int status = waitFor(child, 120);
+  const std::string err = dir.read(".child_stderr");
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : -1) << "\n" << err;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_NE(err.find("Unable to write the project file \"dna_data/dna_data_1_1.vlp\""), std::string::npos) << err;
+  EXPECT_FALSE(dir.exists("dna_data/dna_data_1_1.vlp"));
+}
+
+// SIGINT or SIGTERM during a data run whose sites go through the temporary files (-k 10): the run
+// stops, leaves no temporary file and no partial project file, every project file of its batch
+// list is whole (as an uninterrupted run with the same seed writes it), and the status is 128 +
+// the signal. The signal is sent once the batch list names two data sets.
+TEST(RefusedInputs, SignalStopsADataRunLeavingOnlyCompleteFiles) {
+  const std::vector<std::string> options = {"-k", "10", "-c", "4", "-q", "-r", "5"};
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    TempDir dir;
+    dir.write("dna_data.par", fixture("dna_data.par"));
+    std::vector<std::string> args = {"-i", "dna_data.par", "-n", "100000"};
+    args.insert(args.end(), options.begin(), options.end());
+    const Child child = startLorvane(dir.path(), args);
+    // Under way: the batch list names at least two complete data sets.
+    bool underWay = false;
+    for (int k = 0; k < 6000 && !underWay; ++k) {
+      underWay = lorvane_test::lines(dir.read("dna_data/dna_data_1.vlb")).size() >= 2;
+      if (!underWay) usleep(20000);
+    }
+    ASSERT_TRUE(underWay) << "the run did not start: " << dir.read(".child_stderr");
+    kill(child.pid, sig);
+    const int status = waitFor(child, 120);
+    const std::string err = dir.read(".child_stderr");
+    ASSERT_TRUE(WIFEXITED(status)) << "did not end by itself\n" << err;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << err;
+    EXPECT_NE(err.find(std::string("Stopped by ") + (sig == SIGINT ? "SIGINT" : "SIGTERM")), std::string::npos) << err;
+    EXPECT_TRUE(lorvane_test::temporaries(dir.path()).empty());
+
+    const std::vector<std::string> listed = lorvane_test::lines(dir.read("dna_data/dna_data_1.vlb"));
+    std::vector<std::string> projectFiles;
+    for (const std::string& name : regularFilesUnder(dir.path() / "dna_data")) {
+      if (fs::path(name).extension() == ".vlp") projectFiles.push_back("dna_data/" + name);
+    }
+    std::sort(projectFiles.begin(), projectFiles.end());
+    std::vector<std::string> sortedListed = listed;
+    std::sort(sortedListed.begin(), sortedListed.end());
+    EXPECT_EQ(projectFiles, sortedListed) << "a project file is not in the batch list";
+
+    TempDir reference;
+    reference.write("dna_data.par", fixture("dna_data.par"));
+    std::vector<std::string> again = {"-i", "dna_data.par", "-n", std::to_string(listed.size())};
+    again.insert(again.end(), options.begin(), options.end());
+    const auto r = runLorvane(reference.path(), again);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& name : listed) EXPECT_TRUE(dir.read(name) == reference.read(name)) << name;
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,13 +37,16 @@ TEST(RunLoop, BatchesAndThreadsInForceAreAnnounced) {
       {{}, "using 12 batches and 1 threads.\n\n"},
       {{"-B", "4", "-c", "8"}, "using 4 batches and 4 threads.\n\n"},
       {{"-c", "8"}, "using 12 batches and 8 threads.\n\n"},
-      {{"-c", "0"}, "using 12 batches and 0 threads.\n\n"},
+      // -c 0: the team OpenMP starts (OMP_NUM_THREADS below), at most one thread per batch.
+      {{"-c", "0"}, "using 12 batches and 5 threads.\n\n"},
+      {{"-c", "0", "-B", "3"}, "using 3 batches and 3 threads.\n\n"},
       {{"-c", "-3"}, "using 12 batches and 1 threads.\n\n"},
       {{"-B", "0", "-c", "2"}, "using 1 batches and 1 threads.\n\n"},
       {{"-B", "-5"}, "using 1 batches and 1 threads.\n\n"},
       {{"-B", "250", "-c", "100"}, "using 100 batches and 100 threads.\n\n"},
       {{"-B", "x"}, "using 12 batches and 1 threads.\n\n"},
   };
+  ASSERT_EQ(setenv("OMP_NUM_THREADS", "5", 1), 0);
   for (const auto& c : cases) {
     TempDir dir;
     copyExamples(dir);

@@ -127,6 +127,8 @@ TEST(TDemeCollection_mutations, ColumnsStartFromTheParentsState) {
     EXPECT_EQ(t.coll.store.columnsInMemory, 40);
     t.expectConsistent();
     int changed = 0;
+    long steps[6] = {0, 0, 0, 0, 0, 0};     // per node: the sum over the markers of its steps
+    long absSteps[6] = {0, 0, 0, 0, 0, 0};  // and of their sizes
     for (int c = 0; c < 40; ++c) {
       EXPECT_EQ(t.sites[c].position, 10 + c);
       EXPECT_EQ(t.sites[c].dataType, type);
@@ -135,14 +137,18 @@ TEST(TDemeCollection_mutations, ColumnsStartFromTheParentsState) {
       for (int i = 0; i < 6; ++i) {
         const int step = t.state(i, c) - t.node(i).ancestor->siteState(c);
         if (step != 0) ++changed;
-        if (c != 39) continue;  // numMutations holds the last marker's counts
-        const long m = t.node(i).numMutations;
-        if (type == STANDARD) {
-          EXPECT_EQ(step, m) << "node " << i;
-        } else {
-          EXPECT_LE(std::abs(step), m) << "node " << i;
-          EXPECT_EQ((step + m) % 2, 0) << "node " << i;
-        }
+        steps[i] += step;
+        absSteps[i] += std::abs(step);
+      }
+    }
+    // numMutations counts the mutations of every marker on the branch (the mutation trees).
+    for (int i = 0; i < 6; ++i) {
+      const long m = t.node(i).numMutations;
+      if (type == STANDARD) {
+        EXPECT_EQ(steps[i], m) << "node " << i;
+      } else {
+        EXPECT_LE(absSteps[i], m) << "node " << i;
+        EXPECT_EQ((absSteps[i] + m) % 2, 0) << "node " << i;
       }
     }
     EXPECT_GT(changed, 20) << "mutations were laid";
@@ -472,6 +478,29 @@ TEST(TDemeCollection_mutations, StatesBeyondSixteenBitsFailTheChromosome) {
     EXPECT_NE(err.find("block 2 of chromosome 2"), std::string::npos) << err;
     EXPECT_NE(t.coll.genealogy.outOfRangeState, 0);
     EXPECT_TRUE(t.coll.genealogy.outOfRangeState > 32767 || t.coll.genealogy.outOfRangeState < -32768);
+  }
+}
+
+// A list of the models that cannot grow (memory has run out) fails the chromosome with one message
+// naming the block and the chromosome, for every data type.
+TEST(TDemeCollection_mutations, ListThatCannotGrowNamesTheBlockAndChromosome) {
+  if (!LORVANE_COUNTING_ALLOCATOR) GTEST_SKIP() << "allocations cannot be made to fail under AddressSanitizer";
+  for (int type : {DNA, SNP, MICROSAT, STANDARD}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    FourTips t;
+    // 40 markers open more columns than the lists start with (11), so that they must grow.
+    TBlock b = block(type, 20, 40, 1.0 / 400);
+    std::vector<TBlock> blocks{block(DNA, 0, 20, 0.0), b};
+    testing::internal::CaptureStderr();
+    allocationsBeforeFailure = 0;
+    const int done = t.coll.sprinkleMutationsNoRec(structureOf(blocks), 2);
+    const bool failed = allocationsBeforeFailure.load() < 0;
+    allocationsBeforeFailure = -1;
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(failed) << "no allocation was made";
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(err, "Not enough memory for the sites of block 2 of chromosome 2\n");
+    EXPECT_FALSE(t.coll.genealogy.outOfMemory);
   }
 }
 

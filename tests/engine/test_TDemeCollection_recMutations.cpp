@@ -126,6 +126,11 @@ struct SiteCheck {
     SiteCheck& check = *static_cast<SiteCheck*>(context);
     const TBlock& b = check.structure->block(span.block);
     const int before = coll.store.curPolSitesInfo->count;
+    // The mutation counts of a tree grow with every stretch laid on it; a new tree starts at 0.
+    std::vector<long> pathBefore(static_cast<std::size_t>(coll.genealogy.tree.n), 0);
+    for (int t = 0; t < coll.genealogy.tree.n && !span.treeChanged; ++t) {
+      pathBefore[t] = pathMutations(&coll.genealogy.tree.node(t));
+    }
     if (!coll.layMutationsOnSpan(span, b, false)) return 0;
     std::string why;
     if (!coll.verifySiteColumns(&why)) check.fail(span, why);
@@ -143,11 +148,12 @@ struct SiteCheck {
       for (int t = 0; t < tree.n; ++t) {
         const short state = tree.node(t).siteState(k);
         if (state != 0) derived.push_back(t);
-        if (b.dataType == STANDARD && state != pathMutations(&tree.node(t))) {
+        // Outside DNA a stretch is one marker: its mutations are what the counts grew by.
+        const long steps = pathMutations(&tree.node(t)) - pathBefore[t];
+        if (b.dataType == STANDARD && state != steps) {
           check.fail(span, "standard state is not the count of mutations above the tip");
         }
         // Single steps: a state has the parity of the steps above the tip, and no more of them.
-        const long steps = pathMutations(&tree.node(t));
         if (b.dataType == MICROSAT && ((state - steps) % 2 != 0 || std::abs(state) > steps)) {
           check.fail(span, "microsatellite state does not follow the steps above the tip");
         }

@@ -21,6 +21,7 @@ struct Prior {
   int distrType;  // 0 uniform, 1 log-uniform
   double min, max, start;
   bool bounded = false;
+  int isInt = 0;
 };
 
 // A model of simple parameters in run settings whose template is only their names, and the
@@ -41,7 +42,7 @@ struct Cycles {
 
   Cycles(const std::vector<Prior>& priors, const std::vector<std::string>& rules, int numSims, int maxNumSims) {
     for (const Prior& p : priors) {
-      s.sampleParameters.addSimpleParameter(0, my_string(p.name), p.distrType, p.min, p.max, true, p.bounded);
+      s.sampleParameters.addSimpleParameter(p.isInt, my_string(p.name), p.distrType, p.min, p.max, true, p.bounded);
     }
     for (const std::string& r : rules) s.sampleParameters.addRule(my_string(r.c_str()));
     for (std::size_t i = 0; i < priors.size(); ++i) {
@@ -55,13 +56,16 @@ struct Cycles {
   }
   ~Cycles() { TSimSettings::brentTOL = savedTol; }
 
-  // Runs the cycles on the likelihood f of the model's values, parameter i taking value x.
+  // Runs the cycles on the likelihood f of the model's values, parameter i taking value x (as the
+  // simulated likelihood does: truncated for an integer parameter).
   int run(int loops, const std::function<double(const std::vector<double>&)>& f, bool verbose = false) {
     auto evaluate = [&](int i, double x) {
       evaluations.push_back({i, x, b.numSimsPerLhood, countOf("\nIter ")});
       std::vector<double> v;
       for (int k = 0; k < s.sampleParameters.getNumParameters(); ++k) v.push_back(s.sampleParameters.parameters[k].value);
-      v[static_cast<std::size_t>(i)] = x;
+      TParameter taken = s.sampleParameters.parameters[i];
+      taken.setValue(x);
+      v[static_cast<std::size_t>(i)] = taken.value;
       return f(v);
     };
     return b.runCycles(loops, f(values()), evaluate, console, verbose);
@@ -125,6 +129,102 @@ TEST(BrentCycles, LogUniformParameterIsSearchedOnTheLog10Scale) {
     }
     EXPECT_NEAR(std::log10(t.param(0).value), 2.5, 2 * (0.01 * 2.5) + 1e-9);
   }
+}
+
+// -w is one relative precision of the value on both scales. Moving the optimum and the prior by a
+// factor (1, 10^4, 10^6) moves every point the search tries by that factor: on the log10 scale
+// the tolerance is tol / ln 10 on log10 x, on the linear scale tol |x|. So the searches take the
+// same number of evaluations, and each ends within 2 tol of the optimum in relative terms (the
+// bracket closes to 2 tol1 around its best point: 10^(2 tol / ln 10) = e^(2 tol) on the log10
+// scale). The likelihood is V-shaped in log10 x, so no parabolic step lands on the optimum by
+// chance and the tolerance alone decides where the search stops.
+TEST(BrentCycles, MinusWIsTheSameRelativePrecisionAtEveryScaleAndOnBothScales) {
+  for (const double tol : {0.01, 0.001}) {
+    for (int type : {1, 0}) {
+      std::vector<std::size_t> counts;
+      std::vector<std::vector<double>> relativePoints;
+      for (double optimum : {1.0, 1e4, 1e6}) {
+        SCOPED_TRACE("tol " + std::to_string(tol) + (type ? " log-uniform" : " uniform") + ", optimum " +
+                     std::to_string(optimum));
+        Cycles t({{"X", type, optimum / 100, optimum * 100, optimum / 20}}, {}, 100, 100);
+        TSimSettings::brentTOL = tol;
+        ASSERT_EQ(t.run(1, [&](const std::vector<double>& v) { return -std::fabs(std::log10(v[0] / optimum)); }), 1);
+        EXPECT_LE(std::fabs(t.param(0).value / optimum - 1), std::exp(2 * tol) - 1 + 1e-12);
+        counts.push_back(t.evaluations.size());
+        std::vector<double> points;
+        for (const auto& e : t.evaluations) points.push_back(e.value / optimum);
+        relativePoints.push_back(points);
+      }
+      SCOPED_TRACE(std::string(type ? "log-uniform" : "uniform") + ", tol " + std::to_string(tol));
+      EXPECT_EQ(counts[1], counts[0]);
+      EXPECT_EQ(counts[2], counts[0]);
+      for (std::size_t k = 0; k < counts[0] && k < counts[1] && k < counts[2]; ++k) {
+        EXPECT_NEAR(relativePoints[1][k], relativePoints[0][k], 1e-9 * relativePoints[0][k]) << "evaluation " << k;
+        EXPECT_NEAR(relativePoints[2][k], relativePoints[0][k], 1e-9 * relativePoints[0][k]) << "evaluation " << k;
+      }
+    }
+  }
+}
+
+// An integer log-uniform parameter keeps a value the search returns at its start: neither the
+// evaluation nor the value loses one in the round trip through log10 (10^log10(6744) lies just
+// below 6744). With a likelihood that only 6744 maximises the search ends at its start each
+// cycle; with the rule N0 < N1 and a likelihood that grows with N0 and shrinks with N1 both
+// searches end at their start, on the common bound, and the values stay put over the cycles.
+TEST(BrentCycles, IntegerValuesReturnedAtTheStartStayPut) {
+  struct Case {
+    const char* what;
+    std::vector<Prior> priors;
+    std::vector<std::string> rules;
+    double (*f)(const std::vector<double>&);
+  };
+  const Case cases[] = {
+      {"peak at 6744", {{"N", 1, 100, 100000, 6744, false, 1}}, {}, [](const std::vector<double>& v) {
+         return -std::fabs(v[0] - 6744);
+       }},
+      {"N0 < N1 on the bound",
+       {{"N0", 1, 100, 100000, 6744, false, 1}, {"N1", 1, 100, 100000, 6744, false, 1}},
+       {"N0<N1"},
+       [](const std::vector<double>& v) { return std::log10(v[0]) - std::log10(v[1]); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Cycles t(c.priors, c.rules, 100, 100);
+    ASSERT_EQ(t.run(5, c.f), 1);
+    for (std::size_t k = 0; k < c.priors.size(); ++k) EXPECT_EQ(t.param(static_cast<int>(k)).value, 6744) << k;
+    // Each search starts at the current value, evaluated as it stands.
+    int starts = 0;
+    for (std::size_t k = 0; k < t.evaluations.size(); ++k) {
+      const auto& e = t.evaluations[k];
+      if (k == 0 || e.param != t.evaluations[k - 1].param || e.cycle != t.evaluations[k - 1].cycle) {
+        EXPECT_EQ(t.evaluations[k].value, 6744) << "evaluation " << k;
+        ++starts;
+      }
+    }
+    EXPECT_EQ(starts, 5 * static_cast<int>(c.priors.size()));
+  }
+}
+
+// On the log10 scale an integer parameter takes the integer whose logarithm the search holds, for
+// every integer of the 32-bit range; a point between integers keeps its value (truncated later)
+// and a real parameter takes 10^u as it is.
+TEST(BrentCycles, IntegersComeBackFromTheLog10Scale) {
+  TParameter integer;
+  integer.setSimple(1, my_string("N"), 1, 1, 2147483647.0, true, false);
+  TParameter real;
+  real.setSimple(0, my_string("R"), 1, 1, 2147483647.0, true, false);
+  int lost = 0;
+  auto check = [&](double n) {
+    if (TBrentMinimization::valueAtSearchPoint(integer, std::log10(n), true) != n) ++lost;
+  };
+  for (int n = 1; n <= 200000; ++n) check(n);
+  for (double n = 200001; n < 2147483647.0; n = std::floor(n * 1.0007) + 1) check(n);
+  check(2147483647.0);
+  EXPECT_EQ(lost, 0);
+  const double between = std::log10(6744.5);
+  EXPECT_NEAR(TBrentMinimization::valueAtSearchPoint(integer, between, true), 6744.5, 1e-9);
+  EXPECT_EQ(TBrentMinimization::valueAtSearchPoint(real, std::log10(6744.0), true), std::pow(10.0, std::log10(6744.0)));
+  EXPECT_EQ(TBrentMinimization::valueAtSearchPoint(integer, 6743.5, false), 6743.5);
 }
 
 // After a search an unbounded parameter whose value lies above 0.8 of its prior maximum (or
@@ -240,23 +340,27 @@ TEST(BrentCycles, EverySearchWritesOneRowAndTheBestIsKept) {
   EXPECT_NEAR(t.b.lastLhood, maxtest::numbers(rows.back())[2], 1e-5);
 }
 
-// Without the console switch only the "Iter" lines are written; with it the progress of every
-// search too.
-TEST(BrentCycles, QuietCyclesWriteOnlyTheIterLines) {
+// Without the console switch only the "Iter" lines and the closing line are written; with it the
+// progress of every search too.
+TEST(BrentCycles, QuietCyclesWriteOnlyTheIterLinesAndTheClosingLine) {
   for (bool verbose : {false, true}) {
     Cycles t({{"X", 0, 0, 4, 0}}, {}, 100, 100);
     ASSERT_EQ(t.run(2, [](const std::vector<double>& v) { return peakAt(v[0], 1); }, verbose), 1);
     const auto out = maxtest::lines(t.console.str());
     int iter = 0;
+    int closing = 0;
     int other = 0;
     for (const auto& l : out) {
       if (l.rfind("Iter ", 0) == 0) {
         ++iter;
+      } else if (l.rfind("Search ended after 2 cycles (last cycle: delta Lhood= ", 0) == 0) {
+        ++closing;
       } else if (!l.empty()) {
         ++other;
       }
     }
     EXPECT_EQ(iter, 2);
+    EXPECT_EQ(closing, 1);
     if (verbose) {
       EXPECT_EQ(t.countOf("Brent minimization result: X = "), 2);
     } else {

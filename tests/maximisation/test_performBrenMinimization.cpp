@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,8 +52,9 @@ TEST(Estimation, IterationLimitEndsWithTheResultsWritten) {
 }
 
 // Rows hold what their headers name: the values, the likelihood and the maximum observed
-// likelihood; ".bestlhoods" holds the best row of ".brent_lhoods", ".lastlhoods" the last one,
-// and the best-parameter file is the template filled with the best value.
+// likelihood; ".bestlhoods" holds the best row of ".brent_lhoods" and how the search ended (the
+// cycles run, the change of the likelihood and of the parameter in the last cycle), ".lastlhoods"
+// the last row, and the best-parameter file is the template filled with the best value.
 TEST(Estimation, TablesAndBestParameterFileAgree) {
   ScratchDir dir;
   maxtest::writeOneDemeEstimation(dir, 4);
@@ -67,21 +70,28 @@ TEST(Estimation, TablesAndBestParameterFileAgree) {
   }
   const auto bestLines = lines(dir.read("deme/deme.bestlhoods"));
   ASSERT_EQ(bestLines.size(), 2u);
-  EXPECT_EQ(bestLines[0], "NPOP\tMaxEstLhood\tMaxObsLhood");
+  EXPECT_EQ(bestLines[0], "NPOP\tMaxEstLhood\tMaxObsLhood\tCycles\tDeltaLhood\tParamRelDiff");
   const auto b = numbers(bestLines[1]);
-  ASSERT_EQ(b.size(), 3u);
+  ASSERT_EQ(b.size(), 6u);
   EXPECT_EQ(b[0], best[0]);
   EXPECT_NEAR(b[1], best[1], 1e-3);
   EXPECT_NEAR(b[2], best[2], 1e-3);
   EXPECT_LE(b[1], b[2]);  // no model beats the observation's own frequencies
+  // One parameter: the last cycle's change is the step from the first row to the second.
+  const auto row1 = numbers(table[1]);
+  const auto row2 = numbers(table[2]);
+  EXPECT_EQ(b[3], 2);
+  EXPECT_NEAR(b[4], std::fabs(row2[1] - row1[1]), 2e-3);
+  EXPECT_NEAR(b[5], std::fabs(row2[0] - row1[0]) / ((row2[0] + row1[0]) / 2), 1e-6);
   const auto last = numbers(lines(dir.read("deme/deme.lastlhoods"))[1]);
   EXPECT_EQ(last[0], numbers(table[2])[0]);
   EXPECT_NEAR(last[1], numbers(table[2])[1], 1e-3);
   EXPECT_EQ(dir.read("deme/deme_maxL.par"), maxtest::oneDemeTemplate(4, std::to_string(static_cast<int>(b[0]))));
-  // With -q the estimation writes its opening line and the "Iter" lines only.
+  // With -q the estimation writes its opening line, the "Iter" lines and the closing line only.
   int other = 0;
   for (const auto& l : lines(r.out)) {
     if (!l.empty() && l.rfind("Iter ", 0) != 0 && l != "Estimation of parameters by conditional maximization via Brent algorithm" &&
+        l.rfind("Search ended after 2 cycles (last cycle: delta Lhood= ", 0) != 0 &&
         l.rfind("Estimating model parameters", 0) != 0 && l.rfind("Random generator seed", 0) != 0 &&
         l.rfind("Program execution time", 0) != 0) {
       ++other;
@@ -211,7 +221,85 @@ TEST(Estimation, PointsThatCannotBeScoredTakeTheWorstLikelihood) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("could not be scored"), std::string::npos) << r.err;
   const auto best = numbers(lines(dir.read("deme/deme.bestlhoods"))[1]);
-  ASSERT_EQ(best.size(), 4u);
+  ASSERT_EQ(best.size(), 7u);
   EXPECT_GE(best[1], 1.0);  // SIZE: at least one gene copy
   EXPECT_GT(best[2], -1e299);
+}
+
+// A prior of 100 to 8000 gene copies for a deme whose observed spectrum is that of 10600: the
+// optimum lies beyond the prior. The first cycle already ends on the prior's maximum, within the
+// precision -w asks for; a bounded parameter stays there, an unbounded one reaches the optimum
+// once its upper bound has been widened. Tolerance: the precision of the search, e^(2 tol) - 1 in
+// relative terms, plus 4 standard errors of the optimum of the simulated likelihood, which follows
+// the mean total branch length of the 20 gene copies: its coefficient of variation is
+// sqrt(4 sum 1/j^2) / (2 sum 1/j) = 0.356 (j < 20) per genealogy, 0.0025 over 20000.
+TEST(Estimation, AnOptimumBeyondThePriorIsReachedWithinThePrecisionAsked) {
+  const double tol = 0.01;
+  const int numSims = 20000;
+  const double tolerance = std::exp(2 * tol) - 1 + 4 * 0.356 / std::sqrt(numSims);
+  struct Case {
+    const char* flag;
+    double optimum;  // of the likelihood within the search's reach
+  };
+  for (const Case& c : {Case{"", 10600}, Case{" bounded", 8000}}) {
+    SCOPED_TRACE(c.flag);
+    ScratchDir dir;
+    dir.write("deme.tpl", maxtest::oneDemeTemplate(20));
+    dir.write("deme.est", std::string("[PARAMETERS]\n1 NPOP logunif 100 8000 output") + c.flag + "\n");
+    dir.write("deme_DAFpop0.obs", maxtest::oneDemeObserved(20, 10600, 1e6));
+    const std::string n = std::to_string(numSims);
+    const auto r = runEstimation(dir.path(), {"-t", "deme.tpl", "-e", "deme.est", "-M", "0.01", "-w", "0.01", "-d",
+                                              "-n", n, "-N", n, "-l", "1", "-L", "4", "-r", "1", "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto table = lines(dir.read("deme/deme.brent_lhoods"));
+    ASSERT_EQ(table.size(), 6u);
+    EXPECT_NEAR(numbers(table[1])[0] / 8000, 1, tolerance) << "first cycle";
+    for (int k = 1; k <= 4; ++k) {
+      if (c.optimum == 8000) EXPECT_LE(numbers(table[k])[0], 8000) << table[k];
+    }
+    const auto best = numbers(lines(dir.read("deme/deme.bestlhoods"))[1]);
+    EXPECT_NEAR(best[0] / c.optimum, 1, tolerance);
+  }
+}
+
+// With OUTEXP the estimation writes the expected spectra it fitted: per deme when exactly one deme
+// is sampled, per pair of demes when several are.
+TEST(Estimation, ExpectedSpectraArePerDemeForOneSampledDemeAndPerPairForSeveral) {
+  auto twoDemes = [](int sample1) {
+    return "// two demes\n2\n// sizes\nNPOP\n5000\n// samples\n4\n" + std::to_string(sample1) +
+           "\n// growth\n0\n0\n// matrices\n0\n// events\n1\n2000 1 0 1 1 0 0\n// chromosomes\n1 0\n// blocks\n1\n"
+           "// block\nFREQ 1 0 2.5e-8 OUTEXP\n";
+  };
+  const std::string oneDemeObs = "1 observations\nd0_0\td0_1\td0_2\td0_3\td0_4\n999000\t500\t300\t200\t0\n";
+  const std::string pairObs =
+      "1 observations\n\td0_0\td0_1\td0_2\td0_3\td0_4\nd1_0\t998000\t300\t100\t50\t10\nd1_1\t200\t60\t30\t20\t10\n"
+      "d1_2\t100\t30\t20\t15\t10\nd1_3\t50\t20\t15\t10\t10\nd1_4\t10\t10\t10\t10\t0\n";
+  struct Case {
+    const char* what;
+    std::string tpl;
+    const char* obsName;
+    std::string obs;
+    std::vector<std::string> spectra;  // the expected-spectrum files written
+  };
+  const Case cases[] = {
+      {"one deme", maxtest::oneDemeTemplate(4), "deme_DAFpop0.obs", oneDemeObs, {"deme_DAFpop0.txt"}},
+      {"two demes, one sampled", twoDemes(0), "deme_DAFpop0.obs", oneDemeObs, {"deme_DAFpop0.txt"}},
+      {"two demes sampled", twoDemes(4), "deme_jointDAFpop1_0.obs", pairObs, {"deme_jointDAFpop1_0.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("deme.tpl", c.tpl);
+    dir.write("deme.est", "[PARAMETERS]\n1 NPOP logunif 100 100000 output\n");
+    dir.write(c.obsName, c.obs);
+    const auto r = runEstimation(dir.path(), kShort);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "deme")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("AFpop") != std::string::npos) written.push_back(name);
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, c.spectra);
+  }
 }

@@ -170,13 +170,56 @@ TEST(ParameterFile, ReadsEachLineFormAsDescribed) {
          EXPECT_DOUBLE_EQ(s.totMutRate[0], 20 * 2e-8);
          EXPECT_FALSE(s.hasMixedDataTypes[0]);
        }},
-      {"a block line that ends early keeps the previous rates",
-       [](ParSections& p) { p.structures = "//b\n2\n//l\nDNA 10 1e-8 3e-8 0.5\nSNP 5"; },
+      {"blocks of two types, optional fields left out, comments after the values",
+       [](ParSections& p) {
+         p.structures = "//b\n3\n//l\nDNA 10 1e-8 3e-8 // transition rate left out\nSNP 5 0.5 0\n"
+                        "MICROSAT 4 0 5e-4 // geometric parameter and range left out";
+       },
        [](const TSimSettings& s) {
-         EXPECT_DOUBLE_EQ(s.blocks[0][1].recRate, 1e-8);
-         EXPECT_DOUBLE_EQ(s.blocks[0][1].mutRate, 3e-8);
+         EXPECT_DOUBLE_EQ(s.blocks[0][0].transitionRate, 0.33);
+         EXPECT_DOUBLE_EQ(s.blocks[0][1].recRate, 0.5);
+         EXPECT_DOUBLE_EQ(s.blocks[0][1].mutRate, 0.0);
+         EXPECT_EQ(s.blocks[0][2].geomParam, 0.0);
+         EXPECT_EQ(s.blocks[0][2].rangeConstraint, 0);
          EXPECT_TRUE(s.hasMixedDataTypes[0]);
-         EXPECT_EQ(s.curDataType, SNP);
+         EXPECT_EQ(s.curDataType, MICROSAT);
+       }},
+      {"a data-type word in a comment leaves the block's type",
+       [](ParSections& p) { p.structures = "//b\n1\n//l\nSNP 10 0 1e-5 // not DNA"; },
+       [](const TSimSettings& s) { EXPECT_EQ(s.blocks[0][0].dataType, SNP); }},
+      {"the keywords of the last two event fields",
+       [](ParSections& p) {
+         p.demes = "2";
+         p.sizes = "100\n100";
+         p.samples = "3\n3";
+         p.growth = "0\n0";
+         p.matrices = "2\n//m0\n0 1e-4\n1e-4 0\n//m1\n0 0\n0 0";
+         p.events = "3\n100 1 0 0.5 1 KEEP 1nomig\n200 1 0 0.5 1 0.01 nomig\n300 1 0 1 1 keep keepnomig";
+       },
+       [](const TSimSettings& s) {
+         ASSERT_EQ(s.numEvents, 3);
+         EXPECT_TRUE(s.events[0].keepGrowth);
+         EXPECT_EQ(s.events[0].newMigMatrix, 1);
+         EXPECT_TRUE(s.events[0].nomig);
+         EXPECT_DOUBLE_EQ(s.events[1].newGrowthRate, 0.01);
+         EXPECT_EQ(s.events[1].newMigMatrix, 0);
+         EXPECT_TRUE(s.events[1].nomig);
+         EXPECT_TRUE(s.events[2].keepMatrix);
+         EXPECT_TRUE(s.events[2].nomig);
+       }},
+      {"values at the ends of their ranges; counts written as whole reals",
+       [](ParSections& p) {
+         p.demes = "1.0";
+         p.structures = "//b\n4e0\n//l\nDNA 10 0.5 1e-8 1\nSNP 10 0 1e-8 0.5\nMICROSAT 10 0 1e-4 0.999\n"
+                        "DNA 10 0 1e-8 0";
+       },
+       [](const TSimSettings& s) {
+         EXPECT_EQ(s.numDemes, 1);
+         ASSERT_EQ(s.numBlocks[0], 4);
+         EXPECT_DOUBLE_EQ(s.blocks[0][0].transitionRate, 1.0);
+         EXPECT_DOUBLE_EQ(s.blocks[0][1].minFreq, 0.5);
+         EXPECT_DOUBLE_EQ(s.blocks[0][2].geomParam, 0.999);
+         EXPECT_DOUBLE_EQ(s.blocks[0][3].transitionRate, 0.0);
        }},
       {"FREQ with OUTEXP",
        [](ParSections& p) { p.structures = "//b\n1\n//l\nfreq 1 0 2e-8 outexp"; },
@@ -222,6 +265,32 @@ TEST(ParameterFile, ReadsEachLineFormAsDescribed) {
   }
 }
 
+// RFLP markers get no mutations: a mutation rate on their block line is read, and the user is told
+// that it lays nothing.
+TEST(ParameterFile, RflpMutationRateIsWarnedAboutAndReadOn) {
+  const struct {
+    const char* line;
+    std::string errors;
+  } cases[] = {
+      {"RFLP 8 0 5e-4",
+       "WARNING: Parameter file, line 18 (linkage blocks of chromosome structure 1): RFLP blocks get no mutations: "
+       "the markers of this block carry allele 0 in every gene copy, whatever the mutation rate\n"},
+      {"RFLP 8 0 0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ParSections p;
+    p.structures = std::string("//b\n1\n//l\n") + c.line;
+    TSimSettings s;
+    testing::internal::CaptureStderr();
+    const int ok = readText(s, p.text());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(s.chromStructure(0).blocks[0].dataType, RFLP);
+  }
+}
+
 namespace {
 
 struct RefusedCase {
@@ -234,6 +303,19 @@ std::string edited(const std::function<void(ParSections&)>& edit) {
   ParSections p;
   edit(p);
   return p.text();
+}
+
+// Each text is refused with exactly its message.
+void expectRefusals(const std::vector<RefusedCase>& cases) {
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSimSettings s;
+    testing::internal::CaptureStderr();
+    int ok = readText(s, c.text);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(errors, c.message);
+  }
 }
 
 }  // namespace
@@ -277,7 +359,7 @@ TEST(ParameterFile, RefusesMalformedFilesNamingSectionAndLine) {
          p.growth = "0\n0";
          p.matrices = "1\n//m\n0 0.1\n0";
        }),
-       "Parameter file, line 16 (migration matrix 0): row 1 must hold 2 rates, found \"0\"\n"},
+       "Parameter file, line 16 (migration matrix 0): row 1 must hold 2 rates, one per deme, found \"0\"\n"},
       {"non-finite migration rate", edited([](ParSections& p) { p.matrices = "1\n//m\nnan"; }),
        "Parameter file, line 12 (migration matrix 0): the rate \"nan\" is not a finite number\n"},
       {"negative event count", edited([](ParSections& p) { p.events = "-2"; }),
@@ -302,17 +384,18 @@ TEST(ParameterFile, RefusesMalformedFilesNamingSectionAndLine) {
        "Parameter file, line 18 (linkage blocks of chromosome structure 1): a block line must name its data type "
        "(MICROSAT, DNA, SNP, RFLP, STANDARD or FREQ), found \"XYZ 10 0 0\"\n"},
       {"block line without markers", edited([](ParSections& p) { p.structures = "//b\n1\n//l\nDNA"; }),
-       "Parameter file, line 18 (linkage blocks of chromosome structure 1): the block line has no number of "
-       "markers\n"},
+       "Parameter file, line 18 (linkage blocks of chromosome structure 1): the DNA block line has no number of "
+       "markers: it holds the number of markers, the recombination rate and the mutation rate, then optionally the "
+       "transition rate\n"},
       {"block of no marker", edited([](ParSections& p) { p.structures = "//b\n1\n//l\nDNA 0 0 1e-8"; }),
        "Parameter file, line 18 (linkage blocks of chromosome structure 1): the number of markers must be at "
        "least 1, found 0\n"},
       {"non-finite block rate", edited([](ParSections& p) { p.structures = "//b\n1\n//l\nDNA 10 1e999 1e-8"; }),
-       "Parameter file, line 18 (linkage blocks of chromosome structure 1): the value \"1E999\" is not a finite "
-       "number\n"},
+       "Parameter file, line 18 (linkage blocks of chromosome structure 1): the recombination rate \"1e999\" is not a "
+       "finite number\n"},
       {"negative mutation rate", edited([](ParSections& p) { p.structures = "//b\n1\n//l\nDNA 10 0 -1e-8"; }),
-       "Parameter file, line 18 (linkage blocks of chromosome structure 1): recombination and mutation rates "
-       "cannot be negative\n"},
+       "Parameter file, line 18 (linkage blocks of chromosome structure 1): the mutation rate must be 0 or more, "
+       "found -1e-08\n"},
       {"fewer block lines than announced", edited([](ParSections& p) { p.structures = "//b\n2\n//l\nDNA 10 0 1e-8"; }),
        "Parameter file, end of file (linkage blocks of chromosome structure 1): the file ends before this block "
        "line\n"},
@@ -344,15 +427,175 @@ TEST(ParameterFile, RefusesMalformedFilesNamingSectionAndLine) {
       {"file cut after the sample heading", "//title\n1\n//sizes\n1000\n//samples\n",
        "Parameter file, end of file (sample sizes): the file ends before the sample line of deme 0\n"},
   };
-  for (const RefusedCase& c : cases) {
+  expectRefusals(cases);
+}
+
+// Each section once: a line with fewer or more values than its section defines, a word where a
+// number belongs, and a value outside its meaning, are refused naming the line and what is wrong
+// (none of them is taken as 0, as a default, or cut off).
+TEST(ParameterFile, RefusesLinesWithOtherValuesThanTheirSectionDefines) {
+  const std::string hint = " (text after the values must follow \"//\")";
+  const std::string blocks = "Parameter file, line 18 (linkage blocks of chromosome structure 1): ";
+  const std::string event = "Parameter file, line 13 (historical event 1): ";
+  auto twoDemes = [](ParSections& p) {
+    p.demes = "2";
+    p.sizes = "100\n100";
+    p.samples = "3\n3";
+    p.growth = "0\n0";
+  };
+  auto block = [](const std::string& line) { return edited([line](ParSections& p) { p.structures = "//b\n1\n//l\n" + line; }); };
+  auto eventLine = [](const std::string& line) { return edited([line](ParSections& p) { p.events = "1\n" + line; }); };
+  const std::vector<RefusedCase> cases = {
+      // More values than the section defines.
+      {"two numbers for the deme count", edited([](ParSections& p) { p.demes = "1 2"; }),
+       "Parameter file, line 2 (number of demes): expected one whole number on this line, found \"1 2\"" + hint +
+           "\n"},
+      {"two deme sizes on one line", edited([](ParSections& p) { p.sizes = "1000 2000"; }),
+       "Parameter file, line 4 (deme sizes): expected one number on this line, found \"1000 2000\"" + hint + "\n"},
+      {"four values on a sample line", edited([](ParSections& p) { p.samples = "10 0 0 5"; }),
+       "Parameter file, line 6 (sample sizes): the sample line of deme 0 holds 4 values: the sample size, then "
+       "optionally the sample age and the inbreeding coefficient" + hint + "\n"},
+      {"a growth rate and a word", edited([](ParSections& p) { p.growth = "0 per generation"; }),
+       "Parameter file, line 8 (growth rates): expected one number on this line, found \"0 per generation\"" + hint +
+           "\n"},
+      {"two numbers for the matrix count", edited([](ParSections& p) { p.matrices = "0 1"; }),
+       "Parameter file, line 10 (number of migration matrices): expected one whole number on this line, found "
+       "\"0 1\"" + hint + "\n"},
+      {"matrix row with more rates than demes",
+       edited([twoDemes](ParSections& p) {
+         twoDemes(p);
+         p.matrices = "1\n//m\n0 0.1 0.2\n0.1 0";
+       }),
+       "Parameter file, line 15 (migration matrix 0): row 0 must hold 2 rates, one per deme, found \"0 0.1 0.2\"\n"},
+      {"two numbers for the event count", edited([](ParSections& p) { p.events = "0 0"; }),
+       "Parameter file, line 12 (number of historical events): expected one whole number on this line, found "
+       "\"0 0\"" + hint + "\n"},
+      {"event line of eight values", eventLine("100 0 0 1 1 0 0 5"),
+       event + "an event line holds 7 values (time, source deme, sink deme, proportion of migrants, new relative "
+               "size, new growth rate, new migration matrix), found 8: \"100 0 0 1 1 0 0 5\"" + hint + "\n"},
+      {"chromosome line of three values", edited([](ParSections& p) { p.loci = "1 0 5"; }),
+       "Parameter file, line 14 (number of independent chromosomes): expected at most two whole numbers on this "
+       "line, found \"1 0 5\"" + hint + "\n"},
+      {"two numbers for the block count", edited([](ParSections& p) { p.structures = "//b\n1 1\n//l\nDNA 10 0 0"; }),
+       "Parameter file, line 16 (linkage blocks of chromosome structure 1): expected one whole number on this line, "
+       "found \"1 1\"" + hint + "\n"},
+      {"DNA block line with a fifth value", block("DNA 100 0 1e-8 0.33 7"),
+       blocks + "the DNA block line holds more values than the number of markers, the recombination rate and the "
+                "mutation rate, then optionally the transition rate, found \"7\"" + hint + "\n"},
+      {"RFLP block line with a fourth value", block("RFLP 100 0 1e-8 0.33"),
+       blocks + "the RFLP block line holds more values than the number of markers, the recombination rate and the "
+                "mutation rate, found \"0.33\"" + hint + "\n"},
+      {"MICROSAT block line with a sixth value", block("MICROSAT 10 0 5e-4 0.2 20 3"),
+       blocks + "the MICROSAT block line holds more values than the number of markers, the recombination rate and "
+                "the mutation rate, then optionally the geometric parameter and the range constraint, found \"3\"" +
+           hint + "\n"},
+      // Fewer values than the section needs.
+      {"event line of six values", eventLine("100 0 0 1 1 0"),
+       event + "an event line holds 7 values (time, source deme, sink deme, proportion of migrants, new relative "
+               "size, new growth rate, new migration matrix), found 6: \"100 0 0 1 1 0\"" + hint + "\n"},
+      {"DNA block line without its mutation rate", block("DNA 10000 0"),
+       blocks + "the DNA block line has no mutation rate: it holds the number of markers, the recombination rate and "
+                "the mutation rate, then optionally the transition rate\n"},
+      {"SNP block line without its rates", block("SNP 5"),
+       blocks + "the SNP block line has no recombination rate: it holds the number of markers, the recombination "
+                "rate and the mutation rate, then optionally the minimum frequency\n"},
+      // A word where a number belongs.
+      {"word as a proportion of migrants", eventLine("500 0 0 abc 1 keep keep"),
+       event + "the proportion of migrants \"abc\" is not a number\n"},
+      {"word as a new growth rate", eventLine("500 0 0 1 1 GROWTHX 0"),
+       event + "the new growth rate \"GROWTHX\" is neither a number nor keep\n"},
+      {"word as a new matrix", eventLine("500 0 0 1 1 0 nomigx"),
+       event + "the new migration matrix \"nomigx\" is neither the index of a matrix nor keep or nomig\n"},
+      {"word holding keep as a new growth rate", eventLine("500 0 0 1 1 KEEPGROWTH 0"),
+       event + "the new growth rate \"KEEPGROWTH\" is neither a number nor keep\n"},
+      {"keep after a matrix index", eventLine("500 0 0 1 1 0 1keep"),
+       event + "the new migration matrix \"1keep\" is neither the index of a matrix nor keep or nomig\n"},
+      {"number with letters after it as a sink", eventLine("500 0 0x 1 1 0 0"),
+       event + "the sink deme \"0x\" is not a number\n"},
+      {"number with letters after it as a sample age", edited([](ParSections& p) { p.samples = "10 50o"; }),
+       "Parameter file, line 6 (sample sizes): \"50o\" is not a finite number (deme 0)\n"},
+      {"word as a migration rate",
+       edited([twoDemes](ParSections& p) {
+         twoDemes(p);
+         p.matrices = "1\n//m\n0 M01\n0.1 0";
+       }),
+       "Parameter file, line 15 (migration matrix 0): the rate \"M01\" is not a number\n"},
+      {"word as the own-structure flag", edited([](ParSections& p) { p.loci = "1 yes"; }),
+       "Parameter file, line 14 (number of independent chromosomes): the own-structure flag (0 or 1) must be a "
+       "whole number, found \"yes\"\n"},
+      {"deme count that is not whole", edited([](ParSections& p) { p.demes = "2.5"; }),
+       "Parameter file, line 2 (number of demes): expected a whole number, found \"2.5\"\n"},
+      {"mutation rate with letters after it", block("DNA 100 0 2e-8x"),
+       blocks + "the mutation rate \"2e-8x\" is not a number\n"},
+      {"another word than OUTEXP after a FREQ block", block("FREQ 1 0 2e-8 OUTEX"),
+       blocks + "only the word OUTEXP may follow the mutation rate of a FREQ block line, found \"OUTEX\"\n"},
+      // Values outside their meaning.
+      {"recombination rate above 0.5", block("DNA 100 0.6 1e-8"),
+       blocks + "the recombination rate between adjacent markers must lie in [0, 0.5] (0.5: unlinked markers), "
+                "found 0.6\n"},
+      {"geometric parameter of 1", block("MICROSAT 10 0 5e-4 1"),
+       blocks + "the geometric parameter must lie in [0, 1) (0: single steps), found 1\n"},
+      {"negative geometric parameter", block("MICROSAT 10 0 5e-4 -0.2"),
+       blocks + "the geometric parameter must lie in [0, 1) (0: single steps), found -0.2\n"},
+      {"transition rate above 1", block("DNA 100 0 1e-8 1.5"),
+       blocks + "the transition rate must lie in [0, 1], found 1.5\n"},
+      {"minimum frequency above 0.5", block("SNP 100 0 1e-8 0.6"),
+       blocks + "the minimum frequency must lie in [0, 0.5], found 0.6\n"},
+  };
+  expectRefusals(cases);
+}
+
+// Text made from a template is refused naming the template and its line.
+TEST(ParameterFile, TemplateTextIsRefusedNamingTheTemplate) {
+  TSimSettings s;
+  s.tplFileName = "split.tpl";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readText(s, edited([](ParSections& p) { p.events = "1\n1000 0 0 1 RESIZE 0 0"; })), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Template file \"split.tpl\", line 13 (historical event 1): the new relative size \"RESIZE\" is not a "
+            "number\n");
+}
+
+// The recombination events expected on a chromosome (its total recombination rate times the
+// expected tree length, 2 N (1 + ... + 1/(n - 1)) generations with N the largest deme size) must
+// fit in 32-bit counters and in memory: a rate of 0.5 over 1000 markers of a deme of 1e12 gene
+// copies expects 499.5 x 5.66e12 = 2.8e15 events, more than any machine holds.
+TEST(ParameterFile, RefusesRecombinationRatesWhoseEventsCannotBeHeld) {
+  struct Case {
+    const char* name;
+    std::string structures;
+    const char* range;  // the allowed range or total the message gives
+  };
+  const Case cases[] = {
+      {"one block", "//b\n1\n//l\nDNA 1000 0.5 1e-8", "the recombination rate of this block must lie in [0, "},
+      {"the junction of two blocks", "//b\n2\n//l\nDNA 1 0.5 1e-8\nDNA 1 0 1e-8",
+       "the recombination rates of its blocks must add up to at most "},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ParSections p;
+    p.sizes = "1e12";
+    p.structures = c.structures;
     TSimSettings s;
     testing::internal::CaptureStderr();
-    int ok = readText(s, c.text);
-    std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ok, 0);
-    EXPECT_EQ(errors, c.message);
+    EXPECT_EQ(readText(s, p.text()), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("(linkage blocks of chromosome structure 1): the chromosome would hold about "),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("the expected length of the genealogy of 10 gene copies in a deme of 1e+12"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(c.range), std::string::npos) << errors;
   }
+  // The same model with a tenth of the markers' rate at 1e-8 is far below any limit.
+  ParSections p;
+  p.sizes = "1e12";
+  p.structures = "//b\n1\n//l\nDNA 1000 1e-8 1e-8";
+  TSimSettings s;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readText(s, p.text()), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(ParameterFile, FailedStreamChangesNothing) {

@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 // the expected number of sites in derived class k is 10^6 x 2 N mu / k = 500 / k (the mean length
 // of the branches above k of 20 copies is 2N / k generations), the rest are monomorphic; only
 // the monomorphic share tells N, through p0 = exp(-2 N a_20 mu). N has a log-uniform prior on
-// [100, 100000]. Over 10 seeds these options gave estimates of mean 9992 and standard deviation
-// 43 (0.4%); every seed must land within 3% of 10000.
+// [100, 100000]. Over 10 seeds these options gave estimates of mean 10004 and standard deviation
+// 20 (0.2%); every seed must land within 3% of 10000.
 TEST(MaximisationRecovery, OneDemeSizeWithinThreePercent) {
   for (const char* seed : {"1", "2", "3", "4", "5"}) {
     SCOPED_TRACE(std::string("seed ") + seed);
@@ -34,7 +34,7 @@ TEST(MaximisationRecovery, OneDemeSizeWithinThreePercent) {
                                               "4", "-q"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto best = numbers(lines(dir.read("deme/deme.bestlhoods"))[1]);
-    ASSERT_EQ(best.size(), 3u);
+    ASSERT_EQ(best.size(), 6u);
     EXPECT_NEAR(best[0], 10000, 300);
   }
 }
@@ -43,11 +43,11 @@ TEST(MaximisationRecovery, OneDemeSizeWithinThreePercent) {
 // generations ago (examples/two_demes_mle.*): both sizes and the split time estimated from the
 // observed joint derived spectrum of 10^6 sites, the rounded expected counts of the model (the
 // expected-spectra driver with 10^6 genealogies at the true values). Over 10 seeds (-n 10000
-// -N 20000 -L 10 -w 0.001) the estimates had means 10047, 4066, 3017 and standard deviations 62,
-// 85, 55; each estimate must lie within 4 of those standard deviations of the true value.
+// -N 20000 -L 10 -w 0.001) the estimates had means 10074, 4040, 3017 and standard deviations 68,
+// 96, 62; each estimate must lie within 4 of those standard deviations of the true value.
 TEST(MaximisationRecovery, TwoDemeSizesAndSplitTimeWithinTheirSamplingError) {
   const double truth[] = {10000, 4000, 3000};
-  const double sd[] = {62, 85, 55};
+  const double sd[] = {68, 96, 62};
   for (const char* seed : {"1", "2"}) {
     SCOPED_TRACE(std::string("seed ") + seed);
     ScratchDir dir;
@@ -60,7 +60,7 @@ TEST(MaximisationRecovery, TwoDemeSizesAndSplitTimeWithinTheirSamplingError) {
                                               "0.001", "-r", seed, "-c", "4", "-q"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto best = numbers(lines(dir.read("two_demes_mle/two_demes_mle.bestlhoods"))[1]);
-    ASSERT_EQ(best.size(), 5u);
+    ASSERT_EQ(best.size(), 8u);
     for (int k = 0; k < 3; ++k) expectWithinSE(best[k], truth[k], sd[k], "seed " + std::string(seed) + ", parameter " + std::to_string(k));
   }
 }

@@ -267,7 +267,8 @@ TEST(TObsAFS, MissingFilesAreReported) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(obs.readObsMultiSFS(prefix.c_str(), {2, 3}, true, ""));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "\nError! Unable to open multiSFS file \"" + prefix + "_MSFS.obs\"\n");
+            "\nObserved data file (\"" + prefix + "_MSFS.obs\") does not seem to be present\n" +
+                "Unable to compute the likelihood \n");
 
   testing::internal::CaptureStderr();
   EXPECT_FALSE(obs.readObsAFS(prefix.c_str(), {0, 0}, false, ""));

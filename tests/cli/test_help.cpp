@@ -1,0 +1,171 @@
+// What a user reads first: the help, the refusals that show it, and what a run says of the
+// observed spectra it does not find.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli_helpers.h"
+
+using lorvane_test::joined;
+using lorvane_test::lines;
+using lorvane_test::runLorvane;
+using lorvane_test::TempDir;
+
+namespace {
+
+// The last line of a text that is not empty.
+std::string lastLine(const std::string& text) {
+  const auto all = lines(text);
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    if (!it->empty()) return *it;
+  }
+  return "";
+}
+
+void writeInputs(const TempDir& dir) {
+  for (const char* name : {"model.par", "model.tpl", "model.est", "model.def"}) dir.write(name, "x\n");
+}
+
+std::string usageOf(const TempDir& dir) {
+  const auto r = runLorvane(dir.path(), {"-h"});
+  EXPECT_EQ(r.status, 0);
+  return r.out;
+}
+
+}  // namespace
+
+// Status, the line that must end the output (standard output and error stream as a terminal shows
+// them) and a text that must not appear anywhere.
+TEST(Help, HelpAndRefusalsEndWithTheLineThatMatters) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string last;    // the last line that is not empty
+    std::string absent;  // must not appear
+    bool usage;          // the usage text comes before it
+  };
+  const std::string noInput = "Need to specify parameter file name or template file name";
+  const std::string usageEnd = " -v   --version          : prints the program's name and version, then stops";
+  const std::vector<Case> cases = {
+      {{"-h"}, 0, usageEnd, noInput, true},
+      {{"--help"}, 0, usageEnd, noInput, true},
+      {{"-h", "-n", "5"}, 0, usageEnd, noInput, true},
+      {{"-h", "-i", "model.par", "-n", "5", "-r", "3"}, 0, usageEnd, "Random generator seed", true},
+      {{"-Z", "-i", "model.par", "-n", "10"}, 1, "Unknown option \"-Z\". Exiting program.", "Random generator seed", true},
+      {{"-i", "model.par", "-n", "10", "--sede=4"}, 1, "Unknown option \"--sede\". Exiting program.", "Random generator seed", true},
+      {{"-i", "model.par", "-n", "10", "-d", "5"}, 1, "Unexpected argument \"5\". Exiting program.", "Random generator seed", true},
+      {{"-i", "model.par"}, 1, "Need to specify how many simulations to perform using -n option", "Random generator seed", true},
+      {{"-i", "model.par", "-n", "many"}, 1, "Need to specify how many simulations to perform after -n option",
+       "Random generator seed", true},
+      {{"-n", "10"}, 1, noInput, "Random generator seed", true},
+      {{"-t", "model.tpl", "-n", "10"}, 1,
+       "a parameter estimation file (-e *.est) if template input file is used", "-d *.def", true},
+      {{"-t", "model.tpl", "-e", "model.est", "-n", "10"}, 1,
+       "Need to specify how many estimations to perform (-E numest) when option -e is activated", "Random generator seed", true},
+      {{"-i", "model.par", "-n", "10", "-s", "all"}, 1,
+       "Unspecified number of SNPs to output after -s option. Aborting program.", "Random generator seed", true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeInputs(dir);
+    const auto r = runLorvane(dir.path(), c.args, true);
+    const std::string shown = joined(c.args);
+    EXPECT_EQ(r.status, c.status) << shown;
+    EXPECT_EQ(lastLine(r.out), c.last) << shown << "\n" << r.out;
+    EXPECT_EQ(r.out.find(c.absent), std::string::npos) << shown << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Usage:") != std::string::npos, c.usage) << shown;
+    EXPECT_FALSE(dir.exists("seed.txt")) << shown;
+  }
+  // The usage goes to standard output, the refusal to the error stream.
+  TempDir dir;
+  const auto help = runLorvane(dir.path(), {"--help"});
+  EXPECT_EQ(help.err, "");
+  const auto refused = runLorvane(dir.path(), {"-Z"});
+  EXPECT_NE(refused.out.find("Usage:"), std::string::npos);
+  EXPECT_EQ(refused.err, "Unknown option \"-Z\". Exiting program.\n");
+}
+
+// Lines of the usage text that state what the program does (each was once contradicted by it).
+TEST(Help, UsageStatesTheProgramsDefaultsAndRanges) {
+  TempDir dir;
+  const std::string usage = usageOf(dir);
+  for (const char* present : {
+           "are created. Default value is 100000",  // -k
+           " -L  --maxnumloops 50    : maximum number of iteration loops",
+           "likelihood maximization. Default is the -n value",  // -N
+           "(min;max) = (1e-5;1e-1)",                           // -w
+           "-2147483647 to 2147483647; a negative seed is taken as its",
+           "every estimation runs -L cycles",                   // -M and -l
+           " -c   --cores 1          : number of openMP threads of every parallel step",
+           " -H  --header            : has no effect",
+           " -o  --lkfile out.lhoods : name of the likelihood table",
+           " -b  --numboot 10        :",
+           "-a and -A are given together",
+       }) {
+    EXPECT_NE(usage.find(present), std::string::npos) << present;
+  }
+  for (const char* absent : {"Default value is 10000\n", "positive integer <= 1E6", "(1e-1;1e-5)", "nonparboot",
+                             "minimum number of iteration loops to perform during\n                           "
+                             "likelihood maximization. Default is 20",
+                             "Default is 100000", "Default value is 2"}) {
+    EXPECT_EQ(usage.find(absent), std::string::npos) << absent;
+  }
+}
+
+// Every option the usage names is one the program knows, under both of its names, and every one
+// of the 39 options is named.
+TEST(Help, EveryOptionOfTheUsageIsKnownUnderBothNames) {
+  TempDir dir;
+  const std::string usage = usageOf(dir);
+  const std::regex optionLine(R"(^ -(\S)\s+--(\S+))");
+  std::set<char> documented;
+  for (const auto& line : lines(usage)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, optionLine)) continue;
+    const char c = m[1].str()[0];
+    EXPECT_TRUE(documented.insert(c).second) << "documented twice: " << line;
+    std::string shortForm = "-";
+    shortForm += m[1].str();
+    std::string longForm = "--";
+    longForm += m[2].str();
+    for (const std::string& form : {shortForm, longForm}) {
+      // Alone, a known option leads to a later refusal (or to help or version), never to
+      // "Unknown option".
+      const auto r = runLorvane(dir.path(), {form, "1"}, true);
+      EXPECT_EQ(r.out.find("Unknown option"), std::string::npos) << form << "\n" << lastLine(r.out);
+    }
+  }
+  EXPECT_EQ(documented.size(), 39u);
+}
+
+// A run without an observed spectrum says that the file is not present, whatever its layout, and
+// still succeeds (the expected spectra are written all the same).
+TEST(Help, MissingObservedSpectrumIsReportedAsAbsentInEveryLayout) {
+  struct Case {
+    std::string layout;
+    std::string file;
+  };
+  const std::vector<Case> cases = {
+      {"", "two_demes_split_freq_jointDAFpop1_0.obs"},
+      {"-u", "two_demes_split_freq_DSFS.obs"},
+      {"-P", "two_demes_split_freq_DAFpooled.obs"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::filesystem::copy_file(std::string(LORVANE_EXAMPLES_DIR) + "/two_demes_split_freq.par",
+                               dir.path() / "two_demes_split_freq.par");
+    std::vector<std::string> args = {"-i", "two_demes_split_freq.par", "-n", "200", "-d", "-r", "4", "-q"};
+    if (!c.layout.empty()) args.push_back(c.layout);
+    const auto r = runLorvane(dir.path(), args);
+    EXPECT_EQ(r.status, 0) << joined(args) << r.err;
+    EXPECT_NE(r.err.find("Observed data file (\"" + c.file + "\") does not seem to be present\n"
+                         "Unable to compute the likelihood \n"),
+              std::string::npos)
+        << joined(args) << "\n" << r.err;
+    EXPECT_EQ(r.err.find("Error!"), std::string::npos) << joined(args) << "\n" << r.err;
+  }
+}
