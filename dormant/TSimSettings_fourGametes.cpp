@@ -7,10 +7,10 @@
 #include <iostream>
 #include <string>
 
+#include "dormant/TF4GTDistr.h"
 #include "foundation/GlobalRandom.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
-#include "stats/TF4GTDistr.h"
 
 int TSimSettings::computeF4GTstats() {
   for (int c = 0; c < numLoci; ++c) {

@@ -46,7 +46,8 @@ public:
   inline static std::ofstream* PaupTrueTreesFile = nullptr;
   inline static std::ofstream* PaupMutTreesFile = nullptr;
   inline static std::ofstream* PaupAscTreesFile = nullptr;
-  // Observed four-gamete distribution; only the dormant four-gamete path creates it. Owned by main.
+  // Observed four-gamete distribution: created by the dormant four-gamete path (readObs4GTDistr),
+  // whose caller frees it; null in the program.
   inline static TF4GTDistr* F4GTDistr = nullptr;
 
   // Switches of dormant paths: nothing changes them.

@@ -20,7 +20,6 @@
 #include "run/runExpectedSFS.h"
 #include "run/signalHandling.h"
 #include "stats/AFS.h"
-#include "stats/TF4GTDistr.h"
 #include "stats/TObsAFS.h"
 #include "stats/multiSFS.h"
 
@@ -45,8 +44,6 @@ struct LoopState {
     delete paramTable;
     delete observed;
     (void)TSimSettings::closeTreeFiles();  // on failure paths: the run already ends with status 1
-    delete TSimSettings::F4GTDistr;
-    TSimSettings::F4GTDistr = nullptr;
     delete tmrcas;
     tmrcas = nullptr;
   }

@@ -1,4 +1,4 @@
-#include "stats/TF4GTDistr.h"
+#include "dormant/TF4GTDistr.h"
 
 #include <gtest/gtest.h>
 

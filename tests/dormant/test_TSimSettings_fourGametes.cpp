@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "dormant/TF4GTDistr.h"
 #include "foundation/GlobalRandom.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
-#include "stats/TF4GTDistr.h"
 #include "tests/run/freqRun.h"
 #include "tests/run/runTestSupport.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/my_string.h"
+#include "tests/support/readerCases.h"
 
 TEST(my_string, WordDelimiterAndTokenReaders) {
   {
@@ -47,26 +48,10 @@ TEST(my_string, WordDelimiterAndTokenReaders) {
 }
 
 TEST(my_string, WordReaderStopsAtControlBytes) {
-  // Each input is read once; the word and the next character left in the stream are checked.
-  struct Case {
-    const char* name;
-    std::string input;
-    const char* word;
-    int next;
-  };
-  const Case cases[] = {
-      {"keeps CR before newline", "ab\r\nz", "ab\r", '\n'},
-      {"ends at 0xFF", std::string("ab\xff" "z"), "ab", 'z'},
-      {"ends at NUL", std::string("ab\0z", 4), "ab", 'z'},
-  };
-  for (const Case& c : cases) {
-    std::istringstream is(c.input);
-    my_string w;
-    is >> w;
-    EXPECT_STREQ(w.c_str(), c.word) << c.name;
-    is.clear();
-    EXPECT_EQ(is.peek(), c.next) << c.name;
-  }
+  expectReaderCases({{"keeps CR before newline", "ab\r\nz", "ab\r", '\n'},
+                     {"ends at 0xFF", std::string("ab\xff" "z"), "ab", 'z'},
+                     {"ends at NUL", std::string("ab\0z", 4), "ab", 'z'}},
+                    [](std::istream& is, my_string& w) { is >> w; });
 }
 
 TEST(my_string, ExtractorsAroundACharacterTable) {

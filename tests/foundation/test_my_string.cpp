@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/my_string.h"
+#include "tests/support/readerCases.h"
 
 namespace {
 
@@ -103,28 +104,12 @@ TEST(my_string, SeparatorReader) {
 }
 
 TEST(my_string, SeparatorReaderStopsAtControlBytes) {
-  // Each input is read once; the token and the next character left in the stream are checked.
-  struct Case {
-    const char* name;
-    std::string input;
-    const char* token;
-    int next;
-  };
-  const Case cases[] = {
-      {"CR", "ab\rz", "ab", 'z'},
-      {"tab", "ab\tz", "ab", 'z'},
-      {"NUL", std::string("ab\0z", 4), "ab", 'z'},
-      {"0xFF", std::string("ab\xff" "z"), "ab", 'z'},
-      {"end of input", "ab", "ab", std::char_traits<char>::eof()},
-  };
-  for (const Case& c : cases) {
-    std::istringstream is(c.input);
-    my_string t;
-    t.read_to_separator(is, false);
-    EXPECT_STREQ(t.c_str(), c.token) << c.name;
-    is.clear();
-    EXPECT_EQ(is.peek(), c.next) << c.name;
-  }
+  expectReaderCases({{"CR", "ab\rz", "ab", 'z'},
+                     {"tab", "ab\tz", "ab", 'z'},
+                     {"NUL", std::string("ab\0z", 4), "ab", 'z'},
+                     {"0xFF", std::string("ab\xff" "z"), "ab", 'z'},
+                     {"end of input", "ab", "ab", std::char_traits<char>::eof()}},
+                    [](std::istream& is, my_string& t) { t.read_to_separator(is, false); });
 }
 
 TEST(my_string, CleanersTable) {

@@ -1,8 +1,7 @@
 #pragma once
 
 // An observed distribution of four-gamete-test failures over classes of distance between two
-// polymorphic sites. Dormant: only the four-gamete path, which no option switches on, reads it;
-// its functions are built into the dormant library (dormant/TF4GTDistr.cpp).
+// polymorphic sites. Dormant: only the four-gamete path, which no option switches on, reads it.
 
 #include <iosfwd>
 
