@@ -22,6 +22,15 @@ double TDeme::coalescenceWaitCT(double E, double t, int n) const {
   return coalescenceWaitCT(E, sizeAtCT(t), isGrowing ? CTgrowthRate : 0.0, TDemeCollection::invNChoose2[n]);
 }
 
+namespace {
+
+// Kept out of the coalescence, whose own code stays small: only first trees of chromosomes log.
+[[gnu::noinline]] void logCoalescence(TGenealogy& g, double t, int deme, int i, int j) {
+  g.logStep(TTinyEvent::coalescence(t, deme, i, j));
+}
+
+}  // namespace
+
 TNode* TDeme::coalesceLineages(TDemeCollection& coll, double t, int i, int j, bool record) {
   TGenealogy& g = coll.genealogy;
   TNode* node = g.newInternalNode(VNL[i], VNL[j], *this, t, "TDeme::implementCoalEventCT() : ");
@@ -29,7 +38,7 @@ TNode* TDeme::coalesceLineages(TDemeCollection& coll, double t, int i, int j, bo
   VNL[i] = node;
   node->posInVNL = i;
   VNL.removeAt(j, &TNode::posInVNL);
-  if (record) g.logStep(TTinyEvent::coalescence(t, demeID, i, j));
+  if (record) logCoalescence(g, t, demeID, i, j);
   return node;
 }
 

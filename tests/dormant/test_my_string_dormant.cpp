@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/my_string.h"
-#include "tests/support/readerCases.h"
+#include "tests/support/stringCases.h"
 
 TEST(my_string, WordDelimiterAndTokenReaders) {
   {
@@ -55,26 +55,14 @@ TEST(my_string, WordReaderStopsAtControlBytes) {
 }
 
 TEST(my_string, ExtractorsAroundACharacterTable) {
-  struct Case {
-    const char* source;
-    my_string (*extract)(const my_string&);
-    const char* expected;
-  };
-  const Case cases[] = {
+  expectExtractCases({
       {"key=value=2", [](const my_string& s) { return s.extract_after('='); }, "value=2"},
       {"novalue", [](const my_string& s) { return s.extract_after('='); }, "novalue"},
       {"key=value", [](const my_string& s) { return s.extract_before('='); }, "key"},
       {"novalue", [](const my_string& s) { return s.extract_before('='); }, "novalue"},
       {"10 20 // c", [](const my_string& s) { return s.extract_before_doubleSlash(); }, "10 20 "},
       {"10 20", [](const my_string& s) { return s.extract_before_doubleSlash(); }, "10 20"},
-  };
-  for (const Case& c : cases) {
-    my_string source(c.source);
-    my_string got = c.extract(source);
-    EXPECT_STREQ(got.c_str(), c.expected) << "source \"" << c.source << "\"";
-    EXPECT_EQ(got.length(), static_cast<int>(std::string(c.expected).size()));
-    EXPECT_STREQ(source.c_str(), c.source);
-  }
+  });
 }
 
 TEST(my_string, ExtractSubStrConsumesToken) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/my_string.h"
-#include "tests/support/readerCases.h"
+#include "tests/support/stringCases.h"
 
 namespace {
 
@@ -172,12 +172,7 @@ TEST(my_string, RemoveRange) {
 }
 
 TEST(my_string, ExtractorsTable) {
-  struct Case {
-    const char* source;
-    my_string (*extract)(const my_string&);
-    const char* expected;
-  };
-  const Case cases[] = {
+  expectExtractCases({
       {"abc", [](const my_string& s) { return s.extract_after(2); }, ""},
       {"abc", [](const my_string& s) { return s.extract_after(5); }, "abc"},
       {"abc", [](const my_string& s) { return s.extract_after(-1); }, "abc"},
@@ -192,14 +187,7 @@ TEST(my_string, ExtractorsTable) {
       {"abcdef", [](const my_string& s) { return s.extract_between(3, 3); }, ""},
       {"abcdef", [](const my_string& s) { return s.extract_between(4, 2); }, ""},
       {"abcdef", [](const my_string& s) { return s.extract_between(6, 9); }, ""},
-  };
-  for (const Case& c : cases) {
-    my_string source(c.source);
-    my_string got = c.extract(source);
-    EXPECT_STREQ(got.c_str(), c.expected) << "source \"" << c.source << "\"";
-    EXPECT_EQ(got.length(), static_cast<int>(std::string(c.expected).size()));
-    EXPECT_STREQ(source.c_str(), c.source);
-  }
+  });
 }
 
 TEST(my_string, SearchTable) {
