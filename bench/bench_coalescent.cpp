@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "tests/engine/countingAllocator.h"
-#include "tests/engine/engineModel.h"
+#include "tests/support/countingAllocator.h"
+#include "tests/support/engineModel.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void genealogies(benchmark::State& state) {
   auto one = [&] {
     int result = freqData ? coll.buildTreeNoRecContinousTimeForFreqData() : coll.buildTreeNoRecContinousTime();
     if (result != 1) std::abort();
-    benchmark::DoNotOptimize(coll.tree.root->time);
+    benchmark::DoNotOptimize(coll.genealogy.tree.root->time);
     coll.reset(model->sizes, model->growth);
   };
   for (int k = 0; k < 100; ++k) one();  // warm-up: first-use work lists

@@ -73,7 +73,7 @@ struct TrueModel {
     for (int i = 0; i < 3; ++i) s.sampleParameters.parameters[i].setValue(kTrue[i]);
     TParamValues row(s.sampleParameters.parameters);
     if (!s.createParFileFromTemplateFileNew(row, false) || !s.readParFileFromString(true, 0) ||
-        !s.setUpDemeCollection() || !prepareExpectedSpectra(spectra, s.demeCollection.demeSampleSizes())) {
+        !s.setUpDemeCollection() || !prepareExpectedSpectra(spectra, s.demeCollection.demography.sampleSizes())) {
       return;
     }
     TDemeCollection::calcInvNChoose2(s.totalSampleSize);

@@ -13,8 +13,8 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
-#include "tests/engine/countingAllocator.h"
-#include "tests/engine/engineModel.h"
+#include "tests/support/countingAllocator.h"
+#include "tests/support/engineModel.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ void sitesOnOneMarker(benchmark::State& state) {
   b.numMarkers = 1;
   b.lastPos = 0;
   // Expected sites = mutation rate x tree length (generations) on the one marker.
-  b.mutRate = wanted / (coll.tree.root->calcTreeSizeC() * TDemeCollection::CTTimeUnit);
+  b.mutRate = wanted / (coll.genealogy.tree.root->calcTreeSizeC() * TDemeCollection::CTTimeUnit);
   MY_TArrayAsVector<TPolymSiteInfo> list(10, 10);
   long columns = 0;
   for (auto _ : state) {

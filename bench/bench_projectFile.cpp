@@ -13,7 +13,7 @@
 
 #include "engine/TDataSetLayout.h"
 #include "engine/TSimSwitches.h"
-#include "tests/engine/engineModel.h"
+#include "tests/support/engineModel.h"
 
 namespace {
 
@@ -42,34 +42,27 @@ struct DataSet {
     s.totNumMarkers = chromosomeLength;
     layout.structures.push_back(s);
     layout.generator = &letters;
-    delete[] TDemeCollection::polSitesInfo;
-    TDemeCollection::polSitesInfo = new MY_TArrayAsVector<TPolymSiteInfo>[1];
-    model->coll.numIndependentChroms = 1;
+    model->coll.demography.numIndependentChroms = 1;
     sites = numSites;
   }
-  ~DataSet() {
-    std::filesystem::remove_all(dir);
-    delete[] TDemeCollection::polSitesInfo;
-    TDemeCollection::polSitesInfo = nullptr;
-  }
+  ~DataSet() { std::filesystem::remove_all(dir); }
 
   // Lays the sites on the tips as the mutation models do, writing the columns out every `cap`.
   void store(int cap) {
     TDemeCollection& c = model->coll;
     GlobalRandom& g = model->generator;
     if (!c.clearStoredData()) std::abort();
-    MY_TArrayAsVector<TPolymSiteInfo>& list = TDemeCollection::polSitesInfo[0];
-    list.Flush();
-    c.curChromosome = 0;
-    c.curPolSitesInfo = &list;
-    c.tree.resetNodePolymSites();
-    c.tree.resetStepPolymSites(cap > 0 ? cap : sites);
+    MY_TArrayAsVector<TPolymSiteInfo>& list = *c.store.newSiteList(0);
+    c.store.curChromosome = 0;
+    c.store.curPolSitesInfo = &list;
+    c.genealogy.tree.resetNodePolymSites();
+    c.genealogy.tree.resetStepPolymSites(cap > 0 ? cap : sites);
     const long step = chromosomeLength / sites;
     long held = 0;
     for (long k = 0; k < sites; ++k) {
       if (cap > 0 && held == cap) {
         if (!c.writePolymLociToTempFiles()) std::abort();
-        c.tree.flushPolymSites();
+        c.genealogy.tree.flushPolymSites();
         held = 0;
       }
       TPolymSiteInfo info;
@@ -77,8 +70,8 @@ struct DataSet {
       info.dataType = DNA;
       info.nucleotideRow = static_cast<char>(k % 8);
       list.Add(info);
-      for (int t = 0; t < c.tree.n; ++t) {
-        c.tree.node(t).polymSites->Add(static_cast<short>(g.NormalizedFlatDistributionValue() * 4));
+      for (int t = 0; t < c.genealogy.tree.n; ++t) {
+        c.genealogy.tree.node(t).polymSites->Add(static_cast<short>(g.NormalizedFlatDistributionValue() * 4));
       }
       ++held;
     }
@@ -99,8 +92,9 @@ void writeSamples(benchmark::State& state) {
   double bytes = 0;
   for (auto _ : state) {
     std::ofstream os(path, std::ios::binary | std::ios::trunc);
-    const int ok = data.model->coll.tempFilesFlag ? data.model->coll.writeLociToVeldraFileFromTempFiles(os, 0, data.layout)
-                                                  : data.model->coll.writeDataToVeldraFile(os, 0, data.layout);
+    const int ok = data.model->coll.store.tempFilesFlag
+                       ? data.model->coll.writeLociToVeldraFileFromTempFiles(os, 0, data.layout)
+                       : data.model->coll.writeDataToVeldraFile(os, 0, data.layout);
     os.close();
     if (!ok || !os) std::abort();
     bytes += static_cast<double>(std::filesystem::file_size(path));

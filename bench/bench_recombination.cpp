@@ -19,9 +19,9 @@
 
 #include <memory>
 
-#include "tests/engine/countingAllocator.h"
-#include "tests/engine/engineModel.h"
-#include "tests/engine/recombinationModel.h"
+#include "tests/support/countingAllocator.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/recombinationModel.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::unique_ptr<EngineModel> makeModel(int demes) {
     for (int d = 0; d < 3; ++d) model->sizes[d] = static_cast<long>(N);
   }
   if (!model->setUp()) std::abort();
-  model->coll.recombining = true;
+  model->coll.genealogy.recombining = true;
   return model;
 }
 
@@ -75,8 +75,8 @@ void chromosome(benchmark::State& state) {
   if (mutations) count.layOn = &structure;
   long polymorphic = 0;
   auto one = [&] {
-    coll.totRecombEvents = 0;
-    coll.recPositions.Flush();
+    coll.store.totRecombEvents = 0;
+    coll.store.recPositions.Flush();
     if (coll.buildFirstTreeForRecCT(0) != 1) std::abort();
     coll.startSiteColumns(&siteList, sites);
     if (coll.buildNextRecTreesCT(structure, 0, &TreeCount::hook, &count) != 1) std::abort();
@@ -86,15 +86,15 @@ void chromosome(benchmark::State& state) {
   one();  // warm-up: logs, pools and lists grow to their working sizes
   count.trees = 0;
   polymorphic = 0;
-  const long replaysBefore = coll.recReplays;
+  const long replaysBefore = coll.genealogy.recReplays;
   const long allocationsBefore = allocationCount.load();
   long recombinations = 0;
   for (auto _ : state) {
     one();
-    recombinations += coll.totRecombEvents;
+    recombinations += coll.store.totRecombEvents;
   }
   const double chromosomes = static_cast<double>(state.iterations());
-  const double replays = static_cast<double>(coll.recReplays - replaysBefore);
+  const double replays = static_cast<double>(coll.genealogy.recReplays - replaysBefore);
   state.counters["trees_per_s"] = benchmark::Counter(static_cast<double>(count.trees), benchmark::Counter::kIsRate);
   state.counters["trees_per_chrom"] = benchmark::Counter(static_cast<double>(count.trees) / chromosomes);
   state.counters["recs_per_chrom"] = benchmark::Counter(static_cast<double>(recombinations) / chromosomes);

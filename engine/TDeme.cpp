@@ -5,11 +5,6 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TTree.h"
 
-TDeme::TDeme() {
-  (void)loci.Reallocate(10);  // room to start with; Add grows it
-  loci.delta = 100;
-}
-
 TDeme::~TDeme() {
   delete slotsToFill;
   delete slotsToRemove;
@@ -21,24 +16,18 @@ TDeme::~TDeme() {
 TDeme& TDeme::operator=(const TDeme& other) {
   if (this == &other) return *this;
   growthRate = other.growthRate;
-  demeSize = other.demeSize;
   bound1 = other.bound1;
   bound2 = other.bound2;
-  sampleSize = other.sampleSize;
   numLineages = other.numLineages;
   demeID = other.demeID;
   spareWord = other.spareWord;
   isGrowing = other.isGrowing;
   activeIndex = other.activeIndex;
-  sampleAge = other.sampleAge;
-  inbreedingCoef = other.inbreedingCoef;
   VNLR = other.VNLR;
   recombinantPool = other.recombinantPool;
   CTgrowthRate = other.CTgrowthRate;
   emigrationRate = other.emigrationRate;
-  initEmigrationRate = other.initEmigrationRate;
   CTsize = other.CTsize;
-  initCTsize = other.initCTsize;
   lastUpdateTime = other.lastUpdateTime;
   numRecombinantLineages = other.numRecombinantLineages;
   return *this;
@@ -51,9 +40,10 @@ bool TDeme::set_growth_rate(double const& r) {
   return isGrowing;
 }
 
-int TDeme::copy_node_pointers(TTree& tree, int& next) {
+int TDeme::copy_node_pointers(const TDemeParameters& p, TTree& tree, int& next) {
   sampledNodes.clear();
-  bool presentDay = sampleAge == 0.0;
+  const int sampleSize = p.sampleSize;
+  const bool presentDay = p.presentDay();
   if (sampleSize == 0) {
     if (presentDay) VNL.clear();
     return 1;
@@ -64,7 +54,8 @@ int TDeme::copy_node_pointers(TTree& tree, int& next) {
   }
   sampledNodes.reserve(sampleSize);
   // Ancient tips enter at the activation time: the age truncated to whole generations.
-  double tipTime = presentDay ? 0.0 : static_cast<double>(static_cast<int64_t>(sampleAge)) / TDemeCollection::CTTimeUnit;
+  double tipTime =
+      presentDay ? 0.0 : static_cast<double>(static_cast<int64_t>(p.sampleAge)) / TDemeCollection::CTTimeUnit;
   for (int k = 0; k < sampleSize; ++k) {
     TNode* tip = &tree.nodes.nodes[next++];
     tip->samplingDeme = demeID;
@@ -84,9 +75,9 @@ int TDeme::copy_node_pointers(TTree& tree, int& next) {
   return 1;
 }
 
-void TDeme::reset(bool recombining) {
-  if (sampleAge == 0.0) {
-    numLineages = sampleSize;
+void TDeme::reset(const TDemeParameters& p, bool recombining) {
+  if (p.presentDay()) {
+    numLineages = p.sampleSize;
     VNL = sampledNodes;
     for (int i = 0; i <= VNL.lastIndex; ++i) {
       TNode* tip = VNL[i];
@@ -111,11 +102,7 @@ void TDeme::reset(bool recombining) {
     VNL.clear();
     if (recombining) VNLR.clear();
   }
-  if (recombining) {
-    recombinantPool.clear();
-    if (SMCList) SMCList->clear();
-    if (SMC2List) SMC2List->clear();
-  }
+  if (recombining) recombinantPool.clear();
   bound1 = 1;
   bound2 = 2000000000;
   numRecombinantLineages = 0;
@@ -123,28 +110,24 @@ void TDeme::reset(bool recombining) {
 
 void TDeme::addDemeToActiveList(TDemeCollection& coll) {
   if (activeIndex != -1) return;
-  activeIndex = coll.numActiveDemes++;
-  coll.activeDemes[activeIndex] = demeID;
+  TGenealogy& g = coll.genealogy;
+  activeIndex = g.numActiveDemes++;
+  g.activeDemes[static_cast<std::size_t>(activeIndex)] = demeID;
 }
 
 void TDeme::removeDemeFromActiveList(TDemeCollection& coll) {
   if (activeIndex == -1) return;
-  int last = --coll.numActiveDemes;
-  int moved = coll.activeDemes[last];
-  coll.activeDemes[activeIndex] = moved;
-  coll.demes[moved].activeIndex = activeIndex;
-  coll.activeDemes[last] = -1;
+  TGenealogy& g = coll.genealogy;
+  const int last = --g.numActiveDemes;
+  const int moved = g.activeDemes[static_cast<std::size_t>(last)];
+  g.activeDemes[static_cast<std::size_t>(activeIndex)] = moved;
+  g.demes[moved].activeIndex = activeIndex;
+  g.activeDemes[static_cast<std::size_t>(last)] = -1;
   activeIndex = -1;
 }
 
 bool TDeme::updateMigrProbaToOtherDemes(TDemeCollection const& coll) {
-  if (!coll.migrationOn) return false;
+  if (!coll.genealogy.migrationOn) return false;
   emigrationRate = coll.currentMatrix().rowSumOffDiagonal(demeID);
   return emigrationRate > 0.0;
-}
-
-std::ostream& operator<<(std::ostream& os, const TDeme& deme) {
-  os << "\n#Deme size   : " << deme.demeSize << "\n#Sample size : " << deme.sampleSize
-     << "\n#Growth rate : " << deme.growthRate << "\n";
-  return os;
 }

@@ -3,71 +3,65 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "engine/TLocusAsShortIntArray.h"
 #include "engine/TNodeArray.h"
 #include "foundation/MY_TArrayAsVector.h"
-#include "foundation/MY_TIArrayAsVector.h"
 
 class AFS;
 class GlobalRandom;
 class TDemeCollection;
 class TSiteLineBuilder;
 class TTree;
+struct TDemeParameters;
 
-// One deme of the demographic model with the lineages currently in it. Sizes in continuous-time
+// One deme of a genealogy: the lineages now in it, with the size, growth and emigration rate in
+// force at the current time of the tree. It lives with the genealogy (TGenealogy); the deme's
+// parameters (size, sample, age, F) are the model's (TDemeParameters). Sizes in continuous-time
 // (CT) units are gene copies / TDemeCollection::CTTimeUnit.
 class TDeme {
 public:
-  double growthRate = 0.0;       // per generation
-  double demeSize = 1.0;         // gene copies, from the model
-  int64_t bound1 = 1;            // reset before every tree
-  int64_t bound2 = 2000000000;   // reset before every tree
-  int sampleSize = 0;            // sampled gene copies
-  int numLineages = 0;           // lineages now in the deme (= VNL entries)
-  int demeID = 0;                // index in the collection
-  int64_t spareWord = 0;         // copied with the deme
-  bool isGrowing = false;        // growthRate != 0
-  int activeIndex = -1;          // slot in the collection's active list, -1 when not active
-  double sampleAge = 0.0;        // generations; 0 for a present-day sample
-  MY_TIArrayAsVector<TLocusAsShortIntArray> loci;  // owning (while ownsElements): one per chromosome
-  double inbreedingCoef = 0.0;   // F of the sampled individuals
+  double growthRate = 0.0;                                // per generation, in force now (events change it)
+  int64_t bound1 = 1;                                     // reset before every tree
+  int64_t bound2 = 2000000000;                            // reset before every tree
+  int numLineages = 0;                                    // lineages now in the deme (= VNL entries)
+  int demeID = 0;                                         // index in the collection
+  int64_t spareWord = 0;                                  // copied with the deme
+  bool isGrowing = false;                                 // growthRate != 0
+  int activeIndex = -1;                                   // slot in the collection's active list, -1 when not active
   MY_TArrayAsVector<int>* slotsToFill = nullptr;          // owned: work lists of inbreeding
   MY_TArrayAsVector<int>* slotsToRemove = nullptr;        // owned
   MY_TArrayAsVector<int>* selectedIndividuals = nullptr;  // owned
-  TNodeArray VNL;                // current lineages (nodes of the collection's tree)
-  TNodeArray VNLR;               // lineages of the tree being rebuilt by the replay
-  TNodeArray sampledNodes;       // tips sampled here, in sample order
-  TNodeArray recombinantPool;    // recombinant lineages of the replay
-  TNodeArray* SMCList = nullptr;   // owned
-  TNodeArray* SMC2List = nullptr;  // owned
-  double CTgrowthRate = 0.0;     // growthRate x CTTimeUnit
-  double emigrationRate = 0.0;   // row sum of the current matrix without the diagonal
-  double initEmigrationRate = 0.0;  // the same under the first matrix
-  double CTsize = 1.0;           // current size, CT units
-  double initCTsize = 1.0;       // size at time 0, CT units
-  double lastUpdateTime = 0.0;   // CT time up to which CTsize has been grown
-  int numRecombinantLineages = 0;  // entries of recombinantPool
+  TNodeArray VNL;                                         // current lineages (nodes of the collection's tree)
+  TNodeArray VNLR;                                        // lineages of the tree being rebuilt by the replay
+  TNodeArray sampledNodes;                                // tips sampled here, in sample order
+  TNodeArray recombinantPool;                             // recombinant lineages of the replay
+  TNodeArray* SMCList = nullptr;                          // owned
+  TNodeArray* SMC2List = nullptr;                         // owned
+  double CTgrowthRate = 0.0;                              // growthRate x CTTimeUnit
+  double emigrationRate = 0.0;                            // row sum of the current matrix without the diagonal
+  double CTsize = 1.0;                                    // current size, CT units
+  double lastUpdateTime = 0.0;                            // CT time up to which CTsize has been grown
+  int numRecombinantLineages = 0;                         // entries of recombinantPool
 
-  TDeme();
+  TDeme() = default;
   TDeme(const TDeme&) = delete;
   // Copies the scalar fields and the contents of VNLR and of the recombinant pool; VNL, the
-  // sampled nodes, the loci and the work lists stay as they are.
+  // sampled nodes and the work lists stay as they are.
   TDeme& operator=(const TDeme& other);
   ~TDeme();
 
   // Growth rate r, CT growth rate and growth flag; returns the flag.
   bool set_growth_rate(double const& r);
 
-  // Hands the deme its sample: the next sampleSize tips of tree, from slot next on (next
-  // advances). Present-day tips become the deme's lineages; ancient tips get time and sampling
-  // time = the sample age truncated to whole generations, in CT units, and wait for their
-  // activation. Returns 0 with a message when the tree has too few records.
-  [[nodiscard]] int copy_node_pointers(TTree& tree, int& next);
+  // Hands the deme its sample (p.sampleSize, p.sampleAge): the next tips of tree, from slot next
+  // on (next advances). Present-day tips become the deme's lineages; ancient tips get time and
+  // sampling time = the sample age truncated to whole generations, in CT units, and wait for
+  // their activation. Returns 0 with a message when the tree has too few records.
+  [[nodiscard]] int copy_node_pointers(const TDemeParameters& p, TTree& tree, int& next);
 
-  // Back to the sample before a tree: present-day lineages = the sampled tips, ancient demes
+  // Back to the sample of p before a tree: present-day lineages = the sampled tips, ancient demes
   // empty, every tip back in its sampling deme; with recombining also VNLR, positions and the
   // recombinant pool.
-  void reset(bool recombining);
+  void reset(const TDemeParameters& p, bool recombining);
 
   // Joins the collection's active list unless already in it.
   void addDemeToActiveList(TDemeCollection& coll);
@@ -78,13 +72,14 @@ public:
   bool updateMigrProbaToOtherDemes(TDemeCollection const& coll);
 
   // ---- Stored loci, temporary files and project-file blocks (TDeme_projectFile.cpp) ----
-  // Appends one locus of numColumns site columns: row k holds the states of the k-th sampled tip,
-  // which must hold exactly that many. 1, or 0 after a message (the tip's list differs, memory).
-  [[nodiscard]] int printHaplotypesToDataArray(long numColumns);
-  // The deme's data lines (deme from 0), one per gene copy, built by `lines` from the stored loci
-  // (one per chromosome) / from the temporary files of coll. 1, or 0 after a message.
-  [[nodiscard]] int printDataForVeldra(std::ostream& os, int const& deme, int const& genotypic,
-                                       TSiteLineBuilder& lines) const;
+  // Appends to the deme's loci in coll's store one locus of numColumns site columns: row k holds
+  // the states of the k-th sampled tip, which must hold exactly that many. 1, or 0 after a
+  // message (the tip's list differs, memory).
+  [[nodiscard]] int printHaplotypesToDataArray(TDemeCollection& coll, long numColumns) const;
+  // The deme's data lines (deme from 0), one per gene copy, built by `lines` from the loci of
+  // coll's store (one per chromosome) / from the temporary files of coll. 1, or 0 after a message.
+  [[nodiscard]] int printDataForVeldra(std::ostream& os, int const& deme, int const& genotypic, TSiteLineBuilder& lines,
+                                       const TDemeCollection& coll) const;
   [[nodiscard]] int printLociForVeldraFromTempFiles(std::ostream& os, int const& deme, int const& genotypic,
                                                     TSiteLineBuilder& lines, const TDemeCollection& coll) const;
 
@@ -119,16 +114,16 @@ public:
   int implementMigrEventCTForFreqData(TDemeCollection& coll, double const& t, bool record);
 
   // Forms that also add the two branches below each new node to the collection's expected
-  // spectra at once (TNode::updateExpSFSFromAncestor; the tree needs its per-deme counts). The
-  // FREQ builder does not call them: the spectra driver adds the same branches in the same order
-  // once the tree is complete (TDemeCollection::addTreeToExpectedSFS), so that a tree that fails
-  // adds nothing.
+  // spectra at once (TNode::updateExpSFSFromAncestor; the tree needs its per-deme counts). No
+  // caller in the program (dormant/TDeme_dormantExpectedSFS.cpp); the live path is the FREQ
+  // builder, whose completed tree the spectra driver adds in the same order
+  // (TDemeCollection::addTreeToExpectedSFS), so that a tree that fails adds nothing.
   [[nodiscard]] int implementCoalEventCTForFreqDataAndUpdateSFS(TDemeCollection& coll, double const& t, bool record);
   int implementInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t);
   int implementMultipLeCoalEventsCTForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t,
                                                              const MY_TArrayAsVector<int>& individuals);
-  [[nodiscard]] int implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t, int i, int j,
-                                                              bool record);
+  [[nodiscard]] int implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t,
+                                                                            int i, int j, bool record);
 
   // The deme's ancient sample enters the genealogy at CT time t: its sampled tips, in sample
   // order, are appended to the lineages (and to VNLR when the collection records a recombining
@@ -148,7 +143,7 @@ public:
   // last lineage fills slot j; coll.totalMigrationRate drops by this deme's emigration rate.
   // 1 done; 0 as implementCoalEventCT refuses, or for positions that are equal or out of range.
   [[nodiscard]] int implementCoalEventCTOfTwoGenesForInbreeding(TDemeCollection& coll, double const& t, int i, int j,
-                                                  bool record);
+                                                                bool record);
 
   // ---- Recombination (TDeme_recombination.cpp) ----
   // Steps of the recombinant lineages of a replay (see TDemeCollection): fresh draws from coll's
@@ -177,7 +172,7 @@ public:
   // The deme holds a lineage of the replay (in VNL or VNLR).
   bool holdsReplayLineages() const { return VNL.size() + VNLR.size() > 0; }
 
-  // ---- Dormant sequentially Markov variants (TDeme_dormantRecombination.cpp) ----
+  // ---- Dormant sequentially Markov variants (dormant/TDeme_dormantRecombination.cpp) ----
   // Under the strict SMC (TSimSwitches::pureSMC) a recombinant lineage coalesces only with another
   // recombinant lineage or a lineage of its deme's SMC list: the VNL entries that are not ghosts,
   // the lineages that still follow the previous tree (numLineages - numRecombinantLineages of them).
@@ -203,12 +198,13 @@ public:
   // rejoin was refused; 0 as refused above.
   [[nodiscard]] int implementCoalEventRecCTSMC2(TDemeCollection& coll, double const& time);
 
-  // ---- Spectra of a simulated data set (stats/obsSFSFromLoci.cpp) ----
+  // ---- Spectra of a simulated data set (TDeme_obsSFS.cpp) ----
   // Adds the collection's sites in use to this deme's per-deme vectors of maf and daf (either may
   // be null). Returns 1.
   int computeObsMAFandDAFnew3(AFS* maf, AFS* daf, int replicate, const TDemeCollection& coll);
-  // Rebuilds coll.ascertainedSites: under SNP ascertainment with a panel, the indices (in
-  // coll.polymPosList) of the DNA and SNP sites whose states differ among the panel's copies.
+  // Rebuilds coll.spectra.ascertainedSites: under SNP ascertainment with a panel, the indices (in
+  // the order of every chromosome's sites) of the DNA and SNP sites whose states differ among the
+  // panel's copies.
   void flagSitesMeetingAscertainmentCondition(TDemeCollection& coll);
 
 private:
@@ -218,13 +214,15 @@ private:
   // Draws which sampled individuals are inbred into selectedIndividuals (one draw each, in
   // order). False, drawing nothing, when F <= 0 or (with a message) for an odd sample.
   bool selectInbredIndividuals(TDemeCollection& coll);
-  // Coalesces the listed individuals' two copies (see implementMultipLeCoalEventsCTForInbreeding),
-  // adding the new branches to the expected spectra when updateSFS.
+  // Coalesces the listed individuals' two copies (see implementMultipLeCoalEventsCTForInbreeding)
+  // by `coalesce` (with or without the expected spectra), recording when record.
+  using TwoGenes = int (TDeme::*)(TDemeCollection& coll, double const& t, int i, int j, bool record);
   int coalesceIndividuals(TDemeCollection& coll, double const& t, const MY_TArrayAsVector<int>& individuals,
-                          bool updateSFS);
+                          TwoGenes coalesce, bool record);
   // The branches below the tree's newest internal node into the expected spectra.
   static void addNewestNodeToExpectedSFS(TDemeCollection& coll);
 };
 
-// "#Deme size", "#Sample size" and "#Growth rate" lines.
-std::ostream& operator<<(std::ostream& os, const TDeme& deme);
+// "#Deme size", "#Sample size" and "#Growth rate" lines of a deme of the model; no caller in the
+// program (dormant/engineDumps.cpp).
+std::ostream& operator<<(std::ostream& os, const TDemeParameters& deme);

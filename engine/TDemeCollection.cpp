@@ -1,35 +1,35 @@
+// Set-up of a deme collection, the reset before every tree, and the migration rates and growth of
+// the model in force.
+
 #include "engine/TDemeCollection.h"
 
 #include <cmath>
 #include <iostream>
 #include <new>
 
+#include "engine/errorMessage.h"
+
 std::vector<double> TDemeCollection::invNChoose2;
-bool TDemeCollection::isInbreeding = false;
 bool TDemeCollection::initIsGrowthRate = false;
 bool TDemeCollection::isFreqDataType = false;
 long TDemeCollection::maxTreeSteps = 100000000;
-MY_TArrayAsVector<TPolymSiteInfo>* TDemeCollection::polSitesInfo = nullptr;
 
 namespace {
 // The diagonal warning is given once per process.
 bool diagonalWarningGiven = false;
 }  // namespace
 
-TDemeCollection::~TDemeCollection() {
-  if (tempFilesFlag) (void)removeTempFiles();  // reported by removeTempFiles; a destructor cannot fail
-  delete[] demes;
-  delete secondTree;
-  delete currentEventLog;
-  delete previousEventLog;
-}
-
 int TDemeCollection::countMatches(int count, const char* what) const {
-  if (count == numDemes) return 1;
-  std::cerr << "TDemeCollection: " << count << " " << what << " given for " << numDemes << " demes" << std::endl;
+  if (count == demography.numDemes()) return 1;
+  std::cerr << "TDemeCollection: " << count << " " << what << " given for " << demography.numDemes() << " demes"
+            << std::endl;
   return 0;
 }
 
+// Keeps the matrix list; numDemes = the size of its first matrix; every matrix must be allocated
+// with that size. Demes take their default values (existing lineage lists and loci stay); each
+// deme's initial emigration rate comes from the first matrix. A matrix with a non-zero diagonal is
+// warned about once per process: the diagonal is not a rate.
 int TDemeCollection::create_demes(const MY_TArrayAsVector<TMigrationMatrix>* matrices) {
   if (!matrices || matrices->count < 1) {
     std::cerr << "TDemeCollection::create_demes(): no migration matrix" << std::endl;
@@ -56,91 +56,82 @@ int TDemeCollection::create_demes(const MY_TArrayAsVector<TMigrationMatrix>* mat
                  "rates and are ignored"
               << std::endl;
   }
-  migrMatrices = matrices;
-  if (n != numDemes) {
-    delete[] demes;
-    demes = new TDeme[n];
-    numDemes = n;
+  demography.migrMatrices = matrices;
+  demography.demes.assign(static_cast<std::size_t>(n), TDemeParameters{});
+  for (int d = 0; d < n; ++d) {
+    demography.demes[static_cast<std::size_t>(d)].initEmigrationRate = (*matrices)[0].rowSumOffDiagonal(d);
   }
-  const TDeme defaults;
-  for (int d = 0; d < numDemes; ++d) {
-    demes[d] = defaults;
-    demes[d].demeID = d;
-    demes[d].initEmigrationRate = (*matrices)[0].rowSumOffDiagonal(d);
-  }
-  activeDemes.assign(numDemes, -1);
-  numActiveDemes = 0;
-  curMigrMatrix = 0;
-  return numDemes;
+  genealogy.createDemes(demography);
+  store.setNumDemes(n);
+  return n;
 }
 
+// Sizes in gene copies, also the CT sizes; 0 when the count differs or a size is negative.
 int TDemeCollection::initialize_deme_size(const MY_TArrayAsVector<long>& sizes) {
   if (!countMatches(sizes.count, "deme sizes")) return 0;
-  for (int d = 0; d < numDemes; ++d) {
+  for (int d = 0; d < sizes.count; ++d) {
     if (sizes[d] < 0) {
       std::cerr << "TDemeCollection: deme " << d << " has a negative size (" << sizes[d] << ")" << std::endl;
       return 0;
     }
   }
-  applyDemeSizes(sizes);
+  demography.applyDemeSizes(sizes);
+  for (int d = 0; d < genealogy.numDemes; ++d) genealogy.demes[d].CTsize = demography.demes[d].initCTsize;
   return 1;
 }
 
-void TDemeCollection::applyDemeSizes(const MY_TArrayAsVector<long>& sizes) {
-  for (int d = 0; d < numDemes; ++d) {
-    demes[d].demeSize = static_cast<double>(sizes[d]);
-    demes[d].initCTsize = demes[d].demeSize / CTTimeUnit;
-    demes[d].CTsize = demes[d].initCTsize;
-  }
-}
-
+// Growth rates, the genealogy's growth flag and initIsGrowthRate. 0 on a count mismatch (growth
+// flags then false).
 int TDemeCollection::initialize_growth_rates(const MY_TArrayAsVector<double>& rates) {
-  isGrowing = false;
+  genealogy.isGrowing = false;
   initIsGrowthRate = false;
   if (!countMatches(rates.count, "growth rates")) return 0;
+  demography.applyGrowthRates(rates);
   applyGrowthRates(rates);
-  initIsGrowthRate = isGrowing;
+  initIsGrowthRate = genealogy.isGrowing;
   return 1;
 }
 
 void TDemeCollection::applyGrowthRates(const MY_TArrayAsVector<double>& rates) {
-  isGrowing = false;
-  for (int d = 0; d < numDemes; ++d) {
-    if (demes[d].set_growth_rate(rates[d])) isGrowing = true;
+  genealogy.isGrowing = false;
+  for (int d = 0; d < genealogy.numDemes; ++d) {
+    if (genealogy.demes[d].set_growth_rate(rates[d])) genealogy.isGrowing = true;
   }
 }
 
+// Sample sizes (and lineage counts). 0 on a count mismatch or a negative size.
 int TDemeCollection::initialize_samp_size(const MY_TArrayAsVector<int>& sizes) {
   if (!countMatches(sizes.count, "sample sizes")) return 0;
-  for (int d = 0; d < numDemes; ++d) {
+  for (int d = 0; d < sizes.count; ++d) {
     if (sizes[d] < 0) {
       std::cerr << "TDemeCollection: deme " << d << " has a negative sample size (" << sizes[d] << ")" << std::endl;
       return 0;
     }
   }
-  for (int d = 0; d < numDemes; ++d) {
-    demes[d].sampleSize = sizes[d];
-    demes[d].numLineages = sizes[d];
+  for (int d = 0; d < sizes.count; ++d) {
+    demography.demes[static_cast<std::size_t>(d)].sampleSize = sizes[d];
+    genealogy.demes[d].numLineages = sizes[d];
   }
   return 1;
 }
 
+// Sample ages in generations. 0 on a count mismatch or an age that is negative or not finite.
 int TDemeCollection::initialize_sample_ages(const MY_TArrayAsVector<double>& ages) {
   if (!countMatches(ages.count, "sample ages")) return 0;
-  for (int d = 0; d < numDemes; ++d) {
+  for (int d = 0; d < ages.count; ++d) {
     if (!std::isfinite(ages[d]) || ages[d] < 0.0) {
       std::cerr << "TDemeCollection: the sample of deme " << d << " has age " << ages[d]
                 << "; ages are whole generations before the present, 0 or more" << std::endl;
       return 0;
     }
   }
-  for (int d = 0; d < numDemes; ++d) demes[d].sampleAge = ages[d];
+  for (int d = 0; d < ages.count; ++d) demography.demes[static_cast<std::size_t>(d)].sampleAge = ages[d];
   return 1;
 }
 
 int TDemeCollection::initialize_inbreeding_coefficients(const MY_TArrayAsVector<double>& coefs) {
   if (!countMatches(coefs.count, "inbreeding coefficients")) return 0;
-  for (int d = 0; d < numDemes; ++d) demes[d].inbreedingCoef = coefs[d];
+  for (int d = 0; d < coefs.count; ++d) demography.demes[static_cast<std::size_t>(d)].inbreedingCoef = coefs[d];
   return 1;
 }
 
@@ -152,8 +143,13 @@ int TDemeCollection::create_lineagesNoRecForBrent(const MY_TArrayAsVector<int>& 
   return createLineages(sizes, markers, true);
 }
 
+// Sets the sample sizes, allocates the tree (2n - 1 records for the n sampled gene copies) and
+// hands each deme its tips, deme 0 first. 0 with a message on a count mismatch, an empty sample or
+// a memory failure.
 int TDemeCollection::createLineages(const MY_TArrayAsVector<int>& sizes, int markers, bool keepSizesOnMismatch) {
-  numMarkers = markers;
+  TGenealogy& g = genealogy;
+  const int numDemes = demography.numDemes();
+  g.numMarkers = markers;
   if (sizes.count == numDemes) {
     if (!initialize_samp_size(sizes)) return 0;
   } else if (!keepSizesOnMismatch) {
@@ -162,8 +158,8 @@ int TDemeCollection::createLineages(const MY_TArrayAsVector<int>& sizes, int mar
   }
   long long sum = 0;
   for (int d = 0; d < numDemes; ++d) {
-    demes[d].numLineages = demes[d].sampleSize;
-    sum += demes[d].sampleSize;
+    g.demes[d].numLineages = demography.demes[static_cast<std::size_t>(d)].sampleSize;
+    sum += g.demes[d].numLineages;
   }
   if (sum == 0) {
     std::cerr << "TDemeCollection::create_lineagesNoRec() : Tree is empty " << std::endl;
@@ -175,79 +171,85 @@ int TDemeCollection::createLineages(const MY_TArrayAsVector<int>& sizes, int mar
     return 0;
   }
   const int total = static_cast<int>(sum);
-  if (!tree.allocate_tree(total)) return 0;
-  clearActiveList();
+  if (!g.tree.allocate_tree(total)) return 0;
+  g.clearActiveList();
   int next = 0;
   for (int d = 0; d < numDemes; ++d) {
     // A deme can hold every lineage: size its list once, here.
-    demes[d].VNL.reserve(total);
-    if (!demes[d].copy_node_pointers(tree, next)) return 0;
+    g.demes[d].VNL.reserve(total);
+    if (!g.demes[d].copy_node_pointers(demography.demes[static_cast<std::size_t>(d)], g.tree, next)) return 0;
   }
-  tree.newNodeCount = 0;
-  tree.root = nullptr;
-  totalLineages = total;
-  presentDayLineages = count_initially_active_lineages();
-  linRemaining = presentDayLineages;
+  g.tree.newNodeCount = 0;
+  g.tree.root = nullptr;
+  g.totalLineages = total;
+  g.presentDayLineages = count_initially_active_lineages();
+  g.linRemaining = g.presentDayLineages;
   return 1;
 }
 
+// invNChoose2 with entries 0..2n: 0, 0, then 2 / (k (k - 1)).
 void TDemeCollection::calcInvNChoose2(int const& n) {
   const long long top = n > 0 ? 2LL * n : 1;
   invNChoose2.assign(static_cast<std::size_t>(top) + 1, 0.0);
   for (long long k = 2; k <= top; ++k) invNChoose2[k] = 2.0 / (static_cast<double>(k) * static_cast<double>(k - 1));
 }
 
+// The genealogy's tree counters and every deme back to the sample; the sizes and growth rates,
+// when their counts match numDemes, are the model's again.
 void TDemeCollection::reset(const MY_TArrayAsVector<long>& sizes, const MY_TArrayAsVector<double>& rates) {
-  if (sizes.count == numDemes) applyDemeSizes(sizes);
-  if (rates.count == numDemes) applyGrowthRates(rates);
-  tree.newNodeCount = 0;
-  tree.root = nullptr;
-  linRemaining = presentDayLineages;
-  if (recombining) {
-    tree.recCounter1 = 0;
-    tree.recCounter2 = 0;
-    tree.resetNodesStatus();
-    numRecombinantLineages = 0;
+  TGenealogy& g = genealogy;
+  if (sizes.count == demography.numDemes()) {
+    demography.applyDemeSizes(sizes);
+    for (int d = 0; d < g.numDemes; ++d) g.demes[d].CTsize = demography.demes[static_cast<std::size_t>(d)].initCTsize;
   }
-  for (int d = 0; d < numDemes; ++d) demes[d].reset(recombining);
-  curMigrMatrix = 0;
-  migrationOn = true;
-}
-
-void TDemeCollection::clearActiveList() {
-  for (int d = 0; d < numDemes; ++d) demes[d].activeIndex = -1;
-  for (int& slot : activeDemes) slot = -1;
-  numActiveDemes = 0;
+  if (rates.count == demography.numDemes()) {
+    demography.applyGrowthRates(rates);
+    applyGrowthRates(rates);
+  }
+  g.tree.newNodeCount = 0;
+  g.tree.root = nullptr;
+  g.linRemaining = g.presentDayLineages;
+  if (g.recombining) {
+    g.tree.recCounter1 = 0;
+    g.tree.recCounter2 = 0;
+    g.tree.resetNodesStatus();
+    g.numRecombinantLineages = 0;
+  }
+  for (int d = 0; d < g.numDemes; ++d) g.demes[d].reset(demography.demes[static_cast<std::size_t>(d)], g.recombining);
+  g.curMigrMatrix = 0;
+  g.migrationOn = true;
 }
 
 int TDemeCollection::count_initially_active_lineages() const {
   int sum = 0;
-  for (int d = 0; d < numDemes; ++d) {
-    if (demes[d].sampleAge == 0.0) sum += demes[d].numLineages;
+  for (int d = 0; d < genealogy.numDemes; ++d) {
+    if (demography.demes[static_cast<std::size_t>(d)].presentDay()) sum += genealogy.demes[d].numLineages;
   }
   return sum;
 }
 
 int TDemeCollection::count_all_lineages() const {
   int sum = 0;
-  for (int d = 0; d < numDemes; ++d) sum += demes[d].numLineages;
+  for (int d = 0; d < genealogy.numDemes; ++d) sum += genealogy.demes[d].numLineages;
   return sum;
 }
 
 int TDemeCollection::checkIfGrowthRate() {
-  isGrowing = false;
-  for (int d = 0; d < numDemes; ++d) {
-    if (demes[d].isGrowing) isGrowing = true;
+  TGenealogy& g = genealogy;
+  g.isGrowing = false;
+  for (int d = 0; d < g.numDemes; ++d) {
+    if (g.demes[d].isGrowing) g.isGrowing = true;
   }
-  return isGrowing;
+  return g.isGrowing;
 }
 
 int TDemeCollection::computeMigrProbaPerActiveDeme() {
-  if (!migrationOn || numActiveDemes == 0) return 0;
+  TGenealogy& g = genealogy;
+  if (!g.migrationOn || g.numActiveDemes == 0) return 0;
   const TMigrationMatrix& matrix = currentMatrix();
   int positive = 0;
-  for (int k = 0; k < numActiveDemes; ++k) {
-    TDeme& deme = demes[activeDemes[k]];
+  for (int k = 0; k < g.numActiveDemes; ++k) {
+    TDeme& deme = g.demes[g.activeDemes[static_cast<std::size_t>(k)]];
     deme.emigrationRate = matrix.rowSumOffDiagonal(deme.demeID);
     if (deme.emigrationRate > 0.0) positive = 1;
   }
@@ -255,42 +257,65 @@ int TDemeCollection::computeMigrProbaPerActiveDeme() {
 }
 
 int TDemeCollection::computeMigrProbaPerActiveDemeForFreqData() {
-  totalMigrationRate = 0.0;
+  TGenealogy& g = genealogy;
+  g.totalMigrationRate = 0.0;
   int positive = computeMigrProbaPerActiveDeme();
-  if (!migrationOn) return 0;
-  for (int k = 0; k < numActiveDemes; ++k) {
-    const TDeme& deme = demes[activeDemes[k]];
-    totalMigrationRate += deme.numLineages * deme.emigrationRate;
-  }
+  if (!g.migrationOn) return 0;
+  g.totalMigrationRate = g.sumMigrationRates();
   return positive;
 }
 
 bool TDemeCollection::setInitMigrProbaPerActiveDeme() {
-  if (migrationOn) {
-    totalMigrationRate = 0.0;
-    for (int k = 0; k < numActiveDemes; ++k) {
-      TDeme& deme = demes[activeDemes[k]];
-      deme.emigrationRate = deme.initEmigrationRate;
-      totalMigrationRate += deme.numLineages * deme.emigrationRate;
+  TGenealogy& g = genealogy;
+  if (g.migrationOn) {
+    g.totalMigrationRate = 0.0;
+    for (int k = 0; k < g.numActiveDemes; ++k) {
+      TDeme& deme = g.demes[g.activeDemes[static_cast<std::size_t>(k)]];
+      deme.emigrationRate = demography.demes[static_cast<std::size_t>(deme.demeID)].initEmigrationRate;
+      g.totalMigrationRate += deme.numLineages * deme.emigrationRate;
     }
   }
-  return migrationPossible;
+  return g.migrationPossible;
 }
 
 int TDemeCollection::computeMigrProbaForAllDemes() {
-  if (!migrationOn || numDemes == 0) return 0;
+  TGenealogy& g = genealogy;
+  if (!g.migrationOn || g.numDemes == 0) return 0;
   const TMigrationMatrix& matrix = currentMatrix();
   int positive = 0;
-  for (int d = 0; d < numDemes; ++d) {
-    demes[d].emigrationRate = matrix.rowSumOffDiagonal(d);
-    if (demes[d].emigrationRate > 0.0) positive = 1;
+  for (int d = 0; d < g.numDemes; ++d) {
+    g.demes[d].emigrationRate = matrix.rowSumOffDiagonal(d);
+    if (g.demes[d].emigrationRate > 0.0) positive = 1;
   }
   return positive;
 }
 
+// Grows every growing deme from its last update time to CT time t (a shrinking size that reaches
+// 0 becomes one gene copy, with a warning); every deme's last update time becomes t.
+int TDemeCollection::adjustDemeSizesCT(double const& t) {
+  TGenealogy& g = genealogy;
+  for (int d = 0; d < g.numDemes; ++d) {
+    TDeme& deme = g.demes[d];
+    if (deme.isGrowing) {
+      deme.CTsize *= std::exp((t - deme.lastUpdateTime) * deme.CTgrowthRate);
+      if (deme.CTsize <= 0.0) {
+        deme.CTsize = 1.0 / CTTimeUnit;
+        writeErrorMessage([&](std::ostream& os) {
+          os << "TDemeCollection::adjustDemeSizesCT: Sample size set to 1 in deme " << d << " at time "
+             << static_cast<long>(t * CTTimeUnit) << " as it was shrinking to zero!\n"
+             << "Check your par file...!!!\n";
+        });
+      }
+    }
+    deme.lastUpdateTime = t;
+  }
+  return 1;
+}
+
 int TDemeCollection::ReserveLoci(int n) {
-  for (int d = 0; d < numDemes; ++d) {
-    if (demes[d].sampleSize > 0 && !demes[d].loci.Reallocate(n)) {
+  for (int d = 0; d < demography.numDemes(); ++d) {
+    if (demography.demes[static_cast<std::size_t>(d)].sampleSize > 0 &&
+        !store.loci[static_cast<std::size_t>(d)].Reallocate(n)) {
       std::cerr << "TDemeCollection::ReserveLoci(): memory error !" << std::endl;
       return 0;
     }
@@ -298,20 +323,4 @@ int TDemeCollection::ReserveLoci(int n) {
   return 1;
 }
 
-void TDemeCollection::flushLoci() {
-  for (int d = 0; d < numDemes; ++d) demes[d].loci.FlushFast();
-}
-
-std::ostream& operator<<(std::ostream& os, const TDemeCollection& coll) {
-  for (int d = 0; d < coll.numDemes; ++d) {
-    os << "\nDeme #" << d + 1 << "\n----------\n\n" << coll.demes[d] << "\n---------------------------------------\n";
-  }
-  for (int m = 0; coll.migrMatrices && m < coll.migrMatrices->count; ++m) {
-    os << "\nMIGRATION MATRIX " << m << "\n=================\n" << (*coll.migrMatrices)[m] << "\n";
-  }
-  os << "\nHISTORICAL EVENTS" << "\n=================\n";
-  for (int e = 0; e < coll.events.count; ++e) {
-    os << "\nEvent #" << e + 1 << "\n----------\n\n" << coll.events[e] << "\n---------------------------------------\n";
-  }
-  return os;
-}
+void TDemeCollection::flushLoci() { store.flushLoci(); }

@@ -52,19 +52,20 @@ int acceptAscertainedTree(TDemeCollection& coll, const TChromStructure& s, int c
   }
   GlobalRandom& g = *coll.randomGenerator;
   for (long attempt = 1;; ++attempt) {
-    TNode* root = coll.tree.root;
-    coll.wholeTreeLength = 0.0;
+    TNode* root = coll.genealogy.tree.root;
+    coll.genealogy.wholeTreeLength = 0.0;
     root->computeWholeTreelength(&coll);
     root->resetBranchAscertainmentScores();
-    TNode* top = coll.tree.flagSNPAscertainedBranchesNoShuffling(coll, TSimSwitches::ascertainedDeme,
-                                                                  TSimSwitches::ascertainedSize);
+    TNode* top = coll.genealogy.tree.flagSNPAscertainedBranchesNoShuffling(coll, TSimSwitches::ascertainedDeme,
+                                                                           TSimSwitches::ascertainedSize);
     if (!top) return 0;  // reported
-    coll.ascertainedTreeLength = 0.0;
+    coll.genealogy.ascertainedTreeLength = 0.0;
     top->computeAscertainedTreelength(&coll);
     // Draw: whether this tree is kept.
     const double u = g.NormalizedFlatDistributionValue();
-    if (coll.wholeTreeLength > 0.0 && coll.ascertainedTreeLength / coll.wholeTreeLength > u) {
-      coll.tree.ascRoot = top;
+    if (coll.genealogy.wholeTreeLength > 0.0 &&
+        coll.genealogy.ascertainedTreeLength / coll.genealogy.wholeTreeLength > u) {
+      coll.genealogy.tree.ascRoot = top;
       return 1;
     }
     if (attempt >= run.maxAscertainmentTrees) {
@@ -88,7 +89,9 @@ int simulateRecombiningChromosome(TDemeCollection& coll, const TChromStructure& 
     report("Unable to build coalescent tree for chromosome " + std::to_string(c));
     return 0;
   }
-  coll.startSiteColumns(&TDemeCollection::polSitesInfo[c], s.totNumMarkers);
+  MY_TArrayAsVector<TPolymSiteInfo>* sites = coll.store.newSiteList(c);
+  if (!sites) return 0;  // reported
+  coll.startSiteColumns(sites, s.totNumMarkers);
   return coll.sprinkleMutationsRec(s, run.outputTree);  // reported
 }
 
@@ -100,31 +103,33 @@ int simulateChromosome(TDemeCollection& coll, int c, const TChromSimulation& run
            std::to_string(c));
     return 0;
   }
-  coll.numMarkers = s->totNumMarkers;
-  coll.numBlocks = s->numBlocks;
-  coll.recombining = s->recombines();
+  coll.genealogy.numMarkers = s->totNumMarkers;
+  coll.genealogy.numBlocks = s->numBlocks;
+  coll.genealogy.recombining = s->recombines();
   // Every tree starts from the model: events of the last tree changed sizes, growth and matrices.
   coll.reset(*run.demeSizes, *run.growthRates);
-  coll.tree.ascRoot = nullptr;
-  coll.mutationCounter = 0;
-  if (coll.recombining) {
+  coll.genealogy.tree.ascRoot = nullptr;
+  coll.genealogy.mutationCounter = 0;
+  if (coll.genealogy.recombining) {
     if (!simulateRecombiningChromosome(coll, *s, c, run)) return 0;
   } else {
     if (!coll.buildTreeNoRecContinousTime() || !acceptAscertainedTree(coll, *s, c, run)) {
       report("Unable to build coalescent tree for chromosome " + std::to_string(c));
       return 0;
     }
-    coll.startSiteColumns(&TDemeCollection::polSitesInfo[c], s->totNumMarkers);
+    MY_TArrayAsVector<TPolymSiteInfo>* sites = coll.store.newSiteList(c);
+    if (!sites) return 0;  // reported
+    coll.startSiteColumns(sites, s->totNumMarkers);
     if (!coll.sprinkleMutationsNoRec(*s, c)) return 0;  // reported
-    if (run.outputTree) coll.bufferTreeTexts(0);
+    if (run.outputTree) coll.store.bufferTreeTexts(*coll.genealogy.tree.root, 0);
   }
-  const int polymorphic = TDemeCollection::polSitesInfo[c].count;
+  const int polymorphic = coll.store.sitesOf(c)->count;
   const int markers = static_cast<int>(std::min<long>(s->totNumMarkers, INT_MAX));
-  coll.chromSites[static_cast<std::size_t>(c)] = markers;
-  coll.chromPolymSites[static_cast<std::size_t>(c)] = polymorphic;
+  coll.store.chromSites[static_cast<std::size_t>(c)] = markers;
+  coll.store.chromPolymSites[static_cast<std::size_t>(c)] = polymorphic;
   // Under infinite sites a position may hold several sites: the simulated sites count each.
-  coll.totSites += std::max(markers, polymorphic);
-  coll.totPolymSites += polymorphic;
+  coll.store.totSites += std::max(markers, polymorphic);
+  coll.store.totPolymSites += polymorphic;
   if (!coll.storeChromosomeStates()) {
     report("Unable to store the states of chromosome " + std::to_string(c));
     return 0;
@@ -135,21 +140,24 @@ int simulateChromosome(TDemeCollection& coll, int c, const TChromSimulation& run
 }  // namespace
 
 int TDemeCollection::simulateIndependentChroms(int, int first, int end, const TChromSimulation& run) {
-  failedChromosome = -1;
-  totSites = 0;
-  totPolymSites = 0;
-  totRecombEvents = 0;
-  recPositions.Flush();
-  presentDayLineages = count_initially_active_lineages();
+  store.failedChromosome = -1;
+  store.totSites = 0;
+  store.totPolymSites = 0;
+  store.totRecombEvents = 0;
+  store.recPositions.Flush();
+  genealogy.presentDayLineages = count_initially_active_lineages();
   if (first >= end) return 1;
-  if (!run.layout || !run.demeSizes || !run.growthRates || !polSitesInfo || first < 0) {
-    report("TDemeCollection::simulateIndependentChroms(): the data set is not set up (structures, demography or "
-           "site lists missing)");
-    failedChromosome = first;
+  if (!run.layout || !run.demeSizes || !run.growthRates || first < 0) {
+    report(
+        "TDemeCollection::simulateIndependentChroms(): the data set is not set up (structures or demography "
+        "missing)");
+    store.failedChromosome = first;
     return 0;
   }
-  if (static_cast<int>(chromSites.size()) < end) chromSites.resize(static_cast<std::size_t>(end), 0);
-  if (static_cast<int>(chromPolymSites.size()) < end) chromPolymSites.resize(static_cast<std::size_t>(end), 0);
+  if (static_cast<int>(store.chromSites.size()) < end) store.chromSites.resize(static_cast<std::size_t>(end), 0);
+  if (static_cast<int>(store.chromPolymSites.size()) < end) {
+    store.chromPolymSites.resize(static_cast<std::size_t>(end), 0);
+  }
   // Each chromosome draws from its own stream; the batch's generator is given back at the end.
   GlobalRandom* const batchGenerator = randomGenerator;
   GlobalRandom chromGenerator;
@@ -158,14 +166,14 @@ int TDemeCollection::simulateIndependentChroms(int, int first, int end, const TC
   for (int c = first; c < end; ++c) {
     // A stop asked for by a signal ends the batch between two chromosomes, as a failure does.
     if (interruptionSignal() != 0) {
-      failedChromosome = c;
+      store.failedChromosome = c;
       done = 0;
       break;
     }
-    curChromosome = c;
+    store.curChromosome = c;
     chromGenerator.InitializeGenerator(deriveStreamSeed(run.dataSetSeed, RandomStream::Chromosome, c));
     if (!simulateChromosome(*this, c, run)) {
-      failedChromosome = c;
+      store.failedChromosome = c;
       done = 0;
       break;
     }
@@ -176,70 +184,73 @@ int TDemeCollection::simulateIndependentChroms(int, int first, int end, const TC
 
 int TDemeCollection::collectSimulatedDataInBatch(TDemeCollection& batch, int first, int end) {
   const int count = end > first ? end - first : 0;
-  if (batch.numStoredChroms != count || (count > 0 && batch.firstStoredChrom != first)) {
+  if (batch.store.numStoredChroms != count || (count > 0 && batch.store.firstStoredChrom != first)) {
     report("TDemeCollection::collectSimulatedDataInBatch(): the batch of chromosomes " + std::to_string(first) +
-           " to " + std::to_string(end - 1) + " stored " + std::to_string(batch.numStoredChroms) +
-           " chromosomes from chromosome " + std::to_string(batch.firstStoredChrom));
+           " to " + std::to_string(end - 1) + " stored " + std::to_string(batch.store.numStoredChroms) +
+           " chromosomes from chromosome " + std::to_string(batch.store.firstStoredChrom));
     return 0;
   }
-  if (batch.totRecombEvents != batch.recPositions.count) {
+  if (batch.store.totRecombEvents != batch.store.recPositions.count) {
     report("TDemeCollection::collectSimulatedDataInBatch(): the batch counts " +
-           std::to_string(batch.totRecombEvents) + " recombinations but lists " +
-           std::to_string(batch.recPositions.count));
+           std::to_string(batch.store.totRecombEvents) + " recombinations but lists " +
+           std::to_string(batch.store.recPositions.count));
     return 0;
   }
-  if (static_cast<int>(chromSites.size()) < end) chromSites.resize(static_cast<std::size_t>(end), 0);
-  if (static_cast<int>(chromPolymSites.size()) < end) chromPolymSites.resize(static_cast<std::size_t>(end), 0);
-  if (count > 0 &&
-      (static_cast<int>(batch.chromSites.size()) < end || static_cast<int>(batch.chromPolymSites.size()) < end)) {
+  if (static_cast<int>(store.chromSites.size()) < end) store.chromSites.resize(static_cast<std::size_t>(end), 0);
+  if (static_cast<int>(store.chromPolymSites.size()) < end) {
+    store.chromPolymSites.resize(static_cast<std::size_t>(end), 0);
+  }
+  if (count > 0 && (static_cast<int>(batch.store.chromSites.size()) < end ||
+                    static_cast<int>(batch.store.chromPolymSites.size()) < end)) {
     report("TDemeCollection::collectSimulatedDataInBatch(): the batch has no site counts for its chromosomes");
     return 0;
   }
-  for (int i = 0; i < batch.recPositions.count; ++i) {
-    if (!recPositions.Add(batch.recPositions[i])) {
+  for (int i = 0; i < batch.store.recPositions.count; ++i) {
+    if (!store.recPositions.Add(batch.store.recPositions[i])) {
       report("TDemeCollection::collectSimulatedDataInBatch(): memory error !");
       return 0;
     }
   }
-  totRecombEvents += batch.totRecombEvents;
-  totSites += batch.totSites;
-  totPolymSites += batch.totPolymSites;
-  totPolymSitesCopy = totPolymSites;
+  store.totRecombEvents += batch.store.totRecombEvents;
+  store.totSites += batch.store.totSites;
+  store.totPolymSites += batch.store.totPolymSites;
   for (int c = first; c < end; ++c) {
-    chromSites[static_cast<std::size_t>(c)] = batch.chromSites[static_cast<std::size_t>(c)];
-    chromPolymSites[static_cast<std::size_t>(c)] = batch.chromPolymSites[static_cast<std::size_t>(c)];
+    store.chromSites[static_cast<std::size_t>(c)] = batch.store.chromSites[static_cast<std::size_t>(c)];
+    store.chromPolymSites[static_cast<std::size_t>(c)] = batch.store.chromPolymSites[static_cast<std::size_t>(c)];
   }
-  if (batch.recombining) recombining = true;
+  if (batch.genealogy.recombining) genealogy.recombining = true;
   return appendStoredDataOf(batch);
 }
 
 int TDemeCollection::loadStoredChromsFromTempFiles() {
-  if (!tempFilesFlag) return 1;
-  const int numChroms = numStoredChroms;
-  const int first = firstStoredChrom;
-  if (numChroms > 0 && (!polSitesInfo || first < 0)) {
-    report("TDemeCollection::loadStoredChromsFromTempFiles(): no site lists for the stored chromosomes");
-    return 0;
+  if (!store.tempFilesFlag) return 1;
+  const int numChroms = store.numStoredChroms;
+  const int first = store.firstStoredChrom;
+  for (int i = 0; i < numChroms; ++i) {
+    if (first < 0 || !store.sitesOf(first + i)) {
+      report("TDemeCollection::loadStoredChromsFromTempFiles(): no site lists for the stored chromosomes");
+      return 0;
+    }
   }
   // loaded[d][i]: the locus of deme d at stored chromosome i, filled gene copy by gene copy.
-  std::vector<std::vector<std::unique_ptr<TLocusAsShortIntArray>>> loaded(static_cast<std::size_t>(numDemes));
+  std::vector<std::vector<std::unique_ptr<TLocusAsShortIntArray>>> loaded(static_cast<std::size_t>(genealogy.numDemes));
   try {
-    for (int d = 0; d < numDemes; ++d) {
-      const int n = demes[d].sampleSize;
+    for (int d = 0; d < genealogy.numDemes; ++d) {
+      const int n = demography.demes[static_cast<std::size_t>(d)].sampleSize;
       if (n == 0) continue;
       for (int i = 0; i < numChroms; ++i) {
         loaded[static_cast<std::size_t>(d)].push_back(
-            std::make_unique<TLocusAsShortIntArray>(n, polSitesInfo[first + i].count));
+            std::make_unique<TLocusAsShortIntArray>(n, store.sitesOf(first + i)->count));
       }
       for (int g = 0; g < n; ++g) {
-        TTempFileStates states(tempFileName(d + 1, g + 1));
+        TTempFileStates states(store.tempFileName(d + 1, g + 1));
         if (!states.isOpen()) {
           report("Unable to read the temporary file " + states.path());
           return 0;
         }
         for (int i = 0; i < numChroms; ++i) {
           const int c = first + i;
-          const MY_TArrayAsVector<TPolymSiteInfo>& sites = polSitesInfo[c];
+          const MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.sitesOf(c);
           short* row = loaded[static_cast<std::size_t>(d)][static_cast<std::size_t>(i)]->rows[g];
           for (int k = 0; k < sites.count; ++k) {
             if (!states.state(c, k, sites[k], row[k])) return 0;  // reported
@@ -257,8 +268,8 @@ int TDemeCollection::loadStoredChromsFromTempFiles() {
   }
   // Every file was read: the loci take the data set, the files go.
   flushLoci();
-  for (int d = 0; d < numDemes; ++d) {
-    MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = demes[d].loci;
+  for (int d = 0; d < genealogy.numDemes; ++d) {
+    MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = store.loci[static_cast<std::size_t>(d)];
     if (loci.limit < numChroms && !loci.Reallocate(numChroms)) {
       report("TDemeCollection::loadStoredChromsFromTempFiles(): memory error !");
       return 0;
@@ -268,9 +279,9 @@ int TDemeCollection::loadStoredChromsFromTempFiles() {
     }
   }
   const int removed = removeTempFiles();
-  numStoredChroms = numChroms;
-  firstStoredChrom = first;
-  chromColumnsWritten = 0;
-  writeCounter = 0;
+  store.numStoredChroms = numChroms;
+  store.firstStoredChrom = first;
+  store.chromColumnsWritten = 0;
+  store.writeCounter = 0;
   return removed;
 }

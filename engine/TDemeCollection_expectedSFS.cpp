@@ -82,7 +82,7 @@ void addFoldedToMultiCells(multiSFS& s, const TNode* node, int n, double len) {
 
 void addToPooledCells(TDemeCollection* coll, const TNode* node, double len) {
   const int c = node->numSampledDesc;
-  const int n = coll->tree.n;
+  const int n = coll->genealogy.tree.n;
   if (TSimSwitches::compDAF && coll->expDAF()) coll->expDAF()->jointAFS[0][0][0][c] += len;
   // The pooled minor spectrum gives the whole branch to cell n/2 at exactly half.
   if (TSimSwitches::compMAF && coll->expMAF()) coll->expMAF()->jointAFS[0][0][0][2 * c > n ? n - c : c] += len;
@@ -99,13 +99,13 @@ void updateJointDSFS(TNode* node, double& len, TDemeCollection* coll) {
 void updateJointMSFS(TNode* node, double& len, TDemeCollection* coll) {
   AFS& s = *coll->expMAF();
   s.totTreeLength += len;
-  addFoldedToDemeCells(s, node, coll->tree.n, len);
+  addFoldedToDemeCells(s, node, coll->genealogy.tree.n, len);
 }
 
 void updateMultiMSFS(TNode* node, double& len, TDemeCollection* coll) {
   multiSFS& s = *coll->expMSFS();
   s.totTreeLength += len;
-  addFoldedToMultiCells(s, node, coll->tree.n, len);
+  addFoldedToMultiCells(s, node, coll->genealogy.tree.n, len);
 }
 
 void updateMultiDSFS(TNode* node, double const& len, TDemeCollection* coll) {
@@ -129,7 +129,7 @@ void updatePooledExpSFSBranch(TNode* node, double len, TDemeCollection* coll) {
 
 void addAscertainedBranchToJointSFS(TNode* node, double len, TDemeCollection* coll) {
   if (TSimSwitches::compDAF && coll->expDAF()) addToDemeCells<false>(*coll->expDAF(), node->demeCounts, len);
-  if (TSimSwitches::compMAF && coll->expMAF()) addFoldedToDemeCells(*coll->expMAF(), node, coll->tree.n, len);
+  if (TSimSwitches::compMAF && coll->expMAF()) addFoldedToDemeCells(*coll->expMAF(), node, coll->genealogy.tree.n, len);
 }
 
 void addAscertainedBranchToMultiSFS(TNode* node, double len, TDemeCollection* coll) {
@@ -137,7 +137,9 @@ void addAscertainedBranchToMultiSFS(TNode* node, double len, TDemeCollection* co
     multiSFS& s = *coll->expDSFS();
     s.sfsEntries[multiIndex<false>(s, node->demeCounts)] += len;
   }
-  if (TSimSwitches::compMAF && coll->expMSFS()) addFoldedToMultiCells(*coll->expMSFS(), node, coll->tree.n, len);
+  if (TSimSwitches::compMAF && coll->expMSFS()) {
+    addFoldedToMultiCells(*coll->expMSFS(), node, coll->genealogy.tree.n, len);
+  }
 }
 
 void addAscertainedBranchToPooledSFS(TNode* node, double len, TDemeCollection* coll) {
@@ -148,26 +150,22 @@ void addAscertainedBranchToPooledSFS(TNode* node, double len, TDemeCollection* c
 
 void TDemeCollection::setValidDemes(const TDemeCollection& coll) {
   validDemes.clear();
-  for (int d = 0; d < coll.numDemes; ++d) {
-    if (coll.demes[d].sampleSize != 0) validDemes.push_back(d);
+  for (int d = 0; d < coll.demography.numDemes(); ++d) {
+    if (coll.demography.demes[static_cast<std::size_t>(d)].sampleSize != 0) validDemes.push_back(d);
   }
   numValidDemes = static_cast<int>(validDemes.size());
   lastNumValidDemesIndex = numValidDemes - 1;
 }
 
-std::vector<int> TDemeCollection::demeSampleSizes() const {
-  std::vector<int> sizes(numDemes);
-  for (int d = 0; d < numDemes; ++d) sizes[d] = demes[d].sampleSize;
-  return sizes;
-}
-
 void TDemeCollection::addTreeToExpectedSFS() {
-  assert(tree.demeCountsSize >= numDemes);
-  for (int k = 0; k < tree.newNodeCount; ++k) tree.node(tree.n + k).updateExpSFSFromAncestor(this);
+  assert(genealogy.tree.demeCountsSize >= genealogy.numDemes);
+  for (int k = 0; k < genealogy.tree.newNodeCount; ++k) {
+    genealogy.tree.node(genealogy.tree.n + k).updateExpSFSFromAncestor(this);
+  }
 }
 
 void TDemeCollection::updateExpAFSAscForDNASNPs() {
-  TNode* root = tree.root;
+  TNode* root = genealogy.tree.root;
   if (!root) return;
   if (TSimSwitches::isMultiSFS) {
     root->calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(this);
@@ -175,12 +173,12 @@ void TDemeCollection::updateExpAFSAscForDNASNPs() {
     root->calcCurrentPopTreeSizesAndDescNodeCounts(this);
   }
   root->resetBranchAscertainmentScores();
-  TNode* top =
-      tree.flagSNPAscertainedBranchesIndirectAccessToNodes(*this, TSimSwitches::ascertainedDeme, TSimSwitches::ascertainedSize);
-  tree.ascRoot = top;
-  ascertainedTreeLength = 0.0;
+  TNode* top = genealogy.tree.flagSNPAscertainedBranchesIndirectAccessToNodes(*this, TSimSwitches::ascertainedDeme,
+                                                                              TSimSwitches::ascertainedSize);
+  genealogy.tree.ascRoot = top;
+  genealogy.ascertainedTreeLength = 0.0;
   if (top) top->computeAscertainedTreelength(this);
-  if (!top || ascertainedTreeLength == 0.0) {
+  if (!top || genealogy.ascertainedTreeLength == 0.0) {
     ++numEmptyAscertainedTrees;
     return;
   }

@@ -98,12 +98,3 @@ double TDemeCollection::computeLHoodsFromMultiSFS(std::ostream& os, int header, 
   }
   return writeValues(os, maf, daf);
 }
-
-void TDemeCollection::writeLhoodToFile(std::ostream& os, bool header, const double& value) {
-  if (!header) {
-    writeValue(os, value);
-    return;
-  }
-  if (TSimSwitches::compMAF) os << "\tMAFLHood";
-  if (TSimSwitches::compDAF) os << "\tDAFLHood";
-}

@@ -46,33 +46,33 @@ void TDemeCollection::startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites,
   long step = numSites / 5;
   if (TSimSwitches::numPolSitesToKeepInMemory > 0) step = std::min<long>(step, TSimSwitches::numPolSitesToKeepInMemory);
   step = std::clamp<long>(step, 1, INT_MAX);
-  curPolSitesInfo = sites;
-  if (curPolSitesInfo) {
-    curPolSitesInfo->Flush();
-    curPolSitesInfo->delta = static_cast<int>(step);
+  store.curPolSitesInfo = sites;
+  if (store.curPolSitesInfo) {
+    store.curPolSitesInfo->Flush();
+    store.curPolSitesInfo->delta = static_cast<int>(step);
   }
   // The node lists start from at most that step and grow geometrically: every node of the tree
   // holds a list, so a step far above the sites a chromosome gets would hold memory for nothing.
-  nodeListStep = std::min<long>(step, firstNodeListStep);
-  tree.resetNodePolymSites();
-  tree.resetStepPolymSites(nodeListStep);
-  columnsInMemory = 0;
-  outOfMemory = false;
+  store.nodeListStep = std::min<long>(step, store.firstNodeListStep);
+  genealogy.tree.resetNodePolymSites();
+  genealogy.tree.resetStepPolymSites(store.nodeListStep);
+  store.columnsInMemory = 0;
+  genealogy.outOfMemory = false;
 }
 
 long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotideRow) {
-  if (!curPolSitesInfo) {
+  if (!store.curPolSitesInfo) {
     report("TDemeCollection::openSiteColumn(): no site list for the current chromosome");
     return -1;
   }
   const int cap = TSimSwitches::numPolSitesToKeepInMemory;
-  if (cap > 0 && columnsInMemory >= cap) {
+  if (cap > 0 && store.columnsInMemory >= cap) {
     if (!writePolymLociToTempFiles()) {
       report("TDemeCollection::openSiteColumn(): the site columns held in memory could not be written out");
       return -1;
     }
-    tree.flushPolymSites();
-    columnsInMemory = 0;
+    genealogy.tree.flushPolymSites();
+    store.columnsInMemory = 0;
   }
   TPolymSiteInfo site;
   site.position = position;
@@ -80,26 +80,26 @@ long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotid
   site.nucleotideRow = nucleotideRow;
   // A full list grows by at least its own length, so that a chromosome (or one marker of it) with
   // many more sites than markers still costs the same per site.
-  MY_TArrayAsVector<TPolymSiteInfo>& sites = *curPolSitesInfo;
+  MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.curPolSitesInfo;
   if (sites.count >= sites.limit && sites.delta < sites.limit) sites.delta = std::min(sites.limit, INT_MAX / 2);
   if (!sites.Add(site)) {
-    outOfMemory = true;
+    genealogy.outOfMemory = true;
     return -1;
   }
   // Node lists as long as their growth step grow by as much again next time, up to the columns
   // that memory holds at once.
   const long most = cap > 0 ? cap : INT_MAX / 2;
-  if (columnsInMemory >= nodeListStep && nodeListStep < most) {
-    nodeListStep = std::min<long>(2 * nodeListStep, most);
-    tree.resetStepPolymSites(nodeListStep);
+  if (store.columnsInMemory >= store.nodeListStep && store.nodeListStep < most) {
+    store.nodeListStep = std::min<long>(2 * store.nodeListStep, most);
+    genealogy.tree.resetStepPolymSites(store.nodeListStep);
   }
-  return columnsInMemory++;
+  return store.columnsInMemory++;
 }
 
 void TDemeCollection::reportBlockFailure(int block, int chrom, const char* routine) {
   std::ostringstream os;
-  if (outOfMemory) {
-    outOfMemory = false;
+  if (genealogy.outOfMemory) {
+    genealogy.outOfMemory = false;
     os << "Not enough memory for the sites of block " << block + 1 << " of chromosome " << chrom;
   } else {
     os << routine << ": the mutations of block " << block + 1 << " of chromosome " << chrom << " could not be laid";
@@ -110,7 +110,7 @@ void TDemeCollection::reportBlockFailure(int block, int chrom, const char* routi
 // ---- Non-recombining driver ----
 
 int TDemeCollection::sprinkleMutationsNoRec(const TChromStructure& structure, int chrom) {
-  TNode* root = tree.root;
+  TNode* root = genealogy.tree.root;
   if (!root) {
     report("Simulations did not converge. No MRCA found!");
     return 0;
@@ -122,7 +122,7 @@ int TDemeCollection::sprinkleMutationsNoRec(const TChromStructure& structure, in
                 << static_cast<long>(root->time * CTTimeUnit) << "\n";
     }
   }
-  tree.resetMutationCounts();
+  genealogy.tree.resetMutationCounts();
   for (int b = 0; b < structure.numBlocks; ++b) {
     const TBlock& block = structure.block(b);
     int done = 1;
@@ -153,17 +153,18 @@ int TDemeCollection::sprinkleMutationsNoRec(const TChromStructure& structure, in
 // ---- DNA ----
 
 int TDemeCollection::sprinkleDNAMutationsNoRec(TBlock const& b) {
-  if (!tree.root) {
+  if (!genealogy.tree.root) {
     report("TDemeCollection::sprinkleDNAMutationsNoRec(): the tree has no root");
     return 0;
   }
-  return sprinkleDNAMutationsNoRec(b.firstPos, b.lastPos + 1, b.mutRate, b.transitionRate, tree.root->calcTreeSizeC());
+  return sprinkleDNAMutationsNoRec(b.firstPos, b.lastPos + 1, b.mutRate, b.transitionRate,
+                                   genealogy.tree.root->calcTreeSizeC());
 }
 
 int TDemeCollection::sprinkleDNAMutationsNoRec(long const& first, long const& end, double const& mutRate,
                                                double const& transitionRate, double const& treeLength) {
   if (end <= first) return 1;
-  TNode* root = tree.root;
+  TNode* root = genealogy.tree.root;
   if (!root) {
     report("TDemeCollection::sprinkleDNAMutationsNoRec(): the tree has no root");
     return 0;
@@ -173,19 +174,19 @@ int TDemeCollection::sprinkleDNAMutationsNoRec(long const& first, long const& en
   // Draw: number of hits on the segment.
   const int hits = countFrom(
       g.PoissonDistributionValue(treeLength * mutRate * static_cast<double>(numSites) * CTTimeUnit));
-  mutationCounter = hits;
+  genealogy.mutationCounter = hits;
   if (hits == 0) return 1;
-  if (!makeRoom(dnaHitPositions, hits) || !makeRoom(dnaHitTimes, hits)) {
-    outOfMemory = true;
+  if (!makeRoom(genealogy.dnaHitPositions, hits) || !makeRoom(genealogy.dnaHitTimes, hits)) {
+    genealogy.outOfMemory = true;
     return 0;
   }
   for (int h = 0; h < hits; ++h) {
     // Draw: site of hit h.
     const long position = static_cast<long>(g.NormalizedFlatDistributionValue() * static_cast<double>(numSites) +
                                             static_cast<double>(first));
-    dnaHitPositions.Add(std::min(position, end - 1));
+    genealogy.dnaHitPositions.Add(std::min(position, end - 1));
   }
-  long* positions = dnaHitPositions.data;
+  long* positions = genealogy.dnaHitPositions.data;
   std::sort(positions, positions + hits);
   const bool infiniteSites = TSimSwitches::useInfiniteSiteModel != 0;
   for (int h = 0; h < hits;) {
@@ -194,19 +195,20 @@ int TDemeCollection::sprinkleDNAMutationsNoRec(long const& first, long const& en
       while (next < hits && positions[next] == positions[h]) ++next;
     }
     const int siteHits = next - h;
-    dnaHitTimes.Flush();
+    genealogy.dnaHitTimes.Flush();
     for (int k = 0; k < siteHits; ++k) {
       // Draw: time of hit k on the tree, as a length along the pre-order walk.
-      dnaHitTimes.Add(g.NormalizedFlatDistributionValue() * treeLength);
+      genealogy.dnaHitTimes.Add(g.NormalizedFlatDistributionValue() * treeLength);
     }
-    std::sort(dnaHitTimes.data, dnaHitTimes.data + siteHits);
+    std::sort(genealogy.dnaHitTimes.data, genealogy.dnaHitTimes.data + siteHits);
     // Draw: nucleotide row of the site.
     const char row = static_cast<char>(g.NormalizedFlatDistributionValue() * numNucleotideRows);
     const long column = openSiteColumn(positions[h], DNA, row);
     if (column < 0) return 0;
     int nextHit = 0;
     double acc = 0.0;
-    if (!root->newAddMultipleDNAMutations(column, siteHits, nextHit, dnaHitTimes, acc, transitionRate, nullptr, this)) {
+    if (!root->newAddMultipleDNAMutations(column, siteHits, nextHit, genealogy.dnaHitTimes, acc, transitionRate,
+                                          nullptr, this)) {
       return 0;
     }
     h = next;
@@ -224,13 +226,13 @@ int TDemeCollection::setMicrosatBounds(int rangeConstraint) {
     return 0;
   }
   if (rangeConstraint == 0) {
-    microsatLowerBound = microsatUpperBound = 0;
+    genealogy.microsatLowerBound = genealogy.microsatUpperBound = 0;
   } else if (rangeConstraint % 2 == 0) {
-    microsatLowerBound = 1 - rangeConstraint / 2;
-    microsatUpperBound = rangeConstraint / 2;
+    genealogy.microsatLowerBound = 1 - rangeConstraint / 2;
+    genealogy.microsatUpperBound = rangeConstraint / 2;
   } else {
-    microsatLowerBound = -(rangeConstraint - 1) / 2;
-    microsatUpperBound = (rangeConstraint - 1) / 2;
+    genealogy.microsatLowerBound = -(rangeConstraint - 1) / 2;
+    genealogy.microsatUpperBound = (rangeConstraint - 1) / 2;
   }
   return 1;
 }
@@ -244,15 +246,16 @@ int TDemeCollection::sprinkleMicrosatMutationsNoRec(TBlock const& b) {
 }
 
 int TDemeCollection::sprinkleMicrosatMarker(long position, TBlock const& b) {
-  if (!tree.root) {
+  if (!genealogy.tree.root) {
     report("TDemeCollection::sprinkleMicrosatMarker(): the tree has no root");
     return 0;
   }
   const long column = openSiteColumn(position, MICROSAT);
   if (column < 0) return 0;
-  outOfRangeState = 0;
-  if (!tree.root->newAddMicrosatMutation(0, column, b.mutRate, b.rangeConstraint, b.geomParam, nullptr, this)) {
-    if (outOfRangeState != 0) reportOutOfRange("microsatellite", outOfRangeState, position, b);
+  genealogy.outOfRangeState = 0;
+  if (!genealogy.tree.root->newAddMicrosatMutation(0, column, b.mutRate, b.rangeConstraint, b.geomParam, nullptr,
+                                                   this)) {
+    if (genealogy.outOfRangeState != 0) reportOutOfRange("microsatellite", genealogy.outOfRangeState, position, b);
     return 0;
   }
   return 1;
@@ -268,15 +271,15 @@ int TDemeCollection::sprinkleStandardMutationsNoRec(TBlock const& b) {
 }
 
 int TDemeCollection::sprinkleStandardMarker(long position, TBlock const& b) {
-  if (!tree.root) {
+  if (!genealogy.tree.root) {
     report("TDemeCollection::sprinkleStandardMarker(): the tree has no root");
     return 0;
   }
   const long column = openSiteColumn(position, STANDARD);
   if (column < 0) return 0;
-  outOfRangeState = 0;
-  if (!tree.root->newAddStandardMutation(0, column, b.mutRate, nullptr, this)) {
-    if (outOfRangeState != 0) reportOutOfRange("standard", outOfRangeState, position, b);
+  genealogy.outOfRangeState = 0;
+  if (!genealogy.tree.root->newAddStandardMutation(0, column, b.mutRate, nullptr, this)) {
+    if (genealogy.outOfRangeState != 0) reportOutOfRange("standard", genealogy.outOfRangeState, position, b);
     return 0;
   }
   return 1;
@@ -285,26 +288,26 @@ int TDemeCollection::sprinkleStandardMarker(long position, TBlock const& b) {
 // ---- SNPs ----
 
 int TDemeCollection::writeSNPColumn(long position, const TNode* mutated, short mutState) {
-  if (!tree.root) {
+  if (!genealogy.tree.root) {
     report("TDemeCollection::writeSNPColumn(): the tree has no root");
     return 0;
   }
   const long column = openSiteColumn(position, SNP);
   if (column < 0) return 0;
-  return tree.root->newAddSNPMutation(column, nullptr, mutated, 0, mutState, this);
+  return genealogy.tree.root->newAddSNPMutation(column, nullptr, mutated, 0, mutState, this);
 }
 
 int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {
-  TNode* root = tree.root;
+  TNode* root = genealogy.tree.root;
   if (!root) {
     report("TDemeCollection::sprinkleSNPMutationsNoRec(): the tree has no root");
     return 0;
   }
   GlobalRandom& g = *randomGenerator;
-  storedTreeLength = root->calcTreeSizeC();
+  genealogy.storedTreeLength = root->calcTreeSizeC();
   const bool ascertained = TSimSwitches::SNPascertainment;
   if (!ascertained) {
-    tree.clearCandidates();
+    genealogy.tree.clearCandidates();
     root->countDescNew();
   }
   bool useMinFreq = true;  // cleared for the rest of the block once no branch reaches minFreq
@@ -314,7 +317,7 @@ int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {
     int m = 1;
     if (b.mutRate > 0.0) {
       // Draw: SNPs at this marker.
-      m = countFrom(g.PoissonDistributionValue(b.mutRate * storedTreeLength * CTTimeUnit));
+      m = countFrom(g.PoissonDistributionValue(b.mutRate * genealogy.storedTreeLength * CTTimeUnit));
       if (m < 1) continue;
     }
     if (!TSimSwitches::useInfiniteSiteModel) m = 1;
@@ -324,28 +327,28 @@ int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {
       if (ascertained) {
         mutState = 3;
         // Draw: point of the ascertained branches where the SNP falls.
-        const double target = g.NormalizedFlatDistributionValue() * ascertainedTreeLength;
-        if (tree.ascRoot) {
+        const double target = g.NormalizedFlatDistributionValue() * genealogy.ascertainedTreeLength;
+        if (genealogy.tree.ascRoot) {
           double acc = 0.0;
-          tree.ascRoot->locateRootNodeForAscertainedSNP(target, acc, mutated, this);
+          genealogy.tree.ascRoot->locateRootNodeForAscertainedSNP(target, acc, mutated, this);
         }
       } else {
-        if (useMinFreq) mutated = tree.getRootNodeForMutation(b.minFreq, this);
+        if (useMinFreq) mutated = genealogy.tree.getRootNodeForMutation(b.minFreq, this);
         if (!mutated) {
           if (useMinFreq) {
             useMinFreq = false;
-            tree.clearCandidates();
+            genealogy.tree.clearCandidates();
           }
           mutState = 2;
-          mutated = tree.getRootNodeForMutation(0.0, this);
+          mutated = genealogy.tree.getRootNodeForMutation(0.0, this);
         }
-        if (outOfMemory) return 0;
+        if (genealogy.outOfMemory) return 0;
       }
       if (!writeSNPColumn(position, mutated, mutState)) return 0;
       ++numSNPs;
     }
   }
-  mutationCounter += numSNPs;
+  genealogy.mutationCounter += numSNPs;
   return 1;
 }
 
@@ -356,14 +359,14 @@ bool TDemeCollection::verifySiteColumns(std::string* why) const {
     if (why) *why = text;
     return false;
   };
-  if (!curPolSitesInfo) return columnsInMemory == 0 || fail("columns are held but there is no site list");
-  const MY_TArrayAsVector<TPolymSiteInfo>& sites = *curPolSitesInfo;
-  if (columnsInMemory < 0 || columnsInMemory > sites.count) {
-    return fail(std::to_string(columnsInMemory) + " columns held for " + std::to_string(sites.count) + " sites");
+  if (!store.curPolSitesInfo) return store.columnsInMemory == 0 || fail("columns are held but there is no site list");
+  const MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.curPolSitesInfo;
+  if (store.columnsInMemory < 0 || store.columnsInMemory > sites.count) {
+    return fail(std::to_string(store.columnsInMemory) + " columns held for " + std::to_string(sites.count) + " sites");
   }
   const int cap = TSimSwitches::numPolSitesToKeepInMemory;
-  if (cap > 0 && columnsInMemory > cap) {
-    return fail(std::to_string(columnsInMemory) + " columns held above the cap of " + std::to_string(cap));
+  if (cap > 0 && store.columnsInMemory > cap) {
+    return fail(std::to_string(store.columnsInMemory) + " columns held above the cap of " + std::to_string(cap));
   }
   for (int k = 1; k < sites.count; ++k) {
     if (sites[k].position < sites[k - 1].position) {
@@ -371,27 +374,28 @@ bool TDemeCollection::verifySiteColumns(std::string* why) const {
                   ", before the site ahead of it (" + std::to_string(sites[k - 1].position) + ")");
     }
   }
-  const int firstHeld = sites.count - static_cast<int>(columnsInMemory);
+  const int firstHeld = sites.count - static_cast<int>(store.columnsInMemory);
   for (int k = 0; k < sites.count; ++k) {
     const bool dna = sites[k].dataType == DNA;
     if (sites[k].nucleotideRow < 0 || sites[k].nucleotideRow >= (dna ? numNucleotideRows : 1)) {
       return fail("site " + std::to_string(k) + " has nucleotide row " + std::to_string(sites[k].nucleotideRow));
     }
   }
-  if (!tree.root) return true;
+  if (!genealogy.tree.root) return true;
   // Every node reachable from the root holds every column; DNA and SNP states are 0..3.
-  std::vector<const TNode*> stack{tree.root};
+  std::vector<const TNode*> stack{genealogy.tree.root};
   while (!stack.empty()) {
     const TNode* node = stack.back();
     stack.pop_back();
-    if (!node->polymSites || node->polymSites->count != columnsInMemory) {
+    if (!node->polymSites || node->polymSites->count != store.columnsInMemory) {
       return fail("node " + std::to_string(node->pos) + " holds " +
                   std::to_string(node->polymSites ? node->polymSites->count : -1) + " states for " +
-                  std::to_string(columnsInMemory) + " columns");
+                  std::to_string(store.columnsInMemory) + " columns");
     }
-    for (int c = 0; c < columnsInMemory; ++c) {
+    const MY_TArrayAsVector<short>& states = *node->polymSites;
+    for (int c = 0; c < store.columnsInMemory; ++c) {
       const int type = sites[firstHeld + c].dataType;
-      const short state = (*node->polymSites)[c];
+      const short state = states[c];
       if ((type == DNA || type == SNP) && (state < 0 || state > 3)) {
         return fail("node " + std::to_string(node->pos) + " has state " + std::to_string(state) + " at column " +
                     std::to_string(c) + " of a DNA or SNP site");

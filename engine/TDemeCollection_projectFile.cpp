@@ -26,18 +26,18 @@ int streamStatus(const std::ostream& os, const char* what) {
 int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom) const {
   const bool ascertained = TSimSwitches::SNPascertainment;
   os << "#Number of independent chromosomes: " << numChrom << "\n";
-  os << "#Total number of polymorphic sites: " << totPolymSites << "\n";
+  os << "#Total number of polymorphic sites: " << store.totPolymSites << "\n";
   if (TSimSwitches::maxNumSNPs != 0) os << "#Reporting status of a maximum of " << TSimSwitches::maxNumSNPs << " sites\n";
   if (ascertained) {
     os << "#ASCERTAINED DATA\n"
        << "#Ascertained deme: " << TSimSwitches::ascertainedDeme << "\n"
        << "#Number of ascertained chromomosomes: " << TSimSwitches::ascertainedSize << "\n"
-       << "#Number of polym. sites meeting ascertainment criterion: " << ascertainedSites.count << "\n";
+       << "#Number of polym. sites meeting ascertainment criterion: " << spectra.ascertainedSites.count << "\n";
   }
   int nextAscertained = 0;  // cursor in the ascertained-site list
   long g = 0;               // index of a site over every chromosome
   for (int c = 0; c < numChrom; ++c) {
-    const MY_TArrayAsVector<TPolymSiteInfo>* sites = polSitesInfo ? &polSitesInfo[c] : nullptr;
+    const MY_TArrayAsVector<TPolymSiteInfo>* sites = store.sitesOf(c);
     const int m = sites ? sites->count : 0;
     os << "# " << m << " polymorphic positions on chromosome " << c + 1 << "\n";
     if (m == 0) continue;
@@ -48,8 +48,10 @@ int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom) con
       os << "#Ascertained polymorphic positions on chromosome " << c + 1 << "\n";
       bool any = false;
       for (int k = 0; k < m; ++k, ++g) {
-        while (nextAscertained < ascertainedSites.count && ascertainedSites[nextAscertained] < g) ++nextAscertained;
-        if (nextAscertained < ascertainedSites.count && ascertainedSites[nextAscertained] == g) {
+        while (nextAscertained < spectra.ascertainedSites.count && spectra.ascertainedSites[nextAscertained] < g) {
+          ++nextAscertained;
+        }
+        if (nextAscertained < spectra.ascertainedSites.count && spectra.ascertainedSites[nextAscertained] == g) {
           os << (any ? ", " : "#") << (*sites)[k].position + 1;
           any = true;
           ++nextAscertained;
@@ -60,17 +62,17 @@ int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom) con
       g += m;
     }
   }
-  if (recPositions.count > 0) {
+  if (store.recPositions.count > 0) {
     // Events grouped by chromosome, each group in recording order.
-    std::vector<int> order(static_cast<std::size_t>(recPositions.count));
+    std::vector<int> order(static_cast<std::size_t>(store.recPositions.count));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return recPositions[a].chromosome < recPositions[b].chromosome; });
-    os << "\n#Total number of recombination events: " << recPositions.count << "\n"
+                     [&](int a, int b) { return store.recPositions[a].chromosome < store.recPositions[b].chromosome; });
+    os << "\n#Total number of recombination events: " << store.recPositions.count << "\n"
        << "#Positions of recombination events: ";
     for (std::size_t i = 0; i < order.size(); ++i) {
-      const TRecPosInfo& event = recPositions[order[i]];
-      const bool opens = i == 0 || recPositions[order[i - 1]].chromosome != event.chromosome;
+      const TRecPosInfo& event = store.recPositions[order[i]];
+      const bool opens = i == 0 || store.recPositions[order[i - 1]].chromosome != event.chromosome;
       if (opens) {
         os << "\n# " << "Chromosome " << event.chromosome + 1 << "\n" << "#\t";
       } else {
@@ -90,11 +92,11 @@ template <class PrintLines>
 int writeSamples(const TDemeCollection& coll, std::ostream& os, int genotypic, TSiteLineBuilder& lines,
                  PrintLines printLines) {
   if (!lines.ready()) return 0;
-  for (int d = 0; d < coll.numDemes; ++d) {
-    const int n = coll.demes[d].sampleSize;
+  for (int d = 0; d < coll.demography.numDemes(); ++d) {
+    const int n = coll.demography.demes[static_cast<std::size_t>(d)].sampleSize;
     if (n == 0) continue;
     write_Veldra_sample_header(d + 1, n, os, genotypic);
-    if (!printLines(coll.demes[d], d)) return 0;
+    if (!printLines(coll.genealogy.demes[d], d)) return 0;
     write_Veldra_sample_footer(os);
     if (!streamStatus(os, "the samples")) return 0;
   }
@@ -107,13 +109,13 @@ int writeSamples(const TDemeCollection& coll, std::ostream& os, int genotypic, T
 int TDemeCollection::writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout) const {
   TSiteLineBuilder lines(*this, layout, TSimSwitches::printAllSites);
   return writeSamples(*this, os, genotypic, lines, [&](const TDeme& deme, int d) {
-    return deme.printDataForVeldra(os, d, genotypic, lines);
+    return deme.printDataForVeldra(os, d, genotypic, lines, *this);
   });
 }
 
 int TDemeCollection::writeLociToVeldraFileFromTempFiles(std::ostream& os, int const& genotypic,
                                                         const TDataSetLayout& layout) const {
-  if (!tempFilesFlag) {
+  if (!store.tempFilesFlag) {
     std::cerr << "TDemeCollection::writeLociToVeldraFileFromTempFiles(): the data set is not in temporary files"
               << std::endl;
     return 0;
@@ -129,8 +131,8 @@ int TDemeCollection::write_group_section_to_Veldra_file(std::ostream& os) const 
      << "\n\tStructureName=\"Simulated data\""
      << "\n\tNbGroups=1"
      << "\n\tGroup={";
-  for (int d = 0; d < numDemes; ++d) {
-    if (demes[d].sampleSize != 0) os << "\n\t   \"Sample " << d + 1 << "\"";
+  for (int d = 0; d < genealogy.numDemes; ++d) {
+    if (demography.demes[static_cast<std::size_t>(d)].sampleSize != 0) os << "\n\t   \"Sample " << d + 1 << "\"";
   }
   os << "\n\t}" << "\n";
   return streamStatus(os, "the structure section");

@@ -38,34 +38,34 @@ struct RecMutationWalk {
 }  // namespace
 
 int TDemeCollection::sprinkleMutationsRec(const TChromStructure& structure, bool outputTree) {
-  mutationCounter = 0;
+  genealogy.mutationCounter = 0;
   RecMutationWalk walk;
   walk.structure = &structure;
   walk.outputTree = outputTree;
   if (buildNextRecTreesCT(structure, 0, &RecMutationWalk::hook, &walk)) return 1;
   if (walk.failedBlock >= 0) {
-    reportBlockFailure(walk.failedBlock, curChromosome, "TDemeCollection::sprinkleMutationsRec()");
+    reportBlockFailure(walk.failedBlock, store.curChromosome, "TDemeCollection::sprinkleMutationsRec()");
   } else {
-    report("Unable to build coalescent tree for chromosome " + std::to_string(curChromosome));
+    report("Unable to build coalescent tree for chromosome " + std::to_string(store.curChromosome));
   }
   return 0;
 }
 
 void TDemeCollection::forgetSNPCandidates() {
-  tree.clearCandidates();
-  snpCandidatesKept = false;
-  snpDescendantsCounted = false;
+  genealogy.tree.clearCandidates();
+  genealogy.snpCandidatesKept = false;
+  genealogy.snpDescendantsCounted = false;
 }
 
 int TDemeCollection::layMutationsOnSpan(const TMarkerSpan& span, const TBlock& b, bool outputTree) {
-  if (!tree.root) {
+  if (!genealogy.tree.root) {
     report("TDemeCollection::layMutationsOnSpan(): the tree has no root");
     return 0;
   }
   if (span.treeChanged) {
     // Whatever the block, so that a later block on the same tree finds it measured.
-    storedTreeLength = tree.totalLengthCT();
-    tree.resetMutationCounts();
+    genealogy.storedTreeLength = genealogy.tree.totalLengthCT();
+    genealogy.tree.resetMutationCounts();
     forgetSNPCandidates();
   }
   int done = 1;
@@ -93,21 +93,21 @@ int TDemeCollection::layMutationsOnSpan(const TMarkerSpan& span, const TBlock& b
   // A tree's mutation text counts the mutations of every stretch laid on it.
   if (outputTree) {
     if (span.treeChanged) {
-      bufferTreeTexts(span.first);
+      store.bufferTreeTexts(*genealogy.tree.root, span.first);
     } else {
-      refreshMutationTreeText();
+      store.refreshMutationTreeText(*genealogy.tree.root);
     }
   }
   return 1;
 }
 
 int TDemeCollection::sprinkleDNAMutationsRec(long first, long last, TBlock const& b, bool sameTree) {
-  if (!tree.root) {
+  if (!genealogy.tree.root) {
     report("TDemeCollection::sprinkleDNAMutationsRec(): the tree has no root");
     return 0;
   }
-  if (!sameTree) storedTreeLength = tree.totalLengthCT();
-  return sprinkleDNAMutationsNoRec(first, last + 1, b.mutRate, b.transitionRate, storedTreeLength);
+  if (!sameTree) genealogy.storedTreeLength = genealogy.tree.totalLengthCT();
+  return sprinkleDNAMutationsNoRec(first, last + 1, b.mutRate, b.transitionRate, genealogy.storedTreeLength);
 }
 
 int TDemeCollection::sprinkleMicrosatMutationsRec(long pos, TBlock const& b) {
@@ -117,43 +117,43 @@ int TDemeCollection::sprinkleMicrosatMutationsRec(long pos, TBlock const& b) {
 int TDemeCollection::sprinkleStandardMutationsRec(long pos, TBlock const& b) { return sprinkleStandardMarker(pos, b); }
 
 int TDemeCollection::sprinkleSNPMutationsRec(long pos, TBlock const& b, bool sameTree) {
-  TNode* root = tree.root;
+  TNode* root = genealogy.tree.root;
   if (!root) {
     report("TDemeCollection::sprinkleSNPMutationsRec(): the tree has no root");
     return 0;
   }
   if (!sameTree) {
-    storedTreeLength = tree.totalLengthCT();
+    genealogy.storedTreeLength = genealogy.tree.totalLengthCT();
     forgetSNPCandidates();
   }
   int m = 1;
   if (b.mutRate > 0.0) {
     // Draw: SNPs at this marker.
-    m = countFrom(randomGenerator->PoissonDistributionValue(b.mutRate * storedTreeLength * CTTimeUnit));
+    m = countFrom(randomGenerator->PoissonDistributionValue(b.mutRate * genealogy.storedTreeLength * CTTimeUnit));
     if (m < 1) return 1;
   }
   if (!TSimSwitches::useInfiniteSiteModel) m = 1;
-  if (!snpDescendantsCounted) {
+  if (!genealogy.snpDescendantsCounted) {
     root->countDescNew();
-    snpDescendantsCounted = true;
+    genealogy.snpDescendantsCounted = true;
   }
   for (int i = 0; i < m; ++i) {
     // Lists built for another minimum (the fallback's) are built again for this one.
-    if (!snpCandidatesKept || snpCandidatesMinFreq != b.minFreq) tree.clearCandidates();
-    snpCandidatesKept = true;
-    snpCandidatesMinFreq = b.minFreq;
+    if (!genealogy.snpCandidatesKept || genealogy.snpCandidatesMinFreq != b.minFreq) genealogy.tree.clearCandidates();
+    genealogy.snpCandidatesKept = true;
+    genealogy.snpCandidatesMinFreq = b.minFreq;
     short mutState = 1;
-    TNode* mutated = tree.getRootNodeForMutation(b.minFreq, pos, this);
+    TNode* mutated = genealogy.tree.getRootNodeForMutation(b.minFreq, pos, this);
     if (!mutated) {
       // No branch reaches the minimum frequency: any branch.
-      tree.clearCandidates();
-      snpCandidatesMinFreq = 0.0;
+      genealogy.tree.clearCandidates();
+      genealogy.snpCandidatesMinFreq = 0.0;
       mutState = 2;
-      mutated = tree.getRootNodeForMutation(0.0, pos, this);
+      mutated = genealogy.tree.getRootNodeForMutation(0.0, pos, this);
     }
-    if (outOfMemory) return 0;
+    if (genealogy.outOfMemory) return 0;
     if (!writeSNPColumn(pos, mutated, mutState)) return 0;
-    ++mutationCounter;
+    ++genealogy.mutationCounter;
   }
   return 1;
 }

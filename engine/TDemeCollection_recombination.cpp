@@ -12,58 +12,55 @@
 #include "engine/randomDraws.h"
 #include "foundation/GlobalRandom.h"
 
-int TDemeCollection::buildRecordedTree(bool freqData) {
-  recStartGrowthRates.resize(static_cast<size_t>(numDemes));
-  for (int d = 0; d < numDemes; ++d) {
-    recStartGrowthRates[static_cast<size_t>(d)] = demes[d].growthRate;
+int TDemeCollection::buildRecordedTree(int (TDemeCollection::*build)()) {
+  genealogy.recStartGrowthRates.resize(static_cast<size_t>(genealogy.numDemes));
+  for (int d = 0; d < genealogy.numDemes; ++d) {
+    genealogy.recStartGrowthRates[static_cast<size_t>(d)] = genealogy.demes[d].growthRate;
     // The first tree does not use VNLR; the ancient samples that enter are appended to it.
-    demes[d].VNLR.clear();
-    demes[d].recombinantPool.clear();
-    demes[d].numRecombinantLineages = 0;
+    genealogy.demes[d].VNLR.clear();
+    genealogy.demes[d].recombinantPool.clear();
+    genealogy.demes[d].numRecombinantLineages = 0;
   }
-  numRecombinantLineages = 0;
-  if (!currentEventLog) currentEventLog = new MY_TArrayAsVector<TTinyEvent>(1000, 5000);
-  currentEventLog->Flush();
-  tree.numRecLocations = 0;
-  recordingTree = true;
-  const int built = freqData ? buildTreeNoRecContinousTimeForFreqData() : buildTreeNoRecContinousTime();
-  recordingTree = false;
+  genealogy.numRecombinantLineages = 0;
+  genealogy.freshCurrentLog();
+  genealogy.tree.numRecLocations = 0;
+  genealogy.recordingTree = true;
+  const int built = (this->*build)();
+  genealogy.recordingTree = false;
   return built;
 }
 
 int TDemeCollection::buildFirstTreeForRecCT(int chrom) {
   flushRecConsoleText();  // lines of a chromosome whose walk never came
-  const int built = buildRecordedTree(false);
-  if (built != 1 || !tree.root) {
+  const int built = buildRecordedTree(&TDemeCollection::buildTreeNoRecContinousTime);
+  if (built != 1 || !genealogy.tree.root) {
     writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge: no MRCA found!" << std::endl; });
     return 0;
   }
   if (consoleOutput) {
-    recConsoleText += "Chrom struct. : " + std::to_string(chrom) + "\n";
+    genealogy.recConsoleText += "Chrom struct. : " + std::to_string(chrom) + "\n";
     writeMarkerTreeLine(0, 0);
   }
   return 1;
 }
 
 void TDemeCollection::flushRecConsoleText() {
-  if (recConsoleText.empty()) return;
+  if (genealogy.recConsoleText.empty()) return;
 #pragma omp critical
-  {
-    std::cout << recConsoleText;
-  }
-  recConsoleText.clear();
+  { std::cout << genealogy.recConsoleText; }
+  genealogy.recConsoleText.clear();
 }
 
 void TDemeCollection::createRecBranchArray() {
-  recBranches.assign(static_cast<size_t>(2 * (tree.n > 0 ? tree.n : 1)), TRecBranch{});
+  genealogy.recBranches.assign(static_cast<size_t>(2 * (genealogy.tree.n > 0 ? genealogy.tree.n : 1)), TRecBranch{});
 }
 
 int TDemeCollection::placeAndReplay(long pos, int nRec, bool& changed, double& length) {
-  tree.locateRecombinationsOnTreeC(nRec, length, this);
+  genealogy.tree.locateRecombinationsOnTreeC(nRec, length, this);
   if (!replayBuildTreeWithRecs(pos)) return 0;
-  if (recTreeChanged) {
+  if (genealogy.recTreeChanged) {
     changed = true;
-    length = recTreeLength;
+    length = genealogy.recTreeLength;
   }
   return 1;
 }
@@ -75,7 +72,7 @@ int TDemeCollection::recombinationCount(double draw, long pos, double length, in
   }
   nRec = 0;
   writeErrorMessage([&](std::ostream& os) {
-    os << "Chromosome " << curChromosome << ": " << draw << " recombinations before marker " << pos
+    os << "Chromosome " << store.curChromosome << ": " << draw << " recombinations before marker " << pos
        << " on a tree of " << length * CTTimeUnit << " generations, more than can be counted (" << INT_MAX
        << "): the recombination rate is too high for this model" << std::endl;
   });
@@ -141,11 +138,11 @@ int TDemeCollection::buildNextRecTreesCT(const TChromStructure& chrom, int first
     TDemeCollection& coll;
     ~ConsoleAtEnd() { coll.flushRecConsoleText(); }
   } consoleAtEnd{*this};
-  if (!tree.root || !randomGenerator) {
+  if (!genealogy.tree.root || !randomGenerator) {
     writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge: no MRCA found!" << std::endl; });
     return 0;
   }
-  double length = tree.totalLengthCT();
+  double length = genealogy.tree.totalLengthCT();
   bool changed = firstBlockDone == 0;  // the first tree has not been handed yet
   long pos = 0;
   for (int b = 0; b < chrom.numBlocks; ++b) {
@@ -177,6 +174,6 @@ int TDemeCollection::buildNextRecTreesCT(const TChromStructure& chrom, int first
       changed = false;
     }
   }
-  if (consoleOutput) recConsoleText += "\n";
+  if (consoleOutput) genealogy.recConsoleText += "\n";
   return 1;
 }

@@ -1,170 +1,49 @@
 // Replay of the recorded history of the previous tree along a chromosome: the tree of the next
-// marker follows that history except where recombinations cut its branches.
+// marker follows that history except where recombinations cut its branches (the body of the
+// replay itself is in TDemeCollection_replay.h).
 
-#include <cfloat>
-#include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <new>
-#include <utility>
 
-#include "engine/TDemeCollection.h"
+#include "engine/TDemeCollection_replay.h"
 #include "engine/TSimSwitches.h"
-#include "engine/errorMessage.h"
-#include "engine/randomDraws.h"
-#include "foundation/GlobalRandom.h"
 
-namespace {
-
-
-
-// What the recombinant lineages do next, with its waiting time.
-struct NewEvent {
-  double wait = noStep;
-  TDeme* coalescing = nullptr;  // the deme of a coalescence; null for a migration
-  double migrationRate = 0.0;   // sum of recombinant lineages x emigration rate over active demes
-  bool migrate = false;
-};
-
-}  // namespace
-
-TNode* TDemeCollection::newGhost() {
-  const int chunk = ghostsUsed / ghostChunkSize;
-  if (chunk >= static_cast<int>(ghostChunks.size())) {
-    try {
-      ghostChunks.push_back(std::make_unique<TNode[]>(ghostChunkSize));
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-  }
-  return &ghostChunks[static_cast<size_t>(chunk)][ghostsUsed++ % ghostChunkSize];
-}
-
-bool TDemeCollection::isGhostNode(const TNode* node) const {
-  for (const auto& chunk : ghostChunks) {
-    if (node >= chunk.get() && node < chunk.get() + ghostChunkSize) return true;
-  }
-  return false;
-}
-
-TNode* TDemeCollection::newReplayNode(TNode* desc1, TNode* desc2, int deme, double time) {
-  const int slot = tree.n + tree.newNodeCount;
-  if (slot >= tree.nodes.used) {
-    writeErrorMessage([&](std::ostream& os) {
-      os << "TDemeCollection::replayBuildTreeWithRecs: the tree has no node left for a coalescence in deme " << deme
-         << std::endl;
-    });
-    return nullptr;
-  }
-  ++tree.newNodeCount;
-  TNode* node = &tree.nodes.nodes[slot];
-  node->time = time;
-  node->desc1 = desc1;
-  node->desc2 = desc2;
-  node->ancestor = nullptr;
-  node->deme = deme;
-  node->invalid = false;
-  node->recombinant = false;
-  node->posInVNL = -1;
-  node->posInVNLR = -1;
-  node->recordIndex = -1;
-  desc1->ancestor = node;
-  desc2->ancestor = node;
-  recTreeLength += 2.0 * time - desc1->time - desc2->time;
-  --demes[deme].numLineages;
-  --totalLineages;
-  if (--linRemaining == 1) tree.root = node;
-  return node;
-}
-
-int TDemeCollection::startReplay() {
-  if (!randomGenerator || !previousEventLog) {
-    writeErrorMessage([](std::ostream& os) {
-      os << "TDemeCollection::replayBuildTreeWithRecs: no recorded tree to replay" << std::endl;
-    });
-    return 0;
-  }
-  recombining = true;
-  // Back to the demography of time 0: sizes from the initial ones, growth rates as the first tree
-  // of the chromosome found them.
-  for (int d = 0; d < numDemes && d < static_cast<int>(recStartGrowthRates.size()); ++d) {
-    demes[d].set_growth_rate(recStartGrowthRates[static_cast<size_t>(d)]);
-  }
-  static const MY_TArrayAsVector<long> keepSizes(0, 1);
-  static const MY_TArrayAsVector<double> keepRates(0, 1);
-  reset(keepSizes, keepRates);
-  if (!currentEventLog) currentEventLog = new MY_TArrayAsVector<TTinyEvent>(1000, 5000);
-  currentEventLog->Flush();
-  if (!eventsRescaledCT) rescaleEventsCT();
-  clearActiveList();
-  ghostsUsed = 0;
-  recCoalescencesReplayed = 0;
-  recTreeChanged = false;
-  recTreeLength = 0.0;
-  lineagesInVNLR = true;
-  waitingAncientLineages = 0;
-  linRemaining = 0;
-  for (int d = 0; d < numDemes; ++d) {
-    TDeme& deme = demes[d];
-    deme.lastUpdateTime = 0.0;
-    deme.CTsize = deme.initCTsize;
-    if (deme.sampleAge == 0.0) {
-      if (deme.numLineages > 0) deme.addDemeToActiveList(*this);
-      linRemaining += deme.numLineages;
-    } else {
-      waitingAncientLineages += deme.sampledNodes.size();
-    }
-  }
-  totalLineages = linRemaining + waitingAncientLineages;
-  for (int k = 0; k < tree.n; ++k) tree.node(k).recordIndex = k;
-  checkIfGrowthRate();
-  migrationPossible = computeMigrProbaPerActiveDeme() != 0;
-  return 1;
-}
-
+// The replay's records before time `before` (the first recombination) remake the previous tree's
+// nodes, which stand in their slots: only the lineage lists, counters and log follow them, up to
+// the previous root or the first historical event. Returns the number of records done; t becomes
+// the last one's time.
 int TDemeCollection::fastForwardReplay(double before, int lastCoalescence, double& t) {
-  const MY_TArrayAsVector<TTinyEvent>& previous = *previousEventLog;
-  for (int d = 0; d < numDemes; ++d) demes[d].VNLR.clear();
+  TGenealogy& g = genealogy;
+  const MY_TArrayAsVector<TTinyEvent>& previous = *g.previousEventLog;
+  for (int d = 0; d < g.numDemes; ++d) g.demes[d].VNLR.clear();
   int record = 0;
   for (; record < previous.count && record != lastCoalescence; ++record) {
     const TTinyEvent& e = previous[record];
     if (!(e.time < before)) break;
     if (e.type == TINY_COALESCENCE) {
-      if (e.deme < 0 || e.deme >= numDemes) break;
-      TDeme& deme = demes[e.deme];
+      if (e.deme < 0 || e.deme >= g.numDemes) break;
+      TDeme& deme = g.demes[e.deme];
       if (e.pos1 < 0 || e.pos2 < 0 || e.pos1 > deme.VNL.lastIndex || e.pos2 > deme.VNL.lastIndex) break;
-      const int slot = tree.n + tree.newNodeCount;
-      if (slot >= tree.nodes.used) break;
-      TNode* node = &tree.nodes.nodes[slot];
+      const TNode* standing = g.nextInternalNode();
       TNode* a = deme.VNL[e.pos1];
       TNode* b = deme.VNL[e.pos2];
-      // The previous tree made this very node from these lineages: it stands as it is.
-      if (node->desc1 != a || node->desc2 != b || node->time != e.time || a == b) break;
-      ++tree.newNodeCount;
-      node->ancestor = nullptr;
-      node->deme = e.deme;  // the node may have migrated in the previous tree
-      node->invalid = false;
-      node->recombinant = false;
-      a->ancestor = node;
-      b->ancestor = node;
+      // The previous tree made this very node from these lineages: it is made again in its slot.
+      if (!standing || standing->desc1 != a || standing->desc2 != b || standing->time != e.time || a == b) break;
+      TNode* node = g.newReplayNode(a, b, deme, e.time);
       a->posInVNL = b->posInVNL = -1;
       deme.VNL[e.pos1] = node;
       node->posInVNL = e.pos1;
       deme.VNL.removeAt(e.pos2, &TNode::posInVNL);
-      --deme.numLineages;
-      --totalLineages;
-      if (--linRemaining == 1) tree.root = node;
-      recTreeLength += 2.0 * e.time - a->time - b->time;
-      const int branch = tree.n + recCoalescencesReplayed++;
+      const int branch = g.tree.n + g.recCoalescencesReplayed++;
       node->recordIndex = branch;
-      if (branch < static_cast<int>(recBranches.size())) recBranches[static_cast<size_t>(branch)].node = node;
+      if (branch < static_cast<int>(g.recBranches.size())) g.recBranches[static_cast<size_t>(branch)].node = node;
     } else if (e.type == TINY_MIGRATION) {
-      if (e.deme < 0 || e.deme >= numDemes || e.deme2 < 0 || e.deme2 >= numDemes || e.deme == e.deme2 ||
-          e.pos1 < 0 || e.pos1 > demes[e.deme].VNL.lastIndex) {
+      if (e.deme < 0 || e.deme >= g.numDemes || e.deme2 < 0 || e.deme2 >= g.numDemes || e.deme == e.deme2 ||
+          e.pos1 < 0 || e.pos1 > g.demes[e.deme].VNL.lastIndex) {
         break;
       }
-      TDeme& source = demes[e.deme];
-      TDeme& sink = demes[e.deme2];
+      TDeme& source = g.demes[e.deme];
+      TDeme& sink = g.demes[e.deme2];
       const bool sinkWasEmpty = sink.VNL.size() == 0;
       TNode* migrant = source.VNL.removeAt(e.pos1, &TNode::posInVNL);
       migrant->deme = e.deme2;
@@ -174,7 +53,7 @@ int TDemeCollection::fastForwardReplay(double before, int lastCoalescence, doubl
       if (source.VNL.size() == 0) source.removeDemeFromActiveList(*this);
       if (sinkWasEmpty) {
         sink.addDemeToActiveList(*this);
-        if (migrationOn) sink.updateMigrProbaToOtherDemes(*this);
+        if (g.migrationOn) sink.updateMigrProbaToOtherDemes(*this);
       }
     } else {
       break;
@@ -183,12 +62,12 @@ int TDemeCollection::fastForwardReplay(double before, int lastCoalescence, doubl
   }
   // Below the first recombination the two histories agree: the lineages of the new tree are those
   // of the previous one, in the same order, and so are the records.
-  for (int d = 0; d < numDemes; ++d) {
-    TDeme& deme = demes[d];
+  for (int d = 0; d < g.numDemes; ++d) {
+    TDeme& deme = g.demes[d];
     deme.VNLR.reserve(deme.VNL.size());
     for (int i = 0; i < deme.VNL.size(); ++i) deme.VNLR.Add(deme.VNL[i], &TNode::posInVNLR);
   }
-  MY_TArrayAsVector<TTinyEvent>& log = *currentEventLog;
+  MY_TArrayAsVector<TTinyEvent>& log = *g.currentEventLog;
   if (log.limit < record && !log.Resize(record + log.delta)) return 0;
   for (int i = 0; i < record; ++i) log[i] = previous[i];
   log.count = record;
@@ -196,208 +75,32 @@ int TDemeCollection::fastForwardReplay(double before, int lastCoalescence, doubl
 }
 
 int TDemeCollection::replayBuildTreeWithRecs(long pos) {
-  constexpr TReplayVariant live;
-  constexpr TReplayVariant strictSMC{false, strictSMCPartners};
-  const char* who = "TDemeCollection::replayBuildTreeWithRecs: ";
-  if (!(TSimSwitches::pureSMC ? replayTree<strictSMC>(who) : replayTree<live>(who))) return 0;
-  const int numLocations = tree.recLocations ? tree.numRecLocations : 0;
+  if (!replayTree<TReplayVariant{}>("TDemeCollection::replayBuildTreeWithRecs: ")) return 0;
+  const int numLocations = genealogy.tree.recLocations ? genealogy.tree.numRecLocations : 0;
   writeMarkerTreeLine(pos, numLocations);
   // The positions of a data set's chromosomes can be many: the list grows geometrically.
-  if (recPositions.count + numLocations > recPositions.limit && recPositions.delta < recPositions.limit) {
-    recPositions.delta = recPositions.limit;
+  if (store.recPositions.count + numLocations > store.recPositions.limit &&
+      store.recPositions.delta < store.recPositions.limit) {
+    store.recPositions.delta = store.recPositions.limit;
   }
   for (int i = 0; i < numLocations; ++i) {
     TRecPosInfo info;
-    info.chromosome = curChromosome;
+    info.chromosome = store.curChromosome;
     info.position = pos;
-    recPositions.Add(info);
+    store.recPositions.Add(info);
   }
-  totRecombEvents += numLocations;
+  store.totRecombEvents += numLocations;
   return 1;
 }
-
-template <TReplayVariant V>
-int TDemeCollection::replayTree(const char* who) {
-  // The history of the tree just built becomes the previous one.
-  std::swap(currentEventLog, previousEventLog);
-  if (!startReplay()) return 0;
-  ++recReplays;
-  const MY_TArrayAsVector<TTinyEvent>& previous = *previousEventLog;
-  const int numRecords = previous.count;
-  int lastCoalescence = -1;  // the previous tree's root
-  for (int i = numRecords - 1; i >= 0 && lastCoalescence < 0; --i) {
-    if (previous[i].type == TINY_COALESCENCE) lastCoalescence = i;
-  }
-  const int numLocations = tree.recLocations ? tree.numRecLocations : 0;
-  GlobalRandom& random = *randomGenerator;
-  double t = 0.0;
-  int record = fastForwardReplay(numLocations > 0 ? (*tree.recLocations)[0].time : noStep, lastCoalescence, t);
-  int location = 0;
-  long steps = 0;
-  bool failed = false;
-  while (linRemaining >= 2 || waitingAncientLineages > 0) {
-    if (stepObserver) stepObserver(*this, stepObserverContext);
-    if (++steps > maxTreeSteps) {
-      failed = true;
-      break;
-    }
-    const double E = record < numRecords ? previous[record].time : noStep;
-    double R;
-    if constexpr (V.skipGhostLocations) {
-      R = skipNextInvalidRecEvent(location);
-    } else {
-      R = location < numLocations ? (*tree.recLocations)[location].time : noStep;
-    }
-    NewEvent next;
-    if (numRecombinantLineages > 0) {
-      // Draw: the migration time of the recombinant lineages.
-      if (migrationOn) {
-        for (int k = 0; k < numActiveDemes; ++k) {
-          const TDeme& deme = demes[activeDemes[static_cast<size_t>(k)]];
-          next.migrationRate += deme.numRecombinantLineages * deme.emigrationRate;
-        }
-        if (next.migrationRate > 0.0) {
-          const double wait = -std::log(nonzeroUniform(random)) / next.migrationRate;
-          if (wait < noStep) {
-            next.wait = wait;
-            next.migrate = true;
-          }
-        }
-      }
-      // Draws: a coalescence time per active deme where a recombinant lineage has a partner.
-      for (int k = 0; k < numActiveDemes; ++k) {
-        TDeme& deme = demes[activeDemes[static_cast<size_t>(k)]];
-        long pairs;
-        if constexpr (V.partners == anyVNLPartner) {
-          pairs = deme.recCoalescencePairs();
-        } else {
-          pairs = deme.smcCoalescencePairs(V.partners == SMC2Partners);
-        }
-        if (pairs <= 0 || !(deme.CTsize > 0.0)) continue;
-        const double wait = TDeme::coalescenceWaitCT(-std::log(nonzeroUniform(random)), deme.sizeAtCT(t),
-                                                     deme.isGrowing ? deme.CTgrowthRate : 0.0,
-                                                     1.0 / static_cast<double>(pairs));
-        if (wait >= 0.0 && wait < next.wait) {
-          next.wait = wait;
-          next.coalescing = &deme;
-          next.migrate = false;
-        }
-      }
-    }
-    const double N = next.wait < noStep ? t + next.wait : noStep;
-    if (E == noStep && R == noStep && N == noStep) {
-      failed = true;  // nothing left can join the lineages
-      break;
-    }
-    if (E <= N || R <= N) {
-      if (E < R) {
-        // The recorded history; a recombination at the same time comes first.
-        t = E;
-        const TTinyEvent& e = previous[record];
-        int done = 1;
-        switch (e.type) {
-          case TINY_COALESCENCE:
-            if (isGrowing) adjustDemeSizesCT(t);
-            done = replayCoalEventCT(e, record == lastCoalescence) >= 0;
-            break;
-          case TINY_MIGRATION:
-            if (isGrowing) adjustDemeSizesCT(t);
-            done = replayMigrEventCT(e) >= 0;
-            break;
-          case TINY_HISTORICAL:
-            adjustDemeSizesCT(t);  // also restarts the growth of every deme from t
-            done = replayHistEventCT(e);
-            migrationPossible = migrationOn && computeMigrProbaPerActiveDeme();
-            break;
-          default:
-            writeErrorMessage([who](std::ostream& os) { os << who << "Unhandled tiny Event type ..." << std::endl; });
-            done = 0;
-        }
-        ++record;
-        if (!done) {
-          failed = true;
-          break;
-        }
-      } else {
-        t = R;
-        TRecLocation& loc = (*tree.recLocations)[location++];
-        TNode* carrier = loc.branch ? loc.branch->node : nullptr;
-        // A ghost or a lineage already cut carries nothing below this point any more.
-        if (carrier && !carrier->invalid && !carrier->recombinant) {
-          int cut;
-          if constexpr (V.partners == SMC2Partners) {
-            cut = implementRecombEventSMC2(carrier, R, loc);
-          } else {
-            cut = implementRecombEvent(carrier, R, loc);
-          }
-          if (cut < -1) {
-            failed = true;
-            break;
-          }
-        }
-      }
-    } else {
-      t = N;
-      if (isGrowing) adjustDemeSizesCT(t);
-      if (next.coalescing) {
-        int joined;
-        if constexpr (V.partners == anyVNLPartner) {
-          joined = next.coalescing->implementCoalEventRecCT(*this, t);
-        } else if constexpr (V.partners == strictSMCPartners) {
-          joined = next.coalescing->implementCoalEventRecCTUnderStrictSMC(*this, t);
-        } else {
-          joined = next.coalescing->implementCoalEventRecCTSMC2(*this, t);
-        }
-        if (!joined) {
-          failed = true;
-          break;
-        }
-      } else {
-        // Draw: the source deme, by its share of the recombinant lineages' migration rate; demes
-        // without recombinant lineages or without emigration have no share.
-        const double target = nonzeroUniform(random) * next.migrationRate;
-        double sum = 0.0;
-        TDeme* source = nullptr;
-        for (int k = 0; k < numActiveDemes; ++k) {
-          TDeme& deme = demes[activeDemes[static_cast<size_t>(k)]];
-          const double share = deme.numRecombinantLineages * deme.emigrationRate;
-          if (!(share > 0.0)) continue;
-          source = &deme;  // the last deme with a share takes what rounding leaves over
-          sum += share;
-          if (sum >= target) break;
-        }
-        if (source) source->implementMigrEventRecCT(*this, t);
-      }
-    }
-  }
-  if (stepObserver) stepObserver(*this, stepObserverContext);
-  // Historical events not reached stay in the log for later, deeper trees.
-  for (int i = record; i < numRecords; ++i) {
-    if (previous[i].type == TINY_HISTORICAL) logTinyEvent(previous[i]);
-  }
-  if (failed || linRemaining != 1 || !tree.root) {
-    const int left = linRemaining;
-    writeErrorMessage([&](std::ostream& os) {
-      os << who << "Coalescent process did not converge: " << left << " lineages remaining" << std::endl;
-    });
-    return 0;
-  }
-  return 1;
-}
-
-// The replays of the dormant variants (TDemeCollection_dormantRecombination.cpp).
-template int TDemeCollection::replayTree<TReplayVariant{true, anyVNLPartner}>(const char*);
-template int TDemeCollection::replayTree<TReplayVariant{true, strictSMCPartners}>(const char*);
-template int TDemeCollection::replayTree<TReplayVariant{true, SMC2Partners}>(const char*);
 
 void TDemeCollection::writeMarkerTreeLine(long pos, int recs) {
-  if (!consoleOutput || !tree.root) return;
-  const long mrca = static_cast<long>(tree.root->time * CTTimeUnit);
+  if (!consoleOutput || !genealogy.tree.root) return;
+  const long mrca = static_cast<long>(genealogy.tree.root->time * CTTimeUnit);
   char line[96];
   const int size =
       std::snprintf(line, sizeof line, "MRCA time on tree at locus %ld: %ld\t(%d recs)\n", pos, mrca, recs);
-  recConsoleText.append(line, static_cast<std::size_t>(size));
-  if (recConsoleText.size() >= recConsoleTextLimit) flushRecConsoleText();
+  genealogy.recConsoleText.append(line, static_cast<std::size_t>(size));
+  if (genealogy.recConsoleText.size() >= genealogy.recConsoleTextLimit) flushRecConsoleText();
 }
 
 int TDemeCollection::implementRecombEvent(TNode* recNode, double const& time, TRecLocation& loc) {
@@ -405,14 +108,14 @@ int TDemeCollection::implementRecombEvent(TNode* recNode, double const& time, TR
     std::cerr << "TDemeCollection::implementRecombEvent: error: recNode->posInVNLR ==" << recNode->posInVNLR
               << std::endl;
   }
-  TNode* ghost = newGhost();
+  TNode* ghost = genealogy.newGhost();
   if (!ghost) {
     writeErrorMessage([](std::ostream& os) {
       os << "TDemeCollection::implementRecombEvent: memory error: no ghost node" << std::endl;
     });
     return -2;
   }
-  TDeme& deme = demes[recNode->deme];
+  TDeme& deme = genealogy.demes[recNode->deme];
   ghost->time = recNode->time;
   ghost->desc1 = nullptr;
   ghost->desc2 = nullptr;
@@ -422,7 +125,7 @@ int TDemeCollection::implementRecombEvent(TNode* recNode, double const& time, TR
   ghost->pos = recNode->pos;
   ghost->posInVNL = recNode->posInVNL;
   ghost->posInVNLR = -1;
-  ghost->recordIndex = loc.branch ? static_cast<int>(loc.branch - recBranches.data()) : -1;
+  ghost->recordIndex = loc.branch ? static_cast<int>(loc.branch - genealogy.recBranches.data()) : -1;
   ghost->invalid = true;
   ghost->recombinant = false;
   deme.VNL[recNode->posInVNL] = ghost;
@@ -433,7 +136,7 @@ int TDemeCollection::implementRecombEvent(TNode* recNode, double const& time, TR
   recNode->recordIndex = -1;
   deme.recombinantPool.Add(recNode);
   ++deme.numRecombinantLineages;
-  ++numRecombinantLineages;
+  ++genealogy.numRecombinantLineages;
   (void)time;
   return recNode->posInVNLR;
 }
@@ -443,20 +146,20 @@ int TDemeCollection::transferLineageToRecombinantPool(TNode* node) {
     std::cerr << "transferLineageTorecombinantPool(TNode * curNode): unhandled recombination event" << std::endl;
     return -1;
   }
-  TDeme& deme = demes[node->deme];
+  TDeme& deme = genealogy.demes[node->deme];
   deme.VNL.removeAt(node->posInVNL, &TNode::posInVNL);
   node->posInVNL = -1;
   node->recombinant = true;
   node->recordIndex = -1;
   deme.recombinantPool.Add(node);
   ++deme.numRecombinantLineages;
-  ++numRecombinantLineages;
+  ++genealogy.numRecombinantLineages;
   return node->posInVNLR;
 }
 
 int TDemeCollection::replayCoalEventCT(const TTinyEvent& e, bool lastRecord) {
-  if (e.deme < 0 || e.deme >= numDemes) return -1;
-  TDeme& deme = demes[e.deme];
+  if (e.deme < 0 || e.deme >= genealogy.numDemes) return -1;
+  TDeme& deme = genealogy.demes[e.deme];
   const int last = deme.VNL.lastIndex;
   if (e.pos1 < 0 || e.pos2 < 0 || e.pos1 > last || e.pos2 > last || e.pos1 == e.pos2) {
     std::cerr << "replayCoalEventCT: Conflict between desc1 and desc2 positions in VNL! (positions " << e.pos1
@@ -471,10 +174,12 @@ int TDemeCollection::replayCoalEventCT(const TTinyEvent& e, bool lastRecord) {
     return -1;
   }
   // The k-th recorded coalescence made the previous tree's node n + k, whose branch record is n + k.
-  const int branch = tree.n + recCoalescencesReplayed++;
+  const int branch = genealogy.tree.n + genealogy.recCoalescencesReplayed++;
   auto takeBranch = [this, branch](TNode* lineage) {
     lineage->recordIndex = branch;
-    if (branch < static_cast<int>(recBranches.size())) recBranches[static_cast<size_t>(branch)].node = lineage;
+    if (branch < static_cast<int>(genealogy.recBranches.size())) {
+      genealogy.recBranches[static_cast<size_t>(branch)].node = lineage;
+    }
   };
   int result = 0;
   if (!a->invalid && !b->invalid) {
@@ -486,7 +191,7 @@ int TDemeCollection::replayCoalEventCT(const TTinyEvent& e, bool lastRecord) {
                 << e.time << std::endl;
       return -1;
     }
-    TNode* node = newReplayNode(a, b, e.deme, e.time);
+    TNode* node = genealogy.newReplayNode(a, b, deme, e.time);
     if (!node) return -1;
     deme.VNL[e.pos1] = node;
     node->posInVNL = e.pos1;
@@ -496,7 +201,7 @@ int TDemeCollection::replayCoalEventCT(const TTinyEvent& e, bool lastRecord) {
     deme.VNLR.removeAt(r2, &TNode::posInVNLR);
     a->posInVNL = b->posInVNL = -1;
     takeBranch(node);
-    if (!isFreqDataType) logStep(TINY_COALESCENCE, e.time, r1, r2, e.deme, -1, -1);
+    if (!isFreqDataType) genealogy.logStep(TTinyEvent::coalescence(e.time, e.deme, r1, r2));
     result = 1;
   } else if (a->invalid && b->invalid && lastRecord) {
     // Both sides of the previous root were cut: nothing of it remains.
@@ -508,7 +213,6 @@ int TDemeCollection::replayCoalEventCT(const TTinyEvent& e, bool lastRecord) {
     // carries the branch above this coalescence.
     TNode* survivor = a->invalid && !b->invalid ? b : a;
     TNode* dropped = survivor == a ? b : a;
-    if (TSimSwitches::SMC2 && a->invalid && b->invalid) mergeDiscardedLineages(a, b, e.time);
     deme.VNL[e.pos1] = survivor;
     survivor->posInVNL = e.pos1;
     deme.VNL.removeAt(e.pos2, &TNode::posInVNL);
@@ -517,9 +221,9 @@ int TDemeCollection::replayCoalEventCT(const TTinyEvent& e, bool lastRecord) {
   }
   // No recorded history lies above the previous root: the lineage left there goes on with the
   // recombinant lineages, with fresh coalescences and migrations.
-  if (lastRecord && numRecombinantLineages > 0) {
-    for (int d = 0; d < numDemes; ++d) {
-      TNodeArray& vnl = demes[d].VNL;
+  if (lastRecord && genealogy.numRecombinantLineages > 0) {
+    for (int d = 0; d < genealogy.numDemes; ++d) {
+      TNodeArray& vnl = genealogy.demes[d].VNL;
       for (int i = vnl.lastIndex; i >= 0; --i) {
         TNode* lineage = vnl[i];
         if (lineage->invalid) {
@@ -530,27 +234,27 @@ int TDemeCollection::replayCoalEventCT(const TTinyEvent& e, bool lastRecord) {
         }
       }
     }
-    recTreeChanged = true;
+    genealogy.recTreeChanged = true;
   }
   return result;
 }
 
 int TDemeCollection::replayMigrEventCT(const TTinyEvent& e) {
-  if (e.deme < 0 || e.deme >= numDemes || e.deme2 < 0 || e.deme2 >= numDemes || e.deme == e.deme2 ||
-      e.pos1 < 0 || e.pos1 > demes[e.deme].VNL.lastIndex) {
+  if (e.deme < 0 || e.deme >= genealogy.numDemes || e.deme2 < 0 || e.deme2 >= genealogy.numDemes || e.deme == e.deme2 ||
+      e.pos1 < 0 || e.pos1 > genealogy.demes[e.deme].VNL.lastIndex) {
     std::cerr << "replayMigrEventCT: the recorded migrant (position " << e.pos1 << " of deme " << e.deme
               << " to deme " << e.deme2 << ") is not among the lineages" << std::endl;
     return -1;
   }
-  TDeme& source = demes[e.deme];
-  TDeme& sink = demes[e.deme2];
+  TDeme& source = genealogy.demes[e.deme];
+  TDeme& sink = genealogy.demes[e.deme2];
   const bool sinkWasEmpty = !sink.holdsReplayLineages();
   TNode* migrant = source.VNL.removeAt(e.pos1, &TNode::posInVNL);
   migrant->deme = e.deme2;
   sink.VNL.Add(migrant, &TNode::posInVNL);
   if (!migrant->invalid) {
     const int former = migrant->posInVNLR;
-    if (!isFreqDataType) logStep(TINY_MIGRATION, e.time, former, -1, e.deme, e.deme2, -1);
+    if (!isFreqDataType) genealogy.logStep(TTinyEvent::migration(e.time, e.deme, e.deme2, former));
     source.VNLR.removeAt(former, &TNode::posInVNLR);
     --source.numLineages;
     sink.VNLR.Add(migrant, &TNode::posInVNLR);
@@ -559,37 +263,38 @@ int TDemeCollection::replayMigrEventCT(const TTinyEvent& e) {
   if (!source.holdsReplayLineages()) source.removeDemeFromActiveList(*this);
   if (sinkWasEmpty) {
     sink.addDemeToActiveList(*this);
-    if (migrationOn) sink.updateMigrProbaToOtherDemes(*this);
+    if (genealogy.migrationOn) sink.updateMigrProbaToOtherDemes(*this);
   }
   return e.deme2;
 }
 
 int TDemeCollection::replayHistEventCT(const TTinyEvent& e) {
-  if (e.eventIndex < 0 || e.eventIndex >= events.count) {
-    std::cerr << "replayHistEventCT: the record names historical event " << e.eventIndex << " of " << events.count
-              << std::endl;
+  if (e.eventIndex < 0 || e.eventIndex >= demography.events.count) {
+    std::cerr << "replayHistEventCT: the record names historical event " << e.eventIndex << " of "
+              << demography.events.count << std::endl;
     return 0;
   }
-  const THistoricalEvent& event = events[e.eventIndex];
-  TDeme& source = demes[event.source];
-  TDeme& sink = demes[event.sink];
+  const THistoricalEvent& event = demography.events[e.eventIndex];
+  TDeme& source = genealogy.demes[event.source];
+  TDeme& sink = genealogy.demes[event.sink];
   if (event.sampleActivation) {
     // Logged first: the inbreeding coalescences of the sample follow as their own records.
-    logTinyEvent(e);
+    genealogy.logStep(e);
     if (source.activeIndex == -1) {
       source.addDemeToActiveList(*this);
-      if (migrationOn) source.updateMigrProbaToOtherDemes(*this);
+      if (genealogy.migrationOn) source.updateMigrProbaToOtherDemes(*this);
     }
     // The sample enters VNL and VNLR alike, and counts once.
     return source.reactivateLineages(e.time, this);
   }
   // Ghosts move with a whole move too: the recorded positions in the sink count them.
-  if (event.source != event.sink && source.holdsReplayLineages() && event.migrants > 0.0 && sink.demeSize != 0.0) {
+  if (event.source != event.sink && source.holdsReplayLineages() && event.migrants > 0.0 &&
+      demography.demes[static_cast<std::size_t>(event.sink)].demeSize != 0.0) {
     if (event.migrants >= 1.0) {
       source.removeDemeFromActiveList(*this);
       if (!sink.holdsReplayLineages()) {
         sink.addDemeToActiveList(*this);
-        if (migrationOn) sink.updateMigrProbaToOtherDemes(*this);
+        if (genealogy.migrationOn) sink.updateMigrProbaToOtherDemes(*this);
       }
       for (int i = 0; i < source.VNL.size(); ++i) {
         TNode* lineage = source.VNL[i];
@@ -621,34 +326,34 @@ int TDemeCollection::replayHistEventCT(const TTinyEvent& e) {
     }
   }
   applyEventDemography(event);
-  logTinyEvent(e);
+  genealogy.logStep(e);
   return 1;
 }
 
 int TDemeCollection::coalRecombRecomb(TNode* rec1, TNode* rec2, int const& poolIndex2, int const& deme,
                                       double const& time) {
-  TDeme& d = demes[deme];
+  TDeme& d = genealogy.demes[deme];
   const int r1 = rec1->posInVNLR;
   const int r2 = rec2->posInVNLR;
-  TNode* node = newReplayNode(rec1, rec2, deme, time);
+  TNode* node = genealogy.newReplayNode(rec1, rec2, d, time);
   if (!node) return 0;
   node->recombinant = true;
   d.VNLR[r1] = node;
   node->posInVNLR = r1;
   d.VNLR.removeAt(r2, &TNode::posInVNLR);
   d.recombinantPool[poolIndex2] = node;
-  recTreeChanged = true;
-  if (!isFreqDataType) logStep(TINY_COALESCENCE, time, r1, r2, deme, -1, -1);
+  genealogy.recTreeChanged = true;
+  if (!isFreqDataType) genealogy.logStep(TTinyEvent::coalescence(time, deme, r1, r2));
   return 1;
 }
 
 int TDemeCollection::coalNormalRecomb(TNode* rec, TNode* normal, int const& deme, double const& time) {
-  TDeme& d = demes[deme];
+  TDeme& d = genealogy.demes[deme];
   const int r1 = rec->posInVNLR;
   const int r2 = normal->posInVNLR;
   const int slot = normal->posInVNL;
   const int branch = normal->recordIndex;
-  TNode* node = newReplayNode(rec, normal, deme, time);
+  TNode* node = genealogy.newReplayNode(rec, normal, d, time);
   if (!node) return 0;
   // The new node follows the normal lineage's recorded history and carries its branch.
   d.VNL[slot] = node;
@@ -658,25 +363,27 @@ int TDemeCollection::coalNormalRecomb(TNode* rec, TNode* normal, int const& deme
   node->posInVNLR = r1;
   d.VNLR.removeAt(r2, &TNode::posInVNLR);
   node->recordIndex = branch;
-  if (branch >= 0 && branch < static_cast<int>(recBranches.size())) recBranches[static_cast<size_t>(branch)].node = node;
-  recTreeChanged = true;
-  if (!isFreqDataType) logStep(TINY_COALESCENCE, time, r1, r2, deme, -1, -1);
+  if (branch >= 0 && branch < static_cast<int>(genealogy.recBranches.size())) {
+    genealogy.recBranches[static_cast<size_t>(branch)].node = node;
+  }
+  genealogy.recTreeChanged = true;
+  if (!isFreqDataType) genealogy.logStep(TTinyEvent::coalescence(time, deme, r1, r2));
   return 1;
 }
 
 void TDemeCollection::coalRecombDiscarded(TNode* rec, TNode* ghost, int const& deme, double const& time) {
-  TDeme& d = demes[deme];
+  TDeme& d = genealogy.demes[deme];
   // rec rejoins the recorded history in the ghost's place, with its branch; no node is made.
   d.VNL[ghost->posInVNL] = rec;
   rec->posInVNL = ghost->posInVNL;
   ghost->posInVNL = -1;
   rec->recordIndex = ghost->recordIndex;
-  if (rec->recordIndex >= 0 && rec->recordIndex < static_cast<int>(recBranches.size())) {
-    recBranches[static_cast<size_t>(rec->recordIndex)].node = rec;
+  if (rec->recordIndex >= 0 && rec->recordIndex < static_cast<int>(genealogy.recBranches.size())) {
+    genealogy.recBranches[static_cast<size_t>(rec->recordIndex)].node = rec;
   }
   rec->recombinant = false;
   rec->ancestor = nullptr;
   // Back into its own ghost, the lineage gives the same tree; into another one, a new tree.
-  if (ghost->pos != rec->pos) recTreeChanged = true;
+  if (ghost->pos != rec->pos) genealogy.recTreeChanged = true;
   (void)time;
 }

@@ -25,12 +25,14 @@ void report(const std::string& text) {
 }
 
 // Sampled gene copies of deme d.
-int sampleOf(const TDemeCollection& coll, int d) { return coll.demes[d].sampleSize; }
+int sampleOf(const TDemeCollection& coll, int d) {
+  return coll.demography.demes[static_cast<std::size_t>(d)].sampleSize;
+}
 
 // True when both collections have the same demes and samples; else a message.
 bool sameSamples(const TDemeCollection& a, const TDemeCollection& b) {
-  bool same = a.numDemes == b.numDemes;
-  for (int d = 0; same && d < a.numDemes; ++d) same = sampleOf(a, d) == sampleOf(b, d);
+  bool same = a.demography.numDemes() == b.demography.numDemes();
+  for (int d = 0; same && d < a.demography.numDemes(); ++d) same = sampleOf(a, d) == sampleOf(b, d);
   if (!same) report("TDemeCollection: the batch's demes or samples differ from the collection's");
   return same;
 }
@@ -51,9 +53,9 @@ bool writeFile(const std::string& path, const std::string& text, bool truncate) 
   return true;
 }
 
-// Site list of stored chromosome c; null after a message.
-const MY_TArrayAsVector<TPolymSiteInfo>* storedSites(int c) {
-  if (TDemeCollection::polSitesInfo && c >= 0) return &TDemeCollection::polSitesInfo[c];
+// Site list of stored chromosome c of `coll`; null after a message.
+const MY_TArrayAsVector<TPolymSiteInfo>* storedSites(const TDemeCollection& coll, int c) {
+  if (const MY_TArrayAsVector<TPolymSiteInfo>* sites = coll.store.sitesOf(c)) return sites;
   report("TDemeCollection: no site list for chromosome " + std::to_string(c + 1));
   return nullptr;
 }
@@ -77,21 +79,22 @@ void appendStates(std::string& out, const short* states, long count, const MY_TA
 // every gene copy the text of its row at every stored chromosome, in chromosome order.
 bool writeStoredLociToFiles(const TDemeCollection& from, const TDemeCollection& to, bool truncate) {
   std::string text;
-  for (int d = 0; d < to.numDemes; ++d) {
+  for (int d = 0; d < to.demography.numDemes(); ++d) {
     const int n = sampleOf(to, d);
     if (n == 0) continue;
-    const TDeme& deme = from.demes[d];
-    if (deme.loci.count != from.numStoredChroms) {
-      report("TDemeCollection: deme " + std::to_string(d + 1) + " holds " + std::to_string(deme.loci.count) +
-             " loci for " + std::to_string(from.numStoredChroms) + " stored chromosomes");
+    const TDeme& deme = from.genealogy.demes[d];
+    const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = from.store.loci[static_cast<std::size_t>(d)];
+    if (loci.count != from.store.numStoredChroms) {
+      report("TDemeCollection: deme " + std::to_string(d + 1) + " holds " + std::to_string(loci.count) + " loci for " +
+             std::to_string(from.store.numStoredChroms) + " stored chromosomes");
       return false;
     }
     for (int k = 0; k < n; ++k) {
       text.clear();
-      for (int i = 0; i < from.numStoredChroms; ++i) {
-        const int c = from.firstStoredChrom + i;
-        const MY_TArrayAsVector<TPolymSiteInfo>* sites = storedSites(c);
-        const TLocusAsShortIntArray* locus = deme.loci[i];
+      for (int i = 0; i < from.store.numStoredChroms; ++i) {
+        const int c = from.store.firstStoredChrom + i;
+        const MY_TArrayAsVector<TPolymSiteInfo>* sites = storedSites(from, c);
+        const TLocusAsShortIntArray* locus = loci[i];
         if (!sites) return false;
         if (!locus || locus->numRows != n || locus->numCols != sites->count) {
           report("TDemeCollection: the locus of chromosome " + std::to_string(c + 1) + " in deme " +
@@ -101,7 +104,7 @@ bool writeStoredLociToFiles(const TDemeCollection& from, const TDemeCollection& 
         const TNode* tip = k < deme.sampledNodes.size() ? deme.sampledNodes[k] : nullptr;
         if (locus->numCols > 0) appendStates(text, locus->rows[k], locus->numCols, *sites, 0, tip);
       }
-      if (!writeFile(to.tempFileName(d + 1, k + 1), text, truncate)) return false;
+      if (!writeFile(to.store.tempFileName(d + 1, k + 1), text, truncate)) return false;
     }
   }
   return true;
@@ -110,10 +113,10 @@ bool writeStoredLociToFiles(const TDemeCollection& from, const TDemeCollection& 
 // Appends every file of `from` to the file of the same gene copy of `to`, byte for byte.
 bool appendFiles(const TDemeCollection& from, const TDemeCollection& to) {
   std::vector<char> buffer(1 << 16);
-  for (int d = 0; d < to.numDemes; ++d) {
+  for (int d = 0; d < to.demography.numDemes(); ++d) {
     for (int k = 0; k < sampleOf(to, d); ++k) {
-      const std::string source = from.tempFileName(d + 1, k + 1);
-      const std::string target = to.tempFileName(d + 1, k + 1);
+      const std::string source = from.store.tempFileName(d + 1, k + 1);
+      const std::string target = to.store.tempFileName(d + 1, k + 1);
       std::ifstream in(source, std::ios::in | std::ios::binary);
       if (!in) {
         report("Unable to read file " + source);
@@ -140,42 +143,34 @@ bool appendFiles(const TDemeCollection& from, const TDemeCollection& to) {
 
 }  // namespace
 
-std::string TDemeCollection::tempDirectory() const {
-  return TSimSwitches::workingDirectory + "garbage" + std::to_string(collectionID);
-}
-
-std::string TDemeCollection::tempFileName(int deme, int copy) const {
-  return tempDirectory() + "/Ind_" + std::to_string(deme) + "_" + std::to_string(copy) + ".tmp";
-}
-
 int TDemeCollection::useTempFiles() {
-  if (tempFilesFlag) return 1;
-  const std::string dir = tempDirectory();
+  if (store.tempFilesFlag) return 1;
+  const std::string dir = store.tempDirectory();
   if (!makeDir(dir.c_str())) {
     report("Unable to create the directory " + dir + " for temporary files");
     return 0;
   }
-  tempFilesFlag = true;  // from here on removal cleans up whatever was written
+  store.tempFilesFlag = true;  // from here on removal cleans up whatever was written
   if (!writeStoredLociToFiles(*this, *this, true)) return 0;
   flushLoci();
   return 1;
 }
 
 int TDemeCollection::writePolymLociToTempFiles() {
-  if (!curPolSitesInfo) {
+  if (!store.curPolSitesInfo) {
     report("TDemeCollection::writePolymLociToTempFiles(): no site list for the current chromosome");
     return 0;
   }
-  const long held = curPolSitesInfo->count - chromColumnsWritten;
+  const long held = store.curPolSitesInfo->count - store.chromColumnsWritten;
   if (held < 0) {
     report("TDemeCollection::writePolymLociToTempFiles(): more columns written than sites listed");
     return 0;
   }
   if (!useTempFiles()) return 0;
   std::string text;
-  for (int d = 0; d < numDemes; ++d) {
-    const TDeme& deme = demes[d];
-    for (int k = 0; k < deme.sampleSize; ++k) {
+  for (int d = 0; d < genealogy.numDemes; ++d) {
+    const TDeme& deme = genealogy.demes[d];
+    for (int k = 0; k < sampleOf(*this, d); ++k) {
       const TNode* tip = k < deme.sampledNodes.size() ? deme.sampledNodes[k] : nullptr;
       const long count = tip && tip->polymSites ? tip->polymSites->count : 0;
       if (!tip || count != held) {
@@ -185,66 +180,70 @@ int TDemeCollection::writePolymLociToTempFiles() {
         return 0;
       }
       text.clear();
-      if (held > 0) appendStates(text, tip->polymSites->data, held, *curPolSitesInfo, chromColumnsWritten, tip);
-      if (!writeFile(tempFileName(d + 1, k + 1), text, false)) return 0;
+      if (held > 0) {
+        appendStates(text, tip->polymSites->data, held, *store.curPolSitesInfo, store.chromColumnsWritten, tip);
+      }
+      if (!writeFile(store.tempFileName(d + 1, k + 1), text, false)) return 0;
     }
   }
-  chromColumnsWritten += held;
-  ++writeCounter;
+  store.chromColumnsWritten += held;
+  ++store.writeCounter;
   return 1;
 }
 
 int TDemeCollection::writeLocusDataToArrayNew() {
-  if (!curPolSitesInfo) {
+  if (!store.curPolSitesInfo) {
     report("TDemeCollection::writeLocusDataToArrayNew(): no site list for the current chromosome");
     return 0;
   }
-  const long held = curPolSitesInfo->count - chromColumnsWritten;
-  for (int d = 0; d < numDemes; ++d) {
-    if (demes[d].sampleSize > 0 && !demes[d].printHaplotypesToDataArray(held)) return 0;
+  const long held = store.curPolSitesInfo->count - store.chromColumnsWritten;
+  for (int d = 0; d < demography.numDemes(); ++d) {
+    if (sampleOf(*this, d) > 0 && !genealogy.demes[d].printHaplotypesToDataArray(*this, held)) return 0;
   }
   return 1;
 }
 
 int TDemeCollection::storeChromosomeStates() {
-  if (numStoredChroms > 0 && curChromosome != firstStoredChrom + numStoredChroms) {
-    report("TDemeCollection::storeChromosomeStates(): chromosome " + std::to_string(curChromosome + 1) +
-           " does not follow the " + std::to_string(numStoredChroms) + " stored from chromosome " +
-           std::to_string(firstStoredChrom + 1));
+  if (store.numStoredChroms > 0 && store.curChromosome != store.firstStoredChrom + store.numStoredChroms) {
+    report("TDemeCollection::storeChromosomeStates(): chromosome " + std::to_string(store.curChromosome + 1) +
+           " does not follow the " + std::to_string(store.numStoredChroms) + " stored from chromosome " +
+           std::to_string(store.firstStoredChrom + 1));
     return 0;
   }
-  if (!(tempFilesFlag ? writePolymLociToTempFiles() : writeLocusDataToArrayNew())) return 0;
-  if (numStoredChroms == 0) firstStoredChrom = curChromosome;
-  ++numStoredChroms;
-  chromColumnsWritten = 0;
-  writeCounter = 0;
+  if (!(store.tempFilesFlag ? writePolymLociToTempFiles() : writeLocusDataToArrayNew())) return 0;
+  if (store.numStoredChroms == 0) store.firstStoredChrom = store.curChromosome;
+  ++store.numStoredChroms;
+  store.chromColumnsWritten = 0;
+  store.writeCounter = 0;
   return 1;
 }
 
 int TDemeCollection::appendStoredDataOf(TDemeCollection& batch) {
   if (!sameSamples(*this, batch)) return 0;
-  if (batch.numStoredChroms > 0) {
-    if (numStoredChroms > 0 && batch.firstStoredChrom != firstStoredChrom + numStoredChroms) {
+  if (batch.store.numStoredChroms > 0) {
+    if (store.numStoredChroms > 0 && batch.store.firstStoredChrom != store.firstStoredChrom + store.numStoredChroms) {
       report("TDemeCollection::appendStoredDataOf(): the batch's chromosomes from " +
-             std::to_string(batch.firstStoredChrom + 1) + " do not follow the " + std::to_string(numStoredChroms) +
-             " stored from chromosome " + std::to_string(firstStoredChrom + 1));
+             std::to_string(batch.store.firstStoredChrom + 1) + " do not follow the " +
+             std::to_string(store.numStoredChroms) + " stored from chromosome " +
+             std::to_string(store.firstStoredChrom + 1));
       return 0;
     }
-    if (numStoredChroms == 0) firstStoredChrom = batch.firstStoredChrom;
-    if (batch.tempFilesFlag) {
+    if (store.numStoredChroms == 0) store.firstStoredChrom = batch.store.firstStoredChrom;
+    if (batch.store.tempFilesFlag) {
       if (!useTempFiles() || !appendFiles(batch, *this)) return 0;
-    } else if (tempFilesFlag) {
+    } else if (store.tempFilesFlag) {
       if (!writeStoredLociToFiles(batch, *this, false)) return 0;
     } else {
-      for (int d = 0; d < numDemes; ++d) {
-        MY_TIArrayAsVector<TLocusAsShortIntArray>& from = batch.demes[d].loci;
-        if (sampleOf(batch, d) > 0 && from.count != batch.numStoredChroms) {
+      for (int d = 0; d < demography.numDemes(); ++d) {
+        MY_TIArrayAsVector<TLocusAsShortIntArray>& from = batch.store.loci[static_cast<std::size_t>(d)];
+        if (sampleOf(batch, d) > 0 && from.count != batch.store.numStoredChroms) {
           report("TDemeCollection::appendStoredDataOf(): deme " + std::to_string(d + 1) + " of the batch holds " +
-                 std::to_string(from.count) + " loci for " + std::to_string(batch.numStoredChroms) + " chromosomes");
+                 std::to_string(from.count) + " loci for " + std::to_string(batch.store.numStoredChroms) +
+                 " chromosomes");
           return 0;
         }
         for (int i = 0; i < from.count; ++i) {
-          if (!demes[d].loci.Add(from[i])) {
+          if (!store.loci[static_cast<std::size_t>(d)].Add(from[i])) {
             report("TDemeCollection::appendStoredDataOf(): memory error !");
             return 0;
           }
@@ -252,52 +251,16 @@ int TDemeCollection::appendStoredDataOf(TDemeCollection& batch) {
         }
       }
     }
-    numStoredChroms += batch.numStoredChroms;
+    // The stored chromosomes' site lists come with them.
+    if (!store.appendSiteListsOf(batch.store)) return 0;
+    store.numStoredChroms += batch.store.numStoredChroms;
   }
   batch.flushLoci();
-  batch.numStoredChroms = 0;
-  batch.firstStoredChrom = -1;
-  return batch.tempFilesFlag ? batch.removeTempFiles() : 1;
+  batch.store.numStoredChroms = 0;
+  batch.store.firstStoredChrom = -1;
+  return batch.store.tempFilesFlag ? batch.store.removeTempFiles() : 1;
 }
 
-int TDemeCollection::clearStoredData() {
-  flushLoci();
-  const int removed = tempFilesFlag ? removeTempFiles() : 1;
-  numStoredChroms = 0;
-  firstStoredChrom = -1;
-  chromColumnsWritten = 0;
-  writeCounter = 0;
-  return removed;
-}
+int TDemeCollection::clearStoredData() { return store.clear(); }
 
-int TDemeCollection::removeTempFiles() {
-  namespace fs = std::filesystem;
-  if (tempFilesFlag) {  // the chromosomes the files held are gone with them
-    numStoredChroms = 0;
-    firstStoredChrom = -1;
-    chromColumnsWritten = 0;
-  }
-  tempFilesFlag = false;
-  const std::string dir = tempDirectory();
-  int ok = 1;
-  std::error_code ec;
-  if (!fs::exists(dir, ec)) return ok;
-  // Every gene copy's file, also those of an earlier sample of other sizes.
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind("Ind_", 0) != 0 || name.size() < 8 || name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
-    if (std::remove(it->path().c_str()) != 0 && errno != ENOENT) {
-      report("Unable to remove the temporary file " + it->path().string() + ": " + std::strerror(errno));
-      ok = 0;
-    }
-  }
-  if (ec) {
-    report("Unable to list the temporary files of " + dir + ": " + ec.message());
-    ok = 0;
-  }
-  if (fs::remove(dir, ec); ec && ec != std::errc::no_such_file_or_directory) {
-    report("Unable to remove the directory " + dir + ": " + ec.message());
-    ok = 0;
-  }
-  return ok;
-}
+int TDemeCollection::removeTempFiles() { return store.removeTempFiles(); }

@@ -1,4 +1,3 @@
-#include <cassert>
 #include <cmath>
 
 #include "engine/TDemeCollection.h"
@@ -23,36 +22,23 @@ double TDeme::coalescenceWaitCT(double E, double t, int n) const {
   return coalescenceWaitCT(E, sizeAtCT(t), isGrowing ? CTgrowthRate : 0.0, TDemeCollection::invNChoose2[n]);
 }
 
+namespace {
+
+// Kept out of the coalescence, whose own code stays small: only first trees of chromosomes log.
+[[gnu::noinline]] void logCoalescence(TGenealogy& g, double t, int deme, int i, int j) {
+  g.logStep(TTinyEvent::coalescence(t, deme, i, j));
+}
+
+}  // namespace
+
 TNode* TDeme::coalesceLineages(TDemeCollection& coll, double t, int i, int j, bool record) {
-  TTree& tree = coll.tree;
-  int slot = tree.n + tree.newNodeCount;
-  if (slot >= tree.nodes.used) {
-    writeErrorMessage([&](std::ostream& os) {
-      os << "TDeme::implementCoalEventCT() : the tree has no node left for a coalescence in deme " << demeID
-         << std::endl;
-    });
-    return nullptr;
-  }
-  ++tree.newNodeCount;
-  TNode* node = &tree.nodes.nodes[slot];
-  TNode* first = VNL[i];
-  TNode* second = VNL[j];
-  node->time = t;
-  node->desc1 = first;
-  node->desc2 = second;
-  node->ancestor = nullptr;
-  node->deme = demeID;
-  first->ancestor = node;
-  second->ancestor = node;
+  TGenealogy& g = coll.genealogy;
+  TNode* node = g.newInternalNode(VNL[i], VNL[j], *this, t, "TDeme::implementCoalEventCT() : ");
+  if (!node) return nullptr;
   VNL[i] = node;
   node->posInVNL = i;
   VNL.removeAt(j, &TNode::posInVNL);
-  --numLineages;
-  --coll.totalLineages;
-  if (--coll.linRemaining == 1) tree.root = node;
-  if (record) {
-    coll.logTinyEvent(TTinyEvent::coalescence(t, demeID, i, j));
-  }
+  if (record) logCoalescence(g, t, demeID, i, j);
   return node;
 }
 
@@ -98,38 +84,33 @@ int TDeme::implementMigrEventCT(TDemeCollection& coll, double const& t, bool rec
   int at = n == 1 ? 0 : static_cast<int>(random.NormalizedFlatDistributionValue() * n);
   TNode* migrant = VNL.removeAt(at, &TNode::posInVNL);
   if (--numLineages == 0) removeDemeFromActiveList(coll);
-  TDeme& to = coll.demes[dest];
+  TDeme& to = coll.genealogy.demes[dest];
   bool wasEmpty = to.numLineages == 0;
   if (wasEmpty) to.addDemeToActiveList(coll);
   migrant->deme = dest;
   to.VNL.Add(migrant, &TNode::posInVNL);
   ++to.numLineages;
-  if (wasEmpty && coll.migrationOn) to.updateMigrProbaToOtherDemes(coll);
-  if (record) {
-    coll.logTinyEvent(TTinyEvent::migration(t, demeID, dest, at));
-  }
+  if (wasEmpty && coll.genealogy.migrationOn) to.updateMigrProbaToOtherDemes(coll);
+  if (record) coll.genealogy.logStep(TTinyEvent::migration(t, demeID, dest, at));
   return dest;
 }
 
 int TDeme::implementCoalEventCTForFreqData(TDemeCollection& coll, double const& t, bool record) {
   int done = implementCoalEventCT(coll, t, record);
-  if (done) coll.totalMigrationRate -= emigrationRate;
-  return done;
-}
-
-int TDeme::implementCoalEventCTForFreqDataAndUpdateSFS(TDemeCollection& coll, double const& t, bool record) {
-  int done = implementCoalEventCTForFreqData(coll, t, record);
-  if (done) addNewestNodeToExpectedSFS(coll);
+  if (done) coll.genealogy.totalMigrationRate -= emigrationRate;
   return done;
 }
 
 int TDeme::implementMigrEventCTForFreqData(TDemeCollection& coll, double const& t, bool record) {
   int dest = implementMigrEventCT(coll, t, record);
-  if (dest >= 0 && dest != demeID) coll.totalMigrationRate += coll.demes[dest].emigrationRate - emigrationRate;
+  if (dest >= 0 && dest != demeID) {
+    coll.genealogy.totalMigrationRate += coll.genealogy.demes[dest].emigrationRate - emigrationRate;
+  }
   return dest;
 }
 
 int TDeme::reactivateLineages(double const& t, TDemeCollection* coll) {
+  TGenealogy& g = coll->genealogy;
   int added = 0;
   int result = 1;
   for (int k = 0; k < sampledNodes.size(); ++k) {
@@ -147,17 +128,18 @@ int TDeme::reactivateLineages(double const& t, TDemeCollection* coll) {
     tip->ancestor = nullptr;
     VNL.Add(tip, &TNode::posInVNL);
     ++numLineages;
-    ++coll->linRemaining;
+    ++g.linRemaining;
     ++added;
-    if (coll->recombining && tip->samplingTime == t) VNLR.Add(tip, &TNode::posInVNLR);
+    if (g.recombining && tip->samplingTime == t) VNLR.Add(tip, &TNode::posInVNLR);
   }
-  coll->waitingAncientLineages -= added;
+  g.waitingAncientLineages -= added;
   // The common ancestor of the lineages before them is no longer the tree's root.
-  if (added > 0) coll->tree.root = nullptr;
+  if (added > 0) g.tree.root = nullptr;
   return result;
 }
 
 bool TDeme::selectInbredIndividuals(TDemeCollection& coll) {
+  const double inbreedingCoef = coll.demography.demes[static_cast<std::size_t>(demeID)].inbreedingCoef;
   if (inbreedingCoef <= 0.0) return false;
   int copies = sampledNodes.size();
   if (copies % 2 != 0) {
@@ -182,13 +164,8 @@ int TDeme::implementInbreeding(TDemeCollection& coll, double const& t) {
   return implementMultipLeCoalEventsCTForInbreeding(coll, t, *selectedIndividuals);
 }
 
-int TDeme::implementInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t) {
-  if (!selectInbredIndividuals(coll)) return 0;
-  return implementMultipLeCoalEventsCTForInbreedingAndUpdateSFS(coll, t, *selectedIndividuals);
-}
-
 int TDeme::coalesceIndividuals(TDemeCollection& coll, double const& t, const MY_TArrayAsVector<int>& individuals,
-                               bool updateSFS) {
+                               TwoGenes coalesce, bool record) {
   auto isLineageHere = [this](const TNode* node) {
     return node->posInVNL >= 0 && node->posInVNL <= VNL.lastIndex && VNL[node->posInVNL] == node;
   };
@@ -199,22 +176,15 @@ int TDeme::coalesceIndividuals(TDemeCollection& coll, double const& t, const MY_
     TNode* first = sampledNodes[2 * k];
     TNode* second = sampledNodes[2 * k + 1];
     if (!isLineageHere(first) || !isLineageHere(second)) continue;
-    done += updateSFS ? implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(coll, t, first->posInVNL,
-                                                                                second->posInVNL, false)
-                      : implementCoalEventCTOfTwoGenesForInbreeding(coll, t, first->posInVNL, second->posInVNL,
-                                                                    coll.recordingTree);
+    done += (this->*coalesce)(coll, t, first->posInVNL, second->posInVNL, record);
   }
   return done;
 }
 
 int TDeme::implementMultipLeCoalEventsCTForInbreeding(TDemeCollection& coll, double const& t,
                                                       const MY_TArrayAsVector<int>& individuals) {
-  return coalesceIndividuals(coll, t, individuals, false);
-}
-
-int TDeme::implementMultipLeCoalEventsCTForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t,
-                                                                  const MY_TArrayAsVector<int>& individuals) {
-  return coalesceIndividuals(coll, t, individuals, true);
+  return coalesceIndividuals(coll, t, individuals, &TDeme::implementCoalEventCTOfTwoGenesForInbreeding,
+                             coll.genealogy.recordingTree);
 }
 
 int TDeme::implementCoalEventCTOfTwoGenesForInbreeding(TDemeCollection& coll, double const& t, int i, int j,
@@ -223,19 +193,6 @@ int TDeme::implementCoalEventCTOfTwoGenesForInbreeding(TDemeCollection& coll, do
   if (sizeIsZero(*this)) return 0;
   if (i == j || i < 0 || j < 0 || i >= numLineages || j >= numLineages) return 0;
   if (!coalesceLineages(coll, t, i, j, record)) return 0;
-  if (emigrationRate > 0.0) coll.totalMigrationRate -= emigrationRate;
+  if (emigrationRate > 0.0) coll.genealogy.totalMigrationRate -= emigrationRate;
   return 1;
-}
-
-int TDeme::implementCoalEventCTOfTwoGenesForInbreedingAndUpdateSFS(TDemeCollection& coll, double const& t, int i,
-                                                                   int j, bool record) {
-  int done = implementCoalEventCTOfTwoGenesForInbreeding(coll, t, i, j, record);
-  if (done) addNewestNodeToExpectedSFS(coll);
-  return done;
-}
-
-void TDeme::addNewestNodeToExpectedSFS(TDemeCollection& coll) {
-  TTree& tree = coll.tree;
-  assert(tree.demeCountsSize >= coll.numDemes);
-  tree.node(tree.n + tree.newNodeCount - 1).updateExpSFSFromAncestor(&coll);
 }

@@ -9,7 +9,8 @@
 #include "engine/TSiteLineBuilder.h"
 #include "engine/errorMessage.h"
 
-int TDeme::printHaplotypesToDataArray(long numColumns) {
+int TDeme::printHaplotypesToDataArray(TDemeCollection& coll, long numColumns) const {
+  const int sampleSize = coll.demography.demes[static_cast<std::size_t>(demeID)].sampleSize;
   for (int k = 0; k < sampleSize; ++k) {
     const TNode* tip = k < sampledNodes.size() ? sampledNodes[k] : nullptr;
     const long count = tip && tip->polymSites ? tip->polymSites->count : 0;
@@ -29,7 +30,7 @@ int TDeme::printHaplotypesToDataArray(long numColumns) {
       const short* states = sampledNodes[k]->polymSites->data;
       std::copy(states, states + numColumns, locus->rows[k]);
     }
-    stored = loci.Add(locus) != 0;
+    stored = coll.store.loci[static_cast<std::size_t>(demeID)].Add(locus) != 0;
   } catch (const std::bad_alloc&) {
     stored = false;
   }
@@ -41,15 +42,18 @@ int TDeme::printHaplotypesToDataArray(long numColumns) {
   return 1;
 }
 
-int TDeme::printDataForVeldra(std::ostream& os, int const& deme, int const& genotypic, TSiteLineBuilder& lines) const {
+int TDeme::printDataForVeldra(std::ostream& os, int const& deme, int const& genotypic, TSiteLineBuilder& lines,
+                              const TDemeCollection& coll) const {
   if (lines.numChromosomes() == 0) return 1;
+  const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = coll.store.loci[static_cast<std::size_t>(demeID)];
+  const int sampleSize = coll.demography.demes[static_cast<std::size_t>(demeID)].sampleSize;
   if (loci.count < lines.numChromosomes()) {
     std::cerr << "Deme " << deme + 1 << " holds " << loci.count << " loci for " << lines.numChromosomes()
               << " chromosomes" << std::endl;
     return 0;
   }
   for (int k = 0; k < sampleSize; ++k) {
-    TLocusRowStates states(*this, k);
+    TLocusRowStates states(loci, demeID, k);
     lines.beginLine(os, deme, k, genotypic);
     if (!lines.appendSites(states) || !lines.endLine()) return 0;
   }
@@ -59,8 +63,9 @@ int TDeme::printDataForVeldra(std::ostream& os, int const& deme, int const& geno
 int TDeme::printLociForVeldraFromTempFiles(std::ostream& os, int const& deme, int const& genotypic,
                                            TSiteLineBuilder& lines, const TDemeCollection& coll) const {
   if (lines.numChromosomes() == 0) return 1;
+  const int sampleSize = coll.demography.demes[static_cast<std::size_t>(demeID)].sampleSize;
   for (int k = 0; k < sampleSize; ++k) {
-    TTempFileStates states(coll.tempFileName(deme + 1, k + 1));
+    TTempFileStates states(coll.store.tempFileName(deme + 1, k + 1));
     if (!states.isOpen()) {
       std::cerr << "Unable to read the temporary file " << states.path() << std::endl;
       return 0;

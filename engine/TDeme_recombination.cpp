@@ -61,7 +61,7 @@ int TDeme::implementCoalEventRecCT(TDemeCollection& coll, double const& time) {
   }
   recombinantPool.removeAt(i);
   --numRecombinantLineages;
-  --coll.numRecombinantLineages;
+  --coll.genealogy.numRecombinantLineages;
   return 1;
 }
 
@@ -73,7 +73,7 @@ int TDeme::implementMigrEventRecCT(TDemeCollection& coll, double const& time) {
     std::cerr << "TDeme::implementMigrEventRecCT(): sink deme not found for recombining migrant" << std::endl;
     return -1;
   }
-  implementMigrEventToSinkRecCT(coll.demes[dest], coll, time);
+  implementMigrEventToSinkRecCT(coll.genealogy.demes[dest], coll, time);
   return dest;
 }
 
@@ -92,7 +92,7 @@ int TDeme::migrateRec(TDeme& sink, TDemeCollection* coll) {
   if (!holdsReplayLineages()) removeDemeFromActiveList(*coll);
   if (sinkWasEmpty) {
     sink.addDemeToActiveList(*coll);
-    if (coll->migrationOn) sink.updateMigrProbaToOtherDemes(*coll);
+    if (coll->genealogy.migrationOn) sink.updateMigrProbaToOtherDemes(*coll);
   }
   migrant->deme = sink.demeID;
   sink.recombinantPool.Add(migrant);
@@ -105,6 +105,8 @@ int TDeme::migrateRec(TDeme& sink, TDemeCollection* coll) {
 int TDeme::implementMigrEventToSinkRecCT(TDeme& sink, TDemeCollection& coll, double const& time) {
   const int former = migrateRec(sink, &coll);
   if (former < 0) return 0;
-  if (!TDemeCollection::isFreqDataType) coll.logStep(TINY_MIGRATION, time, former, -1, demeID, sink.demeID, -1);
+  if (!TDemeCollection::isFreqDataType) {
+    coll.genealogy.logStep(TTinyEvent::migration(time, demeID, sink.demeID, former));
+  }
   return 1;
 }

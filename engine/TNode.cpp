@@ -11,8 +11,6 @@
 
 int TNode::numPop = 0;
 
-TNode::TNode(const TNode& other) { *this = other; }
-
 TNode::~TNode() {
   delete polymSites;
   delete[] demeCounts;
@@ -41,28 +39,6 @@ void TNode::copyScalars(const TNode& other) {
   recWorkTime2 = other.recWorkTime2;
   numLeftDesc = other.numLeftDesc;
   numRightDesc = other.numRightDesc;
-}
-
-TNode& TNode::operator=(const TNode& other) {
-  if (this == &other) return *this;
-  copyScalars(other);
-  delete[] demeCounts;
-  demeCounts = nullptr;
-  if (other.demeCounts) {
-    demeCounts = new int[numPop > 0 ? numPop : 1]();
-    std::copy(other.demeCounts, other.demeCounts + numPop, demeCounts);
-  }
-  if (other.polymSites) {
-    if (polymSites) {
-      *polymSites = *other.polymSites;
-    } else {
-      polymSites = new MY_TArrayAsVector<short>(*other.polymSites);
-    }
-  } else {
-    delete polymSites;
-    polymSites = nullptr;
-  }
-  return *this;
 }
 
 // Node of tree at the slot of src (null when src is null or the slot is missing).
@@ -113,22 +89,22 @@ double TNode::calcTreeSizeC() {
 
 void TNode::computeWholeTreelength(TDemeCollection* coll) {
   if (desc1) {
-    coll->wholeTreeLength += time - desc1->time;
+    coll->genealogy.wholeTreeLength += time - desc1->time;
     desc1->computeWholeTreelength(coll);
   }
   if (desc2) {
-    coll->wholeTreeLength += time - desc2->time;
+    coll->genealogy.wholeTreeLength += time - desc2->time;
     desc2->computeWholeTreelength(coll);
   }
 }
 
 void TNode::computeAscertainedTreelength(TDemeCollection* coll) {
   if (desc1 && desc1->ascScore) {
-    coll->ascertainedTreeLength += time - desc1->time;
+    coll->genealogy.ascertainedTreeLength += time - desc1->time;
     desc1->computeAscertainedTreelength(coll);
   }
   if (desc2 && desc2->ascScore) {
-    coll->ascertainedTreeLength += time - desc2->time;
+    coll->genealogy.ascertainedTreeLength += time - desc2->time;
     desc2->computeAscertainedTreelength(coll);
   }
 }
@@ -209,22 +185,4 @@ void TNode::print_tree_structure(std::ostream& os, tree_output_type const& type,
   }
   os.flags(flags);
   os.precision(precision);
-}
-
-std::ostream& operator<<(std::ostream& os, const TNode& node) {
-  if (!node.desc1 && !node.desc2) {
-    os << "\nTip node pos " << node.pos << " " << node.deme << "\n-----------" << "\n";
-  } else {
-    os << "\nInternal node pos " << node.pos << "\n----------------"
-       << "\nTime since present       : " << static_cast<long>(node.time * TDemeCollection::CTTimeUnit)
-       << "\nNo. of left descendents  : " << node.numLeftDesc
-       << "\nNo. of right descendents : " << node.numRightDesc << "\n";
-  }
-  return os;
-}
-
-void TNode::print_info(std::ostream& os) const {
-  os << *this;
-  if (desc1) desc1->print_info(os);
-  if (desc2) desc2->print_info(os);
 }

@@ -52,7 +52,8 @@ public:
 
   TNode() = default;
   // Deep copies: the site list and the per-deme counts are copied, the node pointers are not
-  // re-targeted (copyNode does that).
+  // re-targeted. No caller in the program (dormant/TTree_dormantCopies.cpp); the live path is
+  // copyNode.
   TNode(const TNode& other);
   TNode& operator=(const TNode& other);
   ~TNode();
@@ -84,7 +85,8 @@ public:
   // Newick text of the subtree; the root ends it with ";\n". Tips are labelled by slot + 1, "."
   // and sampling deme + 1.
   void print_tree_structure(std::ostream& os, tree_output_type const& type, double const& mutRate) const;
-  // Dump of the node followed by its subtree in pre-order.
+  // Dump of the node followed by its subtree in pre-order. No caller in the program
+  // (dormant/engineDumps.cpp).
   void print_info(std::ostream& os) const;
 
   // ---- Recombination (TTree_recombination.cpp) ----
@@ -97,7 +99,7 @@ public:
   void findRecTimesC(double& acc, const std::vector<double>& positions, MY_TArrayAsVector<TRecLocation>& locations,
                      int nRec, int& next, TDemeCollection* coll, int& branchesHit);
 
-  // ---- Expected spectra from tree branches (stats/TNode_expSFS.cpp) ----
+  // ---- Expected spectra from tree branches (engine/TNode_expSFS.cpp) ----
   // Tip counts are those of the deme where the tip was SAMPLED. Lengths are CT units.
   // At the coalescence that made this node: counts of the node (and of tip children), then the
   // branches to its two children go into the collection's spectra as the switches ask.
@@ -160,4 +162,5 @@ private:
   void copyScalars(const TNode& other);
 };
 
+// Dump of one node; no caller in the program (dormant/engineDumps.cpp).
 std::ostream& operator<<(std::ostream& os, const TNode& node);

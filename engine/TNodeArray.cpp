@@ -1,7 +1,5 @@
 #include "engine/TNodeArray.h"
 
-TNodeArray::TNodeArray(const TNodeArray& other) { *this = other; }
-
 TNodeArray& TNodeArray::operator=(const TNodeArray& other) {
   if (this == &other) return *this;
   reserve(other.capacity);

@@ -12,6 +12,7 @@ public:
   int lastIndex = -1;       // index of the last entry, -1 when empty
 
   TNodeArray() = default;
+  // As operator=; no caller in the program (dormant/TTree_dormantCopies.cpp).
   TNodeArray(const TNodeArray& other);
   // Copies the entries; the slot array is replaced only when this one is too small.
   TNodeArray& operator=(const TNodeArray& other);

@@ -74,15 +74,15 @@ void reportMissingList(const char* routine) {
   writeErrorMessage([&](std::ostream& os) { os << "TNode::" << routine << ": polymSites is NULL\n" << std::endl; });
 }
 
-// Writes the node's state; false after a message, or with coll->outOfMemory set when its list
-// could not grow (the chromosome's report names where).
+// Writes the node's state; false after a message, or with coll.genealogy.outOfMemory set when its
+// list could not grow (the chromosome's report names where).
 bool writeNodeState(TNode& node, long column, short state, const char* routine, TDemeCollection& coll) {
   if (!node.polymSites) {
     reportMissingList(routine);
     return false;
   }
   if (!node.setSiteState(column, state)) {
-    coll.outOfMemory = true;
+    coll.genealogy.outOfMemory = true;
     return false;
   }
   return true;
@@ -112,7 +112,7 @@ int TNode::newAddStandardMutation(int const& nMut, long const& column, double co
   const long state = (parent ? parent->siteState(column) : 0L) + nMut;
   numMutations += nMut;
   if (state > maxState) {
-    coll->outOfRangeState = state;
+    coll->genealogy.outOfRangeState = state;
     return 0;
   }
   if (!writeNodeState(*this, column, static_cast<short>(state), "newAddStandardMutation", *coll)) return 0;
@@ -131,10 +131,11 @@ int TNode::newAddMicrosatMutation(int const& nMut, long const& column, double co
   long state = parent ? parent->siteState(column) : 0L;
   numMutations += nMut;
   for (int m = 0; m < nMut; ++m) {
-    state = microsatMutation(state, geomParam, range, coll->microsatLowerBound, coll->microsatUpperBound, g);
+    state = microsatMutation(state, geomParam, range, coll->genealogy.microsatLowerBound,
+                             coll->genealogy.microsatUpperBound, g);
   }
   if (state < minState || state > maxState) {
-    coll->outOfRangeState = state;
+    coll->genealogy.outOfRangeState = state;
     return 0;
   }
   if (!writeNodeState(*this, column, static_cast<short>(state), "newAddMicrosatMutation", *coll)) return 0;

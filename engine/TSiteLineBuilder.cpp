@@ -155,9 +155,9 @@ bool TTempFileStates::atEnd() {
 // ---- States stored in memory ----
 
 bool TLocusRowStates::beginChromosome(int c, int numSites) {
-  const TLocusAsShortIntArray* locus = c < deme_.loci.count ? deme_.loci[c] : nullptr;
+  const TLocusAsShortIntArray* locus = c < loci_.count ? loci_[c] : nullptr;
   if (!locus || row_ >= locus->numRows || locus->numCols != numSites) {
-    std::cerr << "Deme " << deme_.demeID + 1 << " holds no " << numSites << " states of gene copy " << row_ + 1
+    std::cerr << "Deme " << deme_ + 1 << " holds no " << numSites << " states of gene copy " << row_ + 1
               << " at chromosome " << c + 1 << std::endl;
     return false;
   }
@@ -171,11 +171,14 @@ TSiteLineBuilder::TSiteLineBuilder(const TDemeCollection& coll, const TDataSetLa
     : coll_(coll),
       layout_(layout),
       allSites_(allSites),
-      numChroms_(coll.numIndependentChroms > 0 ? coll.numIndependentChroms : 0),
+      numChroms_(coll.demography.numIndependentChroms > 0 ? coll.demography.numIndependentChroms : 0),
       line_(pieceSize + slack) {
   if (layout.generator) start_ = *layout.generator;
-  if (numChroms_ > 0 && !TDemeCollection::polSitesInfo) sitesListed_ = false;
-  for (int c = 0; sitesListed_ && c < numChroms_; ++c) totalSites_ += TDemeCollection::polSitesInfo[c].count;
+  for (int c = 0; sitesListed_ && c < numChroms_; ++c) {
+    const MY_TArrayAsVector<TPolymSiteInfo>* sites = coll.store.sitesOf(c);
+    sitesListed_ = sites != nullptr;
+    if (sites) totalSites_ += sites->count;
+  }
 }
 
 int TSiteLineBuilder::ready() const {
@@ -293,12 +296,12 @@ template <class Source>
 int TSiteLineBuilder::appendSites(Source& source) {
   const int cap = TSimSwitches::maxNumSNPs;
   const bool ascertained = TSimSwitches::SNPascertainment;
-  const MY_TArrayAsVector<int>& ascertainedList = coll_.ascertainedSites;
+  const MY_TArrayAsVector<int>& ascertainedList = coll_.spectra.ascertainedSites;
   int nextAscertained = 0;  // cursor in the ascertained-site list
   long ascertainedWritten = 0;
   long g = 0;  // index of the site over every chromosome
   for (int c = 0; c < numChroms_; ++c) {
-    const MY_TArrayAsVector<TPolymSiteInfo>& sites = TDemeCollection::polSitesInfo[c];
+    const MY_TArrayAsVector<TPolymSiteInfo>& sites = *coll_.store.sitesOf(c);
     if (!source.beginChromosome(c, sites.count)) return 0;
     long position = 0;  // next position without text (every-site lines)
     for (int k = 0; k < sites.count; ++k, ++g) {

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/TLocusAsShortIntArray.h"
+#include "engine/recombRecords.h"
 #include "foundation/GlobalRandom.h"
 #include "foundation/MY_TArrayAsVector.h"
-#include "engine/recombRecords.h"
+#include "foundation/MY_TIArrayAsVector.h"
 
-class TDeme;
 class TDemeCollection;
 struct TDataSetLayout;
 
@@ -67,10 +68,12 @@ private:
   bool fail(int c, int k, const char* what) const;
 };
 
-// States of one gene copy from the loci stored in memory: row `row` of the deme's locus c.
+// States of one gene copy from the loci stored in memory: row `row` of locus c of deme `deme`
+// (from 0), whose loci (one per chromosome) are `loci`.
 class TLocusRowStates {
 public:
-  TLocusRowStates(const TDeme& deme, int row) : deme_(deme), row_(row) {}
+  TLocusRowStates(const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci, int deme, int row)
+      : loci_(loci), deme_(deme), row_(row) {}
   // Chromosome c begins, with numSites sites. False, after a message on std::cerr, when the deme
   // has no locus of that many columns with this row.
   bool beginChromosome(int c, int numSites);
@@ -80,7 +83,8 @@ public:
   }
 
 private:
-  const TDeme& deme_;
+  const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci_;
+  int deme_;
   int row_;
   const short* states_ = nullptr;  // not owned: the row of the current chromosome's locus
 };

@@ -30,41 +30,12 @@ void TVecNodes::deleteArray() {
   capacity = 0;
 }
 
-int TVecNodes::copyVecTreeForRecs(const TVecNodes& src, const TTree& tree) {
-  if (this == &src) return 1;
-  if (src.used > capacity) {
-    deleteArray();
-    try {
-      nodes = new TNode[src.used];
-    } catch (const std::bad_alloc&) {
-      return 0;
-    }
-    capacity = src.used;
-  }
-  try {
-    for (int i = 0; i < src.used; ++i) {
-      nodes[i] = src.nodes[i];
-      nodes[i].copyNodePointers(src.nodes[i], tree);
-    }
-  } catch (const std::bad_alloc&) {
-    deleteArray();
-    return 0;
-  }
-  used = src.used;
-  return 1;
-}
-
 TTree::TTree(int const& tips) {
   candidates.ownsElements = false;
   if (tips >= 1 && tips <= maxTips) {
     n = tips;
     (void)nodes.allocate(2 * tips - 1, 0);  // short of memory the tree holds no record: builders refuse it
   }
-}
-
-TTree::TTree(const TTree& other) {
-  candidates.ownsElements = false;
-  *this = other;
 }
 
 TTree::~TTree() { delete recLocations; }
@@ -165,12 +136,12 @@ TNode* TTree::flagSNPAscertainedBranchesNoShuffling(TDemeCollection& coll, int a
     root->ascScore = 0;
     return root;
   }
-  if (ascertainedDeme < 0 || ascertainedDeme >= coll.numDemes) {
-    std::cerr << "TTree::flagSNPAscertainedBranches(): ascertained deme " << ascertainedDeme
-              << " is not among the " << coll.numDemes << " demes" << std::endl;
+  if (ascertainedDeme < 0 || ascertainedDeme >= coll.genealogy.numDemes) {
+    std::cerr << "TTree::flagSNPAscertainedBranches(): ascertained deme " << ascertainedDeme << " is not among the "
+              << coll.genealogy.numDemes << " demes" << std::endl;
     return nullptr;
   }
-  const TNodeArray& tips = coll.demes[ascertainedDeme].sampledNodes;
+  const TNodeArray& tips = coll.genealogy.demes[ascertainedDeme].sampledNodes;
   int panel = ascertainedSize < tips.size() ? ascertainedSize : tips.size();
   TNode* panelRoot = nullptr;
   for (int i = 0; i < panel; ++i) {

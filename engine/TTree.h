@@ -31,6 +31,8 @@ public:
   // Copies the used records of src (site lists and deme counts deep; storage grows only when
   // src holds more records), then points every copied node's desc1, desc2 and ancestor at the
   // record of the same slot in tree's nodes. Returns 1, or 0 (vector empty) when memory is short.
+  // No caller in the program (dormant/TTree_dormantCopies.cpp); the live path is the assignment
+  // of the genealogy (TGenealogy::operator=).
   [[nodiscard]] int copyVecTreeForRecs(const TVecNodes& src, const TTree& tree);
 };
 
@@ -60,7 +62,8 @@ public:
 
   // Allocates 2n - 1 numbered records without deme counts; no records for n < 1 or n > maxTips.
   explicit TTree(int const& tips = 0);
-  // Copies as operator= does.
+  // Copies as operator= does. No caller in the program (dormant/TTree_dormantCopies.cpp); the
+  // live path is operator=.
   TTree(const TTree& other);
   // Copies n, numMarkers, the counters and the recombination locations; the node records are
   // not copied. root and ascRoot point at the records of the same slots in this tree's own
@@ -109,7 +112,7 @@ public:
   // root->calcTreeSizeC() on a finished tree, without recursion.
   double totalLengthCT() const;
 
-  // ---- Expected spectra (stats/TNode_expSFS.cpp) ----
+  // ---- Expected spectra (engine/TNode_expSFS.cpp) ----
   // Whole-tree pass from root: pooled, else multidimensional, else per-deme and pair spectra.
   static void updateExpAFSForDNASNPs(TNode* root, TDemeCollection* coll);
 

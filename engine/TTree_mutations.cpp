@@ -67,7 +67,7 @@ TNode* TTree::chooseBranchForMutation(double minFreq, bool recombining, long pos
     const int room = 2 * n - 1;
     if ((candidates.limit < room && !candidates.Reallocate(room)) ||
         (candidateLengths.limit < room && !candidateLengths.Reallocate(room))) {
-      coll->outOfMemory = true;  // the chromosome's report names where
+      coll->genealogy.outOfMemory = true;  // the chromosome's report names where
       clearCandidates();
       return nullptr;
     }

@@ -18,7 +18,7 @@ int TTree::locateRecombinationsOnTreeC(int nRec, double treeLength, TDemeCollect
   // Draws: nRec positions along the branches laid end to end.
   for (int i = 0; i < nRec; ++i) recDrawnPositions.push_back(random.NormalizedFlatDistributionValue() * treeLength);
   std::sort(recDrawnPositions.begin(), recDrawnPositions.end());
-  if (coll->recBranches.size() < static_cast<size_t>(2 * n)) coll->createRecBranchArray();
+  if (coll->genealogy.recBranches.size() < static_cast<size_t>(2 * n)) coll->createRecBranchArray();
   double acc = 0.0;
   int next = 0;
   int branchesHit = 0;
@@ -34,7 +34,7 @@ void TNode::findRecTimesC(double& acc, const std::vector<double>& positions, MY_
                           int nRec, int& next, TDemeCollection* coll, int& branchesHit) {
   // The nodes of a tree are the records of its node vector, tips first and internal nodes in the
   // order they were made: one pass over the slots reaches every branch below this root.
-  TTree& tree = coll->tree;
+  TTree& tree = coll->genealogy.tree;
   const int used = tree.n + tree.newNodeCount;
   const int limit = std::min(nRec, static_cast<int>(positions.size()));
   for (int k = 0; k < used && next < limit; ++k) {
@@ -46,7 +46,7 @@ void TNode::findRecTimesC(double& acc, const std::vector<double>& positions, MY_
     // The branch takes a location: its record names the node. Other branches need none: a replay
     // hands each internal node's branch to its lineage when it remakes that node.
     node.recordIndex = k;
-    TRecBranch& record = coll->recBranches[static_cast<size_t>(k)];
+    TRecBranch& record = coll->genealogy.recBranches[static_cast<size_t>(k)];
     record.node = &node;
     record.index = k;
     record.time = node.time > 0.0 ? node.time : FLT_MAX;

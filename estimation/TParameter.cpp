@@ -316,10 +316,12 @@ double TParameter::clampToIntRange(double v) const {
 
 void TParameter::setValue(double v) { value = isInt ? std::trunc(clampToIntRange(v)) : v; }
 
+int TParameter::intValue() const { return toInt32(value); }
+
 my_string TParameter::valueText() const {
   char buffer[64];
   if (isInt) {
-    std::snprintf(buffer, sizeof buffer, "%i", toInt32(value));
+    std::snprintf(buffer, sizeof buffer, "%i", intValue());
   } else {
     std::snprintf(buffer, sizeof buffer, "%.8e", value);
   }
@@ -348,12 +350,4 @@ void TParameter::write(std::ostream& os) const {
     os << (distrType == 1 ? "log10unif" : "unif") << "\t" << min << "\t" << max << (output ? "\toutput" : "\thide")
        << "\t(simple parameter)";
   }
-}
-
-std::ostream& operator<<(std::ostream& os, const TParameter& p) {
-  if (p.isInt) return os << toInt32(p.value);
-  std::ios_base::fmtflags flags = os.flags();
-  os << std::scientific << p.value;
-  os.flags(flags);
-  return os;
 }

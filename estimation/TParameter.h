@@ -84,7 +84,9 @@ public:
   void setValue(double v);
   // v clamped to the 32-bit range for an integer parameter; v itself otherwise.
   double clampToIntRange(double v) const;
-  // "%i" of the value for an integer parameter, "%.8e" otherwise.
+  // The value truncated toward zero and clamped to the 32-bit range (0 for NaN).
+  int intValue() const;
+  // "%i" of intValue() for an integer parameter, "%.8e" of the value otherwise.
   my_string valueText() const;
   // Restricts the rule bounds to [c, ...] / [..., c], keeping the tightest bound met so far. A
   // lower bound below searchMin, or an upper bound above searchMax of a bounded parameter, is
@@ -112,7 +114,8 @@ public:
 // name is exactly text; -1 when none.
 int getParamId(const my_string& text, const MY_TArrayAsVector<TParameter>& params, int numToSearch = -1);
 
-// The value: an integer parameter as its integer, a real one in scientific notation.
+// The value: an integer parameter as its integer, a real one in scientific notation. No caller in
+// the program (dormant/TSampleParameters_dormant.cpp); the live path is TParameter::valueText.
 std::ostream& operator<<(std::ostream& os, const TParameter& p);
 
 // message, followed by " on line N" when lineNumber > 0.

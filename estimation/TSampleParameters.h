@@ -60,7 +60,9 @@ public:
   // simple parameters; NaN when other has a different number of simple parameters.
   double relativeDifference(const TSampleParameters& other) const;
   // Sets the search interval of every simple parameter to its prior [min, max] and its searchWidth
-  // to range times factor (range is the log10 span for a log-uniform prior).
+  // to range times factor (range is the log10 span for a log-uniform prior). No caller in the
+  // program (dormant/TSampleParameters_dormant.cpp); the live path is the start of
+  // TBrentMinimization::runCycles.
   void setInitialParameterRanges(const double& factor);
   // Copies the values of every parameter of other, a model with the same parameters (same count,
   // same number of simple ones, same names in order). Returns 1; 0 after a message on the error

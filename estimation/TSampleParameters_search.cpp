@@ -18,15 +18,6 @@ double TSampleParameters::relativeDifference(const TSampleParameters& other) con
   return sum / numSimple;
 }
 
-void TSampleParameters::setInitialParameterRanges(const double& factor) {
-  for (int k = 0; k < numSimple; ++k) {
-    TParameter& p = parameters[k];
-    p.searchMin = p.min;
-    p.searchMax = p.max;
-    p.searchWidth = p.range * factor;
-  }
-}
-
 int TSampleParameters::resetParamValues(const TSampleParameters& other) {
   bool same = other.parameters.count == parameters.count && other.numSimple == numSimple;
   for (int i = 0; same && i < parameters.count; ++i) same = parameters[i].name == other.parameters[i].name;

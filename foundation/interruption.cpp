@@ -16,5 +16,3 @@ void requestInterruption(int signal) noexcept {
 }
 
 int interruptionSignal() noexcept { return stopSignal.load(); }
-
-void clearInterruption() noexcept { stopSignal.store(0); }

@@ -9,5 +9,3 @@
 void requestInterruption(int signal) noexcept;
 // The signal that asked the run to stop, or 0.
 [[nodiscard]] int interruptionSignal() noexcept;
-// Forgets a request (for tests).
-void clearInterruption() noexcept;

@@ -1,5 +1,7 @@
 #include "foundation/my_string.h"
 
+#include "foundation/charClasses.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -12,10 +14,6 @@ namespace {
 
 const int defaultCapacity = 10;
 const int growthIncrement = 100;
-
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool isByteFF(char c) { return static_cast<unsigned char>(c) == 0xFF; }
 
 }  // namespace
 
@@ -94,43 +92,6 @@ my_string& my_string::operator=(const char* s) {
   return *this;
 }
 
-my_string& my_string::operator=(const char& c) {
-  char one[2] = {c, '\0'};
-  assign(one, c ? 1 : 0);
-  return *this;
-}
-
-my_string& my_string::operator=(int value) {
-  char digits[16];
-  int n = std::snprintf(digits, sizeof digits, "%d", value);
-  assign(digits, n);
-  return *this;
-}
-
-void my_string::setFromNumber(const char* format, double value) {
-  // Sized by a first call: "%f" of a large value is hundreds of characters long.
-  int n = std::snprintf(nullptr, 0, format, value);
-  if (n < 0) n = 0;
-  reserve(static_cast<long long>(n) + 2);
-  std::snprintf(text, static_cast<size_t>(n) + 1, format, value);
-  len = n;
-}
-
-my_string& my_string::operator=(float value) {
-  setFromNumber("%f", static_cast<double>(value));
-  return *this;
-}
-
-my_string& my_string::operator=(double value) {
-  setFromNumber("%f", value);
-  return *this;
-}
-
-my_string& my_string::operator+=(const my_string& other) {
-  append(other.text, other.len);
-  return *this;
-}
-
 my_string& my_string::operator+=(const char* s) {
   if (!s) return *this;
   size_t n = std::strlen(s);
@@ -174,8 +135,6 @@ bool my_string::operator==(const my_string& other) const {
   return len == other.len && std::memcmp(text, other.text, static_cast<size_t>(len)) == 0;
 }
 
-bool my_string::operator==(const char* s) const { return std::strcmp(text, s ? s : "") == 0; }
-
 // ---------------------------------------------------------------------------------------------
 // Stream readers
 
@@ -209,56 +168,6 @@ void my_string::read_to_separator(std::istream& is, bool skipLeading) {
   }
 }
 
-void my_string::read_to_delim(std::istream& is) {
-  len = 0;
-  text[0] = '\0';
-  char c;
-  while (is.get(c) && c != '\n' && c != '\0' && !isByteFF(c)) *this += c;
-}
-
-void my_string::read_to_delim(std::istream& is, char delim) {
-  len = 0;
-  text[0] = '\0';
-  char c;
-  while (is.get(c) && c != delim && c != '\n' && c != '\0' && !isByteFF(c)) *this += c;
-}
-
-void my_string::read_token(std::istream& is) {
-  len = 0;
-  text[0] = '\0';
-  char c;
-  do {
-    if (!is.get(c)) return;
-  } while (isBlankOrTab(c) || c == '\n');
-  for (;;) {
-    if (c == '\n') {
-      is.unget();
-      return;
-    }
-    if (isBlankOrTab(c) || c == '\0' || isByteFF(c)) return;
-    *this += c;
-    if (!is.get(c)) return;
-  }
-}
-
-std::istream& operator>>(std::istream& is, my_string& s) {
-  s.len = 0;
-  s.text[0] = '\0';
-  char c;
-  do {
-    if (!is.get(c)) return is;
-  } while (isBlankOrTab(c));
-  for (;;) {
-    if (c == '\n') {
-      is.unget();
-      return is;
-    }
-    if (c == ' ' || c == '\0' || isByteFF(c)) return is;
-    s += c;
-    if (!is.get(c)) return is;
-  }
-}
-
 std::ostream& operator<<(std::ostream& os, const my_string& s) {
   os.write(s.text, s.len);
   return os;
@@ -282,18 +191,7 @@ int my_string::contains(const char* needle) const {
   return find(needle, static_cast<int>(n), 0) >= 0 ? 1 : 0;
 }
 
-int my_string::contains(const my_string& needle) const { return find(needle.text, needle.len, 0) >= 0 ? 1 : 0; }
-
-int my_string::contains(char c) const { return find(&c, 1, 0) >= 0 ? 1 : 0; }
-
 int my_string::rfind(const my_string& needle) const { return find(needle.text, needle.len, 0); }
-
-int my_string::find_first_of(const char& c) const { return find(&c, 1, 0); }
-
-int my_string::find_first_of(const char& c, int start) const {
-  if (start > len) return -1;
-  return find(&c, 1, start);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Cleaning
@@ -349,14 +247,6 @@ void my_string::Lower() {
 
 void my_string::to_lower() { Lower(); }
 
-void my_string::Upper() {
-  for (int i = 0; i < len; ++i) {
-    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
-  }
-}
-
-void my_string::to_upper() { Upper(); }
-
 namespace {
 // Index just after the last '/' or '\', 0 when there is none.
 int fileNameStart(const char* text, int len) {
@@ -401,21 +291,9 @@ my_string my_string::slice(int from, int to) const {
   return result;
 }
 
-my_string my_string::extract_after(char c) const {
-  int at = find(&c, 1, 0);
-  if (at < 0) return *this;
-  return slice(at + 1, len);
-}
-
 my_string my_string::extract_after(int pos) const {
   if (pos < 0 || pos >= len) return *this;
   return slice(pos + 1, len);
-}
-
-my_string my_string::extract_before(char c) const {
-  int at = find(&c, 1, 0);
-  if (at < 0) return *this;
-  return slice(0, at);
 }
 
 my_string my_string::extract_before(int n) const {
@@ -423,34 +301,8 @@ my_string my_string::extract_before(int n) const {
   return slice(0, n);
 }
 
-my_string my_string::extract_before_doubleSlash() const {
-  int at = find("//", 2, 0);
-  if (at < 0) return *this;
-  return slice(0, at);
-}
-
 my_string my_string::extract_between(int a, int b) const {
   if (a < 0) a = 0;
   if (a >= b || a >= len) return my_string();
   return slice(a, b < len ? b : len);
-}
-
-my_string my_string::extract_sub_str(char c) {
-  int start = 0;
-  while (start < len && text[start] == c) ++start;
-  int end = start;
-  while (end < len && text[end] != c) ++end;
-  my_string token = slice(start, end);
-  remove(0, end);
-  return token;
-}
-
-void my_strrev(char* s) {
-  if (!s) return;
-  size_t n = std::strlen(s);
-  for (size_t i = 0, j = n; i + 1 < j; ++i, --j) {
-    char t = s[i];
-    s[i] = s[j - 1];
-    s[j - 1] = t;
-  }
 }

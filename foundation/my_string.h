@@ -15,12 +15,7 @@ public:
   my_string& operator=(const my_string& other);
   my_string& operator=(my_string&& other) noexcept;  // swaps buffers; both stay valid
   my_string& operator=(const char* s);
-  my_string& operator=(const char& c);  // one-character string ('\0' gives the empty string)
-  my_string& operator=(int value);      // "%d"
-  my_string& operator=(float value);    // "%f"
-  my_string& operator=(double value);   // "%f"
 
-  my_string& operator+=(const my_string& other);
   my_string& operator+=(const char* s);
   my_string& operator+=(char c);  // '\0' is ignored: the text never holds a NUL
 
@@ -36,7 +31,6 @@ public:
   char operator[](int i) const { return text[i]; }
 
   bool operator==(const my_string& other) const;
-  bool operator==(const char* s) const;
 
   // Stream readers. Each empties the string first. End of input is the stream in its failed or
   // bad state after a read; a reader never loops on a stream that has ended.
@@ -46,26 +40,12 @@ public:
   // Skips blanks and tabs when skipLeading; stops at (and consumes) blank, tab, '\n', '\r', NUL,
   // 0xFF or the end of input.
   void read_to_separator(std::istream& is, bool skipLeading);
-  // The rest of the line as it is: stops at '\n' (consumed, not stored), NUL, 0xFF or the end.
-  void read_to_delim(std::istream& is);
-  // As above, also stopping at delim (consumed, not stored).
-  void read_to_delim(std::istream& is, char delim);
-  // Skips blanks, tabs and newlines; stops at a blank or tab (consumed) or a newline (put back).
-  void read_token(std::istream& is);
-  // One word: skips blanks and tabs; stops at a blank (consumed), a newline (put back), 0xFF,
-  // NUL or the end of input. Tabs and '\r' inside a word are kept.
-  friend std::istream& operator>>(std::istream& is, my_string& s);
   friend std::ostream& operator<<(std::ostream& os, const my_string& s);
 
   // Search (case-sensitive). An empty needle or one longer than the text is never found.
   int contains(const char* needle) const;
-  int contains(const my_string& needle) const;
-  int contains(char c) const;
   // Index of the FIRST occurrence of needle, -1 when absent.
   int rfind(const my_string& needle) const;
-  int find_first_of(const char& c) const;
-  // First occurrence at or after start; -1 when absent or start is beyond the text.
-  int find_first_of(const char& c, int start) const;
 
   // In-place cleaning.
   void remove_blanks();               // every blank, tab and '\r'
@@ -75,18 +55,44 @@ public:
   void remove(int pos, int n);        // delete n chars from pos; out-of-range: no change
   void Lower();
   void to_lower();
-  void Upper();
-  void to_upper();
   void remove_path();       // keep what follows the last '/' or '\'
   void remove_extension();  // cut the file-name part at the first occurrence of its extension
 
   // Extraction: new strings, this one unchanged (except extract_sub_str).
-  my_string extract_after(char c) const;
   my_string extract_after(int pos) const;
-  my_string extract_before(char c) const;
   my_string extract_before(int n) const;
-  my_string extract_before_doubleSlash() const;
   my_string extract_between(int a, int b) const;
+
+  // ---- No caller in the program (dormant/my_string_dormant.cpp) ----
+  // The live paths: assignment and += of C strings, == of my_strings, read_line and
+  // read_to_separator, contains(const char*) and rfind, extract_after(int) and
+  // extract_before(int), remove_comments.
+  my_string& operator=(const char& c);  // one-character string ('\0' gives the empty string)
+  my_string& operator=(int value);      // "%d"
+  my_string& operator=(float value);    // "%f"
+  my_string& operator=(double value);   // "%f"
+  my_string& operator+=(const my_string& other);
+  bool operator==(const char* s) const;
+  // The rest of the line as it is: stops at '\n' (consumed, not stored), NUL, 0xFF or the end.
+  void read_to_delim(std::istream& is);
+  // As above, also stopping at delim (consumed, not stored).
+  void read_to_delim(std::istream& is, char delim);
+  // Skips blanks, tabs and newlines; stops at a blank or tab (consumed) or a newline (put back).
+  void read_token(std::istream& is);
+  // One word: skips blanks and tabs; stops at a blank (consumed), a newline (put back), 0xFF,
+  // NUL or the end of input. Tabs and '\r' inside a word are kept.
+  friend std::istream& operator>>(std::istream& is, my_string& s);
+  int contains(const my_string& needle) const;
+  int contains(char c) const;
+  // Index of the first occurrence of c (at or after start); -1 when absent or start is beyond
+  // the text.
+  int find_first_of(const char& c) const;
+  int find_first_of(const char& c, int start) const;
+  void Upper();
+  void to_upper();
+  my_string extract_after(char c) const;   // after the first c (all of it without c)
+  my_string extract_before(char c) const;  // before the first c (all of it without c)
+  my_string extract_before_doubleSlash() const;
   // Skips leading c's, returns the token up to the next c, and removes both from this string.
   my_string extract_sub_str(char c);
 
@@ -104,5 +110,6 @@ private:
   int find(const char* needle, int needleLen, int from) const;
 };
 
-// Reverses a NUL-terminated C string in place (null is left alone).
+// Reverses a NUL-terminated C string in place (null is left alone). No caller in the program
+// (dormant/my_string_dormant.cpp).
 void my_strrev(char* s);

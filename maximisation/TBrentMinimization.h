@@ -136,7 +136,7 @@ public:
   // runCycles with the simulated likelihood (computeLhoodForParameterNew).
   [[nodiscard]] int runCycles(int maxLoops, double lhood0, std::ostream& console, bool verbose);
 
-  // ---- Operations no option reaches (maximisation/TBrentMinimization_dormant.cpp) ----
+  // ---- Operations no option reaches (dormant/TBrentMinimization_dormant.cpp) ----
 
   // File-based twin of updateParValueAndParFileNew: the parameter file is written from the
   // template (TSimSettings::createParFileFromTemplateFile with the value texts). 1, or 0 after a

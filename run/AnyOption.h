@@ -25,6 +25,14 @@ class AnyOption {
     KIND_COMMAND_FLAG = 5,    // flag, command line only
     KIND_FILE_FLAG = 6        // flag, resource file only
   };
+  // A kind that takes a value / that is a flag where it is given: on the command line
+  // (commandLine), else in the resource file.
+  static bool isValueKind(int kind, bool commandLine) {
+    return kind == KIND_OPTION || (commandLine ? kind == KIND_COMMAND_OPTION : kind == KIND_FILE_OPTION);
+  }
+  static bool isFlagKind(int kind, bool commandLine) {
+    return kind == KIND_FLAG || (commandLine ? kind == KIND_COMMAND_FLAG : kind == KIND_FILE_FLAG);
+  }
 
   AnyOption();
   explicit AnyOption(int maxOptions);
@@ -34,52 +42,22 @@ class AnyOption {
   void init(int maxLongOptions, int maxCharOptions);
 
   // Registration: each call hands out one new value slot.
-  void setOption(const char* name);
-  void setOption(char c);
   void setOption(const char* name, char c);
-  void setFlag(const char* name);
-  void setFlag(char c);
   void setFlag(const char* name, char c);
-  void setCommandOption(const char* name);
-  void setCommandOption(char c);
-  void setCommandOption(const char* name, char c);
-  void setCommandFlag(const char* name);
-  void setCommandFlag(char c);
-  void setCommandFlag(const char* name, char c);
-  void setFileOption(const char* name);
-  void setFileOption(char c);
-  void setFileOption(const char* name, char c);
-  void setFileFlag(const char* name);
-  void setFileFlag(char c);
-  void setFileFlag(const char* name, char c);
 
   // Appends one line to the usage text.
   void addUsage(const char* line);
 
   // Parses argc/argv (argv is not copied and must outlive the queries).
   void processCommandArgs(int argc, char** argv);
-  // As above; at most maxArgs plain arguments are recorded (0: no limit).
-  void processCommandArgs(int argc, char** argv, int maxArgs);
-  // Parses the arguments stored by useCommandArgs.
-  void processCommandArgs(int maxArgs);
-  void processCommandArgs();
   // Stores argc/argv without parsing.
   void useCommandArgs(int argc, char** argv);
-
-  // Resource file of "name : value" lines and flag-name lines ('#' starts a comment line).
-  void useFiileName(const char* fileName);
-  // Returns false when the file cannot be read.
-  [[nodiscard]] bool processFile();
-  [[nodiscard]] bool processFile(const char* fileName);
-  // Parses the stored command line, then the stored resource file.
-  void processOptions();
 
   // Value of the first entry with that name or character; null when not given or not registered.
   const char* getValue(const char* name) const;
   const char* getValue(char c) const;
-  // True when the entry's value is exactly "true".
-  bool getFlag(const char* name) const;
-  bool getFlag(char c) const;
+  // True when a flag's value is exactly "true".
+  static bool findFlag(const char* value);
   // True when the command line had more than the program name.
   bool hasOptions() const { return hasOptions_; }
 
@@ -97,6 +75,41 @@ class AnyOption {
   // Options on the command line that match no registration, as written (prefix and name).
   const std::vector<std::string>& unknownOptions() const { return unknownOptions_; }
 
+  // ---- No caller in the program (dormant/AnyOption_dormant.cpp) ----
+  // The live path: options and flags registered under both a name and a character, the command
+  // line parsed once, flags read with findFlag(getValue(...)); no resource file.
+  void setOption(const char* name);
+  void setOption(char c);
+  void setFlag(const char* name);
+  void setFlag(char c);
+  void setCommandOption(const char* name);
+  void setCommandOption(char c);
+  void setCommandOption(const char* name, char c);
+  void setCommandFlag(const char* name);
+  void setCommandFlag(char c);
+  void setCommandFlag(const char* name, char c);
+  void setFileOption(const char* name);
+  void setFileOption(char c);
+  void setFileOption(const char* name, char c);
+  void setFileFlag(const char* name);
+  void setFileFlag(char c);
+  void setFileFlag(const char* name, char c);
+  // As processCommandArgs(argc, argv); at most maxArgs plain arguments are recorded (0: no
+  // limit).
+  void processCommandArgs(int argc, char** argv, int maxArgs);
+  // Parses the arguments stored by useCommandArgs.
+  void processCommandArgs(int maxArgs);
+  void processCommandArgs();
+  // Resource file of "name : value" lines and flag-name lines ('#' starts a comment line).
+  void useFiileName(const char* fileName);
+  // Returns false when the file cannot be read.
+  [[nodiscard]] bool processFile();
+  [[nodiscard]] bool processFile(const char* fileName);
+  // Parses the stored command line, then the stored resource file.
+  void processOptions();
+  // findFlag of the value.
+  bool getFlag(const char* name) const;
+  bool getFlag(char c) const;
   void setCommandPrefixChar(char prefix) { optionPrefix_ = prefix; }
   // Keeps at most two characters.
   void setCommandLongPrefix(const char* prefix);
@@ -111,7 +124,6 @@ class AnyOption {
   void autoUsagePrint(bool on) { autoUsage_ = on; }
   bool CommandSet() const { return commandArgsGiven_; }
   bool FileSet() const { return fileNameGiven_; }
-  static bool findFlag(const char* value);
   // The value store cannot fail to exist; kept for callers that ask.
   bool valueStoreOK() const { return true; }
 

@@ -28,6 +28,7 @@ public:
   [[nodiscard]] bool ensure(int n);
   int size() const { return static_cast<int>(batches.size()); }
   Batch& operator[](int b) { return *batches[b]; }
+  std::vector<int> genealogies;  // genealogies of each batch in the last call
 
 private:
   std::vector<std::unique_ptr<Batch>> batches;  // each batch owned, in its own allocation

@@ -46,7 +46,8 @@ public:
   inline static std::ofstream* PaupTrueTreesFile = nullptr;
   inline static std::ofstream* PaupMutTreesFile = nullptr;
   inline static std::ofstream* PaupAscTreesFile = nullptr;
-  // Observed four-gamete distribution; only the dormant four-gamete path creates it. Owned by main.
+  // Observed four-gamete distribution: created by the dormant four-gamete path (readObs4GTDistr),
+  // whose caller frees it; null in the program.
   inline static TF4GTDistr* F4GTDistr = nullptr;
 
   // Switches of dormant paths: nothing changes them.
@@ -125,16 +126,18 @@ public:
   my_string f4gtFileName;             // four-gamete-test file; not copied by assignment
 
   // ======================================================================================
-  // run/TSimSettings.cpp: construction, copies, clean-up, set-up of the deme collection
+  // run/TSimSettings.cpp: construction, clean-up, set-up of the deme collection
   // ======================================================================================
 
   TSimSettings();
-  // Deep copy; f4gtFileName and treeCounter start empty and 0.
+  // Deep copy; f4gtFileName and treeCounter start empty and 0. No caller in the program
+  // (dormant/TSimSettings_dormant.cpp): batches copy the collection alone
+  // (TDemeCollection::copyEssentialStuffForSimulGeneticDataInThreads).
   TSimSettings(const TSimSettings& other);
   // Deep copy of every field but f4gtFileName and treeCounter, which keep their values. The
   // copy's deme collection is a full copy of the source's (TDemeCollection::operator=) on the
-  // copy's own migration matrices, with the source's generator. Writes no static member, so
-  // batches may copy the settings in parallel.
+  // copy's own migration matrices, with the source's generator. Writes no static member. No
+  // caller in the program (dormant/TSimSettings_dormant.cpp), as the copy above.
   TSimSettings& operator=(const TSimSettings& other);
   ~TSimSettings();
 
@@ -159,7 +162,8 @@ public:
   // Empties every structure's blocks and totals, keeping their number and storage. Returns 1.
   int resetChromStructures();
   // DataType code of the block holding marker `locus` (from 0) of a chromosome; STANDARD for a
-  // locus beyond the last block or a structure without blocks.
+  // locus beyond the last block or a structure without blocks. No caller in the program
+  // (dormant/TSimSettings_dormant.cpp); the live path is TDataSetLayout::getDataType.
   int getDataType(const int& locus, const int& chromosome) const;
   // Appends `block` to structure s: positions, the previous block's rate, marker list and totals.
   void addBlock(int s, TBlock block);
@@ -255,7 +259,7 @@ public:
   [[nodiscard]] static int closeTreeFiles();
 
   // ======================================================================================
-  // run/TSimSettings_fourGametes.cpp: four-gamete-test statistics (dormant: doF4GT stays false)
+  // dormant/TSimSettings_fourGametes.cpp: four-gamete-test statistics (doF4GT stays false)
   // ======================================================================================
 
   // create4GTArraysAndCompute4GTFailures for every independent chromosome in order. 1, or 0
@@ -292,9 +296,9 @@ public:
   // Largest batch count of the expected-spectra driver: numBatches at its first call, lowered
   // for good to the number of simulations of a call that asks for fewer. 0 before the first call.
   inline static int sfsMaxNumBatches = 0;
-  // Genealogies of each batch for a call of numSims (at least 1): numSims / B each, the last
-  // batch the rest, B being sfsMaxNumBatches after this call's lowering.
-  static std::vector<int> splitSFSBatches(int numSims);
+  // Genealogies of each batch for a call of numSims (at least 1), into counts (its storage kept):
+  // numSims / B each, the last batch the rest, B being sfsMaxNumBatches after this call's lowering.
+  static void splitSFSBatches(int numSims, std::vector<int>& counts);
 
   // Adds the expected spectra of numSims genealogies to the collection's spectra. The genealogies
   // are split into batches; batch b draws from ranGenArray[b] on a copy of these settings, in
@@ -312,15 +316,18 @@ public:
   [[nodiscard]] int generateSFSPerSimulation(int numSims, TSFSBatches& batches);
   // One genealogy on this object's collection: its branches into the collection's expected
   // spectra, then the collection is reset for the next one (also after a failure). 1, or 0 when
-  // the coalescent failed (reported, nothing added). `sim` is not used.
+  // the coalescent failed (reported, nothing added). `sim` is not used. No caller in the program
+  // (dormant/TSimSettings_dormant.cpp); the live path is simulateGenealogyForSFS on each batch's
+  // collection.
   [[nodiscard]] int generateTreeAndUpdateSFSFast(const int& sim);
   // The same on collection c, a batch's copy of this object's model; reads these settings only,
   // so batches may call it in parallel.
   [[nodiscard]] int simulateGenealogyForSFS(TDemeCollection& c) const;
-  // Adds the other settings' (or a batch's) expected spectra of the kinds in use into this
-  // collection's spectra.
-  void aggregateExpSFS(const TSimSettings& other);
+  // Adds a batch's (or the other settings') expected spectra of the kinds in use into this
+  // collection's spectra. The form of settings has no caller in the program
+  // (dormant/TSimSettings_dormant.cpp); the live path is the form of a batch.
   void aggregateExpSFS(const TExpectedSFS& batch);
+  void aggregateExpSFS(const TSimSettings& other);
 
   // Observed spectra and the likelihood table. Without readObs only the list of demes with
   // samples is rebuilt. With readObs the observed spectra of the kinds in use are read into obs
@@ -379,7 +386,8 @@ public:
   // else "../" + tplFileName. The best-parameter file is the template name without directory and
   // extension + "_maxL.par", in the current directory.
   // Substitutes `row` and writes tplParFileName, or with maxL the best-parameter file. 1, or 0
-  // after a message.
+  // after a message. No caller in the program (dormant/TSimSettings_dormant.cpp), nor has the
+  // form of best parameters below; the live path is createParFileFromTemplateFileNew.
   [[nodiscard]] int createParFileFromTemplateFile(TParamValues& row, bool maxL);
   // Substitutes `row` into tplText (read at first use) and stores the result in parText; with
   // maxL also writes the best-parameter file. 1, or 0 after a message.
@@ -411,6 +419,6 @@ public:
   double computeMaxObsLhood(const TObsAFS& obs) const;
 
 private:
-  // Step of operator=: the copy's collection, on the copy's own matrices.
+  // Step of operator=: the copy's collection, on the copy's own matrices (dormant).
   void copyDemeCollection(const TSimSettings& other);
 };

@@ -46,18 +46,6 @@ int TSimSettings::resetChromStructures() {
   return 1;
 }
 
-int TSimSettings::getDataType(const int& locus, const int& chromosome) const {
-  int s = ownStructurePerLocus ? chromosome : 0;
-  if (s < 0 || s >= numChromStructures) return STANDARD;
-  const MY_TArrayAsVector<int>& counts = blockMarkerCounts[s];
-  long sum = 0;
-  for (int b = 0; b < counts.count; ++b) {
-    sum += counts[b];
-    if (sum > locus) return blocks[s][b].dataType;
-  }
-  return STANDARD;
-}
-
 void TSimSettings::addBlock(int s, TBlock block) {
   MY_TArrayAsVector<TBlock>& list = blocks[s];
   if (list.count > 0) {

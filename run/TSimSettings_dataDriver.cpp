@@ -41,7 +41,7 @@ int runBatch(const TDemeCollection& master, Batch& batch, int b, int sim, const 
     batch.coll = std::make_unique<TDemeCollection>();
     TDemeCollection& c = *batch.coll;
     c.copyEssentialStuffForSimulGeneticDataInThreads(master);
-    c.collectionID = b + 1;
+    c.store.collectionID = b + 1;
     // The batch's own generator; each chromosome then draws from its own stream.
     c.randomGenerator = &ranGenArray[b];
     if (!c.ReserveLoci(batch.end - batch.first) || !c.create_lineagesNoRec(sampleSizes, markers)) return 0;
@@ -134,7 +134,7 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& 
     const std::string name = projectFileName(sim);
     projectFile.open(name, std::ios::out | std::ios::trunc);
     int numSamples = 0;
-    for (int d = 0; d < master.numDemes; ++d) numSamples += master.demes[d].sampleSize != 0;
+    for (const TDemeParameters& deme : master.demography.demes) numSamples += deme.sampleSize != 0;
     if (projectFile) {
       projectFile << "#Veldra input file written by the simulation program lorvane" << LORVANE_VERSION_MAJOR << "\n\n";
       write_Veldra_header(numSamples, layout.projectFileDataType(), projectFile, genotypic, phased);
@@ -147,15 +147,11 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& 
 
   // The data set starts empty.
   if (!master.clearStoredData()) return 0;
-  master.totSites = 0;
-  master.totPolymSites = 0;
-  master.totPolymSitesCopy = 0;
-  master.totRecombEvents = 0;
-  master.recPositions.Flush();
-  master.ascertainedSites.Flush();
-  master.numIndependentChroms = numLoci;
-  if (static_cast<int>(master.chromSites.size()) < numLoci) master.chromSites.resize(numLoci, 0);
-  if (static_cast<int>(master.chromPolymSites.size()) < numLoci) master.chromPolymSites.resize(numLoci, 0);
+  master.store.resetCounts();
+  master.spectra.ascertainedSites.Flush();
+  master.demography.numIndependentChroms = numLoci;
+  if (static_cast<int>(master.store.chromSites.size()) < numLoci) master.store.chromSites.resize(numLoci, 0);
+  if (static_cast<int>(master.store.chromPolymSites.size()) < numLoci) master.store.chromPolymSites.resize(numLoci, 0);
 
   TChromSimulation plan;
   plan.layout = &layout;
@@ -190,7 +186,7 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& 
     if (interruptionSignal() == 0) std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
     return 0;
   }
-  master.numSimulatedSites = master.totSites;
+  master.spectra.numSimulatedSites = master.store.totSites;
   return 1;
 }
 
@@ -198,13 +194,6 @@ int TSimSettings::generateDataPerSimulation(int numSims, int& counter, int genot
                                             double* mafLhoods, double* dafLhoods, bool& obsFound, int dadi,
                                             int jobs, std::ofstream& batchList) {
   if (!checkDataRun(genotypic)) return 0;
-  // One site list per chromosome, made afresh for the run.
-  delete[] TDemeCollection::polSitesInfo;
-  TDemeCollection::polSitesInfo = new (std::nothrow) MY_TArrayAsVector<TPolymSiteInfo>[numLoci];
-  if (!TDemeCollection::polSitesInfo) {
-    std::cerr << "Not enough memory for the site lists of " << numLoci << " chromosomes" << std::endl;
-    return 0;
-  }
   const int step = progressStep(numSims);
   for (int sim = 0; sim < numSims; ++sim) {
     if (interruptionSignal() != 0) {
@@ -213,7 +202,6 @@ int TSimSettings::generateDataPerSimulation(int numSims, int& counter, int genot
       return 0;
     }
     ++simulationCounter;
-    demeCollection.totPolymSites = 0;
     const std::string name = projectFileName(sim);
     std::ofstream projectFile;
     int done = generateTreeAndMutationsMultiThreaded(sim, projectFile, batchList, genotypic, phased);
@@ -226,7 +214,6 @@ int TSimSettings::generateDataPerSimulation(int numSims, int& counter, int genot
     }
     // The data set's stored chromosomes and site lists go, whatever happened.
     if (!demeCollection.clearStoredData()) done = 0;
-    for (int c = 0; c < numLoci; ++c) TDemeCollection::polSitesInfo[c].Flush();
     if (done && OUTPUT_VELDRA && batchList.is_open()) {
       batchList << name << "\n";
       batchList.flush();

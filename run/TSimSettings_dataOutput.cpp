@@ -107,20 +107,20 @@ struct SpectrumFiles {
 // site-count file when siteCounts. 1, or 0 after a message.
 int writeSpectrumFiles(TDemeCollection& c, bool isMAF, const SpectrumFiles& f, bool siteCounts) {
   const std::string sfx = AFS::ascertainmentSuffix(TSimSettings::SNPascertainment, TSimSettings::ascertainedSize);
-  const int multi = c.numMultiAllelicSites;
+  const int multi = c.spectra.numMultiAllelicSites;
   if (TSimSettings::isMultiSFS) {
-    const multiSFS* s = isMAF ? c.obsMSFS.get() : c.obsDSFS.get();
+    const multiSFS* s = isMAF ? c.spectra.obsMSFS.get() : c.spectra.obsDSFS.get();
     return !s || (s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, false, sfx) &&
                   (!f.dadi ||
                    s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, true, sfx)));
   }
   if (TSimSettings::computePooledSFS) {
-    AFS* s = isMAF ? c.obsPooledMAF.get() : c.obsPooledDAF.get();
+    AFS* s = isMAF ? c.spectra.obsPooledMAF.get() : c.spectra.obsPooledDAF.get();
     const std::string pooled = std::string(f.name) + "_pooled";
     return !s ||
            s->printAllPopAFS(f.dir, pooled.c_str(), f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx);
   }
-  AFS* s = isMAF ? c.obsMAF.get() : c.obsDAF.get();
+  AFS* s = isMAF ? c.spectra.obsMAF.get() : c.spectra.obsDAF.get();
   if (!s) return 1;
   if (siteCounts && !c.printNumMonoAndPolymSites(f.dir, f.name, f.header, f.numObs, f.oneObs, f.append)) return 0;
   if (!s->printAllPopAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx) ||
@@ -141,11 +141,11 @@ struct References {
 
   explicit References(const TDemeCollection& c) {
     if (TSimSettings::isMultiSFS) {
-      if (c.obsMSFS) msfs = std::make_unique<multiSFS>(*c.obsMSFS);
-      if (c.obsDSFS) dsfs = std::make_unique<multiSFS>(*c.obsDSFS);
+      if (c.spectra.obsMSFS) msfs = std::make_unique<multiSFS>(*c.spectra.obsMSFS);
+      if (c.spectra.obsDSFS) dsfs = std::make_unique<multiSFS>(*c.spectra.obsDSFS);
     } else {
-      const AFS* m = TSimSettings::computePooledSFS ? c.obsPooledMAF.get() : c.obsMAF.get();
-      const AFS* d = TSimSettings::computePooledSFS ? c.obsPooledDAF.get() : c.obsDAF.get();
+      const AFS* m = TSimSettings::computePooledSFS ? c.spectra.obsPooledMAF.get() : c.spectra.obsMAF.get();
+      const AFS* d = TSimSettings::computePooledSFS ? c.spectra.obsPooledDAF.get() : c.spectra.obsDAF.get();
       if (m && TSimSettings::compMAF) maf = std::make_unique<AFS>(*m);
       if (d && TSimSettings::compDAF) daf = std::make_unique<AFS>(*d);
     }
@@ -178,18 +178,17 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
   const bool spectra = spectraPossible(type);
   // Spectra and ascertainment read the states from the loci.
   if ((spectra || SNPascertainment) && !c.loadStoredChromsFromTempFiles()) return 0;
-  if (SNPascertainment && ascertainedDeme >= 0 && ascertainedDeme < c.numDemes) {
-    c.demes[ascertainedDeme].flagSitesMeetingAscertainmentCondition(c);
+  if (SNPascertainment && ascertainedDeme >= 0 && ascertainedDeme < c.demography.numDemes()) {
+    c.genealogy.demes[ascertainedDeme].flagSitesMeetingAscertainmentCondition(c);
   }
 
   if (OUTPUT_VELDRA) {
     std::ostream& os = projectFile;
     os << "\n";
-    const int written =
-        (printAllSites || c.writePolSiteInfo(os, numLoci)) &&
-        (c.tempFilesFlag ? c.writeLociToVeldraFileFromTempFiles(os, genotypic, layout)
-                         : c.writeDataToVeldraFile(os, genotypic, layout)) &&
-        c.write_group_section_to_Veldra_file(os);
+    const int written = (printAllSites || c.writePolSiteInfo(os, numLoci)) &&
+                        (c.store.tempFilesFlag ? c.writeLociToVeldraFileFromTempFiles(os, genotypic, layout)
+                                               : c.writeDataToVeldraFile(os, genotypic, layout)) &&
+                        c.write_group_section_to_Veldra_file(os);
     projectFile.close();
     if (!written || !projectFile) {
       std::cerr << "Unable to write the project file \"" << projectFileName(sim) << "\"" << std::endl;
@@ -213,8 +212,9 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
       if (!jobDir.enter(workingDirectory + baseName.c_str() + "_" + std::to_string(k))) return 0;
       files.dir = ".";
     }
-    if (c.tempFilesFlag) {
-      std::cerr << "Unable to compute SFS for such a large number (" << c.totPolymSites << ") of polymorphic sites.\n"
+    if (c.store.tempFilesFlag) {
+      std::cerr << "Unable to compute SFS for such a large number (" << c.store.totPolymSites
+                << ") of polymorphic sites.\n"
                 << "Try to increase the no. of sites to keep in memory (-k option = " << numPolSitesToKeepInMemory
                 << ", now) to match this number.\n"
                 << "Skipping writing of SFS files." << std::endl;
@@ -238,19 +238,19 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
     const long index = (static_cast<long>(numBoot) + 1) * sim + b;
     const bool show = consoleOutput && b == 0;
     if (isMultiSFS) {
-      if (refs->dsfs && c.obsDSFS) {
-        const double value = refs->dsfs->computeLhood(*c.obsDSFS);
+      if (refs->dsfs && c.spectra.obsDSFS) {
+        const double value = refs->dsfs->computeLhood(*c.spectra.obsDSFS);
         if (dafLhoods) dafLhoods[index] = value;
         if (show) printLhood("\tObs DSFS Lhood = ", value, "\n");
       }
-      if (refs->msfs && c.obsMSFS) {
-        const double value = refs->msfs->computeLhood(*c.obsMSFS);
+      if (refs->msfs && c.spectra.obsMSFS) {
+        const double value = refs->msfs->computeLhood(*c.spectra.obsMSFS);
         if (mafLhoods) mafLhoods[index] = value;
         if (show) printLhood("\tObs MSFS Lhood = ", value, "\n");
       }
     } else {
-      AFS* m = computePooledSFS ? c.obsPooledMAF.get() : c.obsMAF.get();
-      AFS* d = computePooledSFS ? c.obsPooledDAF.get() : c.obsDAF.get();
+      AFS* m = computePooledSFS ? c.spectra.obsPooledMAF.get() : c.spectra.obsMAF.get();
+      AFS* d = computePooledSFS ? c.spectra.obsPooledDAF.get() : c.spectra.obsDAF.get();
       if (refs->maf && m) {
         const double value = refs->maf->computeTotLogLHood(*m);
         if (mafLhoods) mafLhoods[index] = value;

@@ -371,7 +371,7 @@ bool readBlockLine(TSimSettings& s, ParFileLines& lines, const std::string& sect
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Echo
+// The model as read: shown on the console and kept in the run's ".simparam" record
 // ---------------------------------------------------------------------------------------------
 
 namespace {

@@ -22,12 +22,14 @@ namespace {
 // Steps done by the caller of every batch: events in CT units, lineage counts, emigration rates
 // of every deme from the current matrix, CT sizes.
 void prepareBatchCollection(TDemeCollection& c) {
-  if (!c.eventsRescaledCT) c.rescaleEventsCT();
-  c.totalLineages = c.count_all_lineages();
-  c.presentDayLineages = c.count_initially_active_lineages();
-  c.linRemaining = c.presentDayLineages;
-  c.migrationPossible = c.migrationOn && c.computeMigrProbaForAllDemes() != 0;
-  for (int d = 0; d < c.numDemes; ++d) c.demes[d].initCTsize = c.demes[d].demeSize / TDemeCollection::CTTimeUnit;
+  if (!c.demography.eventsRescaledCT) c.rescaleEventsCT();
+  c.genealogy.totalLineages = c.count_all_lineages();
+  c.genealogy.presentDayLineages = c.count_initially_active_lineages();
+  c.genealogy.linRemaining = c.genealogy.presentDayLineages;
+  c.genealogy.migrationPossible = c.genealogy.migrationOn && c.computeMigrProbaForAllDemes() != 0;
+  for (int d = 0; d < c.demography.numDemes(); ++d) {
+    c.demography.demes[d].initCTsize = c.demography.demes[d].demeSize / TDemeCollection::CTTimeUnit;
+  }
 }
 
 bool sameLayout(const AFS* a, const AFS* b) {
@@ -90,13 +92,8 @@ void runBatch(const TSimSettings& settings, TSFSBatches::Batch& batch, int b, in
 
 }  // namespace
 
-int TSimSettings::generateTreeAndUpdateSFSFast(const int&) {
-  treeCounter = 0;
-  return simulateGenealogyForSFS(demeCollection);
-}
-
 int TSimSettings::simulateGenealogyForSFS(TDemeCollection& c) const {
-  c.totPolymSites = 0;
+  c.store.totPolymSites = 0;
   // A sample the collection refuses fails the genealogy as the coalescent would.
   const int result = c.initialize_samp_size(sampleSizes) ? c.buildTreeNoRecContinousTimeForFreqData() : 0;
   if (result != 1) {
@@ -122,43 +119,30 @@ int TSimSettings::simulateGenealogyForSFS(TDemeCollection& c) const {
   if (SNPascertainment) {
     c.updateExpAFSAscForDNASNPs();
   } else if (computePooledSFS) {
-    TTree::updateExpAFSForDNASNPs(c.tree.root, &c);
+    TTree::updateExpAFSForDNASNPs(c.genealogy.tree.root, &c);
   } else {
     c.addTreeToExpectedSFS();
   }
-  const int tips = c.tree.root->numSampledDesc;
-  if (tips != c.tree.n) {
+  const int tips = c.genealogy.tree.root->numSampledDesc;
+  if (tips != c.genealogy.tree.n) {
 #pragma omp critical
     std::cerr << "TSimSettings::generateTreeAndUpdateSFSFast: MRCA has fewer descendents (" << tips
-              << ") than the sum of sample sizes (" << c.tree.n << ")\n"
+              << ") than the sum of sample sizes (" << c.genealogy.tree.n << ")\n"
               << std::endl;
   }
   c.reset(demeSizes, growthRates);
   return 1;
 }
 
-namespace {
-
-// The given spectra of the kinds in use into the collection's.
-void addSpectra(TDemeCollection& c, const AFS* maf, const AFS* daf, const multiSFS* dsfs, const multiSFS* msfs) {
-  if (TSimSettings::isMultiSFS) {
-    if (TSimSettings::compMAF && c.expMSFS() && msfs) *c.expMSFS() += *msfs;
-    if (TSimSettings::compDAF && c.expDSFS() && dsfs) *c.expDSFS() += *dsfs;
+void TSimSettings::aggregateExpSFS(const TExpectedSFS& batch) {
+  TDemeCollection& c = demeCollection;
+  if (isMultiSFS) {
+    if (compMAF && c.expMSFS() && batch.MSFS) *c.expMSFS() += *batch.MSFS;
+    if (compDAF && c.expDSFS() && batch.DSFS) *c.expDSFS() += *batch.DSFS;
     return;
   }
-  if (TSimSettings::compDAF && c.expDAF() && daf) *c.expDAF() += *daf;
-  if (TSimSettings::compMAF && c.expMAF() && maf) *c.expMAF() += *maf;
-}
-
-}  // namespace
-
-void TSimSettings::aggregateExpSFS(const TExpectedSFS& batch) {
-  addSpectra(demeCollection, batch.MAF.get(), batch.DAF.get(), batch.DSFS.get(), batch.MSFS.get());
-}
-
-void TSimSettings::aggregateExpSFS(const TSimSettings& other) {
-  const TDemeCollection& o = other.demeCollection;
-  addSpectra(demeCollection, o.expMAF(), o.expDAF(), o.expDSFS(), o.expMSFS());
+  if (compDAF && c.expDAF() && batch.DAF) *c.expDAF() += *batch.DAF;
+  if (compMAF && c.expMAF() && batch.MAF) *c.expMAF() += *batch.MAF;
 }
 
 namespace {
@@ -174,11 +158,10 @@ int sfsBatchCount(int numSims) {
 
 }  // namespace
 
-std::vector<int> TSimSettings::splitSFSBatches(int numSims) {
+void TSimSettings::splitSFSBatches(int numSims, std::vector<int>& counts) {
   const int batches = sfsBatchCount(numSims);
-  std::vector<int> counts(batches, numSims / batches);
+  counts.assign(static_cast<std::size_t>(batches), numSims / batches);
   counts.back() = numSims - (batches - 1) * (numSims / batches);
-  return counts;
 }
 
 int TSimSettings::generateSFSPerSimulation(int numSims, int&) {
@@ -197,9 +180,9 @@ int TSimSettings::generateSFSPerSimulation(int numSims, TSFSBatches& batches) {
     std::cerr << "TSimSettings::generateSFSPerSimulation(): the batch generators are not seeded" << std::endl;
     return -1;
   }
-  const int numBatchesUsed = sfsBatchCount(numSims);
-  const int perBatch = numSims / numBatchesUsed;
-  const int lastBatch = numSims - (numBatchesUsed - 1) * perBatch;
+  std::vector<int>& perBatch = batches.genealogies;
+  splitSFSBatches(numSims, perBatch);
+  const int numBatchesUsed = static_cast<int>(perBatch.size());
   if (!batches.ensure(numBatchesUsed)) {
     std::cerr << "Not enough memory for the batches of the expected spectra" << std::endl;
     return -1;
@@ -212,7 +195,7 @@ int TSimSettings::generateSFSPerSimulation(int numSims, TSFSBatches& batches) {
   const int threads = numThreads > 0 ? numThreads : omp_get_max_threads();
 #pragma omp parallel for schedule(dynamic, 1) if (threads > 1) num_threads(threads)
   for (int b = 0; b < numBatchesUsed; ++b) {
-    runBatch(*this, batches[b], b, b == numBatchesUsed - 1 ? lastBatch : perBatch);
+    runBatch(*this, batches[b], b, perBatch[b]);
   }
 
   int failed = 0;
@@ -254,13 +237,13 @@ std::string TSimSettings::observedSpectrumFileName(const std::string& prefix, bo
   const std::string sfx = AFS::ascertainmentSuffix(SNPascertainment, ascertainedSize);
   if (computePooledSFS) return TObsAFS::pooledFileName(prefix.c_str(), isMAF, sfx);
   if (isMultiSFS) return TObsAFS::multiFileName(prefix.c_str(), isMAF, sfx);
-  return TObsAFS::countFileName(prefix.c_str(), demeCollection.demeSampleSizes(), isMAF, sfx);
+  return TObsAFS::countFileName(prefix.c_str(), demeCollection.demography.sampleSizes(), isMAF, sfx);
 }
 
 int TSimSettings::readObservedSpectra(const std::string& prefix, TObsAFS*& obs) {
   if (!obs) obs = new TObsAFS;
   const std::string sfx = AFS::ascertainmentSuffix(SNPascertainment, ascertainedSize);
-  const std::vector<int> sizes = demeCollection.demeSampleSizes();
+  const std::vector<int> sizes = demeCollection.demography.sampleSizes();
   for (bool isMAF : {true, false}) {
     if (!(isMAF ? compMAF : compDAF)) continue;
     // The file that tells whether this kind was observed at all.

@@ -15,6 +15,7 @@
 #include "foundation/GlobalRandom.h"
 #include "foundation/messageText.h"
 #include "run/TSimSettings.h"
+#include "run/templateFiles.h"
 #include "run/globals.h"
 
 namespace {
@@ -35,18 +36,6 @@ ReadResult readTextFile(const std::string& path, std::string& text) {
   return ReadResult::ok;
 }
 
-// Writes text to path (truncating). false after a message.
-bool writeTextFile(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) {
-    std::cerr << "Unable to write file \"" << path << "\"" << std::endl;
-    return false;
-  }
-  return true;
-}
-
 // Words separated by blanks, tabs and carriage returns.
 std::vector<std::string> splitWords(const std::string& line) {
   std::vector<std::string> words;
@@ -62,41 +51,10 @@ std::vector<std::string> names(const TSimSettings& s) {
   return v;
 }
 
-// The text of template tpl with the names of s replaced by the texts of row. false after a
-// message when the row is shorter than the names.
-bool substituteRow(const TSimSettings& s, const std::string& tpl, const std::string& text, const TParamValues& row,
-                   std::string& result) {
-  if (s.paramNames.count < s.numParamNames || row.size() < s.numParamNames) {
-    std::cerr << "A row of " << row.size() << " parameter values cannot fill the " << s.numParamNames
-              << " parameter names of template file \"" << tpl << "\"" << std::endl;
-    return false;
-  }
-  std::vector<std::string> values;
-  for (int i = 0; i < s.numParamNames; ++i) values.emplace_back(row[i].c_str());
-  result = substituteParameterNames(text, names(s), values);
-  return true;
-}
-
 // The template as seen from the output directory, one level below the directory of the run.
 std::string templatePathFromOutputDirectory(const my_string& tpl) {
   const std::string name = tpl.c_str();
   return !name.empty() && name[0] == '/' ? name : "../" + name;
-}
-
-// "<template base name>_maxL.par", in the current directory.
-std::string bestParFileName(const my_string& tplParFileName) {
-  my_string base = tplParFileName;
-  base.remove_path();
-  base.remove_extension();
-  return std::string(base.c_str()) + "_maxL.par";
-}
-
-// Reads the template for the forms that run inside the output directory. false after a message.
-bool readTemplateFromOutputDirectory(const my_string& tpl, std::string& text) {
-  const std::string path = templatePathFromOutputDirectory(tpl);
-  const ReadResult r = readTextFile(path, text);
-  if (r == ReadResult::notOpened) std::cerr << "Unable to open template file \"" << path << "\"" << std::endl;
-  return r == ReadResult::ok;
 }
 
 // True when an equation of the model uses the parameter called name (it then needs no place of
@@ -112,6 +70,48 @@ bool isOperandOfEquation(const TSampleParameters& model, const std::string& name
 }
 
 }  // namespace
+
+namespace templateFiles {
+
+bool writeTextFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file) {
+    std::cerr << "Unable to write file \"" << path << "\"" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+bool substituteRow(const TSimSettings& s, const std::string& tpl, const std::string& text, const TParamValues& row,
+                   std::string& result) {
+  if (s.paramNames.count < s.numParamNames || row.size() < s.numParamNames) {
+    std::cerr << "A row of " << row.size() << " parameter values cannot fill the " << s.numParamNames
+              << " parameter names of template file \"" << tpl << "\"" << std::endl;
+    return false;
+  }
+  std::vector<std::string> values;
+  for (int i = 0; i < s.numParamNames; ++i) values.emplace_back(row[i].c_str());
+  result = substituteParameterNames(text, names(s), values);
+  return true;
+}
+
+std::string bestParFileName(const my_string& tplParFileName) {
+  my_string base = tplParFileName;
+  base.remove_path();
+  base.remove_extension();
+  return std::string(base.c_str()) + "_maxL.par";
+}
+
+bool readTemplateFromOutputDirectory(const my_string& tpl, std::string& text) {
+  const std::string path = templatePathFromOutputDirectory(tpl);
+  const ReadResult r = readTextFile(path, text);
+  if (r == ReadResult::notOpened) std::cerr << "Unable to open template file \"" << path << "\"" << std::endl;
+  return r == ReadResult::ok;
+}
+
+}  // namespace templateFiles
 
 int TSimSettings::readEstimationFile(const my_string& path) {
   if (!sampleParameters.readEstimationFile(path)) return 0;
@@ -323,14 +323,14 @@ int TSimSettings::createParFileFromTemplateFile(const my_string& tpl, const my_s
   if (readTextFile(tpl.c_str(), text) != ReadResult::ok) return 0;
   const TParamValues& row = *paramValueRows[run];
   std::string result;
-  if (!substituteRow(*this, tpl.c_str(), text, row, result)) return 0;
+  if (!templateFiles::substituteRow(*this, tpl.c_str(), text, row, result)) return 0;
   std::error_code ec;
   if (std::filesystem::equivalent(tpl.c_str(), par.c_str(), ec)) {
     std::cerr << "The parameter file made from template file \"" << tpl << "\" would replace the template"
               << std::endl;
     return 0;
   }
-  if (!writeTextFile(par.c_str(), result)) return 0;
+  if (!templateFiles::writeTextFile(par.c_str(), result)) return 0;
   // The run's model holds the values written (the parameter tables report them).
   if (static_cast<int>(row.modelValues.size()) == sampleParameters.getNumParameters()) {
     for (int i = 0; i < sampleParameters.getNumParameters(); ++i) {
@@ -340,31 +340,9 @@ int TSimSettings::createParFileFromTemplateFile(const my_string& tpl, const my_s
   return 1;
 }
 
-int TSimSettings::createParFileFromTemplateFile(TParamValues& row, bool maxL) {
-  std::string text;
-  std::string result;
-  if (!readTemplateFromOutputDirectory(tplFileName, text) ||
-      !substituteRow(*this, tplFileName.c_str(), text, row, result)) {
-    return 0;
-  }
-  return writeTextFile(maxL ? bestParFileName(tplParFileName) : std::string(tplParFileName.c_str()), result) ? 1 : 0;
-}
-
 int TSimSettings::createParFileFromTemplateFileNew(TParamValues& row, bool maxL) {
-  if (tplText.empty() && !readTemplateFromOutputDirectory(tplFileName, tplText)) return 0;
-  if (!substituteRow(*this, tplFileName.c_str(), tplText, row, parText)) return 0;
-  if (maxL && !writeTextFile(bestParFileName(tplParFileName), parText)) return 0;
+  if (tplText.empty() && !templateFiles::readTemplateFromOutputDirectory(tplFileName, tplText)) return 0;
+  if (!templateFiles::substituteRow(*this, tplFileName.c_str(), tplText, row, parText)) return 0;
+  if (maxL && !templateFiles::writeTextFile(templateFiles::bestParFileName(tplParFileName), parText)) return 0;
   return 1;
-}
-
-int TSimSettings::createParFileFromTemplateFile(const MY_TArrayAsVector<TParameter>& bestParameters) {
-  if (bestParameters.count != sampleParameters.getNumParameters()) {
-    std::cerr << "The best parameter values (" << bestParameters.count << ") do not match the "
-              << sampleParameters.getNumParameters() << " parameters of the model" << std::endl;
-    return 0;
-  }
-  for (int i = 0; i < bestParameters.count; ++i) sampleParameters.parameters[i] = bestParameters[i];
-  if (!sampleParameters.computeComplexParameters()) return 0;
-  TParamValues row(sampleParameters.parameters);
-  return createParFileFromTemplateFile(row, true);
 }

@@ -66,8 +66,8 @@ int TSimSettings::writePAUPTreeFooter(int) {
 }
 
 int TSimSettings::writePAUPTrees(TDemeCollection& batch) {
-  const std::string& texts = batch.treeTexts;
-  for (const TDemeCollection::TreeText& t : batch.treeTextRecords) {
+  const std::string& texts = batch.store.treeTexts;
+  for (const TDataSetStore::TreeText& t : batch.store.treeTextRecords) {
     const int number = ++treeCounter;
     if (PaupTrueTreesFile) {
       write_PAUP_tree_name(*PaupTrueTreesFile, simulationCounter, t.position, TREE_BRANCH_LENGTH, number);
@@ -78,7 +78,7 @@ int TSimSettings::writePAUPTrees(TDemeCollection& batch) {
       PaupMutTreesFile->write(texts.data() + t.mutBegin, static_cast<std::streamsize>(t.end - t.mutBegin));
     }
   }
-  batch.clearTreeTexts();
+  batch.store.clearTreeTexts();
   return checkWritten(PaupTrueTreesFile, "true") && checkWritten(PaupMutTreesFile, "mutation");
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// main's calls into the drivers. A call whose driver is not part of the program prints
-// "<what> is not available in this build" on std::cerr and returns 0, so choosing that mode ends
-// with exit status 1 instead of a silent success.
+// main's calls into the drivers. The data driver is run/'s own; the maximisation driver lives in
+// the layer above (maximisation/) and is installed by the executable: called before it is
+// installed, it prints "Parameter estimation by maximum likelihood (-M) is not available in this
+// build" on std::cerr and returns 0, so choosing -M ends with exit status 1, not a silent success.
 
 #include <fstream>
 #include <iosfwd>

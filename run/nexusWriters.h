@@ -1,8 +1,8 @@
 #pragma once
 
 // Text blocks of NEXUS tree files and of the PAUP command blocks that go with them. The tree
-// files of a run use the section header, the tree names and the end line; the other writers have
-// no caller in the program.
+// files of a run use the NEXUS line, the section header, the tree names and the end line; the
+// other writers have no caller in the program and are built into the dormant library.
 
 #include <iosfwd>
 
@@ -21,7 +21,8 @@ void write_PAUP_end(std::ostream& os);
 void write_PAUP_tree_name(std::ostream& os, const int& simulation, const long& position, const tree_output_type& type,
                           int treeNumber);
 
-// ---- Writers without a caller ----
+// ---- No caller in the program (dormant/nexusWriters_dormant.cpp): the live tree files are written
+// with the four writers above ----
 // A null log name sets the stream's failure state instead of writing the name.
 void write_PAUP_header(std::ostream& os, const char* logName);
 void write_PAUP_block(std::ostream& os);

@@ -20,7 +20,6 @@
 #include "run/runExpectedSFS.h"
 #include "run/signalHandling.h"
 #include "stats/AFS.h"
-#include "stats/TF4GTDistr.h"
 #include "stats/TObsAFS.h"
 #include "stats/multiSFS.h"
 
@@ -45,8 +44,6 @@ struct LoopState {
     delete paramTable;
     delete observed;
     (void)TSimSettings::closeTreeFiles();  // on failure paths: the run already ends with status 1
-    delete TSimSettings::F4GTDistr;
-    TSimSettings::F4GTDistr = nullptr;
     delete tmrcas;
     tmrcas = nullptr;
   }
@@ -157,8 +154,6 @@ BatchGenerators::BatchGenerators(long seed) : generators_(std::make_unique<Globa
 BatchGenerators::~BatchGenerators() { ranGenArray = nullptr; }
 
 void cleanStaticArrays() {
-  delete[] TDemeCollection::polSitesInfo;
-  TDemeCollection::polSitesInfo = nullptr;
   std::vector<double>().swap(TDemeCollection::invNChoose2);
   multiSFS::clearValidSFSEntries();
 }
@@ -314,13 +309,13 @@ int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, i
   }
   bool observedFound = false;
   run.simulationCounter = 0;
-  c.totSites = 0;
+  c.store.totSites = 0;
   if (!c.ReserveLoci(run.numLoci)) {
     std::cerr << "Not enough memory for the loci of " << run.numLoci << " chromosomes. Exiting program." << std::endl;
     return 0;
   }
-  if (static_cast<int>(c.chromSites.size()) < run.numLoci) c.chromSites.resize(run.numLoci, 0);
-  if (static_cast<int>(c.chromPolymSites.size()) < run.numLoci) c.chromPolymSites.resize(run.numLoci, 0);
+  if (static_cast<int>(c.store.chromSites.size()) < run.numLoci) c.store.chromSites.resize(run.numLoci, 0);
+  if (static_cast<int>(c.store.chromPolymSites.size()) < run.numLoci) c.store.chromPolymSites.resize(run.numLoci, 0);
 
   if (isFreq(run)) {
     if (r == 0) {
@@ -415,7 +410,7 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     ++r;
     std::cout << "\nIteration " << r << "/" << numRuns << " done in " << elapsed << " secs\n" << std::endl;
     VdrSimulConditions << "\n" << "\n\ndone in " << elapsed << " secs\n" << std::endl;
-    run.demeCollection.tree.deleteNodes();
+    run.demeCollection.genealogy.tree.deleteNodes();
     if (!closeRunFiles(run, batchList)) return 1;
     if (interruptionSignal() != 0 && r < numRuns) {
       std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after run " << r << "/" << numRuns

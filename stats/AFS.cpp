@@ -150,22 +150,6 @@ void AFS::resetArrays() {
   polymConditioned = false;
 }
 
-void AFS::resetPooledArray() { resetArrays(); }
-
-void AFS::deleteJointAFS() {
-  jointAFS.clear();
-  blockIndex.clear();
-  sampledDemes.clear();
-  minSFS.clear();
-  arraysCreated = false;
-  pooledLayout = false;
-}
-
-void AFS::deleteVectors() {
-  deleteJointAFS();
-  sampleSizes.clear();
-}
-
 AFS& AFS::operator+=(const AFS& other) {
   if (empty()) return *this = other;
   if (other.empty()) return *this;
@@ -291,10 +275,4 @@ bool AFS::minimumOf(int i, int j, double& minimum) const {
   if (r < 0 || q < 0 || r >= static_cast<int>(minSFS.size()) || q >= static_cast<int>(minSFS[r].size())) return false;
   minimum = minSFS[r][q];
   return true;
-}
-
-void AFS::rescaleSFS(const double& d) {
-  if (d == 0) return;
-  for (auto& row : jointAFS)
-    for (auto& block : row) scaleBlock(block, 1.0L / d);
 }

@@ -87,10 +87,13 @@ public:
   void createPooledArray(const std::vector<int>& demeSampleSizes);
   // Zero every cell and the tree length; minimum entries unset. numSims and absoluteValues kept.
   void resetArrays();
+  // The same for a pooled layout; no caller in the program (dormant/AFS_dormant.cpp), the live
+  // path is resetArrays.
   void resetPooledArray();
-  // Frees the table and the minimum table; the layout must be built again before use.
+  // Frees the table and the minimum table; the layout must be built again before use. No caller
+  // in the program (dormant/AFS_dormant.cpp).
   void deleteJointAFS();
-  // deleteJointAFS and the sample sizes.
+  // deleteJointAFS and the sample sizes. No caller in the program (dormant/AFS_dormant.cpp).
   void deleteVectors();
   // Adds the other spectrum cell by cell and its tree length (numSims not added); an empty left
   // side becomes a copy. Both sides must have the same layout.
@@ -127,10 +130,11 @@ public:
   void fold2POPAFS();
   // Observed counts to frequencies (one sampled deme: its vector; several: every pair matrix).
   void setExpJointAFStoObs();
-  // Every cell multiplied by 1/d; nothing when d is 0.
+  // Every cell multiplied by 1/d; nothing when d is 0. No caller in the program
+  // (dormant/AFS_dormant.cpp).
   void rescaleSFS(const double& d);
 
-  // ---- Likelihoods of observations under this expected spectrum (likelihood.cpp) ----------------
+  // ---- Likelihoods of observations under this expected spectrum (AFS_likelihood.cpp) ----------------
   // log10 composite likelihood of obs (counts) under these relative values. Conditions this
   // spectrum on polymorphic sites first, once: the blocks scored (one sampled deme: its vector;
   // several: the pair matrices, the per-deme vectors left as they are). The result is that

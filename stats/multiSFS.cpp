@@ -70,12 +70,6 @@ void multiSFS::resetSFS() {
   minSFSEntry = unsetMinSFS;
 }
 
-double& multiSFS::SFS(const TSFSCoord& c) {
-  int idx = 0;
-  for (int v : validDemes) idx += c.coords[v] * c.multipliers[v];
-  return sfsEntries[idx];
-}
-
 multiSFS& multiSFS::operator+=(const multiSFS& other) {
   if (sfsEntries.empty()) return *this = other;
   if (other.sfsEntries.empty()) return *this;
@@ -186,31 +180,4 @@ void multiSFS::setExpJointAFStoObs() {
   if (s + c0 != 0) sfsEntries[0] = static_cast<double>(c0 / (s + c0));
   // Without monomorphic sites cell 0 takes no part, so the polymorphic cells keep summing to 1.
   if (!includeMonoSites) sfsEntries[0] = 0.0;
-}
-
-void multiSFS::rescaleSFSIfNoMonomorphicSites() {
-  if (sfsEntries.empty()) return;
-  const long double c = 1.0L - sfsEntries[0];
-  if (c == 0) return;
-  for (double& cell : sfsEntries) cell = static_cast<double>(cell / c);
-  sfsEntries[0] = 0.0;
-}
-
-void addSFSIndex(int deme, int numDemes, const std::vector<int>& sampleSizes,
-                 std::map<std::vector<int>, int, index_cmp_t>& map, int& counter, std::vector<int> coord) {
-  if (deme >= numDemes) return;
-  int lastValid = -1;
-  for (int d = 0; d < numDemes; ++d)
-    if (sampleSizes[d] != 0) lastValid = d;
-  if (sampleSizes[deme] == 0) {
-    addSFSIndex(deme + 1, numDemes, sampleSizes, map, counter, coord);
-    return;
-  }
-  for (int k = 0; k <= sampleSizes[deme]; ++k) {
-    coord[deme] = k;
-    if (deme == lastValid)
-      map[coord] = counter++;
-    else
-      addSFSIndex(deme + 1, numDemes, sampleSizes, map, counter, coord);
-  }
 }

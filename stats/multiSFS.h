@@ -1,15 +1,13 @@
 #pragma once
 
 #include <iosfwd>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "stats/AFS.h"
-#include "stats/TSFSCoord.h"
-
 class TObsAFS;
+class TSFSCoord;
 
 // Joint spectrum of all demes at once: one flat vector of cells, one per combination of allele
 // counts over the demes, row-major with the last deme fastest (demes without samples count 0).
@@ -43,11 +41,12 @@ public:
   [[nodiscard]] bool createSFSdadiLike(const std::vector<int>& demeSampleSizes);
   // Zeroes every cell and the tree length; minSFSEntry unset.
   void resetSFS();
-  // Cell of a coordinate, over the demes with samples.
+  // Cell of a coordinate, over the demes with samples; add 1 / 0.5 to the cell of a coordinate,
+  // over all its demes. No caller in the program (dormant/AFS_dormant.cpp): the live path indexes
+  // sfsEntries from per-deme counts (engine/TDemeCollection_expectedSFS.cpp, _obsSFS.cpp).
   double& SFS(const TSFSCoord& c);
-  // Add 1 / 0.5 to the cell of a coordinate, over all its demes.
-  void incSFS(const TSFSCoord& c) { sfsEntries[c.index()] += 1.0; }
-  void incSFSHalf(const TSFSCoord& c) { sfsEntries[c.index()] += 0.5; }
+  void incSFS(const TSFSCoord& c);
+  void incSFSHalf(const TSFSCoord& c);
   // Adds the cells and the tree length (numSims not added); an empty left side becomes a copy.
   multiSFS& operator+=(const multiSFS& other);
 
@@ -60,10 +59,11 @@ public:
   // Observed counts to frequencies, for the maximum observed likelihood. Without
   // AFS::includeMonoSites cell 0 is left out (0), as the per-deme spectra do.
   void setExpJointAFStoObs();
-  // Every cell divided by 1 - cell 0, then cell 0 := 0 (nothing when cell 0 is 1).
+  // Every cell divided by 1 - cell 0, then cell 0 := 0 (nothing when cell 0 is 1). No caller in
+  // the program (dormant/AFS_dormant.cpp).
   void rescaleSFSIfNoMonomorphicSites();
 
-  // log10 composite likelihood of obs (counts) under these relative values (likelihood.cpp). The
+  // log10 composite likelihood of obs (counts) under these relative values (AFS_likelihood.cpp). The
   // valid cells (count > 0 and >= AFS::minValidSFSEntry) and totals are those of obs itself;
   // listed cells left empty take the zero fill; the other observed cells are scored together by
   // their summed expectation. Without AFS::includeMonoSites the polymorphic cells are
@@ -85,13 +85,3 @@ public:
   [[nodiscard]] int printSFS(const char* dir, const char* genericName, int header, bool counts, int numObs, bool unused,
                int oneObs, bool append, int numMultiMut, bool dadi, const std::string& sfx) const;
 };
-
-// Lexicographic order of coordinate vectors.
-struct index_cmp_t {
-  bool operator()(const std::vector<int>& a, const std::vector<int>& b) const { return a < b; }
-};
-
-// Enters every coordinate vector of the demes from `deme` on (coord holding the earlier ones) into
-// the map with consecutive values from counter: the row-major index over the demes with samples.
-void addSFSIndex(int deme, int numDemes, const std::vector<int>& sampleSizes,
-                 std::map<std::vector<int>, int, index_cmp_t>& map, int& counter, std::vector<int> coord);

@@ -2,9 +2,11 @@
 #   cmake -DROOT=<source dir> -P tools/checkLayers.cmake
 # Layers, lowest first; each folder is one library (app/ is the executable). A source file of layer L (and a test of
 # tests/L) may include headers of L and of the layers below it only, and a library (or a test
-# executable of tests/L) may link only those. tests/cli and tests/statistical run the whole
-# program and may use every layer.
-set(layers foundation stats engine estimation run maximisation app)
+# executable of tests/L) may link only those. dormant/ (the code no option of the program reaches)
+# sits above the executable: it may use every layer, and no layer, nor the executable, may use
+# it; only tests link it. tests/cli and tests/statistical run the whole program and may use every
+# layer; tests/support holds helpers shared by the tests.
+set(layers foundation stats engine estimation run maximisation app dormant)
 set(violations "")
 
 function(layer_index name out)

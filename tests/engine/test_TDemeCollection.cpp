@@ -2,12 +2,11 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engineModel.h"
+#include "tests/support/engineModel.h"
 
 namespace {
 
@@ -23,9 +22,9 @@ TEST(TDemeCollection, TipsAreNumberedDemeByDeme) {
   EngineModel model({2, 3});
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
-  EXPECT_EQ(coll.numDemes, 2);
-  EXPECT_EQ(coll.tree.n, 5);
-  EXPECT_EQ(coll.tree.numNodes(), 9);
+  EXPECT_EQ(coll.demography.numDemes(), 2);
+  EXPECT_EQ(coll.genealogy.tree.n, 5);
+  EXPECT_EQ(coll.genealogy.tree.numNodes(), 9);
   EXPECT_EQ(model.lineages(0), (std::vector<int>{0, 1}));
   EXPECT_EQ(model.lineages(1), (std::vector<int>{2, 3, 4}));
   for (int i = 0; i < 5; ++i) {
@@ -35,22 +34,22 @@ TEST(TDemeCollection, TipsAreNumberedDemeByDeme) {
     EXPECT_EQ(model.tip(i)->time, 0.0);
   }
   EXPECT_EQ(model.tip(3)->posInVNL, 1);
-  EXPECT_EQ(coll.demes[1].sampledNodes.size(), 3);
-  EXPECT_EQ(coll.demes[1].numLineages, 3);
-  EXPECT_EQ(coll.totalLineages, 5);
-  EXPECT_EQ(coll.presentDayLineages, 5);
-  EXPECT_EQ(coll.numMarkers, 100);
-  EXPECT_EQ(coll.numActiveDemes, 0);
-  EXPECT_EQ(coll.demes[0].CTsize, 1000 / TDemeCollection::CTTimeUnit);
-  EXPECT_EQ(coll.demes[1].initCTsize, 1000 / TDemeCollection::CTTimeUnit);
+  EXPECT_EQ(coll.genealogy.demes[1].sampledNodes.size(), 3);
+  EXPECT_EQ(coll.genealogy.demes[1].numLineages, 3);
+  EXPECT_EQ(coll.genealogy.totalLineages, 5);
+  EXPECT_EQ(coll.genealogy.presentDayLineages, 5);
+  EXPECT_EQ(coll.genealogy.numMarkers, 100);
+  EXPECT_EQ(coll.genealogy.numActiveDemes, 0);
+  EXPECT_EQ(coll.genealogy.demes[0].CTsize, 1000 / TDemeCollection::CTTimeUnit);
+  EXPECT_EQ(coll.demography.demes[1].initCTsize, 1000 / TDemeCollection::CTTimeUnit);
 }
 
 TEST(TDemeCollection, DemeWithoutSampleHasNoLineages) {
   EngineModel model({0, 2});
   ASSERT_EQ(model.setUp(), 1);
-  EXPECT_EQ(model.coll.demes[0].VNL.size(), 0);
+  EXPECT_EQ(model.coll.genealogy.demes[0].VNL.size(), 0);
   EXPECT_EQ(model.lineages(1), (std::vector<int>{0, 1}));
-  EXPECT_EQ(model.coll.demes[0].activeIndex, -1);
+  EXPECT_EQ(model.coll.genealogy.demes[0].activeIndex, -1);
 }
 
 TEST(TDemeCollection, AncientTipsWaitWithTheirTruncatedAge) {
@@ -58,15 +57,15 @@ TEST(TDemeCollection, AncientTipsWaitWithTheirTruncatedAge) {
   model.ages[1] = 1000.7;
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
-  EXPECT_EQ(coll.demes[1].VNL.size(), 0);
-  EXPECT_EQ(coll.demes[1].sampledNodes.size(), 2);
+  EXPECT_EQ(coll.genealogy.demes[1].VNL.size(), 0);
+  EXPECT_EQ(coll.genealogy.demes[1].sampledNodes.size(), 2);
   for (int i = 2; i < 4; ++i) {
     EXPECT_EQ(model.tip(i)->time, 1000.0 / TDemeCollection::CTTimeUnit);  // as the activation event
     EXPECT_EQ(model.tip(i)->samplingTime, model.tip(i)->time);
   }
   EXPECT_EQ(coll.count_initially_active_lineages(), 2);
   EXPECT_EQ(coll.count_all_lineages(), 4);
-  EXPECT_EQ(coll.presentDayLineages, 2);
+  EXPECT_EQ(coll.genealogy.presentDayLineages, 2);
 }
 
 TEST(TDemeCollection, SetUpRefusesWrongInputWithAMessage) {
@@ -112,17 +111,17 @@ TEST(TDemeCollection, RefusedEventsLeaveTheEventListAsItWas) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(model.coll.initialize_events(bad), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("source deme 7"), std::string::npos);
-  ASSERT_EQ(model.coll.events.count, 1);
-  EXPECT_EQ(model.coll.events[0].time, 100);
+  ASSERT_EQ(model.coll.demography.events.count, 1);
+  EXPECT_EQ(model.coll.demography.events[0].time, 100);
 }
 
 TEST(TDemeCollection, LargerSampleOnANewSetUpGetsALargerTree) {
   EngineModel model({2, 1});
   ASSERT_EQ(model.setUp(), 1);
-  ASSERT_EQ(model.coll.tree.numNodes(), 5);
+  ASSERT_EQ(model.coll.genealogy.tree.numNodes(), 5);
   model.samples[0] = 4;
   ASSERT_EQ(model.setUp(), 1);
-  EXPECT_EQ(model.coll.tree.numNodes(), 9);
+  EXPECT_EQ(model.coll.genealogy.tree.numNodes(), 9);
   EXPECT_EQ(model.lineages(1), (std::vector<int>{4}));
   EXPECT_EQ(model.tip(4)->samplingDeme, 1);
 
@@ -130,7 +129,7 @@ TEST(TDemeCollection, LargerSampleOnANewSetUpGetsALargerTree) {
   MY_TArrayAsVector<int> wrong;
   wrong.Add(1);
   EXPECT_EQ(model.coll.create_lineagesNoRecForBrent(wrong, 10), 1);
-  EXPECT_EQ(model.coll.tree.n, 5);
+  EXPECT_EQ(model.coll.genealogy.tree.n, 5);
   testing::internal::CaptureStderr();
   EXPECT_EQ(model.coll.create_lineagesNoRec(wrong, 10), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("1 sample sizes given for 2 demes"), std::string::npos);
@@ -141,24 +140,25 @@ TEST(TDemeCollection, DemeWhoseSampleWentToZeroDropsItsOldTips) {
   ASSERT_EQ(model.setUp(), 1);
   model.samples[0] = 0;
   ASSERT_EQ(model.setUp(), 1);
-  EXPECT_EQ(model.coll.demes[0].sampledNodes.size(), 0);
-  EXPECT_EQ(model.coll.demes[0].VNL.size(), 0);
+  EXPECT_EQ(model.coll.genealogy.demes[0].sampledNodes.size(), 0);
+  EXPECT_EQ(model.coll.genealogy.demes[0].VNL.size(), 0);
   model.coll.reset(model.sizes, model.growth);
-  EXPECT_EQ(model.coll.demes[0].VNL.size(), 0);
+  EXPECT_EQ(model.coll.genealogy.demes[0].VNL.size(), 0);
   EXPECT_EQ(model.lineages(1), (std::vector<int>{0, 1}));
 }
 
 TEST(TDemeCollection, TipsAreTakenOnlyFromRecordsThatExist) {
   TTree tree(2);  // three records
   TDeme deme;
-  deme.sampleSize = 4;
+  TDemeParameters sample;
+  sample.sampleSize = 4;
   int next = 0;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(deme.copy_node_pointers(tree, next), 0);
+  EXPECT_EQ(deme.copy_node_pointers(sample, tree, next), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("GeneTree does not contain any node"), std::string::npos);
   EXPECT_EQ(next, 0);
-  deme.sampleSize = 3;
-  EXPECT_EQ(deme.copy_node_pointers(tree, next), 1);
+  sample.sampleSize = 3;
+  EXPECT_EQ(deme.copy_node_pointers(sample, tree, next), 1);
   EXPECT_EQ(next, 3);
 }
 
@@ -175,7 +175,7 @@ TEST(TDemeCollection, ActiveListKeepsEachDemeOnce) {
   EngineModel model({1, 1, 1, 1});
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
-  TDeme* d = coll.demes;
+  TDeme* d = coll.genealogy.demes.get();
   for (int i = 0; i < 4; ++i) d[i].addDemeToActiveList(coll);
   d[2].addDemeToActiveList(coll);  // already active: no second entry
   EXPECT_EQ(model.activeList(), (std::vector<int>{0, 1, 2, 3}));
@@ -183,7 +183,7 @@ TEST(TDemeCollection, ActiveListKeepsEachDemeOnce) {
   d[3].removeDemeFromActiveList(coll);  // the last entry
   EXPECT_EQ(model.activeList(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(d[3].activeIndex, -1);
-  EXPECT_EQ(coll.activeDemes[3], -1);
+  EXPECT_EQ(coll.genealogy.activeDemes[3], -1);
 
   d[0].removeDemeFromActiveList(coll);  // the last entry moves into the freed slot
   EXPECT_EQ(model.activeList(), (std::vector<int>{2, 1}));
@@ -195,9 +195,9 @@ TEST(TDemeCollection, ActiveListKeepsEachDemeOnce) {
 
   d[2].removeDemeFromActiveList(coll);
   d[1].removeDemeFromActiveList(coll);  // the only active deme
-  EXPECT_EQ(coll.numActiveDemes, 0);
+  EXPECT_EQ(coll.genealogy.numActiveDemes, 0);
   EXPECT_EQ(d[1].activeIndex, -1);
-  EXPECT_EQ(coll.activeDemes, (std::vector<int>{-1, -1, -1, -1}));
+  EXPECT_EQ(coll.genealogy.activeDemes, (std::vector<int>{-1, -1, -1, -1}));
 
   d[3].addDemeToActiveList(coll);
   EXPECT_EQ(model.activeList(), (std::vector<int>{3}));
@@ -214,12 +214,12 @@ TEST(TDemeCollection, GrowthFlags) {
     model.growth[0] = c.rates[0];
     model.growth[1] = c.rates[1];
     ASSERT_EQ(model.setUp(), 1);
-    EXPECT_EQ(model.coll.isGrowing, c.grows);
+    EXPECT_EQ(model.coll.genealogy.isGrowing, c.grows);
     EXPECT_EQ(TDemeCollection::initIsGrowthRate, c.grows);
     EXPECT_EQ(model.coll.checkIfGrowthRate(), c.grows);
     for (int d = 0; d < 2; ++d) {
-      EXPECT_EQ(model.coll.demes[d].isGrowing, c.rates[d] != 0.0);
-      EXPECT_EQ(model.coll.demes[d].CTgrowthRate, c.rates[d] * TDemeCollection::CTTimeUnit);
+      EXPECT_EQ(model.coll.genealogy.demes[d].isGrowing, c.rates[d] != 0.0);
+      EXPECT_EQ(model.coll.genealogy.demes[d].CTgrowthRate, c.rates[d] * TDemeCollection::CTTimeUnit);
     }
   }
 }
@@ -232,8 +232,8 @@ TEST(TDemeCollection, ResetWritesNoProcessWideSwitch) {
   growing.Add(0.01);
   growing.Add(0.0);
   model.coll.reset(model.sizes, growing);
-  EXPECT_TRUE(model.coll.isGrowing);
-  EXPECT_TRUE(model.coll.demes[0].isGrowing);
+  EXPECT_TRUE(model.coll.genealogy.isGrowing);
+  EXPECT_TRUE(model.coll.genealogy.demes[0].isGrowing);
   EXPECT_FALSE(TDemeCollection::initIsGrowthRate);
 }
 
@@ -245,56 +245,56 @@ TEST(TDemeCollection, ResetPutsEveryDemeBackToItsSample) {
   model.activatePresentDemes();
   // Disturb the state as a tree would: a lineage of deme 0 migrates to deme 1, an ancient tip
   // moves, sizes, matrix and switches change.
-  TNode* migrant = coll.demes[0].VNL.removeAt(0, &TNode::posInVNL);
-  coll.demes[0].numLineages--;
+  TNode* migrant = coll.genealogy.demes[0].VNL.removeAt(0, &TNode::posInVNL);
+  coll.genealogy.demes[0].numLineages--;
   migrant->deme = 1;
-  coll.demes[1].VNL.Add(migrant, &TNode::posInVNL);
-  coll.demes[1].numLineages++;
+  coll.genealogy.demes[1].VNL.Add(migrant, &TNode::posInVNL);
+  coll.genealogy.demes[1].numLineages++;
   model.tip(5)->deme = 0;
-  coll.demes[2].numLineages = 2;
-  coll.demes[1].CTsize = 7.0;
-  coll.curMigrMatrix = 3;
-  coll.migrationOn = false;
-  coll.tree.newNodeCount = 4;
-  coll.tree.root = model.tip(6);
+  coll.genealogy.demes[2].numLineages = 2;
+  coll.genealogy.demes[1].CTsize = 7.0;
+  coll.genealogy.curMigrMatrix = 3;
+  coll.genealogy.migrationOn = false;
+  coll.genealogy.tree.newNodeCount = 4;
+  coll.genealogy.tree.root = model.tip(6);
 
   coll.reset(model.sizes, model.growth);
   EXPECT_EQ(model.lineages(0), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(model.lineages(1), (std::vector<int>{3, 4}));
-  EXPECT_EQ(coll.demes[0].numLineages, 3);
-  EXPECT_EQ(coll.demes[1].numLineages, 2);
+  EXPECT_EQ(coll.genealogy.demes[0].numLineages, 3);
+  EXPECT_EQ(coll.genealogy.demes[1].numLineages, 2);
   EXPECT_EQ(migrant->deme, 0);
   EXPECT_EQ(migrant->posInVNL, 0);
-  EXPECT_EQ(coll.demes[2].numLineages, 0);
-  EXPECT_EQ(coll.demes[2].VNL.size(), 0);
+  EXPECT_EQ(coll.genealogy.demes[2].numLineages, 0);
+  EXPECT_EQ(coll.genealogy.demes[2].VNL.size(), 0);
   EXPECT_EQ(model.tip(5)->deme, 2);
-  EXPECT_EQ(coll.demes[1].CTsize, 1000 / TDemeCollection::CTTimeUnit);
-  EXPECT_EQ(coll.curMigrMatrix, 0);
-  EXPECT_TRUE(coll.migrationOn);
-  EXPECT_EQ(coll.tree.newNodeCount, 0);
-  EXPECT_EQ(coll.tree.root, nullptr);
-  EXPECT_EQ(coll.linRemaining, 5);
+  EXPECT_EQ(coll.genealogy.demes[1].CTsize, 1000 / TDemeCollection::CTTimeUnit);
+  EXPECT_EQ(coll.genealogy.curMigrMatrix, 0);
+  EXPECT_TRUE(coll.genealogy.migrationOn);
+  EXPECT_EQ(coll.genealogy.tree.newNodeCount, 0);
+  EXPECT_EQ(coll.genealogy.tree.root, nullptr);
+  EXPECT_EQ(coll.genealogy.linRemaining, 5);
 }
 
 TEST(TDemeCollection, ResetOfARecombiningChromosomeAlsoRestoresTheRebuildLists) {
   EngineModel model({2, 1});
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
-  coll.recombining = true;
+  coll.genealogy.recombining = true;
   model.tip(0)->invalid = true;
   model.tip(1)->recombinant = true;
-  coll.demes[0].recombinantPool.Add(model.tip(1));
-  coll.demes[0].numRecombinantLineages = 1;
-  coll.numRecombinantLineages = 1;
+  coll.genealogy.demes[0].recombinantPool.Add(model.tip(1));
+  coll.genealogy.demes[0].numRecombinantLineages = 1;
+  coll.genealogy.numRecombinantLineages = 1;
   coll.reset(model.sizes, model.growth);
-  ASSERT_EQ(coll.demes[0].VNLR.size(), 2);
-  EXPECT_EQ(coll.demes[0].VNLR[1], model.tip(1));
+  ASSERT_EQ(coll.genealogy.demes[0].VNLR.size(), 2);
+  EXPECT_EQ(coll.genealogy.demes[0].VNLR[1], model.tip(1));
   EXPECT_EQ(model.tip(1)->posInVNLR, 1);
   EXPECT_FALSE(model.tip(0)->invalid);
   EXPECT_FALSE(model.tip(1)->recombinant);
-  EXPECT_EQ(coll.demes[0].recombinantPool.size(), 0);
-  EXPECT_EQ(coll.demes[0].numRecombinantLineages, 0);
-  EXPECT_EQ(coll.numRecombinantLineages, 0);
+  EXPECT_EQ(coll.genealogy.demes[0].recombinantPool.size(), 0);
+  EXPECT_EQ(coll.genealogy.demes[0].numRecombinantLineages, 0);
+  EXPECT_EQ(coll.genealogy.numRecombinantLineages, 0);
 }
 
 TEST(TDemeCollection, EmigrationRatesIgnoreTheDiagonal) {
@@ -313,32 +313,32 @@ TEST(TDemeCollection, EmigrationRatesIgnoreTheDiagonal) {
   ASSERT_EQ(model.setUp(), 1);
 
   TDemeCollection& coll = model.coll;
-  EXPECT_EQ(coll.demes[0].initEmigrationRate, 3.0);
-  EXPECT_EQ(coll.demes[1].initEmigrationRate, 0.5);
+  EXPECT_EQ(coll.demography.demes[0].initEmigrationRate, 3.0);
+  EXPECT_EQ(coll.demography.demes[1].initEmigrationRate, 0.5);
   EXPECT_EQ(coll.computeMigrProbaPerActiveDeme(), 0);  // no active deme yet
   model.activatePresentDemes();
   EXPECT_EQ(coll.computeMigrProbaPerActiveDeme(), 1);
-  EXPECT_EQ(coll.demes[0].emigrationRate, 3.0);
-  EXPECT_EQ(coll.demes[1].emigrationRate, 0.5);
+  EXPECT_EQ(coll.genealogy.demes[0].emigrationRate, 3.0);
+  EXPECT_EQ(coll.genealogy.demes[1].emigrationRate, 0.5);
   EXPECT_EQ(coll.computeMigrProbaPerActiveDemeForFreqData(), 1);
-  EXPECT_EQ(coll.totalMigrationRate, 2 * 3.0 + 2 * 0.5);
+  EXPECT_EQ(coll.genealogy.totalMigrationRate, 2 * 3.0 + 2 * 0.5);
 
-  coll.curMigrMatrix = 1;
-  EXPECT_TRUE(coll.demes[2].updateMigrProbaToOtherDemes(coll) == false);
-  EXPECT_TRUE(coll.demes[1].updateMigrProbaToOtherDemes(coll));
-  EXPECT_EQ(coll.demes[1].emigrationRate, 3.0);
+  coll.genealogy.curMigrMatrix = 1;
+  EXPECT_TRUE(coll.genealogy.demes[2].updateMigrProbaToOtherDemes(coll) == false);
+  EXPECT_TRUE(coll.genealogy.demes[1].updateMigrProbaToOtherDemes(coll));
+  EXPECT_EQ(coll.genealogy.demes[1].emigrationRate, 3.0);
   EXPECT_EQ(coll.computeMigrProbaForAllDemes(), 1);
-  EXPECT_EQ(coll.demes[0].emigrationRate, 0.5);
+  EXPECT_EQ(coll.genealogy.demes[0].emigrationRate, 0.5);
 
-  coll.migrationPossible = true;
+  coll.genealogy.migrationPossible = true;
   EXPECT_TRUE(coll.setInitMigrProbaPerActiveDeme());
-  EXPECT_EQ(coll.demes[1].emigrationRate, 0.5);
-  EXPECT_EQ(coll.totalMigrationRate, 2 * 3.0 + 2 * 0.5);
+  EXPECT_EQ(coll.genealogy.demes[1].emigrationRate, 0.5);
+  EXPECT_EQ(coll.genealogy.totalMigrationRate, 2 * 3.0 + 2 * 0.5);
 
-  coll.migrationOn = false;
+  coll.genealogy.migrationOn = false;
   EXPECT_EQ(coll.computeMigrProbaPerActiveDeme(), 0);
-  EXPECT_FALSE(coll.demes[0].updateMigrProbaToOtherDemes(coll));
-  EXPECT_EQ(coll.demes[0].emigrationRate, 3.0);  // left as it was
+  EXPECT_FALSE(coll.genealogy.demes[0].updateMigrProbaToOtherDemes(coll));
+  EXPECT_EQ(coll.genealogy.demes[0].emigrationRate, 3.0);  // left as it was
 }
 
 TEST(TDemeCollection, LociAreReservedAndFlushed) {
@@ -346,26 +346,23 @@ TEST(TDemeCollection, LociAreReservedAndFlushed) {
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
   ASSERT_EQ(coll.ReserveLoci(3), 1);
-  EXPECT_EQ(coll.demes[0].loci.limit, 3);
-  EXPECT_EQ(coll.demes[0].loci.count, 0);
-  EXPECT_EQ(coll.demes[1].loci.limit, 10);  // no sample: untouched
-  coll.demes[0].loci.Add(new TLocusAsShortIntArray(2, 4));
-  coll.demes[0].loci.Add(new TLocusAsShortIntArray(2, 0));
+  EXPECT_EQ(coll.store.loci[0].limit, 3);
+  EXPECT_EQ(coll.store.loci[0].count, 0);
+  EXPECT_EQ(coll.store.loci[1].limit, 10);  // no sample: untouched
+  coll.store.loci[0].Add(new TLocusAsShortIntArray(2, 4));
+  coll.store.loci[0].Add(new TLocusAsShortIntArray(2, 0));
   coll.flushLoci();
-  EXPECT_EQ(coll.demes[0].loci.count, 0);
-  EXPECT_EQ(coll.demes[0].loci[0], nullptr);
-  EXPECT_EQ(coll.demes[0].loci.limit, 3);
-  coll.demes[0].loci.Add(new TLocusAsShortIntArray(2, 4));  // freed with the collection
+  EXPECT_EQ(coll.store.loci[0].count, 0);
+  EXPECT_EQ(coll.store.loci[0][0], nullptr);
+  EXPECT_EQ(coll.store.loci[0].limit, 3);
+  coll.store.loci[0].Add(new TLocusAsShortIntArray(2, 4));  // freed with the collection
 }
 
 TEST(TDemeCollection, DemeAssignmentCopiesScalarsAndRebuildListsOnly) {
   TNode tips[3];
   TDeme a;
-  a.demeSize = 50;
-  a.sampleSize = 3;
   a.set_growth_rate(0.1);
   a.activeIndex = 2;
-  a.inbreedingCoef = 0.25;
   a.CTsize = 4e-5;
   a.VNL.Add(&tips[0]);
   a.VNLR.Add(&tips[1]);
@@ -373,12 +370,9 @@ TEST(TDemeCollection, DemeAssignmentCopiesScalarsAndRebuildListsOnly) {
   TDeme b;
   b.VNL.Add(&tips[2]);
   b = a;
-  EXPECT_EQ(b.demeSize, 50);
-  EXPECT_EQ(b.sampleSize, 3);
   EXPECT_TRUE(b.isGrowing);
   EXPECT_EQ(b.CTgrowthRate, 0.1 * TDemeCollection::CTTimeUnit);
   EXPECT_EQ(b.activeIndex, 2);
-  EXPECT_EQ(b.inbreedingCoef, 0.25);
   EXPECT_EQ(b.CTsize, 4e-5);
   ASSERT_EQ(b.VNLR.size(), 1);
   EXPECT_EQ(b.VNLR[0], &tips[1]);
@@ -388,18 +382,4 @@ TEST(TDemeCollection, DemeAssignmentCopiesScalarsAndRebuildListsOnly) {
   TDeme& alias = b;
   b = alias;
   EXPECT_EQ(b.VNLR.size(), 1);
-}
-
-TEST(TDemeCollection, TextDump) {
-  EngineModel model({2, 1});
-  model.addEvent("100 0 1 1 1 0 0");
-  ASSERT_EQ(model.setUp(), 1);
-  std::ostringstream out;
-  out << model.coll;
-  std::string text = out.str();
-  EXPECT_NE(text.find("\nDeme #2\n----------\n\n\n#Deme size   : 1000\n#Sample size : 1\n#Growth rate : 0\n"),
-            std::string::npos);
-  EXPECT_NE(text.find("\nMIGRATION MATRIX 0\n=================\n"), std::string::npos);
-  EXPECT_NE(text.find("\nHISTORICAL EVENTS\n=================\n\nEvent #1\n----------\n\n\n#Time             : 100"),
-            std::string::npos);
 }

@@ -13,7 +13,7 @@
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
-#include "tests/engine/handDataSet.h"
+#include "tests/support/handDataSet.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ struct ChromosomeRun {
   std::unique_ptr<TDemeCollection> batch(int b, int first, int end) {
     auto c = std::make_unique<TDemeCollection>();
     c->copyEssentialStuffForSimulGeneticDataInThreads(data.coll);
-    c->collectionID = b + 1;
+    c->store.collectionID = b + 1;
     EXPECT_EQ(c->ReserveLoci(end - first), 1);
     EXPECT_EQ(c->create_lineagesNoRec(data.EngineModel::samples, 100), 1);
     return c;
@@ -70,7 +70,7 @@ struct ChromosomeRun {
     TSimSwitches::numPolSitesToKeepInMemory = cap;
     TDemeCollection& master = data.coll;
     EXPECT_EQ(master.clearStoredData(), 1);
-    master.totSites = master.totPolymSites = master.totRecombEvents = 0;
+    master.store.totSites = master.store.totPolymSites = master.store.totRecombEvents = 0;
     std::vector<std::unique_ptr<TDemeCollection>> batches;
     for (std::size_t b = 0; b < bounds.size(); ++b) {
       batches.push_back(batch(static_cast<int>(b), bounds[b].first, bounds[b].second));
@@ -119,24 +119,24 @@ TEST(DataSetChromosomes, BatchingAndMemoryCapChangeNothing) {
   std::vector<int> sites;
   int total = 0;
   for (int c = 0; c < 10; ++c) {
-    sites.push_back(TDemeCollection::polSitesInfo[c].count);
+    sites.push_back(run.data.coll.store.sitesOf(c)->count);
     total += sites.back();
   }
-  EXPECT_EQ(run.data.coll.totPolymSites, total);
-  EXPECT_EQ(run.data.coll.numStoredChroms, 10);
-  EXPECT_EQ(run.data.coll.demes[0].loci.count, 10);
+  EXPECT_EQ(run.data.coll.store.totPolymSites, total);
+  EXPECT_EQ(run.data.coll.store.numStoredChroms, 10);
+  EXPECT_EQ(run.data.coll.store.loci[0].count, 10);
   EXPECT_GT(total, 100);
 
   for (const Bounds* bounds : {&three, static_cast<const Bounds*>(&each)}) {
     for (int cap : {0, 3, 1}) {
       SCOPED_TRACE(std::to_string(bounds->size()) + " batches, cap " + std::to_string(cap));
       ASSERT_EQ(run.simulate(*bounds, cap), 1);
-      EXPECT_EQ(run.data.coll.tempFilesFlag, cap > 0);
+      EXPECT_EQ(run.data.coll.store.tempFilesFlag, cap > 0);
       EXPECT_EQ(run.data.samples(run.data.coll, 0), reference);
-      EXPECT_EQ(run.data.coll.totPolymSites, total);
+      EXPECT_EQ(run.data.coll.store.totPolymSites, total);
       for (int c = 0; c < 10; ++c) {
-        EXPECT_EQ(TDemeCollection::polSitesInfo[c].count, sites[c]) << c;
-        EXPECT_EQ(run.data.coll.chromPolymSites[c], sites[c]) << c;
+        EXPECT_EQ(run.data.coll.store.sitesOf(c)->count, sites[c]) << c;
+        EXPECT_EQ(run.data.coll.store.chromPolymSites[c], sites[c]) << c;
       }
       // The batches' directories went with the merge; the master's stays until the data set ends.
       EXPECT_EQ(garbageDirectories(run.data), cap > 0 ? 1 : 0);
@@ -153,18 +153,18 @@ TEST(DataSetChromosomes, TempFilesReadBackIntoTheLociOfTheMemoryRoad) {
   ASSERT_EQ(run.simulate({{0, 2}, {2, 4}}, 0), 1);
   std::vector<TLocusAsShortIntArray> memory;
   for (int d = 0; d < 2; ++d) {
-    for (int c = 0; c < 4; ++c) memory.push_back(*run.data.coll.demes[d].loci[c]);
+    for (int c = 0; c < 4; ++c) memory.push_back(*run.data.coll.store.loci[d][c]);
   }
   ASSERT_EQ(run.simulate({{0, 2}, {2, 4}}, 2), 1);
-  ASSERT_TRUE(run.data.coll.tempFilesFlag);
+  ASSERT_TRUE(run.data.coll.store.tempFilesFlag);
   ASSERT_EQ(run.data.coll.loadStoredChromsFromTempFiles(), 1);
-  EXPECT_FALSE(run.data.coll.tempFilesFlag);
+  EXPECT_FALSE(run.data.coll.store.tempFilesFlag);
   EXPECT_EQ(garbageDirectories(run.data), 0);
-  EXPECT_EQ(run.data.coll.numStoredChroms, 4);
+  EXPECT_EQ(run.data.coll.store.numStoredChroms, 4);
   for (int d = 0, i = 0; d < 2; ++d) {
-    ASSERT_EQ(run.data.coll.demes[d].loci.count, 4);
+    ASSERT_EQ(run.data.coll.store.loci[d].count, 4);
     for (int c = 0; c < 4; ++c, ++i) {
-      const TLocusAsShortIntArray& locus = *run.data.coll.demes[d].loci[c];
+      const TLocusAsShortIntArray& locus = *run.data.coll.store.loci[d][c];
       ASSERT_EQ(locus.numRows, memory[i].numRows);
       ASSERT_EQ(locus.numCols, memory[i].numCols);
       for (int r = 0; r < locus.numRows; ++r) {
@@ -179,19 +179,19 @@ TEST(DataSetChromosomes, EmptyBatchAndTreeTexts) {
   ChromosomeRun run({3}, 3, {HandStructure({{DNA, 50}})});
   auto empty = run.batch(0, 1, 1);
   EXPECT_EQ(empty->simulateIndependentChroms(0, 1, 1, run.plan), 1);
-  EXPECT_EQ(empty->numStoredChroms, 0);
-  EXPECT_EQ(empty->totSites, 0);
-  EXPECT_TRUE(empty->treeTextRecords.empty());
+  EXPECT_EQ(empty->store.numStoredChroms, 0);
+  EXPECT_EQ(empty->store.totSites, 0);
+  EXPECT_TRUE(empty->store.treeTextRecords.empty());
   EXPECT_EQ(run.data.coll.collectSimulatedDataInBatch(*empty, 1, 1), 1);
 
   run.plan.outputTree = true;
   auto batch = run.batch(0, 0, 3);
   ASSERT_EQ(batch->simulateIndependentChroms(0, 0, 3, run.plan), 1);
-  ASSERT_EQ(batch->treeTextRecords.size(), 3u);
-  for (const TDemeCollection::TreeText& t : batch->treeTextRecords) EXPECT_EQ(t.position, 0);
+  ASSERT_EQ(batch->store.treeTextRecords.size(), 3u);
+  for (const TDataSetStore::TreeText& t : batch->store.treeTextRecords) EXPECT_EQ(t.position, 0);
   // Trees of different chromosomes differ: each chromosome drew its own.
-  const std::string& text = batch->treeTexts;
-  const auto& r = batch->treeTextRecords;
+  const std::string& text = batch->store.treeTexts;
+  const auto& r = batch->store.treeTextRecords;
   EXPECT_NE(text.substr(r[0].trueBegin, r[0].mutBegin - r[0].trueBegin),
             text.substr(r[1].trueBegin, r[1].mutBegin - r[1].trueBegin));
 }
@@ -210,9 +210,9 @@ TEST(DataSetChromosomes, FailedChromosomeEndsTheBatch) {
   EXPECT_EQ(batch->simulateIndependentChroms(0, 0, 3, run.plan), 0);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("leaves the range of allelic states"), std::string::npos) << err;
-  EXPECT_EQ(batch->failedChromosome, 1);
-  EXPECT_EQ(batch->numStoredChroms, 1);
-  EXPECT_EQ(batch->firstStoredChrom, 0);
+  EXPECT_EQ(batch->store.failedChromosome, 1);
+  EXPECT_EQ(batch->store.numStoredChroms, 1);
+  EXPECT_EQ(batch->store.firstStoredChrom, 0);
   // The merge refuses the batch: it did not store the chromosomes it was given.
   testing::internal::CaptureStderr();
   EXPECT_EQ(run.data.coll.collectSimulatedDataInBatch(*batch, 0, 3), 0);
@@ -225,16 +225,16 @@ TEST(DataSetChromosomes, MergeRefusesRecombinationCountsThatDoNotMatchTheirPosit
   ChromosomeRun run({3}, 2, {HandStructure({{DNA, 20}})});
   auto batch = run.batch(0, 0, 2);
   ASSERT_EQ(batch->simulateIndependentChroms(0, 0, 2, run.plan), 1);
-  batch->recPositions.Add(TRecPosInfo{0, 7});
-  batch->recPositions.Add(TRecPosInfo{1, 3});
-  batch->totRecombEvents = 2;
+  batch->store.recPositions.Add(TRecPosInfo{0, 7});
+  batch->store.recPositions.Add(TRecPosInfo{1, 3});
+  batch->store.totRecombEvents = 2;
   ASSERT_EQ(run.data.coll.collectSimulatedDataInBatch(*batch, 0, 2), 1);
-  EXPECT_EQ(run.data.coll.totRecombEvents, 2);
-  EXPECT_EQ(run.data.coll.recPositions.count, 2);
+  EXPECT_EQ(run.data.coll.store.totRecombEvents, 2);
+  EXPECT_EQ(run.data.coll.store.recPositions.count, 2);
 
   auto other = run.batch(1, 0, 2);
   ASSERT_EQ(other->simulateIndependentChroms(0, 0, 2, run.plan), 1);
-  other->totRecombEvents = 1;
+  other->store.totRecombEvents = 1;
   testing::internal::CaptureStderr();
   EXPECT_EQ(run.data.coll.collectSimulatedDataInBatch(*other, 0, 2), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("counts 1 recombinations but lists 0"), std::string::npos);
@@ -252,9 +252,9 @@ TEST(DataSetChromosomes, SNPAscertainmentUsesTheChromosomesStructure) {
   TSimSwitches::ascertainedDeme = 1;
   TSimSwitches::ascertainedSize = 3;
   ASSERT_EQ(run.simulate({{0, 2}}, 0), 1);
-  const MY_TArrayAsVector<TPolymSiteInfo>& sites = TDemeCollection::polSitesInfo[1];
+  const MY_TArrayAsVector<TPolymSiteInfo>& sites = *run.data.coll.store.sitesOf(1);
   ASSERT_EQ(sites.count, 30);
-  const TLocusAsShortIntArray& panel = *run.data.coll.demes[1].loci[1];
+  const TLocusAsShortIntArray& panel = *run.data.coll.store.loci[1][1];
   for (int k = 0; k < sites.count; ++k) {
     int derived = 0;
     for (int g = 0; g < 3; ++g) {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engineModel.h"
+#include "tests/support/engineModel.h"
 
 namespace {
 
 // Descendant slots of the node in slot `node`.
 std::pair<int, int> children(EngineModel& model, int node) {
-  const TNode& n = model.coll.tree.node(node);
+  const TNode& n = model.coll.genealogy.tree.node(node);
   return {n.desc1 ? n.desc1->pos : -1, n.desc2 ? n.desc2->pos : -1};
 }
 
@@ -82,23 +82,23 @@ TEST(TDemeCollection_coalescent, CoalescenceJoinsTheDrawnPairAndFillsTheSecondSl
     GlobalRandom peek = model.generator;
     for (int k = 0; k < c.draws; ++k) peek.NormalizedFlatDistributionValue();
 
-    EXPECT_EQ(coll.demes[0].implementCoalEventCT(coll, 0.25, true), 1);
+    EXPECT_EQ(coll.genealogy.demes[0].implementCoalEventCT(coll, 0.25, true), 1);
     EXPECT_EQ(model.lineages(0), c.after) << "seed " << c.seed;
     EXPECT_EQ(children(model, c.n), c.desc) << "seed " << c.seed;
-    const TNode& node = coll.tree.node(c.n);
+    const TNode& node = coll.genealogy.tree.node(c.n);
     EXPECT_EQ(node.time, 0.25);
     EXPECT_EQ(node.deme, 0);
     EXPECT_EQ(node.ancestor, nullptr);
     EXPECT_EQ(node.desc1->ancestor, &node);
     EXPECT_EQ(node.desc2->ancestor, &node);
-    for (int i = 0; i < coll.demes[0].VNL.size(); ++i) EXPECT_EQ(coll.demes[0].VNL[i]->posInVNL, i);
-    EXPECT_EQ(coll.demes[0].numLineages, c.n - 1);
-    EXPECT_EQ(coll.totalLineages, c.n - 1);
-    EXPECT_EQ(coll.tree.root, c.n == 2 ? &node : nullptr);
+    for (int i = 0; i < coll.genealogy.demes[0].VNL.size(); ++i) EXPECT_EQ(coll.genealogy.demes[0].VNL[i]->posInVNL, i);
+    EXPECT_EQ(coll.genealogy.demes[0].numLineages, c.n - 1);
+    EXPECT_EQ(coll.genealogy.totalLineages, c.n - 1);
+    EXPECT_EQ(coll.genealogy.tree.root, c.n == 2 ? &node : nullptr);
     EXPECT_EQ(model.generator.NormalizedFlatDistributionValue(), peek.NormalizedFlatDistributionValue());
-    ASSERT_NE(coll.currentEventLog, nullptr);
-    ASSERT_EQ(coll.currentEventLog->count, 1);
-    const TTinyEvent& step = (*coll.currentEventLog)[0];
+    ASSERT_NE(coll.genealogy.currentEventLog, nullptr);
+    ASSERT_EQ(coll.genealogy.currentEventLog->count, 1);
+    const TTinyEvent& step = (*coll.genealogy.currentEventLog)[0];
     EXPECT_EQ(step.type, TINY_COALESCENCE);
     EXPECT_EQ(std::make_pair(step.pos1, step.pos2), c.desc);
     EXPECT_EQ(step.deme, 0);
@@ -112,13 +112,13 @@ TEST(TDemeCollection_coalescent, CoalescenceIsRefusedWithoutTwoLineagesOrWithout
   model.activatePresentDemes();
   TDemeCollection& coll = model.coll;
   GlobalRandom peek = model.generator;
-  EXPECT_EQ(coll.demes[0].implementCoalEventCT(coll, 0.1, false), 0);
+  EXPECT_EQ(coll.genealogy.demes[0].implementCoalEventCT(coll, 0.1, false), 0);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(coll.demes[1].implementCoalEventCT(coll, 0.1, false), 0);
+  EXPECT_EQ(coll.genealogy.demes[1].implementCoalEventCT(coll, 0.1, false), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "TDeme::implementCoalEventCT() : deme size of population 1 is zero !\n");
   EXPECT_EQ(model.lineages(1), (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(coll.tree.newNodeCount, 0);
+  EXPECT_EQ(coll.genealogy.tree.newNodeCount, 0);
   EXPECT_EQ(model.generator.NormalizedFlatDistributionValue(), peek.NormalizedFlatDistributionValue());
 }
 
@@ -155,22 +155,22 @@ TEST(TDemeCollection_coalescent, MigrationDrawsTheDestinationFromTheRowAndMovesO
     GlobalRandom peek = model.generator;
     for (int k = 0; k < c.draws; ++k) peek.NormalizedFlatDistributionValue();
 
-    EXPECT_EQ(coll.demes[c.source].implementMigrEventCT(coll, 0.5, true), c.dest) << "seed " << c.seed;
+    EXPECT_EQ(coll.genealogy.demes[c.source].implementMigrEventCT(coll, 0.5, true), c.dest) << "seed " << c.seed;
     for (int d = 0; d < 3; ++d) {
       EXPECT_EQ(model.lineages(d), c.after[d]) << "seed " << c.seed << " deme " << d;
-      EXPECT_EQ(coll.demes[d].numLineages, static_cast<int>(c.after[d].size()));
-      for (int i = 0; i < coll.demes[d].VNL.size(); ++i) {
-        EXPECT_EQ(coll.demes[d].VNL[i]->posInVNL, i);
-        EXPECT_EQ(coll.demes[d].VNL[i]->deme, d);
+      EXPECT_EQ(coll.genealogy.demes[d].numLineages, static_cast<int>(c.after[d].size()));
+      for (int i = 0; i < coll.genealogy.demes[d].VNL.size(); ++i) {
+        EXPECT_EQ(coll.genealogy.demes[d].VNL[i]->posInVNL, i);
+        EXPECT_EQ(coll.genealogy.demes[d].VNL[i]->deme, d);
       }
     }
     EXPECT_EQ(model.activeList(), c.active);
     if (c.dest == 1) {
-      EXPECT_EQ(coll.demes[1].emigrationRate, 2.5);  // it was empty: rate from its row
+      EXPECT_EQ(coll.genealogy.demes[1].emigrationRate, 2.5);  // it was empty: rate from its row
     }
     EXPECT_EQ(model.generator.NormalizedFlatDistributionValue(), peek.NormalizedFlatDistributionValue());
-    ASSERT_NE(coll.currentEventLog, nullptr);
-    const TTinyEvent& step = (*coll.currentEventLog)[0];
+    ASSERT_NE(coll.genealogy.currentEventLog, nullptr);
+    const TTinyEvent& step = (*coll.genealogy.currentEventLog)[0];
     EXPECT_EQ(step.type, TINY_MIGRATION);
     EXPECT_EQ(step.pos1, c.slot);
     EXPECT_EQ(step.deme, c.source);
@@ -187,15 +187,15 @@ TEST(TDemeCollection_coalescent, FreqStepsKeepTheTotalMigrationRate) {
   model.activatePresentDemes();
   TDemeCollection& coll = model.coll;
   coll.computeMigrProbaPerActiveDemeForFreqData();
-  ASSERT_EQ(coll.totalMigrationRate, 3 * 4.0 + 1 * 1.0);
+  ASSERT_EQ(coll.genealogy.totalMigrationRate, 3 * 4.0 + 1 * 1.0);
   // Seed 2 sends a lineage of deme 0 to deme 1 (see the table above).
-  ASSERT_EQ(coll.demes[0].implementMigrEventCTForFreqData(coll, 0.1, false), 1);
-  EXPECT_DOUBLE_EQ(coll.totalMigrationRate, coll.sumMigrationRates());
-  EXPECT_DOUBLE_EQ(coll.totalMigrationRate, 2 * 4.0 + 1 * 2.5 + 1 * 1.0);
-  ASSERT_EQ(coll.demes[0].implementCoalEventCTForFreqData(coll, 0.2, false), 1);
-  EXPECT_DOUBLE_EQ(coll.totalMigrationRate, 1 * 4.0 + 1 * 2.5 + 1 * 1.0);
-  EXPECT_EQ(coll.demes[1].implementCoalEventCTForFreqData(coll, 0.3, false), 0);  // refused: no change
-  EXPECT_DOUBLE_EQ(coll.totalMigrationRate, 1 * 4.0 + 1 * 2.5 + 1 * 1.0);
+  ASSERT_EQ(coll.genealogy.demes[0].implementMigrEventCTForFreqData(coll, 0.1, false), 1);
+  EXPECT_DOUBLE_EQ(coll.genealogy.totalMigrationRate, coll.genealogy.sumMigrationRates());
+  EXPECT_DOUBLE_EQ(coll.genealogy.totalMigrationRate, 2 * 4.0 + 1 * 2.5 + 1 * 1.0);
+  ASSERT_EQ(coll.genealogy.demes[0].implementCoalEventCTForFreqData(coll, 0.2, false), 1);
+  EXPECT_DOUBLE_EQ(coll.genealogy.totalMigrationRate, 1 * 4.0 + 1 * 2.5 + 1 * 1.0);
+  EXPECT_EQ(coll.genealogy.demes[1].implementCoalEventCTForFreqData(coll, 0.3, false), 0);  // refused: no change
+  EXPECT_DOUBLE_EQ(coll.genealogy.totalMigrationRate, 1 * 4.0 + 1 * 2.5 + 1 * 1.0);
 }
 
 // ---- Growth ----
@@ -234,23 +234,23 @@ TEST(TDemeCollection_coalescent, SizesGrowFromTheirLastUpdateAndEveryDemeIsStamp
   model.growth[0] = -0.001;  // CT rate -1000: smaller further in the past
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
-  const double N0 = coll.demes[0].CTsize;
+  const double N0 = coll.genealogy.demes[0].CTsize;
   EXPECT_EQ(coll.adjustDemeSizesCT(0.0005), 1);
-  EXPECT_DOUBLE_EQ(coll.demes[0].CTsize, N0 * std::exp(-0.5));
-  EXPECT_EQ(coll.demes[1].CTsize, 0.001);
-  EXPECT_EQ(coll.demes[1].lastUpdateTime, 0.0005);
+  EXPECT_DOUBLE_EQ(coll.genealogy.demes[0].CTsize, N0 * std::exp(-0.5));
+  EXPECT_EQ(coll.genealogy.demes[1].CTsize, 0.001);
+  EXPECT_EQ(coll.genealogy.demes[1].lastUpdateTime, 0.0005);
   coll.adjustDemeSizesCT(0.001);
-  EXPECT_DOUBLE_EQ(coll.demes[0].CTsize, N0 * std::exp(-1.0));
-  EXPECT_DOUBLE_EQ(coll.demes[0].sizeAtCT(0.002), N0 * std::exp(-2.0));
+  EXPECT_DOUBLE_EQ(coll.genealogy.demes[0].CTsize, N0 * std::exp(-1.0));
+  EXPECT_DOUBLE_EQ(coll.genealogy.demes[0].sizeAtCT(0.002), N0 * std::exp(-2.0));
 
   // A size that underflows to 0 becomes one gene copy, with a warning.
-  coll.demes[1].set_growth_rate(-1.0);
+  coll.genealogy.demes[1].set_growth_rate(-1.0);
   testing::internal::CaptureStderr();
   coll.adjustDemeSizesCT(0.002);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "TDemeCollection::adjustDemeSizesCT: Sample size set to 1 in deme 1 at time 2000 as it was shrinking "
             "to zero!\nCheck your par file...!!!\n");
-  EXPECT_EQ(coll.demes[1].CTsize, 1.0 / TDemeCollection::CTTimeUnit);
+  EXPECT_EQ(coll.genealogy.demes[1].CTsize, 1.0 / TDemeCollection::CTTimeUnit);
 }
 
 TEST(TDemeCollection_coalescent, ConstantDemeInAGrowingCollectionWaitsAtItsOwnSize) {
@@ -264,7 +264,7 @@ TEST(TDemeCollection_coalescent, ConstantDemeInAGrowingCollectionWaitsAtItsOwnSi
   double expected = nextExponential(peek) * 0.001;
   ASSERT_EQ(model.coll.buildTreeNoRecContinousTime(), 1);
   EXPECT_EQ(children(model, 3), std::make_pair(1, 2));
-  EXPECT_EQ(model.coll.tree.node(3).time, expected);
+  EXPECT_EQ(model.coll.genealogy.tree.node(3).time, expected);
 }
 
 TEST(TDemeCollection_coalescent, GrowthSwitchedOnByAnEventStartsAtTheEvent) {
@@ -276,9 +276,10 @@ TEST(TDemeCollection_coalescent, GrowthSwitchedOnByAnEventStartsAtTheEvent) {
   model.addEvent("1000000 0 0 0 1 -0.000001 keep");
   ASSERT_EQ(model.setUp(), 1);
   ASSERT_EQ(model.coll.buildTreeNoRecContinousTime(), 1);
-  double root = model.coll.tree.root->time;
+  double root = model.coll.genealogy.tree.root->time;
   ASSERT_GT(root, 1.0);
-  EXPECT_NEAR(model.coll.demes[0].CTsize, 1000.0 * std::exp(-(root - 1.0)), 1e-9 * model.coll.demes[0].CTsize);
+  EXPECT_NEAR(model.coll.genealogy.demes[0].CTsize, 1000.0 * std::exp(-(root - 1.0)),
+              1e-9 * model.coll.genealogy.demes[0].CTsize);
 }
 
 // ---- Ties and events ----
@@ -298,9 +299,9 @@ TEST(TDemeCollection_coalescent, MigrationWinsATieWithCoalescence) {
     double N = sizeForExactWait(nextExponential(peek), migrationWait);
     ASSERT_GT(N, 0.0);
     if (!tie) N = std::nextafter(N, 0.0);
-    model.coll.demes[0].initCTsize = N;
+    model.coll.demography.demes[0].initCTsize = N;
     ASSERT_EQ(model.coll.buildTreeNoRecContinousTime(), 1);
-    const TNode* root = model.coll.tree.root;
+    const TNode* root = model.coll.genealogy.tree.root;
     if (tie) {
       EXPECT_GT(root->time, migrationWait);
     } else {  // coalescence in deme 0 before any migration
@@ -318,10 +319,10 @@ TEST(TDemeCollection_coalescent, EarlierActiveDemeWinsATie) {
     model.addEvent("100000000 1 0 1 1 keep keep");
     ASSERT_EQ(model.setUp(), 1);
     GlobalRandom peek = model.generator;
-    double wait0 = nextExponential(peek) * model.coll.demes[0].initCTsize;
+    double wait0 = nextExponential(peek) * model.coll.demography.demes[0].initCTsize;
     double N1 = sizeForExactWait(nextExponential(peek), wait0);
     ASSERT_GT(N1, 0.0);
-    model.coll.demes[1].initCTsize = tie ? N1 : std::nextafter(N1, 0.0);
+    model.coll.demography.demes[1].initCTsize = tie ? N1 : std::nextafter(N1, 0.0);
     ASSERT_EQ(model.coll.buildTreeNoRecContinousTime(), 1);
     EXPECT_EQ(children(model, 4), tie ? std::make_pair(0, 1) : std::make_pair(2, 3));
   }
@@ -339,17 +340,17 @@ TEST(TDemeCollection_coalescent, EventDueExactlyAtTheDrawnTimeComesAfterTheStep)
     GlobalRandom peek = model.generator;
     double N = sizeForExactWait(nextExponential(peek), 0.001);
     ASSERT_GT(N, 0.0);
-    model.coll.demes[0].initCTsize = exact ? N : std::nextafter(N, 1.0);
+    model.coll.demography.demes[0].initCTsize = exact ? N : std::nextafter(N, 1.0);
     ASSERT_EQ(model.coll.buildTreeNoRecContinousTime(), 1);
-    const TNode& first = model.coll.tree.node(3);
+    const TNode& first = model.coll.genealogy.tree.node(3);
     if (exact) {
       EXPECT_EQ(first.time, 0.001);
       EXPECT_EQ(children(model, 3), std::make_pair(0, 1));
     } else {
       EXPECT_GT(first.time, 0.001);
     }
-    EXPECT_EQ(model.coll.tree.root->deme, 1);
-    EXPECT_GT(model.coll.tree.root->time, 0.001);
+    EXPECT_EQ(model.coll.genealogy.tree.root->deme, 1);
+    EXPECT_GT(model.coll.genealogy.tree.root->time, 0.001);
   }
 }
 
@@ -361,10 +362,10 @@ TEST(TDemeCollection_coalescent, TwoCopiesCoalesceAfterMinusLogUTimesTheSize) {
   GlobalRandom peek = model.generator;
   double expected = nextExponential(peek) * 0.001;
   ASSERT_EQ(model.coll.buildTreeNoRecContinousTime(), 1);
-  EXPECT_EQ(model.coll.tree.root, &model.coll.tree.node(2));
-  EXPECT_EQ(model.coll.tree.root->time, expected);
+  EXPECT_EQ(model.coll.genealogy.tree.root, &model.coll.genealogy.tree.node(2));
+  EXPECT_EQ(model.coll.genealogy.tree.root->time, expected);
   EXPECT_EQ(children(model, 2), std::make_pair(0, 1));
-  EXPECT_EQ(model.coll.tree.numMarkers, 100);
+  EXPECT_EQ(model.coll.genealogy.tree.numMarkers, 100);
 }
 
 TEST(TDemeCollection_coalescent, TreesOfARunAreCompleteAndRepeatable) {
@@ -386,13 +387,13 @@ TEST(TDemeCollection_coalescent, TreesOfARunAreCompleteAndRepeatable) {
   for (int rep = 0; rep < 200; ++rep) {
     ASSERT_EQ(a->coll.buildTreeNoRecContinousTime(), 1);
     ASSERT_EQ(b->coll.buildTreeNoRecContinousTime(), 1);
-    const TTree& tree = a->coll.tree;
+    const TTree& tree = a->coll.genealogy.tree;
     ASSERT_EQ(tree.root, &tree.node(tree.numNodes() - 1));
     EXPECT_EQ(countTipsBelow(tree.root), 13);
     for (int k = 0; k < tree.numNodes() - 1; ++k) {
       ASSERT_NE(tree.node(k).ancestor, nullptr);
       EXPECT_GE(tree.node(k).ancestor->time, tree.node(k).time);
-      EXPECT_EQ(tree.node(k).time, b->coll.tree.node(k).time);
+      EXPECT_EQ(tree.node(k).time, b->coll.genealogy.tree.node(k).time);
     }
     a->coll.reset(a->sizes, a->growth);
     b->coll.reset(b->sizes, b->growth);
@@ -458,7 +459,7 @@ TEST(TDemeCollection_coalescent, LineagesMigratingForeverWhereNoneCanCoalesceEnd
     int result = model.coll.buildTreeNoRecContinousTime();
     err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 0) << c.what;
-    EXPECT_EQ(model.coll.tree.root, nullptr) << c.what;
+    EXPECT_EQ(model.coll.genealogy.tree.root, nullptr) << c.what;
     // The warnings of shrinking or empty demes may come first; the last line ends the tree.
     EXPECT_EQ(err.substr(0, std::string(c.warning).size()), c.warning) << c.what;
     const std::string last = c.last;
@@ -482,11 +483,11 @@ TEST(TDemeCollection_coalescent, SizeBeyondTheDoublesWhereLineagesMayCoalesceFai
     std::string err;
     const int result = buildCaptured(model.coll, freqData, err);
     EXPECT_LE(result, 0);
-    EXPECT_EQ(model.coll.tree.root, nullptr);
+    EXPECT_EQ(model.coll.genealogy.tree.root, nullptr);
     EXPECT_EQ(err.rfind("The size of deme 0 is not a finite number at generation 753, where ", 0), 0u) << err;
     EXPECT_NE(err.find(" lineages may coalesce: the genealogy fails"), std::string::npos) << err;
-    for (int k = 0; k < model.coll.tree.newNodeCount; ++k) {
-      EXPECT_TRUE(std::isfinite(model.coll.tree.node(model.coll.tree.n + k).time)) << k;
+    for (int k = 0; k < model.coll.genealogy.tree.newNodeCount; ++k) {
+      EXPECT_TRUE(std::isfinite(model.coll.genealogy.tree.node(model.coll.genealogy.tree.n + k).time)) << k;
     }
   }
 }
@@ -500,24 +501,24 @@ TEST(TDemeCollection_coalescent, AncientSampleEntersAtItsTruncatedAgeAfterTheLin
   ASSERT_EQ(model.setUp(), 1);
   model.activatePresentDemes();
   TDemeCollection& coll = model.coll;
-  coll.linRemaining = 2;
-  coll.waitingAncientLineages = 4;
-  coll.demes[1].VNL.Add(coll.demes[0].VNL.removeAt(0, &TNode::posInVNL), &TNode::posInVNL);
-  coll.demes[0].numLineages = 1;
-  coll.demes[1].numLineages = 1;
+  coll.genealogy.linRemaining = 2;
+  coll.genealogy.waitingAncientLineages = 4;
+  coll.genealogy.demes[1].VNL.Add(coll.genealogy.demes[0].VNL.removeAt(0, &TNode::posInVNL), &TNode::posInVNL);
+  coll.genealogy.demes[0].numLineages = 1;
+  coll.genealogy.demes[1].numLineages = 1;
   model.tip(0)->deme = 1;
   model.tip(3)->desc1 = model.tip(1);  // stale links of an earlier tree go
-  coll.recombining = true;
+  coll.genealogy.recombining = true;
 
-  EXPECT_EQ(coll.demes[1].reactivateLineages(0.0007, &coll), 1);
+  EXPECT_EQ(coll.genealogy.demes[1].reactivateLineages(0.0007, &coll), 1);
   EXPECT_EQ(model.lineages(1), (std::vector<int>{0, 2, 3, 4, 5}));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(coll.demes[1].VNL[i]->posInVNL, i);
-  EXPECT_EQ(coll.demes[1].numLineages, 5);
-  EXPECT_EQ(coll.linRemaining, 6);
-  EXPECT_EQ(coll.waitingAncientLineages, 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(coll.genealogy.demes[1].VNL[i]->posInVNL, i);
+  EXPECT_EQ(coll.genealogy.demes[1].numLineages, 5);
+  EXPECT_EQ(coll.genealogy.linRemaining, 6);
+  EXPECT_EQ(coll.genealogy.waitingAncientLineages, 0);
   EXPECT_EQ(model.tip(3)->desc1, nullptr);
   EXPECT_EQ(model.tip(2)->time, 0.0007);
-  EXPECT_EQ(coll.demes[1].VNLR.size(), 4);  // all sampled at t
+  EXPECT_EQ(coll.genealogy.demes[1].VNLR.size(), 4);  // all sampled at t
   EXPECT_EQ(model.tip(5)->posInVNLR, 3);
 }
 
@@ -527,7 +528,7 @@ TEST(TDemeCollection_coalescent, MovedAncientTipStopsTheActivation) {
   ASSERT_EQ(model.setUp(), 1);
   model.tip(2)->deme = 0;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(model.coll.demes[1].reactivateLineages(0.00005, &model.coll), 0);
+  EXPECT_EQ(model.coll.genealogy.demes[1].reactivateLineages(0.00005, &model.coll), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Nodes from deme 1 have been moved before they were sampled... which is forbidden.\n");
   EXPECT_EQ(model.lineages(1), (std::vector<int>{1}));
@@ -553,8 +554,8 @@ TEST(TDemeCollection_coalescent, InbreedingPairsTheCopiesOfEachSampledIndividual
     ASSERT_EQ(model.setUp(), 1);
     model.activatePresentDemes();
     TDemeCollection& coll = model.coll;
-    coll.totalLineages = coll.linRemaining = 8;
-    TDeme& deme = coll.demes[1];
+    coll.genealogy.totalLineages = coll.genealogy.linRemaining = 8;
+    TDeme& deme = coll.genealogy.demes[1];
     deme.VNL.clear();
     deme.VNL.Add(model.tip(0), &TNode::posInVNL);
     for (int k = 2; k < 8; ++k) deme.VNL.Add(model.tip(k), &TNode::posInVNL);
@@ -563,7 +564,7 @@ TEST(TDemeCollection_coalescent, InbreedingPairsTheCopiesOfEachSampledIndividual
     EXPECT_EQ(deme.implementInbreeding(coll, 0.002), static_cast<int>(c.pairs.size())) << c.seed;
     for (size_t k = 0; k < c.pairs.size(); ++k) {
       EXPECT_EQ(children(model, 8 + static_cast<int>(k)), c.pairs[k]) << "seed " << c.seed << " node " << k;
-      EXPECT_EQ(coll.tree.node(8 + static_cast<int>(k)).time, 0.002);
+      EXPECT_EQ(coll.genealogy.tree.node(8 + static_cast<int>(k)).time, 0.002);
     }
     EXPECT_EQ(deme.numLineages, 7 - static_cast<int>(c.pairs.size()));
     EXPECT_EQ(deme.VNL[0], model.tip(0));
@@ -578,10 +579,10 @@ TEST(TDemeCollection_coalescent, InbreedingNeedsFAndAnEvenSample) {
   model.activatePresentDemes();
   GlobalRandom peek = model.generator;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(model.coll.demes[0].implementInbreeding(model.coll, 0.0), 0);
+  EXPECT_EQ(model.coll.genealogy.demes[0].implementInbreeding(model.coll, 0.0), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Impossible to simulate inbreeding with odd number of genes in sample0\n");
-  EXPECT_EQ(model.coll.demes[1].implementInbreeding(model.coll, 0.0), 0);  // F = 0
+  EXPECT_EQ(model.coll.genealogy.demes[1].implementInbreeding(model.coll, 0.0), 0);  // F = 0
   EXPECT_EQ(model.generator.NormalizedFlatDistributionValue(), peek.NormalizedFlatDistributionValue());
 }
 
@@ -595,9 +596,9 @@ TEST(TDemeCollection_coalescent, BuilderInbreedsPresentDaySamplesAtTimeZero) {
     ASSERT_EQ(model.coll.buildTreeNoRecContinousTime(), 1);
     EXPECT_EQ(children(model, 6), std::make_pair(0, 1));
     EXPECT_EQ(children(model, 7), std::make_pair(2, 3));
-    EXPECT_EQ(model.coll.tree.node(6).time, 0.0);
-    EXPECT_EQ(model.coll.tree.node(7).time, 0.0);
-    EXPECT_GT(model.coll.tree.node(8).time, 0.0);
+    EXPECT_EQ(model.coll.genealogy.tree.node(6).time, 0.0);
+    EXPECT_EQ(model.coll.genealogy.tree.node(7).time, 0.0);
+    EXPECT_GT(model.coll.genealogy.tree.node(8).time, 0.0);
     model.coll.reset(model.sizes, model.growth);
   }
 }
@@ -612,8 +613,8 @@ TEST(TDemeCollection_coalescent, AncientInbredIndividualAloneCoalescesOnArrival)
   ASSERT_EQ(model.setUp(), 1);
   for (int rep = 0; rep < 2; ++rep) {
     ASSERT_EQ(model.coll.buildTreeNoRecContinousTime(), 1);
-    EXPECT_EQ(model.coll.tree.root, &model.coll.tree.node(2));
-    EXPECT_EQ(model.coll.tree.root->time, 0.0025);
+    EXPECT_EQ(model.coll.genealogy.tree.root, &model.coll.genealogy.tree.node(2));
+    EXPECT_EQ(model.coll.genealogy.tree.root->time, 0.0025);
     EXPECT_EQ(children(model, 2), std::make_pair(0, 1));
     model.coll.reset(model.sizes, model.growth);
   }
@@ -632,7 +633,7 @@ TEST(TDemeCollection_coalescent, AncientSampleCoalescesOnlyAfterItsActivation) {
     ASSERT_EQ(model.setUp(), 1);
     ASSERT_EQ(model.coll.buildTreeNoRecContinousTime(), 1);
     EXPECT_EQ(children(model, 4), std::make_pair(2, 3));
-    EXPECT_GT(model.coll.tree.node(4).time, 0.001);
+    EXPECT_GT(model.coll.genealogy.tree.node(4).time, 0.001);
     EXPECT_EQ(model.tip(2)->time, 0.001);
   }
 }
@@ -644,7 +645,9 @@ namespace {
 // Times of the internal nodes of the last tree, in the order of their coalescences.
 std::vector<double> internalTimes(const TDemeCollection& coll) {
   std::vector<double> times;
-  for (int k = 0; k < coll.tree.newNodeCount; ++k) times.push_back(coll.tree.nodes.nodes[coll.tree.n + k].time);
+  for (int k = 0; k < coll.genealogy.tree.newNodeCount; ++k) {
+    times.push_back(coll.genealogy.tree.nodes.nodes[coll.genealogy.tree.n + k].time);
+  }
   return times;
 }
 
@@ -658,8 +661,8 @@ TEST(TDemeCollection_coalescent, FreqBuilderReturnsMinusItsStepsWhenLineagesCann
   std::string err;
   EXPECT_EQ(buildCaptured(model.coll, true, err), -3);
   EXPECT_EQ(err, "Simulations did not converge. MRCA not found!\n");
-  EXPECT_EQ(model.coll.tree.newNodeCount, 2);
-  EXPECT_EQ(model.coll.tree.root, nullptr);
+  EXPECT_EQ(model.coll.genealogy.tree.newNodeCount, 2);
+  EXPECT_EQ(model.coll.genealogy.tree.root, nullptr);
 }
 
 TEST(TDemeCollection_coalescent, FreqBuilderUsesExpectedWaitsOnlyForOneConstantDeme) {
@@ -670,9 +673,9 @@ TEST(TDemeCollection_coalescent, FreqBuilderUsesExpectedWaitsOnlyForOneConstantD
   ASSERT_EQ(constant.setUp(), 1);
   ASSERT_EQ(constant.coll.buildTreeNoRecContinousTimeForFreqData(), 1);
   const double N = 0.001;
-  EXPECT_DOUBLE_EQ(constant.coll.tree.node(4).time, N / 6);
-  EXPECT_DOUBLE_EQ(constant.coll.tree.node(5).time, N / 6 + N / 3);
-  EXPECT_DOUBLE_EQ(constant.coll.tree.node(6).time, N / 6 + N / 3 + N);
+  EXPECT_DOUBLE_EQ(constant.coll.genealogy.tree.node(4).time, N / 6);
+  EXPECT_DOUBLE_EQ(constant.coll.genealogy.tree.node(5).time, N / 6 + N / 3);
+  EXPECT_DOUBLE_EQ(constant.coll.genealogy.tree.node(6).time, N / 6 + N / 3 + N);
 
   for (double r : {0.00005, -0.0005}) {
     EngineModel freq({5}, 7), full({5}, 7);
@@ -683,7 +686,7 @@ TEST(TDemeCollection_coalescent, FreqBuilderUsesExpectedWaitsOnlyForOneConstantD
       ASSERT_EQ(freq.coll.buildTreeNoRecContinousTimeForFreqData(), 1);
       ASSERT_EQ(full.coll.buildTreeNoRecContinousTime(), 1);
       for (int k = 5; k < 9; ++k) {
-        EXPECT_EQ(freq.coll.tree.node(k).time, full.coll.tree.node(k).time) << r;
+        EXPECT_EQ(freq.coll.genealogy.tree.node(k).time, full.coll.genealogy.tree.node(k).time) << r;
         EXPECT_EQ(children(freq, k), children(full, k));
       }
       freq.coll.reset(freq.sizes, freq.growth);
@@ -700,12 +703,12 @@ TEST(TDemeCollection_coalescent, FreqBuilderMigratesFromTheInitialRates) {
     m->matrices[0].rows[0][1] = 300;
     m->matrices[0].rows[1][0] = 100;
     ASSERT_EQ(m->setUp(), 1);
-    m->coll.migrationPossible = false;
+    m->coll.genealogy.migrationPossible = false;
   }
   for (int rep = 0; rep < 50; ++rep) {
     ASSERT_EQ(freq.coll.buildTreeNoRecContinousTimeForFreqData(), 1);
     ASSERT_EQ(full.coll.buildTreeNoRecContinousTime(), 1);
-    EXPECT_DOUBLE_EQ(freq.coll.tree.root->time, full.coll.tree.root->time);
+    EXPECT_DOUBLE_EQ(freq.coll.genealogy.tree.root->time, full.coll.genealogy.tree.root->time);
     freq.coll.reset(freq.sizes, freq.growth);
     full.coll.reset(full.sizes, full.growth);
   }
@@ -731,15 +734,16 @@ TEST(TDemeCollection_coalescent, CopiedCollectionBuildsTheSameTrees) {
   model.matrices[0] = EngineModel::matrix({{0, 500}, {500, 0}});
   model.addEvent("3000 1 0 1 1 keep keep");
   ASSERT_EQ(model.setUp(), 1);
-  TDemeCollection copy(model.coll);
+  TDemeCollection copy;
+  copy = model.coll;
   GlobalRandom copyGenerator;
   copyGenerator.InitializeGenerator(13);
   copy.randomGenerator = &copyGenerator;
   for (int rep = 0; rep < 20; ++rep) {
     ASSERT_EQ(model.coll.buildTreeNoRecContinousTimeForFreqData(), 1);
     ASSERT_EQ(copy.buildTreeNoRecContinousTimeForFreqData(), 1);
-    ASSERT_NE(copy.tree.root, model.coll.tree.root);
-    EXPECT_EQ(copy.tree.root->time, model.coll.tree.root->time);
+    ASSERT_NE(copy.genealogy.tree.root, model.coll.genealogy.tree.root);
+    EXPECT_EQ(copy.genealogy.tree.root->time, model.coll.genealogy.tree.root->time);
     EXPECT_EQ(internalTimes(copy), internalTimes(model.coll));
     EXPECT_EQ(internalTimes(copy).size(), 6u);
     model.coll.reset(model.sizes, model.growth);
@@ -755,7 +759,7 @@ TEST(TDemeCollection_coalescent, BuildersRefuseACollectionThatIsNotReady) {
   } cases[] = {
       {"no generator", [](EngineModel& m) { m.coll.randomGenerator = nullptr; },
        "TDemeCollection: no random generator to build a tree\n"},
-      {"lineage count off its list", [](EngineModel& m) { m.coll.demes[0].numLineages = 5; },
+      {"lineage count off its list", [](EngineModel& m) { m.coll.genealogy.demes[0].numLineages = 5; },
        "TDemeCollection: deme 0 counts 5 lineages but holds 3; its sample was not restored before the tree\n"},
       {"rate table too short", [](EngineModel&) { TDemeCollection::calcInvNChoose2(1); },
        "TDemeCollection: the table of coalescence rates (calcInvNChoose2) does not cover 3 lineages\n"},
@@ -768,7 +772,7 @@ TEST(TDemeCollection_coalescent, BuildersRefuseACollectionThatIsNotReady) {
       std::string err;
       EXPECT_EQ(buildCaptured(model.coll, freqData, err), 0) << c.what;
       EXPECT_EQ(err, c.message) << c.what;
-      EXPECT_EQ(model.coll.tree.newNodeCount, 0) << c.what;
+      EXPECT_EQ(model.coll.genealogy.tree.newNodeCount, 0) << c.what;
     }
   }
 }

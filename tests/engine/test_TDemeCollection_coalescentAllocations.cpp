@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "countingAllocator.h"
+#include "tests/support/countingAllocator.h"
 #include "engine/TSimSwitches.h"
-#include "engineModel.h"
+#include "tests/support/engineModel.h"
 
 // Once a collection has built its first trees, building and resetting more trees allocates
 // nothing: migration, growth, events, an ancient sample and inbreeding included, for both
@@ -53,7 +53,7 @@ TEST(TDemeCollection_replay, ReplaysAllocateNothingOnceGrown) {
   model.addEvent("4000 1 0 1 1 keep keep");
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
-  coll.recombining = true;
+  coll.genealogy.recombining = true;
   TBlock block;
   block.numMarkers = 2000;
   block.lastPos = 1999;
@@ -64,16 +64,16 @@ TEST(TDemeCollection_replay, ReplaysAllocateNothingOnceGrown) {
   chrom.numBlocks = 1;
   chrom.totNumMarkers = 2000;
   auto one = [&] {
-    coll.recPositions.Flush();
+    coll.store.recPositions.Flush();
     int done = coll.buildFirstTreeForRecCT(0) == 1 && coll.buildNextRecTreesCT(chrom, 0, nullptr, nullptr) == 1;
     coll.reset(model.sizes, model.growth);
     return done;
   };
   for (int k = 0; k < 200; ++k) ASSERT_EQ(one(), 1);
-  const long replaysBefore = coll.recReplays;
+  const long replaysBefore = coll.genealogy.recReplays;
   const long before = allocationCount.load();
   for (int k = 0; k < 20; ++k) ASSERT_EQ(one(), 1);
   EXPECT_EQ(allocationCount.load() - before, 0);
-  EXPECT_GT(coll.recReplays - replaysBefore, 200);
+  EXPECT_GT(coll.genealogy.recReplays - replaysBefore, 200);
   consoleOutput = savedConsole;
 }

@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engineModel.h"
+#include "tests/support/engineModel.h"
 
 namespace {
 
 // Applies every event of the list at its own time, in list order.
 void applyAll(EngineModel& model, bool record = false) {
   model.coll.rescaleEventsCT();
-  for (int e = 0; e < model.coll.events.count; ++e) {
-    ASSERT_EQ(model.coll.implementEventCT(e, model.coll.events[e].CTtime, record), 1) << e;
+  for (int e = 0; e < model.coll.demography.events.count; ++e) {
+    ASSERT_EQ(model.coll.implementEventCT(e, model.coll.demography.events[e].CTtime, record), 1) << e;
   }
 }
 
@@ -26,9 +26,9 @@ TEST(TDemeCollection_events, RescalingGivesContinuousTimesAndCanBeRepeated) {
   ASSERT_EQ(model.setUp(), 1);
   EXPECT_EQ(model.coll.rescaleEventsCT(), 1);
   EXPECT_EQ(model.coll.rescaleEventsCT(), 1);
-  EXPECT_TRUE(model.coll.eventsRescaledCT);
-  EXPECT_DOUBLE_EQ(model.coll.events[0].CTtime, 0.0015);
-  EXPECT_DOUBLE_EQ(model.coll.events[1].CTtime, 0.0025);
+  EXPECT_TRUE(model.coll.demography.eventsRescaledCT);
+  EXPECT_DOUBLE_EQ(model.coll.demography.events[0].CTtime, 0.0015);
+  EXPECT_DOUBLE_EQ(model.coll.demography.events[1].CTtime, 0.0025);
 }
 
 TEST(TDemeCollection_events, FullMoveSendsEveryLineageToTheSink) {
@@ -40,23 +40,23 @@ TEST(TDemeCollection_events, FullMoveSendsEveryLineageToTheSink) {
   TDemeCollection& coll = model.coll;
   applyAll(model);
 
-  EXPECT_EQ(coll.demes[0].numLineages, 0);
-  EXPECT_EQ(coll.demes[0].VNL.size(), 0);
-  EXPECT_EQ(coll.demes[0].activeIndex, -1);
+  EXPECT_EQ(coll.genealogy.demes[0].numLineages, 0);
+  EXPECT_EQ(coll.genealogy.demes[0].VNL.size(), 0);
+  EXPECT_EQ(coll.genealogy.demes[0].activeIndex, -1);
   EXPECT_EQ(model.activeList(), (std::vector<int>{1}));
-  EXPECT_EQ(coll.demes[1].numLineages, 5);
+  EXPECT_EQ(coll.genealogy.demes[1].numLineages, 5);
   EXPECT_EQ(model.lineages(1), (std::vector<int>{3, 4, 0, 1, 2}));
   for (int i = 0; i < 5; ++i) {
-    TNode* lineage = coll.demes[1].VNL[i];
+    TNode* lineage = coll.genealogy.demes[1].VNL[i];
     EXPECT_EQ(lineage->deme, 1);
     EXPECT_EQ(lineage->posInVNL, i);
   }
   EXPECT_EQ(model.tip(0)->samplingDeme, 0);  // tips keep their label
-  EXPECT_DOUBLE_EQ(coll.demes[1].CTsize, 0.5 * 1000 / TDemeCollection::CTTimeUnit);
-  EXPECT_EQ(coll.demes[1].growthRate, -0.001);
-  EXPECT_TRUE(coll.isGrowing);
-  EXPECT_EQ(coll.curMigrMatrix, 1);
-  EXPECT_FALSE(coll.migrationOn);
+  EXPECT_DOUBLE_EQ(coll.genealogy.demes[1].CTsize, 0.5 * 1000 / TDemeCollection::CTTimeUnit);
+  EXPECT_EQ(coll.genealogy.demes[1].growthRate, -0.001);
+  EXPECT_TRUE(coll.genealogy.isGrowing);
+  EXPECT_EQ(coll.genealogy.curMigrMatrix, 1);
+  EXPECT_FALSE(coll.genealogy.migrationOn);
 }
 
 TEST(TDemeCollection_events, EventWithSourceEqualToSinkChangesTheModelOnly) {
@@ -66,16 +66,16 @@ TEST(TDemeCollection_events, EventWithSourceEqualToSinkChangesTheModelOnly) {
   model.addEvent("1000 0 0 1 0.5 0 1nomig");
   ASSERT_EQ(model.setUp(), 1);
   model.activatePresentDemes();
-  ASSERT_TRUE(model.coll.isGrowing);
+  ASSERT_TRUE(model.coll.genealogy.isGrowing);
   applyAll(model);
   TDemeCollection& coll = model.coll;
   EXPECT_EQ(model.lineages(0), (std::vector<int>{0, 1}));
   EXPECT_EQ(model.lineages(1), (std::vector<int>{2, 3}));
-  EXPECT_DOUBLE_EQ(coll.demes[0].CTsize, 0.5 * 1000 / TDemeCollection::CTTimeUnit);
-  EXPECT_FALSE(coll.demes[0].isGrowing);
-  EXPECT_FALSE(coll.isGrowing);  // no deme grows any more
-  EXPECT_EQ(coll.curMigrMatrix, 1);
-  EXPECT_FALSE(coll.migrationOn);
+  EXPECT_DOUBLE_EQ(coll.genealogy.demes[0].CTsize, 0.5 * 1000 / TDemeCollection::CTTimeUnit);
+  EXPECT_FALSE(coll.genealogy.demes[0].isGrowing);
+  EXPECT_FALSE(coll.genealogy.isGrowing);  // no deme grows any more
+  EXPECT_EQ(coll.genealogy.curMigrMatrix, 1);
+  EXPECT_FALSE(coll.genealogy.migrationOn);
 }
 
 TEST(TDemeCollection_events, NoMoveTowardsAnInactiveDemeIsWarnedAndTheRestApplies) {
@@ -98,9 +98,9 @@ TEST(TDemeCollection_events, NoMoveTowardsAnInactiveDemeIsWarnedAndTheRestApplie
     TDemeCollection& coll = model.coll;
     EXPECT_EQ(model.lineages(0), (std::vector<int>{0, 1}));
     EXPECT_EQ(model.activeList(), (std::vector<int>{0}));
-    EXPECT_DOUBLE_EQ(coll.demes[1].CTsize, 2 * static_cast<double>(c.sinkSize) / TDemeCollection::CTTimeUnit);
-    EXPECT_EQ(coll.demes[1].growthRate, 0.003);
-    EXPECT_TRUE(coll.isGrowing);
+    EXPECT_DOUBLE_EQ(coll.genealogy.demes[1].CTsize, 2 * static_cast<double>(c.sinkSize) / TDemeCollection::CTTimeUnit);
+    EXPECT_EQ(coll.genealogy.demes[1].growthRate, 0.003);
+    EXPECT_TRUE(coll.genealogy.isGrowing);
   }
 }
 
@@ -124,8 +124,8 @@ TEST(TDemeCollection_events, PartialMoveFollowsTheDraws) {
   TDemeCollection& coll = model.coll;
   EXPECT_EQ(model.lineages(0), (std::vector<int>{3, 1}));
   EXPECT_EQ(model.lineages(1), (std::vector<int>{5, 2, 0, 4}));
-  EXPECT_EQ(coll.demes[0].numLineages, 2);
-  EXPECT_EQ(coll.demes[1].numLineages, 4);
+  EXPECT_EQ(coll.genealogy.demes[0].numLineages, 2);
+  EXPECT_EQ(coll.genealogy.demes[1].numLineages, 4);
   EXPECT_EQ(model.tip(3)->posInVNL, 0);
   EXPECT_EQ(model.tip(4)->posInVNL, 3);
   EXPECT_EQ(model.tip(4)->deme, 1);
@@ -133,8 +133,8 @@ TEST(TDemeCollection_events, PartialMoveFollowsTheDraws) {
   EXPECT_EQ(model.generator.NormalizedFlatDistributionValue(), peek.NormalizedFlatDistributionValue());
 
   // The recorded history: three migrations (slots 2, 0, 2), then the event itself.
-  ASSERT_NE(coll.currentEventLog, nullptr);
-  const MY_TArrayAsVector<TTinyEvent>& log = *coll.currentEventLog;
+  ASSERT_NE(coll.genealogy.currentEventLog, nullptr);
+  const MY_TArrayAsVector<TTinyEvent>& log = *coll.genealogy.currentEventLog;
   ASSERT_EQ(log.count, 4);
   const int slots[3] = {2, 0, 2};
   for (int k = 0; k < 3; ++k) {
@@ -168,13 +168,14 @@ TEST(TDemeCollection_events, SinkAlreadyActiveWithoutLineagesIsListedOnce) {
   model.addEvent("500 2 1 1 1 keep keep");
   ASSERT_EQ(model.setUp(), 1);
   model.activatePresentDemes();
-  model.coll.demes[1].addDemeToActiveList(model.coll);
+  model.coll.genealogy.demes[1].addDemeToActiveList(model.coll);
   ASSERT_EQ(model.activeList(), (std::vector<int>{0, 2, 1}));
   applyAll(model);
   std::vector<int> active = model.activeList();
   EXPECT_EQ(std::count(active.begin(), active.end(), 1), 1);
-  EXPECT_EQ(model.coll.demes[1].activeIndex, static_cast<int>(std::find(active.begin(), active.end(), 1) - active.begin()));
-  EXPECT_EQ(model.coll.numActiveDemes, static_cast<int>(active.size()));
+  EXPECT_EQ(model.coll.genealogy.demes[1].activeIndex,
+            static_cast<int>(std::find(active.begin(), active.end(), 1) - active.begin()));
+  EXPECT_EQ(model.coll.genealogy.numActiveDemes, static_cast<int>(active.size()));
 }
 
 TEST(TDemeCollection_events, EventsAtEqualTimesApplyInInsertionOrder) {
@@ -185,7 +186,7 @@ TEST(TDemeCollection_events, EventsAtEqualTimesApplyInInsertionOrder) {
   model.addEvent("100 2 2 1 1 keep keep");
   model.addEvent("500 1 2 1 1 keep keep");
   ASSERT_EQ(model.setUp(), 1);
-  ASSERT_EQ(model.coll.events[0].time, 100);
+  ASSERT_EQ(model.coll.demography.events[0].time, 100);
   model.activatePresentDemes();
   applyAll(model);
   EXPECT_EQ(model.lineages(1), std::vector<int>{});
@@ -199,10 +200,10 @@ TEST(TDemeCollection_events, FullMoveIsRecordedAsOneEvent) {
   ASSERT_EQ(model.setUp(), 1);
   model.activatePresentDemes();
   applyAll(model, true);
-  ASSERT_NE(model.coll.currentEventLog, nullptr);
-  ASSERT_EQ(model.coll.currentEventLog->count, 1);
-  EXPECT_EQ((*model.coll.currentEventLog)[0].type, TINY_HISTORICAL);
-  EXPECT_DOUBLE_EQ((*model.coll.currentEventLog)[0].time, 0.0001);
+  ASSERT_NE(model.coll.genealogy.currentEventLog, nullptr);
+  ASSERT_EQ(model.coll.genealogy.currentEventLog->count, 1);
+  EXPECT_EQ((*model.coll.genealogy.currentEventLog)[0].type, TINY_HISTORICAL);
+  EXPECT_DOUBLE_EQ((*model.coll.genealogy.currentEventLog)[0].time, 0.0001);
 }
 
 TEST(TDemeCollection_events, ActivationPutsTheAncientDemeInTheActiveList) {

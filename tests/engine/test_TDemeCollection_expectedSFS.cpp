@@ -5,7 +5,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/expectedSFS.h"
-#include "tests/engine/sfsTestModel.h"
+#include "tests/support/sfsTestModel.h"
 
 namespace {
 
@@ -30,9 +30,11 @@ void addCells(AFS& s, const std::vector<int>& k, double w) {
   }
 }
 
-int cellIndex(TSFSCoord coord, const std::vector<int>& k) {
-  coord.coords = k;
-  return coord.index();
+// Row-major cell of the counts k, last deme fastest, every deme with n_d + 1 values.
+int cellIndex(const std::vector<int>& sizes, const std::vector<int>& k) {
+  int index = 0;
+  for (std::size_t d = 0; d < sizes.size(); ++d) index = index * (sizes[d] + 1) + k[d];
+  return index;
 }
 
 struct Reference {
@@ -41,43 +43,41 @@ struct Reference {
 
   explicit Reference(HandTree& h) {
     TDemeCollection& c = h.coll;
-    std::vector<int> sizes = c.demeSampleSizes();
+    std::vector<int> sizes = c.demography.sampleSizes();
     daf.createArrays(sizes);
     maf.createArrays(sizes);
     pooledDAF.createPooledArray(sizes);
     pooledMAF.createPooledArray(sizes);
     EXPECT_TRUE(dsfs.createSFSdadiLike(sizes));
     EXPECT_TRUE(msfs.createSFSdadiLike(sizes));
-    TSFSCoord coord;
-    coord.initDadiLike(sizes);
-    const int n = c.tree.n;
-    for (int v = 0; v < c.tree.numNodes(); ++v) {
-      const TNode& node = c.tree.node(v);
+    const int n = c.genealogy.tree.n;
+    for (int v = 0; v < c.genealogy.tree.numNodes(); ++v) {
+      const TNode& node = c.genealogy.tree.node(v);
       if (!node.ancestor) continue;
       const double len = node.ancestor->time - node.time;
-      std::vector<int> k(c.numDemes, 0);
+      std::vector<int> k(c.demography.numDemes(), 0);
       tipsBelow(&node, k);
       int total = 0;
-      std::vector<int> complement(c.numDemes);
-      for (int d = 0; d < c.numDemes; ++d) {
+      std::vector<int> complement(c.demography.numDemes());
+      for (int d = 0; d < c.demography.numDemes(); ++d) {
         total += k[d];
         complement[d] = sizes[d] - k[d];
       }
       addCells(daf, k, len);
-      dsfs.sfsEntries[cellIndex(coord, k)] += len;
+      dsfs.sfsEntries[cellIndex(sizes, k)] += len;
       pooledDAF.popAFS(0)[total] += len;
       pooledMAF.popAFS(0)[std::min(total, n - total)] += len;
       if (2 * total < n) {
         addCells(maf, k, len);
-        msfs.sfsEntries[cellIndex(coord, k)] += len;
+        msfs.sfsEntries[cellIndex(sizes, k)] += len;
       } else if (2 * total > n) {
         addCells(maf, complement, len);
-        msfs.sfsEntries[cellIndex(coord, complement)] += len;
+        msfs.sfsEntries[cellIndex(sizes, complement)] += len;
       } else {
         addCells(maf, k, len / 2);
         addCells(maf, complement, len / 2);
-        msfs.sfsEntries[cellIndex(coord, k)] += len / 2;
-        msfs.sfsEntries[cellIndex(coord, complement)] += len / 2;
+        msfs.sfsEntries[cellIndex(sizes, k)] += len / 2;
+        msfs.sfsEntries[cellIndex(sizes, complement)] += len / 2;
       }
       for (AFS* s : {static_cast<AFS*>(&daf), static_cast<AFS*>(&maf), static_cast<AFS*>(&pooledDAF),
                      static_cast<AFS*>(&pooledMAF), static_cast<AFS*>(&dsfs), static_cast<AFS*>(&msfs)})
@@ -149,7 +149,7 @@ TEST_P(ExpectedSFSPass, MatchesTheSlowReference) {
       h.randomTree(g);
       h.createExpectedSpectra();
       if (pc.wholeTree)
-        TTree::updateExpAFSForDNASNPs(h.coll.tree.root, &h.coll);
+        TTree::updateExpAFSForDNASNPs(h.coll.genealogy.tree.root, &h.coll);
       else
         h.coll.addTreeToExpectedSFS();
       Reference ref(h);
@@ -247,7 +247,7 @@ TEST(ExpectedSFS, AscertainedBranchesFillCellsAndTreeLengthsAccumulateOverTrees)
   h.createExpectedSpectra();
   for (int tree = 1; tree <= 2; ++tree) {
     h.coll.updateExpAFSAscForDNASNPs();
-    EXPECT_DOUBLE_EQ(h.coll.ascertainedTreeLength, 10.0);
+    EXPECT_DOUBLE_EQ(h.coll.genealogy.ascertainedTreeLength, 10.0);
     const AFS& daf = *h.coll.expDAF();
     EXPECT_EQ(daf.popAFS(0), (std::vector<double>{0, 6.0 * tree, 4.0 * tree, 0}));
     EXPECT_EQ(daf.popAFS(1), (std::vector<double>{7.0 * tree, 3.0 * tree}));

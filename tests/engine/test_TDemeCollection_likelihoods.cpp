@@ -9,7 +9,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "stats/TObsAFS.h"
-#include "tests/engine/sfsTestModel.h"
+#include "tests/support/sfsTestModel.h"
 
 namespace {
 
@@ -69,12 +69,6 @@ TEST(TDemeCollection_likelihoods, ColumnsOfEveryObservedDataSet) {
   // The derived observation falls on an empty expected cell: 2 x log10(1e-10).
   EXPECT_EQ(values.str(), "1.5\t" + fixed5(3 * lg(0.75) + lg(0.25)) + "\t" + fixed5(lg(0.75)) + "\t-20.00000 0.25");
   EXPECT_DOUBLE_EQ(last, -20.0);
-
-  std::ostringstream names;
-  TDemeCollection::writeLhoodToFile(names, true, 0.0);
-  TDemeCollection::writeLhoodToFile(names, false, -1234.5);
-  TDemeCollection::writeLhoodToFile(names, false, -std::numeric_limits<double>::infinity());
-  EXPECT_EQ(names.str(), "\tMAFLHood\tDAFLHood\t-1234.50000\t-inf");
   consoleOutput = console;
 }
 

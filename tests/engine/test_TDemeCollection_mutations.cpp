@@ -9,10 +9,10 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
 #include "engine/nucleotideTable.h"
-#include "tests/engine/sfsTestModel.h"
+#include "tests/support/sfsTestModel.h"
 
 #define LORVANE_COUNT_ALLOCATIONS_ONLY  // test_TDemeCollection_coalescentAllocations.cpp counts them
-#include "tests/engine/countingAllocator.h"
+#include "tests/support/countingAllocator.h"
 #include "tests/stats/stats_test_util.h"
 
 namespace {
@@ -80,7 +80,7 @@ struct FourTips : MutationSwitches, HandTree {
     coll.startSiteColumns(&sites, 1000);
   }
 
-  TNode& node(int i) { return coll.tree.node(i); }
+  TNode& node(int i) { return coll.genealogy.tree.node(i); }
   short state(int i, int column) { return node(i).siteState(column); }
   std::vector<short> tips(int column) {
     std::vector<short> out;
@@ -124,7 +124,7 @@ TEST(TDemeCollection_mutations, ColumnsStartFromTheParentsState) {
     TBlock b = block(type, 10, 40, 0.004);
     ASSERT_EQ(type == STANDARD ? t.coll.sprinkleStandardMutationsNoRec(b) : t.coll.sprinkleMicrosatMutationsNoRec(b), 1);
     ASSERT_EQ(t.sites.count, 40);
-    EXPECT_EQ(t.coll.columnsInMemory, 40);
+    EXPECT_EQ(t.coll.store.columnsInMemory, 40);
     t.expectConsistent();
     int changed = 0;
     long steps[6] = {0, 0, 0, 0, 0, 0};     // per node: the sum over the markers of its steps
@@ -167,7 +167,7 @@ TEST(TDemeCollection_mutations, DrawsComeInTheirOrder) {
       GlobalRandom replay = t.generator;
       TBlock b = block(STANDARD, 0, 1, 0.002);
       ASSERT_EQ(t.coll.sprinkleStandardMutationsNoRec(b), 1);
-      const TNode& root = *t.coll.tree.root;
+      const TNode& root = *t.coll.genealogy.tree.root;
       const double left = replay.PoissonDistributionValue((root.time - root.desc1->time) * 0.002 * unit);
       const double right = replay.PoissonDistributionValue((root.time - root.desc2->time) * 0.002 * unit);
       EXPECT_EQ(root.desc1->siteState(0), left);
@@ -182,8 +182,8 @@ TEST(TDemeCollection_mutations, DrawsComeInTheirOrder) {
       ASSERT_EQ(t.sites.count, 6);
       for (int c = 0; c < 6; ++c) {
         const bool left = replay.NormalizedFlatDistributionValue() <= 0.5;
-        EXPECT_EQ(t.coll.tree.node(0).siteState(c), left ? 1 : 0);
-        EXPECT_EQ(t.coll.tree.node(1).siteState(c), left ? 0 : 1);
+        EXPECT_EQ(t.coll.genealogy.tree.node(0).siteState(c), left ? 1 : 0);
+        EXPECT_EQ(t.coll.genealogy.tree.node(1).siteState(c), left ? 0 : 1);
       }
       EXPECT_TRUE(advancedBy(replay, t.generator, 0));
     }
@@ -193,8 +193,8 @@ TEST(TDemeCollection_mutations, DrawsComeInTheirOrder) {
       TBlock b = block(DNA, 0, 1, 0.004);
       b.transitionRate = 1.0;
       ASSERT_EQ(t.coll.sprinkleDNAMutationsNoRec(b), 1);
-      const TNode& root = *t.coll.tree.root;
-      const double length = t.coll.tree.root->calcTreeSizeC();
+      const TNode& root = *t.coll.genealogy.tree.root;
+      const double length = t.coll.genealogy.tree.root->calcTreeSizeC();
       const int hits = static_cast<int>(replay.PoissonDistributionValue(length * 0.004 * 1.0 * unit));
       for (int h = 0; h < hits; ++h) replay.NormalizedFlatDistributionValue();  // sites
       std::vector<double> times;
@@ -233,8 +233,8 @@ TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn)
   TSimSwitches::numPolSitesToKeepInMemory = 3;
   std::vector<TBlock> blocks{block(STANDARD, 0, 3, 0.001)};
   ASSERT_EQ(t.coll.sprinkleMutationsNoRec(structureOf(blocks), 0), 1) << "exactly the cap stays in memory";
-  EXPECT_EQ(t.coll.columnsInMemory, 3);
-  EXPECT_FALSE(t.coll.tempFilesFlag);
+  EXPECT_EQ(t.coll.store.columnsInMemory, 3);
+  EXPECT_FALSE(t.coll.store.tempFilesFlag);
   std::vector<std::string> held;  // file text of each tip's three states
   for (int i = 0; i < 4; ++i) {
     std::string text;
@@ -245,11 +245,11 @@ TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn)
     }
     held.push_back(text);
   }
-  t.coll.tree.root->polymSites->count = 1;  // a root with a shorter list
+  t.coll.genealogy.tree.root->polymSites->count = 1;  // a root with a shorter list
   EXPECT_EQ(t.coll.openSiteColumn(3, STANDARD), 0);
   EXPECT_EQ(t.sites.count, 4);
   EXPECT_EQ(t.node(0).polymSites->count, 0);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(readWholeFile(t.coll.tempFileName(1, i + 1)), held[i]) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(readWholeFile(t.coll.store.tempFileName(1, i + 1)), held[i]) << i;
   EXPECT_EQ(t.coll.removeTempFiles(), 1);
 
   FourTips u;
@@ -278,7 +278,8 @@ TEST(TDemeCollection_mutations, DNAHitsFallInPreOrder) {
   for (double g : {0.0, 550.0, 650.0, 900.0, 1600.0 * (1 + 1e-12)}) hits.Add(g * kGen);
   int next = 0;
   double acc = 0.0;
-  ASSERT_EQ(t.coll.tree.root->newAddMultipleDNAMutations(column, 5, next, hits, acc, 1.0, nullptr, &t.coll), 1);
+  ASSERT_EQ(t.coll.genealogy.tree.root->newAddMultipleDNAMutations(column, 5, next, hits, acc, 1.0, nullptr, &t.coll),
+            1);
   EXPECT_EQ(next, 5);
   // transitions only: node 5 1, node 4 inherits 1, nodes 0, 1 and 2 back to 0, node 3 1
   const short expected[7] = {0, 0, 0, 1, 1, 1, 0};
@@ -326,8 +327,8 @@ TEST(TDemeCollection_mutations, SubstitutionsFollowTheNucleotideTable) {
         const long column = t.coll.openSiteColumn(k, DNA, 0);
         int next = 0;
         double acc = 0.0;
-        ASSERT_EQ(t.coll.tree.root->newAddMultipleDNAMutations(column, hits->count, next, *hits, acc, c.transitionRate,
-                                                               nullptr, &t.coll),
+        ASSERT_EQ(t.coll.genealogy.tree.root->newAddMultipleDNAMutations(column, hits->count, next, *hits, acc,
+                                                                         c.transitionRate, nullptr, &t.coll),
                   1);
         (hits == &one ? seenFirst : seenSecond).insert(t.state(3, static_cast<int>(column)));
       }
@@ -348,7 +349,7 @@ TEST(TDemeCollection_mutations, DNAOneSiteBlockAndMutationCounts) {
     for (int round = 0; round < 3; ++round) {
       t.coll.startSiteColumns(&t.sites, 1);
       ASSERT_EQ(t.coll.sprinkleMutationsNoRec(structureOf(blocks), 0), 1);
-      const long hits = t.coll.mutationCounter;
+      const long hits = t.coll.genealogy.mutationCounter;
       long onBranches = 0;
       for (int i = 0; i < 7; ++i) onBranches += t.node(i).numMutations;
       EXPECT_EQ(onBranches, hits);
@@ -367,7 +368,7 @@ TEST(TDemeCollection_mutations, InfiniteSitesRepeatPositions) {
   FourTips t(2);
   TSimSwitches::useInfiniteSiteModel = 1;
   ASSERT_EQ(t.coll.sprinkleDNAMutationsNoRec(block(DNA, 0, 3, 0.01)), 1);  // 48 hits on 3 sites expected
-  ASSERT_EQ(t.sites.count, t.coll.mutationCounter);
+  ASSERT_EQ(t.sites.count, t.coll.genealogy.mutationCounter);
   ASSERT_GT(t.sites.count, 3);
   for (int c = 0; c < t.sites.count; ++c) {
     std::set<short> states;
@@ -393,8 +394,8 @@ TEST(TDemeCollection_mutations, MicrosatelliteStatesStayWithinTheirRange) {
       b.rangeConstraint = c.range;
       b.geomParam = geom;
       ASSERT_EQ(t.coll.sprinkleMicrosatMutationsNoRec(b), 1);
-      EXPECT_EQ(t.coll.microsatLowerBound, c.lower);
-      EXPECT_EQ(t.coll.microsatUpperBound, c.upper);
+      EXPECT_EQ(t.coll.genealogy.microsatLowerBound, c.lower);
+      EXPECT_EQ(t.coll.genealogy.microsatUpperBound, c.upper);
       int lowest = 0, highest = 0;
       for (int col = 0; col < 200; ++col) {
         for (int i = 0; i < 7; ++i) {
@@ -428,7 +429,7 @@ TEST(TDemeCollection_mutations, MicrosatelliteStateAtABoundMovesInwardWithoutADr
   for (const Case& c : {Case{3, 0.0, 1, 0}, Case{2, 0.0, 0, 0}, Case{1, 0.5, 1, 1}}) {
     const long column = t.coll.openSiteColumn(0, MICROSAT);
     GlobalRandom before = t.generator;
-    ASSERT_EQ(t.coll.tree.root->newAddMicrosatMutation(c.nMut, column, 0.0, 2, c.geom, nullptr, &t.coll), 1);
+    ASSERT_EQ(t.coll.genealogy.tree.root->newAddMicrosatMutation(c.nMut, column, 0.0, 2, c.geom, nullptr, &t.coll), 1);
     EXPECT_EQ(t.state(6, static_cast<int>(column)), c.rootState);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(t.state(i, static_cast<int>(column)), c.rootState) << "tips inherit";
     EXPECT_TRUE(advancedBy(before, t.generator, 6 + c.draws)) << "nMut " << c.nMut << " p " << c.geom;
@@ -475,8 +476,8 @@ TEST(TDemeCollection_mutations, StatesBeyondSixteenBitsFailTheChromosome) {
     EXPECT_NE(err.find(std::string("the ") + c.model + " state "), std::string::npos) << err;
     EXPECT_NE(err.find("at position 20 (block of positions 20 to 21)"), std::string::npos) << err;
     EXPECT_NE(err.find("block 2 of chromosome 2"), std::string::npos) << err;
-    EXPECT_NE(t.coll.outOfRangeState, 0);
-    EXPECT_TRUE(t.coll.outOfRangeState > 32767 || t.coll.outOfRangeState < -32768);
+    EXPECT_NE(t.coll.genealogy.outOfRangeState, 0);
+    EXPECT_TRUE(t.coll.genealogy.outOfRangeState > 32767 || t.coll.genealogy.outOfRangeState < -32768);
   }
 }
 
@@ -499,7 +500,7 @@ TEST(TDemeCollection_mutations, ListThatCannotGrowNamesTheBlockAndChromosome) {
     ASSERT_TRUE(failed) << "no allocation was made";
     EXPECT_EQ(done, 0);
     EXPECT_EQ(err, "Not enough memory for the sites of block 2 of chromosome 2\n");
-    EXPECT_FALSE(t.coll.outOfMemory);
+    EXPECT_FALSE(t.coll.genealogy.outOfMemory);
   }
 }
 
@@ -521,10 +522,10 @@ TEST(TDemeCollection_mutations, SNPCandidatesReachTheMinimumFrequency) {
   };
   for (const Case& c : cases) {
     FourTips t;
-    t.coll.tree.root->countDescNew();
-    t.coll.tree.clearCandidates();
-    TNode* chosen = t.coll.tree.getRootNodeForMutation(c.minFreq, &t.coll);
-    const TTree& tree = t.coll.tree;
+    t.coll.genealogy.tree.root->countDescNew();
+    t.coll.genealogy.tree.clearCandidates();
+    TNode* chosen = t.coll.genealogy.tree.getRootNodeForMutation(c.minFreq, &t.coll);
+    const TTree& tree = t.coll.genealogy.tree;
     ASSERT_EQ(tree.candidates.count, static_cast<int>(c.nodes.size())) << "minFreq " << c.minFreq;
     double total = 0.0;
     for (double l : c.lengths) total += l;
@@ -540,7 +541,7 @@ TEST(TDemeCollection_mutations, SNPCandidatesReachTheMinimumFrequency) {
 // leaves the running sum below the draw it returns the last branch of positive length.
 TEST(TDemeCollection_mutations, SNPChoiceSkipsBranchesOfLengthZero) {
   FourTips t;
-  TTree& tree = t.coll.tree;
+  TTree& tree = t.coll.genealogy.tree;
   tree.clearCandidates();
   const double lengths[4] = {0.0, 0.3, 0.0, 0.3};  // sums to 0.6 only
   for (int i = 0; i < 4; ++i) {
@@ -575,7 +576,7 @@ TEST(TDemeCollection_mutations, SNPColumnsByMinimumFrequencyAndRate) {
     b.minFreq = c.minFreq;
     ASSERT_EQ(t.coll.sprinkleSNPMutationsNoRec(b), 1);
     ASSERT_EQ(t.sites.count, 50);
-    EXPECT_EQ(t.coll.mutationCounter, 50);
+    EXPECT_EQ(t.coll.genealogy.mutationCounter, 50);
     for (int col = 0; col < 50; ++col) {
       EXPECT_EQ(t.sites[col].position, 3 + col);
       EXPECT_EQ(t.sites[col].dataType, SNP);
@@ -612,11 +613,11 @@ TEST(TDemeCollection_mutations, SNPColumnsByMinimumFrequencyAndRate) {
 TEST(TDemeCollection_mutations, AscertainedSNPsCarryState3) {
   FourTips t(4);
   TSimSwitches::SNPascertainment = true;
-  TTree& tree = t.coll.tree;
+  TTree& tree = t.coll.genealogy.tree;
   tree.root->resetBranchAscertainmentScores();
   tree.ascRoot = tree.flagSNPAscertainedBranchesNoShuffling(t.coll, 0, 2);  // tips 0 and 1: node 4
   ASSERT_EQ(tree.ascRoot, &t.node(4));
-  t.coll.ascertainedTreeLength = 0.0;
+  t.coll.genealogy.ascertainedTreeLength = 0.0;
   tree.ascRoot->computeAscertainedTreelength(&t.coll);
   ASSERT_EQ(t.coll.sprinkleSNPMutationsNoRec(block(SNP, 0, 40, 0.0)), 1);
   ASSERT_EQ(t.sites.count, 40);
@@ -665,7 +666,7 @@ TEST(TDemeCollection_mutations, DriverLaysEveryBlockInOrder) {
   }
 
   FourTips u;
-  u.coll.tree.root = nullptr;
+  u.coll.genealogy.tree.root = nullptr;
   testing::internal::CaptureStderr();
   EXPECT_EQ(u.coll.sprinkleMutationsNoRec(structureOf(blocks), 0), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Simulations did not converge. No MRCA found!"),
@@ -681,7 +682,7 @@ TEST(TDemeCollection_mutations, SprinklingAllocatesNothingOnceColumnListsAreSize
   GlobalRandom shape;
   shape.InitializeGenerator(3);
   h.randomTree(shape);
-  const double length = h.coll.tree.root->calcTreeSizeC() * TDemeCollection::CTTimeUnit;  // generations
+  const double length = h.coll.genealogy.tree.root->calcTreeSizeC() * TDemeCollection::CTTimeUnit;  // generations
   std::vector<TBlock> blocks{block(DNA, 0, 2000, 60 / (length * 2000)), block(MICROSAT, 2000, 20, 2 / length),
                              block(SNP, 2020, 20, 0.0), block(STANDARD, 2040, 20, 2 / length)};
   blocks[2].minFreq = 0.1;

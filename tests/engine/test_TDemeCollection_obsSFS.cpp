@@ -6,7 +6,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TBlock.h"
-#include "tests/engine/sfsTestModel.h"
+#include "tests/support/sfsTestModel.h"
 #include "tests/stats/stats_test_util.h"
 
 namespace {
@@ -20,29 +20,25 @@ struct DataSet : EngineModel {
           int numSimulated, int dataType = SNP)
       : EngineModel(sampleSizes) {
     setUp();
-    coll.numIndependentChroms = 1;
-    coll.numSimulatedSites = numSimulated;
-    delete[] TDemeCollection::polSitesInfo;
-    TDemeCollection::polSitesInfo = new MY_TArrayAsVector<TPolymSiteInfo>[1];
+    coll.demography.numIndependentChroms = 1;
+    coll.spectra.numSimulatedSites = numSimulated;
+    MY_TArrayAsVector<TPolymSiteInfo>& list = *coll.store.newSiteList(0);
     for (std::size_t k = 0; k < columns.size(); ++k) {
       TPolymSiteInfo info;
       info.position = static_cast<long>(k);
       info.dataType = dataType;
-      TDemeCollection::polSitesInfo[0].Add(info);
+      list.Add(info);
     }
     int copy = 0;
-    for (int d = 0; d < coll.numDemes; ++d) {
-      const int n = coll.demes[d].sampleSize;
+    for (int d = 0; d < coll.demography.numDemes(); ++d) {
+      const int n = coll.demography.demes[d].sampleSize;
       if (n == 0) continue;
       auto* locus = new TLocusAsShortIntArray(n, static_cast<int>(columns.size()));
-      for (int g = 0; g < n; ++g, ++copy)
+      for (int g = 0; g < n; ++g, ++copy) {
         for (std::size_t k = 0; k < columns.size(); ++k) locus->rows[g][k] = columns[k][copy];
-      coll.demes[d].loci.Add(locus);
+      }
+      coll.store.loci[d].Add(locus);
     }
-  }
-  ~DataSet() {
-    delete[] TDemeCollection::polSitesInfo;
-    TDemeCollection::polSitesInfo = nullptr;
   }
 };
 
@@ -90,14 +86,14 @@ TEST(ObsSFSFromLoci, OneDemeSitesByKind) {
     TDemeCollection& coll = data.coll;
     coll.createPolymPosVector();
     ASSERT_EQ(coll.computeObsMAFSandDAFS(0), 1) << c.what;
-    const std::vector<double>& daf = coll.obsDAF->popAFS(0);
-    const std::vector<double>& maf = coll.obsMAF->popAFS(0);
+    const std::vector<double>& daf = coll.spectra.obsDAF->popAFS(0);
+    const std::vector<double>& maf = coll.spectra.obsMAF->popAFS(0);
     EXPECT_EQ(daf[0], 99.0) << c.what;
     EXPECT_EQ(std::vector<double>(daf.begin() + 1, daf.end()), c.daf) << c.what;
     const bool single = c.states == column(10, 10);
     EXPECT_EQ(maf[0], single ? 100.0 : 99.0) << c.what;
     EXPECT_EQ(std::vector<double>(maf.begin() + 1, maf.end()), c.maf) << c.what;
-    EXPECT_EQ(coll.numMultiAllelicSites, c.states[9] == 2 ? 1 : 0) << c.what;
+    EXPECT_EQ(coll.spectra.numMultiAllelicSites, c.states[9] == 2 ? 1 : 0) << c.what;
   }
 }
 
@@ -111,15 +107,15 @@ TEST(ObsSFSFromLoci, PairMatricesAndMultidimensionalCells) {
     DataSet data({2, 3}, sites, 50);
     data.coll.createPolymPosVector();
     ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);
-    const SFSMatrix& daf = data.coll.obsDAF->pairAFS(1, 0);
+    const SFSMatrix& daf = data.coll.spectra.obsDAF->pairAFS(1, 0);
     EXPECT_EQ(daf[0][0], 48.0);
     EXPECT_EQ(daf[2][1], 1.0);  // site 0: 2 copies in deme 1, 1 in deme 0
     EXPECT_EQ(daf[1][0], 1.0);  // site 1
     // Site 0 has 3 derived of 5: the minor allele is the ancestral one (1 in deme 1, 1 in deme 0).
-    const SFSMatrix& maf = data.coll.obsMAF->pairAFS(1, 0);
+    const SFSMatrix& maf = data.coll.spectra.obsMAF->pairAFS(1, 0);
     EXPECT_EQ(maf[1][1], 1.0);
     EXPECT_EQ(maf[1][0], 1.0);
-    EXPECT_EQ(data.coll.obsDAF->popAFS(1), (std::vector<double>{48, 1, 1, 0}));
+    EXPECT_EQ(data.coll.spectra.obsDAF->popAFS(1), (std::vector<double>{48, 1, 1, 0}));
   }
   TSimSwitches::isMultiSFS = true;
   DataSet data({2, 3}, sites, 50);
@@ -130,12 +126,12 @@ TEST(ObsSFSFromLoci, PairMatricesAndMultidimensionalCells) {
   dsfs[0] = 48;
   dsfs[1 * 4 + 2] = 1;
   dsfs[0 * 4 + 1] = 1;
-  EXPECT_EQ(data.coll.obsDSFS->sfsEntries, dsfs);
+  EXPECT_EQ(data.coll.spectra.obsDSFS->sfsEntries, dsfs);
   std::vector<double> msfs(12, 0.0);
   msfs[0] = 48;
   msfs[1 * 4 + 1] = 1;
   msfs[0 * 4 + 1] = 1;
-  EXPECT_EQ(data.coll.obsMSFS->sfsEntries, msfs);
+  EXPECT_EQ(data.coll.spectra.obsMSFS->sfsEntries, msfs);
 }
 
 // -s 30 with 40 polymorphic sites among 1000: the first 30 sites only, cell 0 = 970; pooled
@@ -150,8 +146,8 @@ TEST(ObsSFSFromLoci, CapOnSitesAndPooledSpectra) {
   DataSet data({2, 2}, sites, 1000);
   data.coll.createPolymPosVector();
   ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);
-  EXPECT_EQ(data.coll.obsPooledDAF->popAFS(0), (std::vector<double>{970, 30, 0, 0, 0}));
-  EXPECT_EQ(data.coll.obsPooledMAF->popAFS(0), (std::vector<double>{970, 30, 0, 0, 0}));
+  EXPECT_EQ(data.coll.spectra.obsPooledDAF->popAFS(0), (std::vector<double>{970, 30, 0, 0, 0}));
+  EXPECT_EQ(data.coll.spectra.obsPooledMAF->popAFS(0), (std::vector<double>{970, 30, 0, 0, 0}));
 }
 
 // Bootstrap replicates draw as many sites as the data set uses, with replacement; cell 0 stays.
@@ -166,29 +162,30 @@ TEST(ObsSFSFromLoci, BootstrapAndAscertainedSites) {
   TDemeCollection& coll = data.coll;
   coll.createPolymPosVector();
   coll.updateBootPolymPosVector();
-  ASSERT_EQ(coll.bootPolymPosList.size(), 8u);
+  ASSERT_EQ(coll.spectra.bootPolymPosList.size(), 8u);
   ASSERT_EQ(coll.computeObsMAFSandDAFS(1), 1);
-  EXPECT_EQ(coll.obsDAF->popAFS(0)[0], 12.0);
+  EXPECT_EQ(coll.spectra.obsDAF->popAFS(0)[0], 12.0);
   double polymorphic = 0;
-  for (int k = 1; k <= 6; ++k) polymorphic += coll.obsDAF->popAFS(0)[k];
+  for (int k = 1; k <= 6; ++k) polymorphic += coll.spectra.obsDAF->popAFS(0)[k];
   EXPECT_EQ(polymorphic, 8.0);
 
   // Panel: the first 2 copies, which differ only at the sites of exactly 1 derived copy (0 and 4).
   TSimSwitches::SNPascertainment = true;
   TSimSwitches::ascertainedDeme = 0;
   TSimSwitches::ascertainedSize = 2;
-  coll.demes[0].flagSitesMeetingAscertainmentCondition(coll);
-  EXPECT_EQ(std::vector<int>(coll.ascertainedSites.data, coll.ascertainedSites.data + coll.ascertainedSites.count),
+  coll.genealogy.demes[0].flagSitesMeetingAscertainmentCondition(coll);
+  EXPECT_EQ(std::vector<int>(coll.spectra.ascertainedSites.data,
+                             coll.spectra.ascertainedSites.data + coll.spectra.ascertainedSites.count),
             (std::vector<int>{0, 4}));
   coll.createPolymPosVector();
   ASSERT_EQ(coll.computeObsMAFSandDAFS(0), 1);
-  EXPECT_EQ(coll.obsDAF->popAFS(0), (std::vector<double>{18, 2, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(coll.spectra.obsDAF->popAFS(0), (std::vector<double>{18, 2, 0, 0, 0, 0, 0}));
   for (int replicate = 1; replicate <= 5; ++replicate) {
     coll.updateBootPolymPosVector();
-    ASSERT_EQ(coll.bootPolymPosList.size(), 2u);
-    for (const auto& site : coll.bootPolymPosList) EXPECT_TRUE(site.second == 0 || site.second == 4);
+    ASSERT_EQ(coll.spectra.bootPolymPosList.size(), 2u);
+    for (const auto& site : coll.spectra.bootPolymPosList) EXPECT_TRUE(site.second == 0 || site.second == 4);
     ASSERT_EQ(coll.computeObsMAFSandDAFS(replicate), 1);
-    EXPECT_EQ(coll.obsDAF->popAFS(0), (std::vector<double>{18, 2, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(coll.spectra.obsDAF->popAFS(0), (std::vector<double>{18, 2, 0, 0, 0, 0, 0}));
   }
 }
 
@@ -209,16 +206,16 @@ TEST(ObsSFSFromLoci, NonSNPDataRefusesTheWholeDataSet) {
   for (const Case& c : cases) {
     DataSet data({4}, c.sites, 10, c.dataType);
     TDemeCollection& coll = data.coll;
-    coll.obsDAF = std::make_unique<AFS>(false);
-    coll.obsDAF->createArrays({4});
-    coll.obsDAF->popAFS(0)[1] = 5;  // left from an earlier data set
+    coll.spectra.obsDAF = std::make_unique<AFS>(false);
+    coll.spectra.obsDAF->createArrays({4});
+    coll.spectra.obsDAF->popAFS(0)[1] = 5;  // left from an earlier data set
     coll.createPolymPosVector();
     testing::internal::CaptureStderr();
     EXPECT_EQ(coll.computeObsMAFSandDAFS(0), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
-    EXPECT_EQ(coll.obsDAF->popAFS(0), (std::vector<double>{0, 0, 0, 0, 0}));
-    EXPECT_EQ(coll.obsMAF->popAFS(0), (std::vector<double>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(coll.spectra.obsDAF->popAFS(0), (std::vector<double>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(coll.spectra.obsMAF->popAFS(0), (std::vector<double>{0, 0, 0, 0, 0}));
   }
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/nucleotideTable.h"
-#include "tests/engine/handDataSet.h"
+#include "tests/support/handDataSet.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST(ProjectFileBlocks, MaxNumSNPsAscertainmentAndDigitsShapeTheLines) {
     ASSERT_EQ(data.simulate(data.coll, 0, 4, 0), 1);
     TSimSwitches::maxNumSNPs = c.maxNumSNPs;
     TSimSwitches::SNPascertainment = !c.ascertained.empty();
-    for (int g : c.ascertained) data.coll.ascertainedSites.Add(g);
+    for (int g : c.ascertained) data.coll.spectra.ascertainedSites.Add(g);
     OUTPUT_DNA_AS_SNP = c.dnaAsSnp;
     EXPECT_EQ(lineOf(data.samples(data.coll, 0), 3), c.line) << c.what;
   }
@@ -141,7 +141,8 @@ TEST(ProjectFileBlocks, EverySiteLinesFillPositionsByBlockType) {
 
 TEST(ProjectFileBlocks, MissingLocusAndFailedStreamAreReported) {
   HandDataSet data({2}, {{{0, SNP, 0, {0, 1}}}, {{0, SNP, 0, {1, 1}}}}, {HandStructure({{SNP, 1}})});
-  ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);  // chromosome 2 never stored
+  ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);  // chromosome 2 started, never stored
+  ASSERT_NE(data.coll.store.newSiteList(1), nullptr);
   GlobalRandom generator;
   std::ostringstream os;
   testing::internal::CaptureStderr();
@@ -161,7 +162,7 @@ TEST(ProjectFileBlocks, MissingLocusAndFailedStreamAreReported) {
 TEST(ProjectFileBlocks, SiteInformationBlock) {
   HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
   ASSERT_EQ(data.simulate(data.coll, 0, 4, 0), 1);
-  data.coll.totPolymSites = 12;
+  data.coll.store.totPolymSites = 12;
   std::ostringstream plain;
   ASSERT_EQ(data.coll.writePolSiteInfo(plain, 4), 1);
   EXPECT_EQ(plain.str(),
@@ -179,13 +180,13 @@ TEST(ProjectFileBlocks, SiteInformationBlock) {
   TSimSwitches::SNPascertainment = true;
   TSimSwitches::ascertainedDeme = 0;
   TSimSwitches::ascertainedSize = 3;
-  for (int g : {1, 2, 9}) data.coll.ascertainedSites.Add(g);
+  for (int g : {1, 2, 9}) data.coll.spectra.ascertainedSites.Add(g);
   // Recombinations recorded out of chromosome order are listed per chromosome.
   for (auto [c, p] : std::vector<std::pair<int, long>>{{1, 7}, {0, 3}, {1, 2}}) {
     TRecPosInfo r;
     r.chromosome = c;
     r.position = p;
-    data.coll.recPositions.Add(r);
+    data.coll.store.recPositions.Add(r);
   }
   std::ostringstream full;
   ASSERT_EQ(data.coll.writePolSiteInfo(full, 4), 1);

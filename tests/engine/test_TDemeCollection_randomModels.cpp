@@ -9,8 +9,8 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
-#include "engineModel.h"
-#include "stepVerifier.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/stepVerifier.h"
 
 // Trees of many random models (migration, growth, partial and full moves, matrix switches,
 // migration switched off, ancient and inbred samples, events at equal times) keep their
@@ -31,18 +31,20 @@ struct Rng {
 // nodes; the active list holds exactly the demes whose active index points at their slot.
 bool listsAreConsistent(const TDemeCollection& coll) {
   int active = 0;
-  for (int d = 0; d < coll.numDemes; ++d) {
-    const TDeme& deme = coll.demes[d];
+  for (int d = 0; d < coll.demography.numDemes(); ++d) {
+    const TDeme& deme = coll.genealogy.demes[d];
     if (deme.VNL.size() != deme.numLineages) return false;
     for (int i = 0; i < deme.VNL.size(); ++i) {
       if (deme.VNL[i]->posInVNL != i || deme.VNL[i]->deme != d) return false;
     }
     if (deme.activeIndex != -1) {
-      if (deme.activeIndex >= coll.numActiveDemes || coll.activeDemes[deme.activeIndex] != d) return false;
+      if (deme.activeIndex >= coll.genealogy.numActiveDemes || coll.genealogy.activeDemes[deme.activeIndex] != d) {
+        return false;
+      }
       ++active;
     }
   }
-  return active == coll.numActiveDemes;
+  return active == coll.genealogy.numActiveDemes;
 }
 
 // Visits every node below `node` once; counts tips and checks the branches.
@@ -143,7 +145,7 @@ TEST(TDemeCollection_coalescent, RandomModelsBuildWellFormedTrees) {
     std::string description;
     std::unique_ptr<EngineModel> model = randomModel(rng, 1000 + m, description);
     if (model->setUp() != 1) continue;
-    const TTree& tree = model->coll.tree;
+    const TTree& tree = model->coll.genealogy.tree;
     Verifier checks;
     checks.attach(model->coll);
     for (int rep = 0; rep < 20; ++rep) {
@@ -196,7 +198,7 @@ TEST(TDemeCollection_recombination, RandomModelsReplayWellFormedTrees) {
     std::unique_ptr<EngineModel> model = randomModel(rng, 5000 + m, description);
     if (model->setUp() != 1) continue;
     TDemeCollection& coll = model->coll;
-    coll.recombining = true;
+    coll.genealogy.recombining = true;
     Verifier checks;
     checks.attach(coll);
     testing::internal::CaptureStderr();
@@ -209,17 +211,17 @@ TEST(TDemeCollection_recombination, RandomModelsReplayWellFormedTrees) {
     ++firstTrees;
     for (int marker = 1; marker <= 25; ++marker) {
       const int nRec = 1 + rng.below(3);
-      coll.tree.locateRecombinationsOnTreeC(nRec, coll.tree.root->calcTreeSizeC(), &coll);
+      coll.genealogy.tree.locateRecombinationsOnTreeC(nRec, coll.genealogy.tree.root->calcTreeSizeC(), &coll);
       const int replayed = coll.replayBuildTreeWithRecs(marker);
       ASSERT_EQ(checks.firstViolation, "") << "model " << m << " marker " << marker << description;
       std::string why;
-      ASSERT_TRUE(coll.verify(&why)) << "model " << m << " marker " << marker << ": " << why << description;
+      ASSERT_TRUE(coll.genealogy.verify(&why)) << "model " << m << " marker " << marker << ": " << why << description;
       if (replayed != 1) {
         ++failedReplays;
         break;
       }
       ++replays;
-      const TTree& tree = coll.tree;
+      const TTree& tree = coll.genealogy.tree;
       std::vector<int> seen(tree.numNodes(), 0);
       int tips = 0;
       bool ok = tree.root != nullptr && tree.root->ancestor == nullptr;

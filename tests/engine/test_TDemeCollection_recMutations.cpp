@@ -17,9 +17,9 @@
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
-#include "tests/engine/engineModel.h"
-#include "tests/engine/handDataSet.h"
-#include "tests/engine/recombinationModel.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/handDataSet.h"
+#include "tests/support/recombinationModel.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ struct RecChromosome {
       chrom.blocks.back().minFreq = b.minFreq;
     }
     TDemeCollection& coll = model.coll;
-    coll.recombining = true;
+    coll.genealogy.recombining = true;
     EXPECT_EQ(coll.buildFirstTreeForRecCT(0), 1);
     coll.startSiteColumns(&sites, chrom.structure().totNumMarkers);
   }
@@ -125,19 +125,23 @@ struct SiteCheck {
   static int hook(TDemeCollection& coll, const TMarkerSpan& span, void* context) {
     SiteCheck& check = *static_cast<SiteCheck*>(context);
     const TBlock& b = check.structure->block(span.block);
-    const int before = coll.curPolSitesInfo->count;
+    const int before = coll.store.curPolSitesInfo->count;
     // The mutation counts of a tree grow with every stretch laid on it; a new tree starts at 0.
-    std::vector<long> pathBefore(static_cast<std::size_t>(coll.tree.n), 0);
-    for (int t = 0; t < coll.tree.n && !span.treeChanged; ++t) pathBefore[t] = pathMutations(&coll.tree.node(t));
+    std::vector<long> pathBefore(static_cast<std::size_t>(coll.genealogy.tree.n), 0);
+    for (int t = 0; t < coll.genealogy.tree.n && !span.treeChanged; ++t) {
+      pathBefore[t] = pathMutations(&coll.genealogy.tree.node(t));
+    }
     if (!coll.layMutationsOnSpan(span, b, false)) return 0;
     std::string why;
     if (!coll.verifySiteColumns(&why)) check.fail(span, why);
     // The stretch's sites were laid with the length of the stretch's tree.
-    if (coll.storedTreeLength != coll.tree.totalLengthCT()) check.fail(span, "tree length of another tree");
-    const TTree& tree = coll.tree;
+    if (coll.genealogy.storedTreeLength != coll.genealogy.tree.totalLengthCT()) {
+      check.fail(span, "tree length of another tree");
+    }
+    const TTree& tree = coll.genealogy.tree;
     const std::set<std::vector<int>> below = clades(tree);
-    for (int k = before; k < coll.curPolSitesInfo->count; ++k) {
-      const TPolymSiteInfo& site = (*coll.curPolSitesInfo)[k];
+    for (int k = before; k < coll.store.curPolSitesInfo->count; ++k) {
+      const TPolymSiteInfo& site = (*coll.store.curPolSitesInfo)[k];
       if (site.position < span.first || site.position > span.last) check.fail(span, "site outside the stretch");
       if (site.dataType != b.dataType) check.fail(span, "site of another type");
       std::vector<int> derived;
@@ -174,7 +178,7 @@ struct SpanRecorder {
   static int hook(TDemeCollection& coll, const TMarkerSpan& span, void* context) {
     SpanRecorder& r = *static_cast<SpanRecorder*>(context);
     r.spans.push_back(span);
-    r.trees.push_back(treeImage(coll.tree));
+    r.trees.push_back(treeImage(coll.genealogy.tree));
     if (r.freshLists) coll.forgetSNPCandidates();
     return coll.layMutationsOnSpan(span, r.structure->block(span.block), true);
   }
@@ -188,8 +192,8 @@ std::vector<std::tuple<long, int, int>> siteRecords(const MY_TArrayAsVector<TPol
 
 std::vector<std::vector<short>> tipStates(const TDemeCollection& coll) {
   std::vector<std::vector<short>> out;
-  for (int t = 0; t < coll.tree.n; ++t) {
-    const MY_TArrayAsVector<short>& list = *coll.tree.node(t).polymSites;
+  for (int t = 0; t < coll.genealogy.tree.n; ++t) {
+    const MY_TArrayAsVector<short>& list = *coll.genealogy.tree.node(t).polymSites;
     out.emplace_back(list.data, list.data + list.count);
   }
   return out;
@@ -203,8 +207,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 std::string trueText(const TDemeCollection& coll, std::size_t i) {
-  const TDemeCollection::TreeText& t = coll.treeTextRecords[i];
-  return coll.treeTexts.substr(t.trueBegin, t.mutBegin - t.trueBegin);
+  const TDataSetStore::TreeText& t = coll.store.treeTextRecords[i];
+  return coll.store.treeTexts.substr(t.trueBegin, t.mutBegin - t.trueBegin);
 }
 
 }  // namespace
@@ -247,7 +251,7 @@ TEST(TDemeCollection_recMutations, EveryDistinctTreeIsKeptOnceWhereItStarts) {
 
     EXPECT_EQ(siteRecords(whole.sites), siteRecords(stepwise.sites));
     EXPECT_EQ(tipStates(whole.coll()), tipStates(stepwise.coll()));
-    EXPECT_EQ(whole.coll().treeTexts, stepwise.coll().treeTexts);
+    EXPECT_EQ(whole.coll().store.treeTexts, stepwise.coll().store.treeTexts);
     EXPECT_GT(whole.sites.count, 0);
     // SNP candidates kept along the chromosome choose as lists built for every marker.
     RecChromosome fresh(seed, mixedBlocks);
@@ -268,22 +272,22 @@ TEST(TDemeCollection_recMutations, EveryDistinctTreeIsKeptOnceWhereItStarts) {
       if (i == 0) continue;
       EXPECT_EQ(r.trees[i] != r.trees[i - 1], span.treeChanged) << "stretch from " << span.first;
     }
-    ASSERT_EQ(coll.treeTextRecords.size(), keptAt.size());
+    ASSERT_EQ(coll.store.treeTextRecords.size(), keptAt.size());
     for (std::size_t i = 0; i < keptAt.size(); ++i) {
-      EXPECT_EQ(coll.treeTextRecords[i].position, keptAt[i]);
+      EXPECT_EQ(coll.store.treeTextRecords[i].position, keptAt[i]);
       if (i > 0) {
         EXPECT_NE(trueText(coll, i), trueText(coll, i - 1)) << "tree " << i;
       }
     }
     EXPECT_EQ(keptAt.front(), 0);
     std::vector<long> recorded;
-    for (int k = 0; k < coll.recPositions.count; ++k) {
-      EXPECT_EQ(coll.recPositions[k].chromosome, coll.curChromosome);
-      recorded.push_back(coll.recPositions[k].position);
+    for (int k = 0; k < coll.store.recPositions.count; ++k) {
+      EXPECT_EQ(coll.store.recPositions[k].chromosome, coll.store.curChromosome);
+      recorded.push_back(coll.store.recPositions[k].position);
     }
     EXPECT_EQ(recorded, recAt);
-    EXPECT_EQ(coll.totRecombEvents, coll.recPositions.count);
-    EXPECT_LE(static_cast<long>(keptAt.size()), 1 + coll.totRecombEvents);
+    EXPECT_EQ(coll.store.totRecombEvents, coll.store.recPositions.count);
+    EXPECT_LE(static_cast<long>(keptAt.size()), 1 + coll.store.totRecombEvents);
     distinct += static_cast<long>(keptAt.size());
   }
   EXPECT_GT(distinct, 6 * 5);  // the chromosomes recombined
@@ -338,9 +342,9 @@ TEST(TDemeCollection_recMutations, KeptSNPCandidatesChooseAsListsBuiltAfresh) {
         int derived = 0;
         short state = 0;
         for (const auto& tip : states.back()) {
-          if (tip[static_cast<std::size_t>(k)] != 0) {
+          if (tip[k] != 0) {
             ++derived;
-            state = tip[static_cast<std::size_t>(k)];
+            state = tip[k];
           }
         }
         const double minFreq = c.blocks[static_cast<std::size_t>(sites[k].position) % c.blocks.size()].minFreq;
@@ -380,7 +384,7 @@ TEST(TDemeCollection_recMutations, ConsoleLinesOfAChromosomeLeaveTogether) {
   std::ostringstream out;
   std::streambuf* const console = std::cout.rdbuf(out.rdbuf());
   consoleOutput = true;
-  model.coll.recombining = true;
+  model.coll.genealogy.recombining = true;
   MY_TArrayAsVector<TPolymSiteInfo> sites(10, 10);
   model.coll.startSiteColumns(&sites, 40);
   Watch w;
@@ -393,21 +397,21 @@ TEST(TDemeCollection_recMutations, ConsoleLinesOfAChromosomeLeaveTogether) {
   ASSERT_EQ(built, 1);
   ASSERT_EQ(walked, 1);
   EXPECT_FALSE(w.wroteEarly);
-  EXPECT_TRUE(model.coll.recConsoleText.empty());
+  EXPECT_TRUE(model.coll.genealogy.recConsoleText.empty());
   const std::vector<std::string> text = linesOf(out.str());
   ASSERT_EQ(text.size(), 42u) << out.str();
   EXPECT_EQ(text[0], "Chrom struct. : 3");
   for (int p = 0; p < 40; ++p) {
     const std::string start = "MRCA time on tree at locus " + std::to_string(p) + ": ";
     EXPECT_EQ(text[static_cast<std::size_t>(p) + 1].rfind(start, 0), 0u) << text[static_cast<std::size_t>(p) + 1];
-    const std::string end = "\t(" + std::to_string(w.recs[static_cast<std::size_t>(p)]) + " recs)";
+    const std::string end = "\t(" + std::to_string(w.recs[p]) + " recs)";
     EXPECT_TRUE(text[static_cast<std::size_t>(p) + 1].ends_with(end)) << text[static_cast<std::size_t>(p) + 1];
   }
   EXPECT_GT(std::count_if(w.recs.begin(), w.recs.end(), [](int r) { return r > 0; }), 3);
   EXPECT_EQ(text[41], "");
   // The last line gives the last tree's root height in generations.
   const std::string last = "MRCA time on tree at locus 39: " +
-                           std::to_string(static_cast<long>(model.coll.tree.root->time * unit)) + "\t(";
+                           std::to_string(static_cast<long>(model.coll.genealogy.tree.root->time * unit)) + "\t(";
   EXPECT_EQ(text[40].rfind(last, 0), 0u) << text[40];
 }
 
@@ -452,19 +456,19 @@ TEST(TDemeCollection_recMutations, ChromosomeLoopRecordsTheRecombinationsOfEvery
   auto batch = [&](int first, int end) {
     auto c = std::make_unique<TDemeCollection>();
     c->copyEssentialStuffForSimulGeneticDataInThreads(data.coll);
-    c->collectionID = 1;
+    c->store.collectionID = 1;
     EXPECT_EQ(c->ReserveLoci(end - first), 1);
     EXPECT_EQ(c->create_lineagesNoRec(data.EngineModel::samples, 100), 1);
     EXPECT_EQ(c->simulateIndependentChroms(0, first, end, plan), 1);
     return c;
   };
   auto all = batch(0, numChroms);
-  EXPECT_EQ(all->totRecombEvents, all->recPositions.count);
-  EXPECT_GT(all->totRecombEvents, numChroms);
+  EXPECT_EQ(all->store.totRecombEvents, all->store.recPositions.count);
+  EXPECT_GT(all->store.totRecombEvents, numChroms);
   std::vector<std::vector<long>> positions(numChroms);
   int lastChrom = 0;
-  for (int k = 0; k < all->recPositions.count; ++k) {
-    const TRecPosInfo& r = all->recPositions[k];
+  for (int k = 0; k < all->store.recPositions.count; ++k) {
+    const TRecPosInfo& r = all->store.recPositions[k];
     ASSERT_TRUE(r.chromosome >= lastChrom && r.chromosome < numChroms) << k;
     lastChrom = r.chromosome;
     EXPECT_TRUE(r.position >= 1 && r.position < 414) << r.position;
@@ -476,13 +480,13 @@ TEST(TDemeCollection_recMutations, ChromosomeLoopRecordsTheRecombinationsOfEvery
   // Tree texts: chromosome after chromosome, each from position 0 on, at recombination positions.
   int chrom = -1;
   long previous = 0;
-  for (const TDemeCollection::TreeText& t : all->treeTextRecords) {
+  for (const TDataSetStore::TreeText& t : all->store.treeTextRecords) {
     if (t.position == 0) {
       ++chrom;
     } else {
       ASSERT_GE(chrom, 0);
       EXPECT_GT(t.position, previous);
-      const std::vector<long>& p = positions[static_cast<std::size_t>(chrom)];
+      const std::vector<long>& p = positions[chrom];
       EXPECT_TRUE(std::binary_search(p.begin(), p.end(), t.position)) << t.position;
     }
     previous = t.position;
@@ -492,9 +496,9 @@ TEST(TDemeCollection_recMutations, ChromosomeLoopRecordsTheRecombinationsOfEvery
   for (int c = 0; c < numChroms; ++c) {
     auto alone = batch(c, c + 1);
     std::vector<long> own;
-    for (int k = 0; k < alone->recPositions.count; ++k) own.push_back(alone->recPositions[k].position);
-    EXPECT_EQ(own, positions[static_cast<std::size_t>(c)]) << "chromosome " << c;
-    EXPECT_EQ(alone->chromPolymSites[static_cast<std::size_t>(c)], all->chromPolymSites[static_cast<std::size_t>(c)]);
+    for (int k = 0; k < alone->store.recPositions.count; ++k) own.push_back(alone->store.recPositions[k].position);
+    EXPECT_EQ(own, positions[c]) << "chromosome " << c;
+    EXPECT_EQ(alone->store.chromPolymSites[c], all->store.chromPolymSites[c]);
   }
 }
 
@@ -511,9 +515,9 @@ TEST(TDemeCollection_recMutations, TreeOfLengthZeroRecombinesNowhere) {
   chrom.blocks.back().mutRate = 1.0;
   chrom.add(5, 1.0, SNP);
   TDemeCollection& coll = model.coll;
-  coll.recombining = true;
+  coll.genealogy.recombining = true;
   ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1);
-  ASSERT_EQ(coll.tree.totalLengthCT(), 0.0);
+  ASSERT_EQ(coll.genealogy.tree.totalLengthCT(), 0.0);
   MY_TArrayAsVector<TPolymSiteInfo> sites(10, 10);
   coll.startSiteColumns(&sites, 1005);
   SpanRecorder r;
@@ -522,9 +526,9 @@ TEST(TDemeCollection_recMutations, TreeOfLengthZeroRecombinesNowhere) {
   ASSERT_EQ(r.spans.size(), 6u);  // the DNA block, then each SNP marker
   EXPECT_EQ(r.spans[0].first, 0);
   EXPECT_EQ(r.spans[0].last, 999);
-  EXPECT_EQ(coll.totRecombEvents, 0);
-  EXPECT_EQ(coll.recPositions.count, 0);
-  EXPECT_EQ(coll.treeTextRecords.size(), 1u);
+  EXPECT_EQ(coll.store.totRecombEvents, 0);
+  EXPECT_EQ(coll.store.recPositions.count, 0);
+  EXPECT_EQ(coll.store.treeTextRecords.size(), 1u);
   // The SNPs find no branch: their columns hold the ancestral state only.
   EXPECT_EQ(sites.count, 5);
   for (int k = 0; k < sites.count; ++k) EXPECT_EQ(sites[k].dataType, SNP);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engineModel.h"
-#include "recombinationModel.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/recombinationModel.h"
 
 // The recorded first tree of a recombining chromosome and the walk over its markers.
 
@@ -26,7 +26,7 @@ struct WalkCase {
 // Runs the first tree and the walk of `chrom` on a one-deme sample of n; fills log.
 int walk(EngineModel& model, ChromModel& chrom, int firstBlockDone, SpanLog& log) {
   TDemeCollection& coll = model.coll;
-  coll.recombining = true;
+  coll.genealogy.recombining = true;
   if (coll.buildFirstTreeForRecCT(0) != 1) return -1;
   return coll.buildNextRecTreesCT(chrom.structure(), firstBlockDone, &SpanLog::hook, &log);
 }
@@ -85,10 +85,12 @@ TEST(TDemeCollection_recombination, WalkHandsEveryMarkerOnceInOrder) {
       }
       EXPECT_EQ(expectedFirst, total) << c.name;
       // Every recombination is recorded once, at the first marker of the tree that follows it.
-      EXPECT_EQ(model.coll.totRecombEvents, recombinations) << c.name;
-      ASSERT_EQ(model.coll.recPositions.count, recombinations) << c.name;
+      EXPECT_EQ(model.coll.store.totRecombEvents, recombinations) << c.name;
+      ASSERT_EQ(model.coll.store.recPositions.count, recombinations) << c.name;
       std::map<long, int> recorded;
-      for (int i = 0; i < model.coll.recPositions.count; ++i) ++recorded[model.coll.recPositions[i].position];
+      for (int i = 0; i < model.coll.store.recPositions.count; ++i) {
+        ++recorded[model.coll.store.recPositions[i].position];
+      }
       for (const TMarkerSpan& s : log.spans) {
         if (s.numRecombinations > 0) {
           EXPECT_EQ(recorded[s.first], s.numRecombinations) << c.name << " marker " << s.first;
@@ -104,7 +106,7 @@ TEST(TDemeCollection_recombination, OneMarkerDrawsNothingAfterTheFirstTree) {
   ASSERT_EQ(model.setUp(), 1);
   ChromModel chrom;
   chrom.add(1, 0.5);
-  model.coll.recombining = true;
+  model.coll.genealogy.recombining = true;
   ASSERT_EQ(model.coll.buildFirstTreeForRecCT(0), 1);
   GlobalRandom before = model.generator;
   SpanLog log;
@@ -167,7 +169,7 @@ TEST(TDemeCollection_recombination, HookThatFailsStopsTheWalk) {
   ASSERT_EQ(model.setUp(), 1);
   ChromModel chrom;
   chrom.add(100, 1e-5);
-  model.coll.recombining = true;
+  model.coll.genealogy.recombining = true;
   ASSERT_EQ(model.coll.buildFirstTreeForRecCT(0), 1);
   struct Counter {
     int calls = 0;
@@ -197,10 +199,10 @@ TEST(TDemeCollection_recombination, FirstTreeLogsEveryEventOnceInTimeOrder) {
     model.addEvent("9000000 0 0 0 1 keep keep");
     ASSERT_EQ(model.setUp(), 1);
     TDemeCollection& coll = model.coll;
-    coll.recombining = true;
+    coll.genealogy.recombining = true;
     ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1);
-    const auto log = logImage(coll.currentEventLog);
-    std::vector<int> seen(static_cast<size_t>(coll.events.count), 0);
+    const auto log = logImage(coll.genealogy.currentEventLog.get());
+    std::vector<int> seen(static_cast<size_t>(coll.demography.events.count), 0);
     int coalescences = 0;
     for (size_t i = 0; i < log.size(); ++i) {
       if (i > 0) {
@@ -215,6 +217,6 @@ TEST(TDemeCollection_recombination, FirstTreeLogsEveryEventOnceInTimeOrder) {
       }
     }
     for (int count : seen) EXPECT_EQ(count, 1) << "seed " << seed;
-    EXPECT_EQ(coalescences, coll.tree.n - 1);
+    EXPECT_EQ(coalescences, coll.genealogy.tree.n - 1);
   }
 }

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engineModel.h"
-#include "stepVerifier.h"
-#include "recombinationModel.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/stepVerifier.h"
+#include "tests/support/recombinationModel.h"
+#include "tests/support/replayModels.h"
 
 // The replay of a recorded tree: without recombination it rebuilds the tree and its log exactly;
 // with recombinations its lineage lists stay consistent, recombinant lineages choose partners
@@ -19,76 +20,31 @@ namespace {
 
 constexpr double unit = TDemeCollection::CTTimeUnit;
 
-struct NamedModel {
-  const char* name;
-  std::function<void(EngineModel&)> setUp;
-  std::vector<int> samples;
-};
-
-// Models that exercise every kind of record: migrations, partial and whole moves, growth, a matrix
-// switch, inbreeding at time 0 and at the activation of an ancient sample.
-std::vector<NamedModel> recordModels() {
-  return {
-      {"one deme", [](EngineModel&) {}, {6}},
-      {"two demes with migration",
-       [](EngineModel& m) {
-         m.matrices[0] = EngineModel::matrix({{0, 0.0005 * unit}, {0.001 * unit, 0}});
-       },
-       {4, 3}},
-      {"partial and whole moves, growth, matrix switch",
-       [](EngineModel& m) {
-         m.matrices[0] = EngineModel::matrix({{0, 0.0002 * unit, 0}, {0.0002 * unit, 0, 0}, {0, 0, 0}});
-         m.addMatrix({{0, 0, 0.001 * unit}, {0.001 * unit, 0, 0}, {0.001 * unit, 0.001 * unit, 0}});
-         m.growth[1] = 0.001;
-         m.addEvent("300 1 2 0.5 1.5 keep 1");
-         m.addEvent("800 2 0 1 2 0 keep");
-         m.addEvent("900 1 0 1 1 -0.0005 keep");
-       },
-       {4, 4, 2}},
-      {"ancient inbred sample and inbreeding at time 0",
-       [](EngineModel& m) {
-         m.matrices[0] = EngineModel::matrix({{0, 0.0005 * unit}, {0.0005 * unit, 0}});
-         m.ages[1] = 400.7;
-         m.inbreeding[1] = 0.9;
-         m.inbreeding[0] = 0.5;
-         m.events.Add(THistoricalEvent::sampleActivationEvent(1, 400.7));
-         m.addEvent("2000 1 0 1 1 keep keep");
-       },
-       {4, 4}},
-  };
-}
-
-std::unique_ptr<EngineModel> makeModel(const NamedModel& entry, long seed) {
-  auto model = std::make_unique<EngineModel>(entry.samples, seed);
-  entry.setUp(*model);
-  EXPECT_EQ(model->setUp(), 1) << entry.name;
-  model->coll.recombining = true;
-  return model;
-}
-
 }  // namespace
 
 TEST(TDemeCollection_replay, WithoutRecombinationRebuildsTheTreeAndItsLog) {
   QuietConsole quiet;
-  for (const NamedModel& entry : recordModels()) {
+  for (const ReplayModel& entry : replayModels()) {
     for (long seed = 1; seed <= 30; ++seed) {
-      auto model = makeModel(entry, seed);
+      auto model = makeReplayModel(entry, seed);
+      model->coll.genealogy.recombining = true;
       TDemeCollection& coll = model->coll;
       Verifier checks;
       checks.attach(coll);
       ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1) << entry.name << " seed " << seed;
-      const std::vector<NodeImage> first = treeImage(coll.tree);
-      const std::vector<RecordImage> firstLog = logImage(coll.currentEventLog);
+      const std::vector<NodeImage> first = treeImage(coll.genealogy.tree);
+      const std::vector<RecordImage> firstLog = logImage(coll.genealogy.currentEventLog.get());
       ASSERT_FALSE(firstLog.empty());
       for (int round = 0; round < 2; ++round) {
-        coll.tree.locateRecombinationsOnTreeC(0, 0.0, &coll);
+        coll.genealogy.tree.locateRecombinationsOnTreeC(0, 0.0, &coll);
         ASSERT_EQ(coll.replayBuildTreeWithRecs(1), 1) << entry.name << " seed " << seed;
         EXPECT_EQ(checks.firstViolation, "") << entry.name << " seed " << seed;
-        EXPECT_EQ(treeImage(coll.tree), first) << entry.name << " seed " << seed << " round " << round;
-        EXPECT_EQ(logImage(coll.currentEventLog), firstLog) << entry.name << " seed " << seed << " round " << round;
-        EXPECT_FALSE(coll.recTreeChanged);
+        EXPECT_EQ(treeImage(coll.genealogy.tree), first) << entry.name << " seed " << seed << " round " << round;
+        EXPECT_EQ(logImage(coll.genealogy.currentEventLog.get()), firstLog)
+            << entry.name << " seed " << seed << " round " << round;
+        EXPECT_FALSE(coll.genealogy.recTreeChanged);
       }
-      EXPECT_EQ(coll.totRecombEvents, 0);
+      EXPECT_EQ(coll.store.totRecombEvents, 0);
     }
   }
 }
@@ -97,34 +53,35 @@ TEST(TDemeCollection_replay, ListsStayConsistentAndChangeFlagTellsTheTruth) {
   // Many single recombinations on trees of every record model: verify() holds between all steps
   // and after each replay, and a replay said to keep the tree gives exactly the tree before.
   QuietConsole quiet;
-  for (const NamedModel& entry : recordModels()) {
-    auto model = makeModel(entry, 7);
+  for (const ReplayModel& entry : replayModels()) {
+    auto model = makeReplayModel(entry, 7);
+    model->coll.genealogy.recombining = true;
     TDemeCollection& coll = model->coll;
     Verifier checks;
     checks.attach(coll);
     ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1) << entry.name;
     int kept = 0, changed = 0;
     for (int marker = 1; marker <= 400; ++marker) {
-      const std::vector<NodeImage> before = treeImage(coll.tree);
+      const std::vector<NodeImage> before = treeImage(coll.genealogy.tree);
       const int nRec = 1 + (marker % 7 == 0 ? 2 : 0);
-      coll.tree.locateRecombinationsOnTreeC(nRec, coll.tree.root->calcTreeSizeC(), &coll);
+      coll.genealogy.tree.locateRecombinationsOnTreeC(nRec, coll.genealogy.tree.root->calcTreeSizeC(), &coll);
       ASSERT_EQ(coll.replayBuildTreeWithRecs(marker), 1) << entry.name << " marker " << marker;
       std::string why;
-      ASSERT_TRUE(coll.verify(&why)) << entry.name << " marker " << marker << ": " << why;
+      ASSERT_TRUE(coll.genealogy.verify(&why)) << entry.name << " marker " << marker << ": " << why;
       ASSERT_EQ(checks.firstViolation, "") << entry.name;
-      ASSERT_EQ(treeProblem(coll.tree), "") << entry.name << " marker " << marker;
-      if (coll.recTreeChanged) {
+      ASSERT_EQ(treeProblem(coll.genealogy.tree), "") << entry.name << " marker " << marker;
+      if (coll.genealogy.recTreeChanged) {
         ++changed;
-        EXPECT_NE(treeImage(coll.tree), before) << entry.name << " marker " << marker;
+        EXPECT_NE(treeImage(coll.genealogy.tree), before) << entry.name << " marker " << marker;
       } else {
         ++kept;
-        EXPECT_EQ(treeImage(coll.tree), before) << entry.name << " marker " << marker;
+        EXPECT_EQ(treeImage(coll.genealogy.tree), before) << entry.name << " marker " << marker;
       }
     }
     EXPECT_GT(kept, 0) << entry.name;
     EXPECT_GT(changed, 0) << entry.name;
     // One position per recombination placed.
-    EXPECT_EQ(coll.recPositions.count, coll.totRecombEvents);
+    EXPECT_EQ(coll.store.recPositions.count, coll.store.totRecombEvents);
   }
 }
 
@@ -135,22 +92,22 @@ TEST(TDemeCollection_replay, RecombinantPairIsOneOfTheUnorderedPairs) {
   EngineModel model({4}, 11);
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
-  coll.recombining = true;
+  coll.genealogy.recombining = true;
   const int reps = 20000;
   int recombinantPairs = 0;
   for (int r = 0; r < reps; ++r) {
     coll.reset(model.sizes, model.growth);
-    coll.lineagesInVNLR = true;
+    coll.genealogy.lineagesInVNLR = true;
     model.activatePresentDemes();
-    coll.linRemaining = coll.totalLineages = 4;
-    TDeme& deme = coll.demes[0];
+    coll.genealogy.linRemaining = coll.genealogy.totalLineages = 4;
+    TDeme& deme = coll.genealogy.demes[0];
     for (int tip : {1, 0}) coll.transferLineageToRecombinantPool(model.tip(tip));
-    if (coll.currentEventLog) coll.currentEventLog->Flush();
+    if (coll.genealogy.currentEventLog) coll.genealogy.currentEventLog->Flush();
     std::string why;
-    ASSERT_TRUE(coll.verify(&why)) << why;
+    ASSERT_TRUE(coll.genealogy.verify(&why)) << why;
     ASSERT_EQ(deme.implementCoalEventRecCT(coll, 0.001), 1);
-    ASSERT_TRUE(coll.verify(&why)) << why;
-    const TNode& node = coll.tree.node(4);
+    ASSERT_TRUE(coll.genealogy.verify(&why)) << why;
+    const TNode& node = coll.genealogy.tree.node(4);
     const bool bothRecombinant = node.desc1->pos < 2 && node.desc2->pos < 2;
     recombinantPairs += bothRecombinant;
     // A recombinant pair stays recombinant; a recombinant joining a normal lineage does not.
@@ -167,27 +124,27 @@ TEST(TDemeCollection_replay, HistoricalEventDecidesForEveryRecombinantLineage) {
   model.addEvent("100 0 1 0.99 1 keep keep");
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
-  coll.recombining = true;
+  coll.genealogy.recombining = true;
   coll.rescaleEventsCT();
   const int reps = 4000;
   long moved = 0;
   int bothMoved = 0;
   for (int r = 0; r < reps; ++r) {
     coll.reset(model.sizes, model.growth);
-    coll.lineagesInVNLR = true;
+    coll.genealogy.lineagesInVNLR = true;
     model.activatePresentDemes();
-    coll.linRemaining = coll.totalLineages = 3;
-    if (coll.currentEventLog) coll.currentEventLog->Flush();
+    coll.genealogy.linRemaining = coll.genealogy.totalLineages = 3;
+    if (coll.genealogy.currentEventLog) coll.genealogy.currentEventLog->Flush();
     for (int tip : {0, 1}) coll.transferLineageToRecombinantPool(model.tip(tip));
-    ASSERT_EQ(coll.replayHistEventCT(TTinyEvent::historical(coll.events[0].CTtime, 0)), 1);
+    ASSERT_EQ(coll.replayHistEventCT(TTinyEvent::historical(coll.demography.events[0].CTtime, 0)), 1);
     std::string why;
-    ASSERT_TRUE(coll.verify(&why)) << why;
-    const int movers = coll.demes[1].numRecombinantLineages;
+    ASSERT_TRUE(coll.genealogy.verify(&why)) << why;
+    const int movers = coll.genealogy.demes[1].numRecombinantLineages;
     moved += movers;
     bothMoved += movers == 2;
     // Every move is logged before the event record.
-    ASSERT_EQ(coll.currentEventLog->count, movers + 1);
-    EXPECT_EQ((*coll.currentEventLog)[movers].type, TINY_HISTORICAL);
+    ASSERT_EQ(coll.genealogy.currentEventLog->count, movers + 1);
+    EXPECT_EQ((*coll.genealogy.currentEventLog)[movers].type, TINY_HISTORICAL);
   }
   const double expected = 2 * 0.99, se = std::sqrt(2 * 0.99 * 0.01 / reps);
   EXPECT_NEAR(static_cast<double>(moved) / reps, expected, 4 * se);
@@ -199,15 +156,15 @@ TEST(TDemeCollection_replay, GhostPoolGrowsBeyondAThousandNodes) {
   EngineModel model({1200}, 3);
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
-  coll.recombining = true;
+  coll.genealogy.recombining = true;
   ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1);
-  coll.tree.locateRecombinationsOnTreeC(6000, coll.tree.root->calcTreeSizeC(), &coll);
+  coll.genealogy.tree.locateRecombinationsOnTreeC(6000, coll.genealogy.tree.root->calcTreeSizeC(), &coll);
   ASSERT_EQ(coll.replayBuildTreeWithRecs(1), 1);
-  EXPECT_GT(coll.ghostsUsed, 1000);
+  EXPECT_GT(coll.genealogy.ghostsUsed, 1000);
   std::string why;
-  EXPECT_TRUE(coll.verify(&why)) << why;
-  EXPECT_EQ(treeProblem(coll.tree), "");
-  EXPECT_EQ(coll.totRecombEvents, 6000);
+  EXPECT_TRUE(coll.genealogy.verify(&why)) << why;
+  EXPECT_EQ(treeProblem(coll.genealogy.tree), "");
+  EXPECT_EQ(coll.store.totRecombEvents, 6000);
 }
 
 TEST(TDemeCollection_replay, ReplayThatCannotFinishFailsInsteadOfRunningOn) {
@@ -221,14 +178,14 @@ TEST(TDemeCollection_replay, ReplayThatCannotFinishFailsInsteadOfRunningOn) {
     model.addEvent("1000 1 0 0.5 1 keep keep");
     ASSERT_EQ(model.setUp(), 1);
     TDemeCollection& coll = model.coll;
-    coll.recombining = true;
+    coll.genealogy.recombining = true;
     testing::internal::CaptureStderr();
     const int first = coll.buildFirstTreeForRecCT(0);
     testing::internal::GetCapturedStderr();
     if (first != 1) continue;  // tip 2 stayed behind in the first tree
-    coll.tree.locateRecombinationsOnTreeC(1, coll.tree.root->calcTreeSizeC(), &coll);
-    TRecLocation& loc = (*coll.tree.recLocations)[0];
-    loc.branch = &coll.recBranches[2];
+    coll.genealogy.tree.locateRecombinationsOnTreeC(1, coll.genealogy.tree.root->calcTreeSizeC(), &coll);
+    TRecLocation& loc = (*coll.genealogy.tree.recLocations)[0];
+    loc.branch = &coll.genealogy.recBranches[2];
     loc.nodeTime = 0.0;
     loc.time = 500.0 / unit;
     testing::internal::CaptureStderr();
@@ -236,12 +193,12 @@ TEST(TDemeCollection_replay, ReplayThatCannotFinishFailsInsteadOfRunningOn) {
     const std::string err = testing::internal::GetCapturedStderr();
     if (replayed == 1) {
       ++finished;
-      EXPECT_EQ(treeProblem(coll.tree), "") << "seed " << seed;
+      EXPECT_EQ(treeProblem(coll.genealogy.tree), "") << "seed " << seed;
       EXPECT_EQ(err, "");
     } else {
       ++failed;
       EXPECT_NE(err.find("Coalescent process did not converge"), std::string::npos) << err;
-      EXPECT_EQ(coll.totRecombEvents, 0);  // a failed tree records no recombination
+      EXPECT_EQ(coll.store.totRecombEvents, 0);  // a failed tree records no recombination
     }
   }
   EXPECT_GT(failed, 0);
@@ -253,10 +210,10 @@ TEST(TDemeCollection_replay, RecordThatDoesNotFitFailsTheReplay) {
   EngineModel model({5}, 2);
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
-  coll.recombining = true;
+  coll.genealogy.recombining = true;
   ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1);
-  (*coll.currentEventLog)[1].pos1 = 17;
-  coll.tree.locateRecombinationsOnTreeC(1, coll.tree.root->calcTreeSizeC(), &coll);
+  (*coll.genealogy.currentEventLog)[1].pos1 = 17;
+  coll.genealogy.tree.locateRecombinationsOnTreeC(1, coll.genealogy.tree.root->calcTreeSizeC(), &coll);
   testing::internal::CaptureStderr();
   EXPECT_EQ(coll.replayBuildTreeWithRecs(1), 0);
   const std::string err = testing::internal::GetCapturedStderr();
@@ -265,7 +222,7 @@ TEST(TDemeCollection_replay, RecordThatDoesNotFitFailsTheReplay) {
   // Within the walk, the failed replay fails the chromosome: no later marker is handed over.
   coll.reset(model.sizes, model.growth);
   ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1);
-  (*coll.currentEventLog)[1].pos1 = 17;
+  (*coll.genealogy.currentEventLog)[1].pos1 = 17;
   ChromModel chrom;
   chrom.add(200, 1e-4);
   SpanLog log;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/handDataSet.h"
+#include "tests/support/handDataSet.h"
 
 namespace {
 
@@ -34,14 +34,14 @@ TEST(TempFiles, EachFileHoldsEveryChromosomeInOrder) {
   for (int cap : {1, 2, 3, 6}) {
     HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
     ASSERT_EQ(data.simulate(data.coll, 0, 4, cap), 1) << cap;
-    EXPECT_TRUE(data.coll.tempFilesFlag);
-    EXPECT_EQ(data.coll.numStoredChroms, 4);
-    EXPECT_EQ(data.coll.demes[0].loci.count, 0);  // the files hold them
-    EXPECT_EQ(readWholeFile(data.coll.tempFileName(1, 1)), "ATT 503  500  0  010ACG") << cap;
-    EXPECT_EQ(readWholeFile(data.coll.tempFileName(1, 2)), "GTT 498  501  11  100CCA") << cap;
-    EXPECT_EQ(readWholeFile(data.coll.tempFileName(3, 2)), "GGG 507  -100  0  020ACG") << cap;
+    EXPECT_TRUE(data.coll.store.tempFilesFlag);
+    EXPECT_EQ(data.coll.store.numStoredChroms, 4);
+    EXPECT_EQ(data.coll.store.loci[0].count, 0);  // the files hold them
+    EXPECT_EQ(readWholeFile(data.coll.store.tempFileName(1, 1)), "ATT 503  500  0  010ACG") << cap;
+    EXPECT_EQ(readWholeFile(data.coll.store.tempFileName(1, 2)), "GTT 498  501  11  100CCA") << cap;
+    EXPECT_EQ(readWholeFile(data.coll.store.tempFileName(3, 2)), "GGG 507  -100  0  020ACG") << cap;
     EXPECT_EQ(entries(data.dir.str()), std::set<std::string>{"garbage0"});
-    EXPECT_EQ(entries(data.coll.tempDirectory()),
+    EXPECT_EQ(entries(data.coll.store.tempDirectory()),
               (std::set<std::string>{"Ind_1_1.tmp", "Ind_1_2.tmp", "Ind_1_3.tmp", "Ind_3_1.tmp", "Ind_3_2.tmp"}));
   }
 }
@@ -49,9 +49,9 @@ TEST(TempFiles, EachFileHoldsEveryChromosomeInOrder) {
 TEST(TempFiles, ChromosomesUnderTheCapStayInMemory) {
   HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
   ASSERT_EQ(data.simulate(data.coll, 0, 4, 7), 1);  // the largest chromosome has 7 sites
-  EXPECT_FALSE(data.coll.tempFilesFlag);
-  EXPECT_EQ(data.coll.demes[0].loci.count, 4);
-  EXPECT_EQ(data.coll.demes[1].loci.count, 0);
+  EXPECT_FALSE(data.coll.store.tempFilesFlag);
+  EXPECT_EQ(data.coll.store.loci[0].count, 4);
+  EXPECT_EQ(data.coll.store.loci[1].count, 0);
   EXPECT_TRUE(entries(data.dir.str()).empty());
 }
 
@@ -84,7 +84,7 @@ TEST(TempFiles, FileAndMemoryRoadsGiveTheSameSamples) {
       TSimSwitches::maxNumSNPs = c.maxNumSNPs;
       TSimSwitches::SNPascertainment = !c.ascertained.empty();
       OUTPUT_DNA_AS_SNP = c.dnaAsSnp;
-      for (int g : c.ascertained) memory.coll.ascertainedSites.Add(g);
+      for (int g : c.ascertained) memory.coll.spectra.ascertainedSites.Add(g);
       double memoryNext = 0;
       const std::string fromMemory = memory.samples(memory.coll, c.genotypic, 3, &memoryNext);
 
@@ -92,7 +92,7 @@ TEST(TempFiles, FileAndMemoryRoadsGiveTheSameSamples) {
       TDemeCollection files;
       HandDataSet::makeBatch(files, memory.coll, 4);
       ASSERT_EQ(memory.simulate(files, 0, 4, cap), 1);
-      ASSERT_TRUE(files.tempFilesFlag);
+      ASSERT_TRUE(files.store.tempFilesFlag);
       double filesNext = 0;
       const std::string fromFiles = memory.samples(files, c.genotypic, 3, &filesNext);
       EXPECT_EQ(fromFiles, fromMemory) << c.what << ", cap " << cap;
@@ -119,19 +119,19 @@ TEST(TempFiles, BatchesMergeInOrderWhateverTheirStorage) {
       }
       for (auto& batch : batches) {
         ASSERT_EQ(data.coll.appendStoredDataOf(*batch), 1);
-        EXPECT_EQ(batch->numStoredChroms, 0);
-        EXPECT_FALSE(batch->tempFilesFlag);
-        EXPECT_FALSE(fs::exists(batch->tempDirectory()));
+        EXPECT_EQ(batch->store.numStoredChroms, 0);
+        EXPECT_FALSE(batch->store.tempFilesFlag);
+        EXPECT_FALSE(fs::exists(batch->store.tempDirectory()));
       }
       const std::string where = "cap " + std::to_string(cap) + ", " + std::to_string(split.size()) + " batches";
-      EXPECT_EQ(data.coll.numStoredChroms, 4) << where;
-      EXPECT_EQ(data.coll.firstStoredChrom, 0) << where;
+      EXPECT_EQ(data.coll.store.numStoredChroms, 4) << where;
+      EXPECT_EQ(data.coll.store.firstStoredChrom, 0) << where;
       // Chromosome 2 (seven sites) overflows both caps, whichever batch simulates it.
-      EXPECT_EQ(data.coll.tempFilesFlag, cap != 0) << where;
+      EXPECT_EQ(data.coll.store.tempFilesFlag, cap != 0) << where;
       EXPECT_EQ(data.samples(data.coll, 0), mixedSamples()) << where;
       EXPECT_EQ(data.coll.clearStoredData(), 1);
       EXPECT_TRUE(entries(data.dir.str()).empty()) << where;
-      EXPECT_EQ(data.coll.demes[0].loci.count, 0);
+      EXPECT_EQ(data.coll.store.loci[0].count, 0);
     }
   }
 }
@@ -149,7 +149,7 @@ TEST(TempFiles, MergeRefusesChromosomesOutOfOrderOrOtherSamples) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("do not follow"), std::string::npos);
 
   // A chromosome stored after a gap.
-  data.coll.curChromosome = 3;
+  data.coll.store.curChromosome = 3;
   testing::internal::CaptureStderr();
   EXPECT_EQ(data.coll.storeChromosomeStates(), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("does not follow"), std::string::npos);
@@ -166,13 +166,13 @@ TEST(TempFiles, TipsMustHoldOneStatePerSite) {
   for (bool files : {false, true}) {
     HandDataSet data({2}, {{}}, {HandStructure({{SNP, 2}})});
     TDemeCollection& c = data.coll;
-    c.curChromosome = 0;
-    c.curPolSitesInfo = &TDemeCollection::polSitesInfo[0];
-    c.tree.resetNodePolymSites();
+    c.store.curChromosome = 0;
+    c.store.curPolSitesInfo = c.store.newSiteList(0);
+    c.genealogy.tree.resetNodePolymSites();
     TPolymSiteInfo info;
     info.dataType = SNP;
-    c.curPolSitesInfo->Add(info);
-    c.demes[0].sampledNodes[0]->polymSites->Add(1);  // the second tip holds nothing
+    c.store.curPolSitesInfo->Add(info);
+    c.genealogy.demes[0].sampledNodes[0]->polymSites->Add(1);  // the second tip holds nothing
     testing::internal::CaptureStderr();
     EXPECT_EQ(files ? c.writePolymLociToTempFiles() : c.storeChromosomeStates(), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("gene copy 2 of deme 1 holds 0 states for 1 sites"),
@@ -188,7 +188,7 @@ TEST(TempFiles, UnwritableDirectoryFailsWithAMessage) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to create the directory " + data.dir.str() +
                                                         "/missing/deeper/garbage0"),
             std::string::npos);
-  EXPECT_FALSE(data.coll.tempFilesFlag);
+  EXPECT_FALSE(data.coll.store.tempFilesFlag);
   EXPECT_TRUE(entries(data.dir.str()).empty());
 }
 
@@ -211,7 +211,7 @@ TEST(TempFiles, DamagedFilesAreReported) {
   for (const Case& c : cases) {
     HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
     ASSERT_EQ(data.simulate(data.coll, 0, 4, 3), 1);
-    const std::string path = data.coll.tempFileName(3, 2);
+    const std::string path = data.coll.store.tempFileName(3, 2);
     if (c.content) {
       writeWholeFile(path, c.content);
     } else {
@@ -232,26 +232,27 @@ TEST(TempFiles, DamagedFilesAreReported) {
 TEST(TempFiles, RemovalLeavesNothingBehindOrSaysWhy) {
   HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
   ASSERT_EQ(data.simulate(data.coll, 0, 4, 3), 1);
-  writeWholeFile(data.coll.tempDirectory() + "/Ind_9_9.tmp", "A");
+  writeWholeFile(data.coll.store.tempDirectory() + "/Ind_9_9.tmp", "A");
   EXPECT_EQ(data.coll.clearStoredData(), 1);
-  EXPECT_FALSE(data.coll.tempFilesFlag);
-  EXPECT_EQ(data.coll.numStoredChroms, 0);
+  EXPECT_FALSE(data.coll.store.tempFilesFlag);
+  EXPECT_EQ(data.coll.store.numStoredChroms, 0);
   EXPECT_TRUE(entries(data.dir.str()).empty());
 
   ASSERT_EQ(data.simulate(data.coll, 0, 4, 3), 1);
-  writeWholeFile(data.coll.tempDirectory() + "/notes.txt", "kept");
+  writeWholeFile(data.coll.store.tempDirectory() + "/notes.txt", "kept");
   testing::internal::CaptureStderr();
   EXPECT_EQ(data.coll.removeTempFiles(), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to remove the directory " + data.coll.tempDirectory()),
-            std::string::npos);
-  EXPECT_EQ(entries(data.coll.tempDirectory()), std::set<std::string>{"notes.txt"});
-  fs::remove_all(data.coll.tempDirectory());
+  EXPECT_NE(
+      testing::internal::GetCapturedStderr().find("Unable to remove the directory " + data.coll.store.tempDirectory()),
+      std::string::npos);
+  EXPECT_EQ(entries(data.coll.store.tempDirectory()), std::set<std::string>{"notes.txt"});
+  fs::remove_all(data.coll.store.tempDirectory());
 
   {
     TDemeCollection batch;
     HandDataSet::makeBatch(batch, data.coll, 2);
     ASSERT_EQ(data.simulate(batch, 0, 2, 1), 1);
-    EXPECT_TRUE(fs::exists(batch.tempDirectory()));
+    EXPECT_TRUE(fs::exists(batch.store.tempDirectory()));
   }
   EXPECT_TRUE(entries(data.dir.str()).empty());
 }
@@ -332,13 +333,13 @@ TEST(TempFiles, SimulatedChromosomesGiveTheSameSamplesOnBothRoads) {
     for (int c = 0; c < 3; ++c) {
       data.coll.reset(data.sizes, data.growth);
       EXPECT_EQ(data.coll.buildTreeNoRecContinousTime(), 1);
-      data.coll.curChromosome = c;
-      data.coll.startSiteColumns(&TDemeCollection::polSitesInfo[c], view.totNumMarkers);
+      data.coll.store.curChromosome = c;
+      data.coll.startSiteColumns(data.coll.store.newSiteList(c), view.totNumMarkers);
       EXPECT_EQ(data.coll.sprinkleMutationsNoRec(view, c), 1);
       EXPECT_EQ(data.coll.storeChromosomeStates(), 1);
-      sites += TDemeCollection::polSitesInfo[c].count;
+      sites += data.coll.store.sitesOf(c)->count;
     }
-    EXPECT_EQ(data.coll.tempFilesFlag, cap > 0 && cap < sites);
+    EXPECT_EQ(data.coll.store.tempFilesFlag, cap > 0 && cap < sites);
     EXPECT_GT(sites, 30);  // enough sites to cross the cap several times
     return data.samples(data.coll, 0);
   };

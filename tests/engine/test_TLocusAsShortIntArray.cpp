@@ -61,6 +61,6 @@ TEST(TLocus, CopiesItsAlleleNames) {
   TLocus b(a);
   a.alleleNames[0] = "changed";
   ASSERT_EQ(b.alleleNames.count, 2);
-  EXPECT_TRUE(b.alleleNames[0] == "A1");
-  EXPECT_TRUE(b.alleleNames[1] == "A2");
+  EXPECT_TRUE(b.alleleNames[0] == my_string("A1"));
+  EXPECT_TRUE(b.alleleNames[1] == my_string("A2"));
 }

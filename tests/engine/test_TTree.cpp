@@ -7,53 +7,9 @@
 #include "engine/TNodeArray.h"
 #include "engine/TTree.h"
 #include "foundation/GlobalRandom.h"
+#include "tests/support/fourTipTree.h"
 
 namespace {
-
-constexpr double kGen = 1.0 / TDemeCollection::CTTimeUnit;  // one generation in CT units
-
-// Hand-built tree of four tips; times in generations.
-//
-//              6            time 600
-//             / \          6 = (5, 3)
-//            5   \         time 300
-//           / \   \        5 = (4, 2)
-//          4   \   \       time 100
-//         / \   \   \      4 = (0, 1)
-//        0   1   2   3      time 0
-//  deme: 0   0   1   1      (sampling demes)
-//
-// Branches: 0-4 100, 1-4 100, 4-5 200, 2-5 300, 5-6 300, 3-6 600; total 1600 generations.
-struct FourTipTree {
-  TTree tree{4};
-
-  FourTipTree() {
-    const int sampling[4] = {0, 0, 1, 1};
-    for (int i = 0; i < 4; ++i) {
-      tree.node(i).samplingDeme = sampling[i];
-      tree.node(i).deme = sampling[i];
-    }
-    join(4, 0, 1, 100);
-    join(5, 4, 2, 300);
-    join(6, 5, 3, 600);
-    tree.root = &tree.node(6);
-  }
-
-  void join(int parent, int left, int right, double generations) {
-    TNode& p = tree.node(parent);
-    p.time = generations * kGen;
-    p.desc1 = &tree.node(left);
-    p.desc2 = &tree.node(right);
-    tree.node(left).ancestor = &p;
-    tree.node(right).ancestor = &p;
-  }
-
-  std::string newick(tree_output_type type, double mutRate = 0.0) const {
-    std::ostringstream out;
-    tree.root->print_tree_structure(out, type, mutRate);
-    return out.str();
-  }
-};
 
 // Two demes holding the four tips as sampled: tips 0 and 1 in deme 0, tips 2 and 3 in deme 1.
 struct SampledDemes {
@@ -66,7 +22,7 @@ struct SampledDemes {
     EXPECT_EQ(zero.allocate_matrix(), 1);
     matrices.Add(zero);
     EXPECT_EQ(coll.create_demes(&matrices), 2);  // the number of demes
-    for (int tip = 0; tip < 4; ++tip) coll.demes[tip / 2].sampledNodes.Add(&t.tree.node(tip));
+    for (int tip = 0; tip < 4; ++tip) coll.genealogy.demes[tip / 2].sampledNodes.Add(&t.tree.node(tip));
   }
 };
 
@@ -99,7 +55,7 @@ TEST(TTree, LengthsAndDescendantCountsOfFourTipTree) {
 
   TDemeCollection coll;
   t.tree.root->computeWholeTreelength(&coll);
-  EXPECT_NEAR(coll.wholeTreeLength / kGen, 1600.0, 1e-6);
+  EXPECT_NEAR(coll.genealogy.wholeTreeLength / kGen, 1600.0, 1e-6);
 }
 
 TEST(TTree, OneTipTreeHasLengthZero) {
@@ -225,56 +181,6 @@ TEST(TTree, CopyPointsRootIntoItsOwnRecords) {
   EXPECT_EQ(t.tree.recLocations->count, 1);
 }
 
-TEST(TTree, NodeCopiesOwnTheirSiteListsAndDemeCounts) {
-  TNode::numPop = 2;
-  TNode a;
-  a.time = 1.5;
-  a.demeCounts = new int[2]{3, 4};
-  a.polymSites = new MY_TArrayAsVector<short>(4, 10);
-  a.polymSites->Add(7);
-  TNode b(a);
-  a.demeCounts[0] = 0;
-  (*a.polymSites)[0] = 0;
-  EXPECT_EQ(b.time, 1.5);
-  EXPECT_EQ(b.demeCounts[0], 3);
-  EXPECT_EQ((*b.polymSites)[0], 7);
-  TNode& alias = b;
-  b = alias;
-  EXPECT_EQ(b.demeCounts[1], 4);
-  b = TNode();
-  EXPECT_EQ(b.demeCounts, nullptr);
-  EXPECT_EQ(b.polymSites, nullptr);
-  TNode::numPop = 0;
-}
-
-TEST(TTree, RecordCopiesPointIntoTheGivenTree) {
-  FourTipTree t;
-  t.tree.resetNodePolymSites();
-  t.tree.node(3).polymSites->Add(2);
-  TTree other(4);
-  // A vector of 9 records keeps its storage for 7; an empty one grows to 7.
-  TVecNodes large;
-  ASSERT_EQ(large.allocate(9, 0), 1);
-  TNode* storage = large.nodes;
-  for (TVecNodes* copy : {&large, &other.spareNodes}) {
-    ASSERT_EQ(copy->copyVecTreeForRecs(t.tree.nodes, other), 1);
-    ASSERT_EQ(copy->used, 7);
-    for (int i = 0; i < 7; ++i) {
-      const TNode& from = t.tree.node(i);
-      const TNode& to = copy->nodes[i];
-      EXPECT_EQ(to.time, from.time) << i;
-      EXPECT_EQ(to.desc1, from.desc1 ? &other.node(from.desc1->pos) : nullptr) << i;
-      EXPECT_EQ(to.desc2, from.desc2 ? &other.node(from.desc2->pos) : nullptr) << i;
-      EXPECT_EQ(to.ancestor, from.ancestor ? &other.node(from.ancestor->pos) : nullptr) << i;
-    }
-    ASSERT_NE(copy->nodes[3].polymSites, t.tree.node(3).polymSites);
-    EXPECT_EQ((*copy->nodes[3].polymSites)[0], 2);
-  }
-  EXPECT_EQ(large.nodes, storage);
-  EXPECT_EQ(large.capacity, 9);
-  EXPECT_EQ(other.spareNodes.capacity, 7);
-}
-
 TEST(TTree, SiteListsAreCreatedEmptiedAndStepped) {
   TTree tree(2);
   tree.resetNodePolymSites();
@@ -301,9 +207,9 @@ TEST(TTree, PanelOfTwoScoresItsBranchesAndReturnsItsAncestor) {
   EXPECT_EQ(t.tree.node(5).ascScore, 1);
   EXPECT_EQ(t.tree.node(4).ascScore, 0);
   EXPECT_EQ(panelRoot->ascScore, 0);
-  coll.ascertainedTreeLength = 0.0;
+  coll.genealogy.ascertainedTreeLength = 0.0;
   panelRoot->computeAscertainedTreelength(&coll);
-  EXPECT_NEAR(coll.ascertainedTreeLength / kGen, 300.0 + 300.0 + 600.0, 1e-6);
+  EXPECT_NEAR(coll.genealogy.ascertainedTreeLength / kGen, 300.0 + 300.0 + 600.0, 1e-6);
 
   t.tree.root->resetBranchAscertainmentScores();
   EXPECT_EQ(t.tree.flagSNPAscertainedBranchesNoShuffling(coll, 1, 0), t.tree.root);
@@ -333,9 +239,9 @@ TEST(TTree, PanelMrcaAndAscertainedLengthByPanelSize) {
     TNode* panelRoot = t.tree.flagSNPAscertainedBranchesNoShuffling(coll, c.deme, c.size);
     ASSERT_EQ(panelRoot, &t.tree.node(c.panelRoot)) << c.deme << " " << c.size;
     EXPECT_EQ(panelRoot->ascScore, 0);
-    coll.ascertainedTreeLength = 0.0;
+    coll.genealogy.ascertainedTreeLength = 0.0;
     panelRoot->computeAscertainedTreelength(&coll);
-    EXPECT_NEAR(coll.ascertainedTreeLength / kGen, c.ascertainedGens, 1e-6) << c.deme << " " << c.size;
+    EXPECT_NEAR(coll.genealogy.ascertainedTreeLength / kGen, c.ascertainedGens, 1e-6) << c.deme << " " << c.size;
   }
 }
 

@@ -6,7 +6,7 @@
 
 #include "engine/TDataSetLayout.h"
 #include "engine/veldraFile.h"
-#include "tests/engine/handDataSet.h"
+#include "tests/support/handDataSet.h"
 
 namespace {
 

@@ -408,7 +408,7 @@ TEST(TParameterValues, ValueTextsAndIntegerClamping) {
   }
 }
 
-TEST(TParameterOutput, ListingLineAndStreamedValue) {
+TEST(TParameterOutput, ListingLine) {
   MY_TArrayAsVector<TParameter> params = knownParameters();
   TParameter simple;
   simple.setSimple(1, "NPOP", 1, 100, 1000, true, false);
@@ -420,9 +420,4 @@ TEST(TParameterOutput, ListingLineAndStreamedValue) {
   complex.write(os);
   EXPECT_EQ(os.str(), "1\tNPOP\tlog10unif\t100\t1000\toutput\t(simple parameter)|0\tT\t=\tA/B\thide\t(complex parameter)");
 
-  std::ostringstream values;
-  simple.value = 250;
-  complex.value = 0.25;
-  values << simple << " " << complex << " " << 1.5;
-  EXPECT_EQ(values.str(), "250 2.500000e-01 1.5");  // the stream's notation is restored
 }

@@ -21,26 +21,6 @@ TSampleParameters twoParameters(double n, double t) {
 
 }  // namespace
 
-TEST(TSampleParametersSearch, InitialRangesArePriorsWithAWidthScaledFromTheRange) {
-  TSampleParameters m = twoParameters(500, 100);
-  for (int i = 0; i < m.getNumParameters(); ++i) {
-    m.parameters[i].searchMin = -1;
-    m.parameters[i].searchMax = -2;
-    m.parameters[i].searchWidth = -3;
-  }
-  m.setInitialParameterRanges(0.5);
-  EXPECT_EQ(m.parameters[0].searchMin, 100);
-  EXPECT_EQ(m.parameters[0].searchMax, 1000);
-  EXPECT_DOUBLE_EQ(m.parameters[0].searchWidth, 450);  // (1000 - 100) / 2
-  EXPECT_EQ(m.parameters[1].searchMin, 10);
-  EXPECT_EQ(m.parameters[1].searchMax, 10000);
-  EXPECT_DOUBLE_EQ(m.parameters[1].searchWidth, 1.5);  // (log10 10^4 - log10 10) / 2
-  // The complex parameter has no prior: left alone.
-  EXPECT_EQ(m.parameters[2].searchMin, -1);
-  EXPECT_EQ(m.parameters[2].searchMax, -2);
-  EXPECT_EQ(m.parameters[2].searchWidth, -3);
-}
-
 TEST(TSampleParametersSearch, RelativeDifferenceIsTheMeanOverSimpleParameters) {
   struct Case {
     const char* what;

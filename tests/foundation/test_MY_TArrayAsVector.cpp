@@ -47,8 +47,7 @@ TEST(MY_TArrayAsVector, ZeroGrowthStepStillGrowsOverThousandAdds) {
 
   MY_TArrayAsVector<my_string> s(0, -5);
   for (int i = 0; i < 1000; ++i) {
-    my_string item;
-    item = i;
+    my_string item(std::to_string(i).c_str());
     s.Add(item);
   }
   ASSERT_EQ(s.count, 1000);

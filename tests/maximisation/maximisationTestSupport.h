@@ -224,7 +224,7 @@ struct EvaluationFixture {
     if (!s.readEstimationFile("../deme.est") || !s.drawParametersFromDistributions()) return;
     TParamValues row(s.sampleParameters.parameters);
     if (!s.createParFileFromTemplateFileNew(row, false) || !s.readParFileFromString(true, 0) ||
-        !s.setUpDemeCollection() || !prepareExpectedSpectra(spectra, s.demeCollection.demeSampleSizes())) {
+        !s.setUpDemeCollection() || !prepareExpectedSpectra(spectra, s.demeCollection.demography.sampleSizes())) {
       return;
     }
     s.baseName = "deme";

@@ -11,7 +11,7 @@
 #include "run/TSimSettings.h"
 #include "run/globals.h"
 #include "run/runLoop.h"
-#include "tests/engine/sfsTestModel.h"
+#include "tests/support/sfsTestModel.h"
 
 // The expected-spectra driver's switches for a test: derived and minor spectra per deme and pair,
 // no ascertainment, the batch layout fixed afresh, and the given batch and thread counts (0 keeps

@@ -58,3 +58,29 @@ protected:
     EstimationTempDir::TearDown();
   }
 };
+
+// Settings read from the three-deme example, with a parameter model and one value row, so that
+// every owned array of the object holds something.
+inline void fillSettings(TSimSettings& s) {
+  std::istringstream in(readWholeFile(exampleFile("three_demes_ancient_microsat.par")));
+  bool console = consoleOutput;
+  consoleOutput = false;
+  ASSERT_EQ(s.readInputFile(in, true, 0, false), 1);
+  consoleOutput = console;
+  s.sampleParameters.addSimpleParameter(1, my_string("NPOP"), 0, 100.0, 1000.0);
+  s.paramNames.Add(my_string("NPOP"));
+  TParamValues* row = new TParamValues;
+  ASSERT_TRUE(row->add(my_string("500")));
+  s.paramValueRows.Add(row);
+  s.numParamNames = 1;
+  s.tplText = "template text";
+  s.parFileName = "model.par";
+}
+
+// Settings with the model A, B (simple) and C = A*B (complex, real) read from an estimation file.
+inline void readProductModel(TSimSettings& s, const char* complexLine = "0 C = A*B") {
+  writeWholeFile("model.est", std::string("[PARAMETERS]\n1 A unif 1 10\n0 B unif 1 10\n[RULES]\nA < B\n"
+                                          "[COMPLEX PARAMETERS]\n") +
+                                  complexLine + "\n");
+  ASSERT_EQ(s.readEstimationFile("model.est"), 1);
+}

@@ -1,40 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "run/AnyOption.h"
+#include "tests/support/optionArgs.h"
 
 namespace {
-
-// Holds argv storage for one parse; the parser keeps pointers into it.
-struct Args {
-  explicit Args(std::vector<std::string> a) : words(std::move(a)) {
-    words.insert(words.begin(), "prog");
-    for (auto& w : words) ptrs.push_back(w.data());
-  }
-  int argc() const { return static_cast<int>(ptrs.size()); }
-  char** argv() { return ptrs.data(); }
-  std::vector<std::string> words;
-  std::vector<char*> ptrs;
-};
-
-// The registrations of a small program: value options t and n, flags d, q and m.
-void registerSample(AnyOption& opt) {
-  opt.setOption("tplfile", 't');
-  opt.setOption("numsims", 'n');
-  opt.setFlag("dsfs", 'd');
-  opt.setFlag("quiet", 'q');
-  opt.setFlag("msfs", 'm');
-}
 
 std::optional<std::string> valueOf(const AnyOption& opt, const char* name) {
   const char* v = opt.getValue(name);
   return v ? std::optional<std::string>(v) : std::nullopt;
+}
+
+// A flag as the program reads it: its value is "true".
+template <class Key>
+bool flag(const AnyOption& opt, Key key) {
+  return AnyOption::findFlag(opt.getValue(key));
 }
 
 }  // namespace
@@ -112,10 +96,10 @@ TEST(AnyOption, FlagsInGroupsAndLongForms) {
     opt.processCommandArgs(args.argc(), args.argv());
     std::string shown;
     for (const auto& a : c.args) shown += a + " ";
-    EXPECT_EQ(opt.getFlag('d'), c.d) << shown;
-    EXPECT_EQ(opt.getFlag("dsfs"), c.d) << shown;
-    EXPECT_EQ(opt.getFlag('q'), c.q) << shown;
-    EXPECT_EQ(opt.getFlag("msfs"), c.m) << shown;
+    EXPECT_EQ(flag(opt, 'd'), c.d) << shown;
+    EXPECT_EQ(flag(opt, "dsfs"), c.d) << shown;
+    EXPECT_EQ(flag(opt, 'q'), c.q) << shown;
+    EXPECT_EQ(flag(opt, "msfs"), c.m) << shown;
     EXPECT_EQ(opt.unknownOptions(), c.unknown) << shown;
   }
 }
@@ -132,11 +116,6 @@ TEST(AnyOption, PlainArgumentsAreKeptInOrder) {
   EXPECT_EQ(opt.getArgv(3), nullptr);
   EXPECT_EQ(opt.getArgv(-1), nullptr);
   EXPECT_STREQ(opt.getValue('n'), "3");
-
-  Args limited({"a", "b", "c"});
-  AnyOption two;
-  two.processCommandArgs(limited.argc(), limited.argv(), 2);
-  EXPECT_EQ(two.getArgc(), 2);
 }
 
 TEST(AnyOption, OnlyTheProgramNameMeansNoOptions) {
@@ -146,7 +125,7 @@ TEST(AnyOption, OnlyTheProgramNameMeansNoOptions) {
   EXPECT_EQ(opt.getValue('n'), nullptr);  // queries before parsing
   opt.processCommandArgs(none.argc(), none.argv());
   EXPECT_FALSE(opt.hasOptions());
-  EXPECT_FALSE(opt.getFlag('d'));
+  EXPECT_FALSE(flag(opt, 'd'));
 
   Args some({"-d"});
   AnyOption opt2;
@@ -188,67 +167,6 @@ TEST(AnyOption, ManyRegistrationsKeepTheirOwnValues) {
   }
 }
 
-TEST(AnyOption, KindsDecideWhereAnOptionIsAccepted) {
-  const auto file = std::filesystem::temp_directory_path() / "anyoption_kinds.rc";
-  {
-    std::ofstream f(file);
-    f << "cmdval : fromfile\nfileval : fromfile\nfileflag\ncmdflag\n";
-  }
-  Args args({"--cmdval", "x", "--fileval", "y", "--fileflag", "--cmdflag"});
-  AnyOption opt;
-  opt.setCommandOption("cmdval");
-  opt.setFileOption("fileval");
-  opt.setFileFlag("fileflag");
-  opt.setCommandFlag("cmdflag");
-  opt.processCommandArgs(args.argc(), args.argv());
-  EXPECT_STREQ(opt.getValue("cmdval"), "x");
-  EXPECT_EQ(opt.getValue("fileval"), nullptr);
-  EXPECT_FALSE(opt.getFlag("fileflag"));
-  EXPECT_TRUE(opt.getFlag("cmdflag"));
-  EXPECT_EQ(opt.unknownOptions(), (std::vector<std::string>{"--fileval", "--fileflag"}));
-
-  AnyOption fromFile;
-  fromFile.setCommandOption("cmdval");
-  fromFile.setFileOption("fileval");
-  fromFile.setFileFlag("fileflag");
-  fromFile.setCommandFlag("cmdflag");
-  ASSERT_TRUE(fromFile.processFile(file.c_str()));
-  EXPECT_EQ(fromFile.getValue("cmdval"), nullptr);
-  EXPECT_STREQ(fromFile.getValue("fileval"), "fromfile");
-  EXPECT_TRUE(fromFile.getFlag("fileflag"));
-  EXPECT_FALSE(fromFile.getFlag("cmdflag"));
-  std::filesystem::remove(file);
-}
-
-TEST(AnyOption, ResourceFileLines) {
-  const auto file = std::filesystem::temp_directory_path() / "anyoption_lines.rc";
-  {
-    std::ofstream f(file);
-    f << "# numsims : 1\n"
-         "ifile : test.par\n"
-         "numsims:250\n"     // no blanks around the delimiter: the name stays whole
-         "  quiet  \n"
-         "k : 7\n"
-         "dsfs";             // last line without a newline is not read
-  }
-  AnyOption opt;
-  opt.setOption("ifile", 'i');
-  opt.setOption("numsims", 'n');
-  opt.setOption("keep", 'k');
-  opt.setFlag("quiet", 'q');
-  opt.setFlag("dsfs", 'd');
-  ASSERT_TRUE(opt.processFile(file.c_str()));
-  EXPECT_STREQ(opt.getValue('i'), "test.par");
-  EXPECT_STREQ(opt.getValue("numsims"), "250");
-  EXPECT_STREQ(opt.getValue("keep"), "7");
-  EXPECT_TRUE(opt.getFlag('q'));
-  EXPECT_FALSE(opt.getFlag('d'));
-  std::filesystem::remove(file);
-
-  AnyOption missing;
-  EXPECT_FALSE(missing.processFile("/nonexistent/dir/file.rc"));
-}
-
 TEST(AnyOption, WithoutPosixStyleSingleDashIsALongOption) {
   Args args({"-numsims", "8", "-quiet", "-dq"});
   AnyOption opt;
@@ -256,7 +174,7 @@ TEST(AnyOption, WithoutPosixStyleSingleDashIsALongOption) {
   registerSample(opt);
   opt.processCommandArgs(args.argc(), args.argv());
   EXPECT_STREQ(opt.getValue("numsims"), "8");
-  EXPECT_TRUE(opt.getFlag("quiet"));
+  EXPECT_TRUE(flag(opt, "quiet"));
   EXPECT_EQ(opt.getValue('n'), nullptr);  // characters were not registered
   EXPECT_EQ(opt.unknownOptions(), std::vector<std::string>{"-dq"});
 }

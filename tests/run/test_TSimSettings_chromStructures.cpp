@@ -14,21 +14,13 @@ TBlock block(DataType type, long markers, double recRate = 0.0) {
 
 }  // namespace
 
-// Blocks of 3 DNA then 2 SNP markers: which block holds each marker.
-TEST(ChromStructures, DataTypeOfEachMarker) {
+// Blocks of 3 DNA then 2 SNP markers: their positions, and the engine's view of them.
+TEST(ChromStructures, BlocksOfAStructureAndItsEngineView) {
   TSimSettings s;
   s.createNewChromStructures(1);
   s.addBlock(0, block(DNA, 3));
   s.addBlock(0, block(SNP, 2));
   s.finishChromStructure(0);
-  const struct {
-    int locus, chromosome, type;
-  } cases[] = {{0, 0, DNA}, {2, 0, DNA}, {3, 0, SNP}, {4, 0, SNP}, {5, 0, STANDARD}, {100, 0, STANDARD},
-               // one shared structure: every chromosome index gives the same answer
-               {3, 7, SNP}, {0, 99, DNA}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(s.getDataType(c.locus, c.chromosome), c.type) << "locus " << c.locus << ", chromosome " << c.chromosome;
-  }
   EXPECT_TRUE(s.hasMixedDataTypes[0]);
   EXPECT_EQ(s.blocks[0][1].firstPos, 3);
   EXPECT_EQ(s.blocks[0][1].lastPos, 4);
@@ -41,24 +33,6 @@ TEST(ChromStructures, DataTypeOfEachMarker) {
   EXPECT_EQ(view.totNumMarkers, 5);
   EXPECT_TRUE(view.hasMixedDataTypes);
   EXPECT_FALSE(view.recombines());
-}
-
-TEST(ChromStructures, OwnStructurePerChromosome) {
-  TSimSettings s;
-  s.ownStructurePerLocus = 1;
-  s.createNewChromStructures(2);
-  s.addBlock(0, block(DNA, 5));
-  s.addBlock(1, block(MICROSAT, 5));
-  EXPECT_EQ(s.getDataType(1, 0), DNA);
-  EXPECT_EQ(s.getDataType(1, 1), MICROSAT);
-  EXPECT_EQ(s.getDataType(1, 2), STANDARD);  // no such structure
-}
-
-TEST(ChromStructures, StructureWithoutBlocksIsStandardEverywhere) {
-  TSimSettings s;
-  EXPECT_EQ(s.getDataType(0, 0), STANDARD);  // none created yet
-  s.createNewChromStructures(1);
-  for (int locus : {0, 1, 1000}) EXPECT_EQ(s.getDataType(locus, 0), STANDARD);
 }
 
 // The junction between two blocks counts once, at the rate of the block before it.
@@ -96,7 +70,6 @@ TEST(ChromStructures, ResetEmptiesBlocksButKeepsStorageAndCounts) {
   EXPECT_EQ(s.totNumMarkers[0], 0);
   EXPECT_FALSE(s.hasMixedDataTypes[0]);
   EXPECT_EQ(s.curRecRate, 0.0);
-  EXPECT_EQ(s.getDataType(0, 0), STANDARD);
 }
 
 TEST(ChromStructures, CleanIsSafeOnNothingAndTwice) {

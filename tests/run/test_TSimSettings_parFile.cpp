@@ -119,7 +119,7 @@ TEST(ParameterFile, ReadsEachLineFormAsDescribed) {
        [](const TSimSettings& s) {
          EXPECT_EQ(s.numChromStructures, 5);
          for (int k = 0; k < 5; ++k) EXPECT_EQ(s.totNumMarkers[k], k + 1);
-         EXPECT_EQ(s.getDataType(0, 4), SNP);
+         EXPECT_EQ(s.blocks[4][0].dataType, SNP);
        }},
       {"five chromosomes without the flag share one structure",
        [](ParSections& p) { p.loci = "5"; },

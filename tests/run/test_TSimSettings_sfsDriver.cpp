@@ -5,7 +5,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "run/TSFSBatches.h"
-#include "tests/engine/countingAllocator.h"
+#include "tests/support/countingAllocator.h"
 #include "tests/run/freqRun.h"
 #include "tests/stats/stats_test_util.h"
 
@@ -26,9 +26,13 @@ TEST(SFSDriver, BatchSplit) {
   TSimSettings::numBatches = 12;
   std::vector<int> want(11, 83);
   want.push_back(87);
-  EXPECT_EQ(TSimSettings::splitSFSBatches(1000), want);
-  EXPECT_EQ(TSimSettings::splitSFSBatches(5), std::vector<int>(5, 1));
-  EXPECT_EQ(TSimSettings::splitSFSBatches(1000), std::vector<int>(5, 200));
+  std::vector<int> counts;
+  TSimSettings::splitSFSBatches(1000, counts);
+  EXPECT_EQ(counts, want);
+  TSimSettings::splitSFSBatches(5, counts);
+  EXPECT_EQ(counts, std::vector<int>(5, 1));
+  TSimSettings::splitSFSBatches(1000, counts);
+  EXPECT_EQ(counts, std::vector<int>(5, 200));
 }
 
 // The same seed gives the same sums whatever the number of threads, and the settings' own
@@ -61,27 +65,6 @@ TEST(SFSDriver, SumsDoNotDependOnThreadsAndBatchCopiesStartFromZero) {
   }
   EXPECT_EQ(runs[0], runs[1]);
   EXPECT_EQ(runs[0], runs[2]);
-}
-
-// Another settings' spectra are added, kind by kind, only for the kinds in use.
-TEST(SFSDriver, AggregatingAnotherSettingsAddsTheKindsInUse) {
-  DriverSwitches keep;
-  TSimSettings::numBatches = 2;
-  const std::string par = freqParFile({1000, 1000}, {3, 2}, {0, 0}, {"0 0.001", "0.001 0"}, {});
-  FreqRun done(par, 5), target(par, 5);
-  ASSERT_TRUE(done.ok && target.ok);
-  ASSERT_EQ(done.simulate(50), 50);
-  const TDemeCollection& from = done.settings.demeCollection;
-  const TDemeCollection& into = target.settings.demeCollection;
-  ASSERT_GT(from.expDAF()->totTreeLength, 0.0L);
-  TSimSettings::compMAF = false;
-  target.settings.aggregateExpSFS(done.settings);
-  EXPECT_EQ(into.expDAF()->totTreeLength, from.expDAF()->totTreeLength);
-  EXPECT_EQ(into.expDAF()->pairAFS(1, 0), from.expDAF()->pairAFS(1, 0));
-  EXPECT_EQ(into.expDAF()->popAFS(0), from.expDAF()->popAFS(0));
-  EXPECT_EQ(into.expMAF()->totTreeLength, 0.0L);
-  // The source keeps its spectra.
-  EXPECT_GT(from.expDAF()->totTreeLength, 0.0L);
 }
 
 // A genealogy that fails adds nothing, is reported with the parameters in "badParams.txt", and
@@ -141,12 +124,12 @@ TEST(SFSDriver, FailedGenealogyResetsTheModel) {
   ASSERT_EQ(c.create_lineagesNoRecForBrent(run.settings.sampleSizes, 1), 1);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run.settings.generateTreeAndUpdateSFSFast(0), 0);
+  EXPECT_EQ(run.settings.simulateGenealogyForSFS(c), 0);
   testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(c.demes[0].demeSize, 1000.0);
-  EXPECT_EQ(c.demes[0].CTsize, 1000.0 / TDemeCollection::CTTimeUnit);
-  EXPECT_EQ(c.tree.newNodeCount, 0);
+  EXPECT_EQ(c.demography.demes[0].demeSize, 1000.0);
+  EXPECT_EQ(c.genealogy.demes[0].CTsize, 1000.0 / TDemeCollection::CTTimeUnit);
+  EXPECT_EQ(c.genealogy.tree.newNodeCount, 0);
   EXPECT_EQ(c.expDAF()->totTreeLength, 0.0L);
 }
 
@@ -162,7 +145,7 @@ TEST(SFSDriver, FailedGenealogyAddsNoneOfItsBranches) {
   ASSERT_EQ(c.create_lineagesNoRecForBrent(run.settings.sampleSizes, 1), 1);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run.settings.generateTreeAndUpdateSFSFast(0), 0);
+  EXPECT_EQ(run.settings.simulateGenealogyForSFS(c), 0);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("Num. steps in coalescent process: 3\n"), std::string::npos);
   testing::internal::GetCapturedStderr();
   for (const AFS* s : {c.expDAF(), c.expMAF()}) {
@@ -197,14 +180,14 @@ TEST(SFSDriver, GenealogiesAndTheirSpectraAllocateNothing) {
     ASSERT_TRUE(run.ok);
     TDemeCollection& c = run.settings.demeCollection;
     if (mode.pooled) {
-      c.expMAF()->createPooledArray(c.demeSampleSizes());
-      c.expDAF()->createPooledArray(c.demeSampleSizes());
+      c.expMAF()->createPooledArray(c.demography.sampleSizes());
+      c.expDAF()->createPooledArray(c.demography.sampleSizes());
     }
     ASSERT_EQ(c.create_lineagesNoRecForBrent(run.settings.sampleSizes, 1), 1);
-    for (int k = 0; k < 10; ++k) ASSERT_EQ(run.settings.generateTreeAndUpdateSFSFast(k), 1);
+    for (int k = 0; k < 10; ++k) ASSERT_EQ(run.settings.simulateGenealogyForSFS(c), 1);
     const long before = allocationCount.load();
     int built = 0;
-    for (int k = 0; k < 300; ++k) built += run.settings.generateTreeAndUpdateSFSFast(k);
+    for (int k = 0; k < 300; ++k) built += run.settings.simulateGenealogyForSFS(c);
     EXPECT_EQ(allocationCount.load() - before, 0) << mode.name;
     EXPECT_EQ(built, 300) << mode.name;
   }

@@ -35,14 +35,6 @@ int readDef(TSimSettings& s, const std::string& text, bool simpleOnly, std::stri
   return ok;
 }
 
-// Settings with the model A, B (simple) and C = A*B (complex, real) read from an estimation file.
-void readProductModel(TSimSettings& s, const char* complexLine = "0 C = A*B") {
-  writeWholeFile("model.est", std::string("[PARAMETERS]\n1 A unif 1 10\n0 B unif 1 10\n[RULES]\nA < B\n"
-                                          "[COMPLEX PARAMETERS]\n") +
-                                  complexLine + "\n");
-  ASSERT_EQ(s.readEstimationFile("model.est"), 1);
-}
-
 }  // namespace
 
 TEST_F(Templates, DefinitionRowsAreTheNonBlankLines) {
@@ -264,7 +256,7 @@ TEST_F(Templates, ParameterFilesAreWrittenOnlyFromAWholeRow) {
             "A row of 1 parameter values cannot fill the 2 parameter names of template file \"model.tpl\"\n");
 }
 
-TEST_F(Templates, OutputDirectoryFormsFindTheTemplateAndWriteTheBestFile) {
+TEST_F(Templates, OutputDirectoryFormFindsTheTemplateAndWritesTheBestFile) {
   std::filesystem::create_directory("tpl");
   writeWholeFile("tpl/model.tpl", "A B C\n");
   std::filesystem::create_directory("model");
@@ -283,14 +275,6 @@ TEST_F(Templates, OutputDirectoryFormsFindTheTemplateAndWriteTheBestFile) {
     EXPECT_EQ(s.parText, "1 2 3\n");
     EXPECT_EQ(s.tplText, "A B C\n");
     EXPECT_FALSE(std::filesystem::exists("model_maxL.par"));
-
-    TSampleParameters best = s.sampleParameters;
-    best.parameters[0].value = 4;
-    best.parameters[1].value = 5.5;
-    ASSERT_EQ(s.createParFileFromTemplateFile(best.parameters), 1);
-    EXPECT_EQ(readWholeFile("model_maxL.par"), "4 5.50000000e+00 9.50000000e+00\n");
-    EXPECT_EQ(s.sampleParameters.parameters[2].value, 9.5);
-    std::filesystem::remove("model_maxL.par");
 
     ASSERT_EQ(s.createParFileFromTemplateFileNew(row, true), 1);
     EXPECT_EQ(readWholeFile("model_maxL.par"), "1 2 3\n");

@@ -24,14 +24,14 @@ void name(TSimSettings& s, int dataType) {
 // A batch that kept two trees, at positions 0 and 40.
 void keepTwoTrees(TDemeCollection& batch, const std::string& tag) {
   for (long position : {0L, 40L}) {
-    TDemeCollection::TreeText t;
+    TDataSetStore::TreeText t;
     t.position = position;
-    t.trueBegin = batch.treeTexts.size();
-    batch.treeTexts += "(1.1:1.00000, 2.1:1.00000)" + tag + ";\n";
-    t.mutBegin = batch.treeTexts.size();
-    batch.treeTexts += "(1.1:0, 2.1:2)" + tag + ";\n";
-    t.end = batch.treeTexts.size();
-    batch.treeTextRecords.push_back(t);
+    t.trueBegin = batch.store.treeTexts.size();
+    batch.store.treeTexts += "(1.1:1.00000, 2.1:1.00000)" + tag + ";\n";
+    t.mutBegin = batch.store.treeTexts.size();
+    batch.store.treeTexts += "(1.1:0, 2.1:2)" + tag + ";\n";
+    t.end = batch.store.treeTexts.size();
+    batch.store.treeTextRecords.push_back(t);
   }
 }
 
@@ -49,7 +49,7 @@ TEST_F(TreeFiles, EachFileHasOneNexusLineAndOneBlockPerRun) {
     ASSERT_EQ(s.writePAUPTrees(first), 1);
     s.simulationCounter = 2;
     ASSERT_EQ(s.writePAUPTrees(second), 1);
-    EXPECT_TRUE(first.treeTextRecords.empty());
+    EXPECT_TRUE(first.store.treeTextRecords.empty());
     ASSERT_EQ(s.writePAUPTreeFooter(2), 1);
   }
   ASSERT_EQ(TSimSettings::closeTreeFiles(), 1);

@@ -74,7 +74,7 @@ TEST(CommandLineSwitches, EachOptionSetsItsSwitch) {
          return o.genotypic && o.phased && o.dadiOutput && o.oneFilePerJob && o.numBoot == 3;
        }},
       {{"-w", "1"}, [](const RunOptions& o) { return o.switches.brentTOL == 0.01; }},  // only with -M
-      {{"-o", "table.txt"}, [](const RunOptions& o) { return o.lhoodTableName == "table.txt"; }},
+      {{"-o", "table.txt"}, [](const RunOptions& o) { return o.lhoodTableName == my_string("table.txt"); }},
       {{"-r", "-12"}, [](const RunOptions& o) { return o.seedGiven && o.seed == 12; }},
       // -i wins over a template, which is then not even checked.
       {{"-t", "absent.tpl", "-e", "absent.est"}, [](const RunOptions& o) { return o.hasParFile && !o.hasTemplate; }},

@@ -18,23 +18,7 @@
 #include "tests/foundation/testText.h"
 #include "tests/run/freqRun.h"
 #include "tests/run/runTestSupport.h"
-
-struct Summary {
-  double mean = 0.0;
-  double se = 0.0;
-};
-
-// Mean and standard error of the mean.
-inline Summary summarise(const std::vector<double>& x) {
-  const double reps = static_cast<double>(x.size());
-  Summary s;
-  for (double v : x) s.mean += v;
-  s.mean /= reps;
-  double m2 = 0.0;
-  for (double v : x) m2 += (v - s.mean) * (v - s.mean);
-  s.se = std::sqrt(m2 / (reps - 1.0) / reps);
-  return s;
-}
+#include "tests/support/moments.h"
 
 // The switches of a data run, restored at the end.
 struct DataSwitches {
@@ -129,4 +113,33 @@ inline std::vector<std::vector<double>> freqRelativeSpectrum(int n) {
   }
   TSimSettings::sfsMaxNumBatches = 0;
   return relative;
+}
+
+// The derived spectra of numSets data sets of n copies written in file: their segregating sites
+// against theta a_n, and cell by cell against theta a_n times the FREQ driver's relative spectrum
+// (relative[i]: its replicates; both errors counted) and against the closed form theta / i. No
+// site is derived in every copy.
+inline void expectSpectrumOfDataSets(const std::string& file, int numSets, int n,
+                                     const std::vector<std::vector<double>>& relative, double theta, double a) {
+  std::vector<std::vector<double>> cells(n);
+  std::vector<double> segregating;
+  for (const std::vector<double>& row : spectrumRows(file, numSets)) {
+    ASSERT_EQ(row.size(), static_cast<std::size_t>(n + 1));
+    double s = 0.0;
+    for (int i = 1; i < n; ++i) {
+      cells[i].push_back(row[i]);
+      s += row[i];
+    }
+    EXPECT_EQ(row[n], 0.0);
+    segregating.push_back(s);
+  }
+  ASSERT_EQ(segregating.size(), static_cast<std::size_t>(numSets));
+  expectWithinSE(summarise(segregating), theta * a, file + ": E[S]");
+  for (int i = 1; i < n; ++i) {
+    const Summary observed = summarise(cells[i]);
+    const Summary rel = summarise(relative[i]);
+    const std::string cell = file + ": cell " + std::to_string(i);
+    expectWithinSE(observed.mean, theta * a * rel.mean, std::hypot(observed.se, theta * a * rel.se), cell + " vs FREQ");
+    expectWithinSE(observed, theta / i, cell + " vs theta / i");
+  }
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "foundation/GlobalRandom.h"
+#include "tests/support/moments.h"
 
 // Poisson draws have mean = variance = m. With n draws the standard error of the sample mean is
 // sqrt(m / n); the sample variance s2 has variance (mu4 - sigma^4) / n + O(1/n^2), where for a
@@ -13,16 +15,11 @@ TEST(GlobalRandom, PoissonMeanAndVarianceWithinFourStandardErrors) {
   GlobalRandom g;
   g.InitializeGenerator(20240611);
   for (double m : means) {
-    double sum = 0.0, sumSq = 0.0;
-    for (int i = 0; i < n; ++i) {
-      double k = g.PoissonDistributionValue(m);
-      sum += k;
-      sumSq += k * k;
-    }
-    double mean = sum / n;
-    double variance = (sumSq - n * mean * mean) / (n - 1);
-    EXPECT_LT(std::fabs(mean - m), 4.0 * std::sqrt(m / n)) << "mean " << m;
-    EXPECT_LT(std::fabs(variance - m), 4.0 * std::sqrt((m + 2.0 * m * m) / n)) << "mean " << m;
+    Moments draws;
+    for (int i = 0; i < n; ++i) draws.add(g.PoissonDistributionValue(m));
+    const std::string what = "Poisson of mean " + std::to_string(m);
+    expectWithinSE(draws.mean(), m, std::sqrt(m / n), what + ": mean");
+    expectWithinSE(draws.variance(), m, std::sqrt((m + 2.0 * m * m) / n), what + ": variance");
   }
 }
 
@@ -37,6 +34,6 @@ TEST(GlobalRandom, UniformAndYesOrNoBalanced) {
     sum += g.NormalizedFlatDistributionValue();
     yes += g.YesOrNo() ? 1 : 0;
   }
-  EXPECT_LT(std::fabs(sum / n - 0.5), 4.0 * std::sqrt(1.0 / 12.0 / n));
-  EXPECT_LT(std::fabs(static_cast<double>(yes) / n - 0.5), 4.0 * std::sqrt(0.25 / n));
+  expectWithinSE(sum / n, 0.5, std::sqrt(1.0 / 12.0 / n), "uniform: mean");
+  expectWithinSE(static_cast<double>(yes) / n, 0.5, frequencySE(0.5, n), "yes or no: P(yes)");
 }

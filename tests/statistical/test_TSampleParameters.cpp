@@ -1,37 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "estimation/TSampleParameters.h"
 #include "foundation/GlobalRandom.h"
+#include "tests/support/moments.h"
 
 namespace {
 
 constexpr int kDraws = 20000;
 
 // |observed - expected| within 4 standard errors of a frequency p over n draws.
-void expectFrequency(int count, int n, double p) {
-  const double se = std::sqrt(p * (1 - p) / n);
+void expectFrequency(int count, int n, double p, const std::string& what) {
   if (p == 0) {
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(count, 0) << what;
   } else {
-    EXPECT_NEAR(static_cast<double>(count) / n, p, 4 * se);
+    expectWithinSE(static_cast<double>(count) / n, p, frequencySE(p, n), what);
   }
 }
-
-struct Moments {
-  double sum = 0;
-  double sumSq = 0;
-  int n = 0;
-  void add(double x) {
-    sum += x;
-    sumSq += x * x;
-    ++n;
-  }
-  double mean() const { return sum / n; }
-  double variance() const { return (sumSq - sum * sum / n) / (n - 1); }
-};
 
 }  // namespace
 
@@ -57,8 +45,8 @@ TEST(TSampleParametersStatistics, IntegerDrawsUnderARuleFollowTheTruncatedPrior)
   }
   for (int v = 1; v <= 10; ++v) {
     SCOPED_TRACE(v);
-    expectFrequency(countA[v], kDraws, (v - 1) / 45.0);
-    expectFrequency(countB[v], kDraws, (10 - v) / 45.0);
+    expectFrequency(countA[v], kDraws, (v - 1) / 45.0, "A = " + std::to_string(v));
+    expectFrequency(countB[v], kDraws, (10 - v) / 45.0, "B = " + std::to_string(v));
   }
 }
 
@@ -80,10 +68,10 @@ TEST(TSampleParametersStatistics, RealDrawsUnderARuleMatchTheOrderedUniforms) {
     d.add(m.parameters[2].value);
   }
   const double se = std::sqrt(1.0 / 18 / kDraws);
-  EXPECT_NEAR(a.mean(), 2.0 / 3, 4 * se);
-  EXPECT_NEAR(d.mean(), 1.0 / 3, 4 * se);
+  expectWithinSE(a.mean(), 2.0 / 3, se, "A under A > B: mean");
+  expectWithinSE(d.mean(), 1.0 / 3, se, "D = A - B: mean");
   // Variance of a sample variance ~ (mu4 - sigma^4) / n; mu4 of A is 1/135 (so below 1/100).
-  EXPECT_NEAR(a.variance(), 1.0 / 18, 4 * std::sqrt(1.0 / 100 / kDraws));
+  expectWithinSE(a.variance(), 1.0 / 18, std::sqrt(1.0 / 100 / kDraws), "A under A > B: variance");
 }
 
 TEST(TSampleParametersStatistics, LogUniformDrawsAreUniformInLog10) {
@@ -103,9 +91,6 @@ TEST(TSampleParametersStatistics, LogUniformDrawsAreUniformInLog10) {
     x.add(v);
     ++decade[std::min(2, static_cast<int>(v - 1 + 1e-12))];
   }
-  EXPECT_NEAR(x.mean(), 2.5, 4 * std::sqrt(0.75 / kDraws));
-  for (int k = 0; k < 3; ++k) {
-    SCOPED_TRACE(k);
-    expectFrequency(decade[k], kDraws, 1.0 / 3);
-  }
+  expectWithinSE(x.mean(), 2.5, std::sqrt(0.75 / kDraws), "log10 of a log-uniform draw: mean");
+  for (int k = 0; k < 3; ++k) expectFrequency(decade[k], kDraws, 1.0 / 3, "decade " + std::to_string(k));
 }

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "tests/engine/engineModel.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/moments.h"
 
 // Distributions of the trees built by the continuous-time coalescent against closed forms.
 // Sizes N are in gene copies (a pair coalesces at rate 1/N per generation); migration matrix
@@ -20,30 +21,20 @@ namespace {
 
 constexpr double unit = TDemeCollection::CTTimeUnit;
 
-struct Summary {
-  double mean = 0.0;
-  double se = 0.0;
-};
-
-// Builds `reps` trees (reset between them) and summarises stat(tree) over them.
-Summary simulate(EngineModel& model, int reps, const std::function<double(const TTree&)>& stat,
+// Builds `reps` trees (reset between them) and gathers stat(tree) over them.
+Moments simulate(EngineModel& model, int reps, const std::function<double(const TTree&)>& stat,
                  bool freqData = false) {
-  double sum = 0.0, sumSq = 0.0;
+  Moments m;
   for (int r = 0; r < reps; ++r) {
     int result = freqData ? model.coll.buildTreeNoRecContinousTimeForFreqData() : model.coll.buildTreeNoRecContinousTime();
     if (result != 1) {
       ADD_FAILURE() << "tree " << r << " failed";
       return {};
     }
-    double x = stat(model.coll.tree);
-    sum += x;
-    sumSq += x * x;
+    m.add(stat(model.coll.genealogy.tree));
     model.coll.reset(model.sizes, model.growth);
   }
-  Summary s;
-  s.mean = sum / reps;
-  s.se = std::sqrt((sumSq / reps - s.mean * s.mean) / (reps - 1));
-  return s;
+  return m;
 }
 
 double rootTime(const TTree& tree) { return tree.root->time * unit; }
@@ -70,16 +61,6 @@ double totalLength(const TTree& tree) {
 }
 
 int tipsBelow(const TNode* node) { return node->desc1 ? tipsBelow(node->desc1) + tipsBelow(node->desc2) : 1; }
-
-// Passes within 4 standard errors; prints the comparison either way.
-void expectWithin4SE(double observed, double expected, double se, const std::string& what) {
-  std::printf("  %-44s observed %11.5g expected %11.5g SE %9.3g\n", what.c_str(), observed, expected, se);
-  EXPECT_LT(std::fabs(observed - expected), 4.0 * se) << what << ": observed " << observed << " expected "
-                                                      << expected << " SE " << se;
-}
-void expectWithin4SE(const Summary& s, double expected, const std::string& what) {
-  expectWithin4SE(s.mean, expected, s.se, what);
-}
 
 // Mean pair coalescence time for a deme whose size u generations back is size(u): the integral
 // of exp(-Lambda(u)), Lambda(u) = integral of 1 / size, both by the trapezoid rule.
@@ -109,18 +90,18 @@ TEST(CoalescentStatistics, OneDemeMrcaTimeTotalLengthAndRootSplit) {
   EngineModel model({n}, 101);
   ASSERT_EQ(model.setUp(), 1);
   std::vector<int> split(n, 0);
-  Summary mrca = simulate(model, reps, [&](const TTree& tree) {
+  Moments mrca = simulate(model, reps, [&](const TTree& tree) {
     ++split[tipsBelow(tree.root->desc1)];
     return rootTime(tree);
   });
-  expectWithin4SE(mrca, 2 * N * (1 - 1.0 / n), "one deme: T_MRCA");
+  expectWithinSE(mrca, 2 * N * (1 - 1.0 / n), "one deme: T_MRCA");
   double harmonic = 0.0;
   for (int i = 1; i < n; ++i) harmonic += 1.0 / i;
-  Summary length = simulate(model, reps, totalLength);
-  expectWithin4SE(length, 2 * N * harmonic, "one deme: total length");
+  Moments length = simulate(model, reps, totalLength);
+  expectWithinSE(length, 2 * N * harmonic, "one deme: total length");
   const double p = 1.0 / (n - 1);
   for (int j = 1; j < n; ++j) {
-    expectWithin4SE(split[j] / double(reps), p, std::sqrt(p * (1 - p) / reps),
+    expectWithinSE(split[j] / double(reps), p, frequencySE(p, reps),
                     "one deme: root split " + std::to_string(j) + " | " + std::to_string(n - j));
   }
 }
@@ -139,8 +120,8 @@ TEST(CoalescentStatistics, SymmetricIslandModelPairTimes) {
     double rate = m / (d - 1) * unit;
     model.matrices[0] = EngineModel::matrix({{0, rate, rate}, {rate, 0, rate}, {rate, rate, 0}});
     ASSERT_EQ(model.setUp(), 1);
-    Summary s = simulate(model, reps, rootTime);
-    expectWithin4SE(s, c.expected, c.samples[0] == 2 ? "island: pair within a deme" : "island: pair between demes");
+    Moments s = simulate(model, reps, rootTime);
+    expectWithinSE(s, c.expected, c.samples[0] == 2 ? "island: pair within a deme" : "island: pair between demes");
   }
 }
 
@@ -155,8 +136,8 @@ TEST(CoalescentStatistics, OneWayMigrationMovesLineagesFromRowToColumn) {
   model.sizes[1] = static_cast<long>(N1);
   model.matrices[0] = EngineModel::matrix({{0, m * unit}, {0, 0}});
   ASSERT_EQ(model.setUp(), 1);
-  Summary s = simulate(model, reps, rootTime);
-  expectWithin4SE(s, 1 / m + N1, "one-way migration: pair time");
+  Moments s = simulate(model, reps, rootTime);
+  expectWithinSE(s, 1 / m + N1, "one-way migration: pair time");
 }
 
 TEST(CoalescentStatistics, DemographicEventsSplitAndSizeChange) {
@@ -170,16 +151,16 @@ TEST(CoalescentStatistics, DemographicEventsSplitAndSizeChange) {
     EngineModel model({1, 1}, 404);
     model.addEvent("2000 1 0 1 3 0 keep");
     ASSERT_EQ(model.setUp(), 1);
-    Summary s = simulate(model, reps, rootTime);
-    expectWithin4SE(s, T + c * N, "split into an ancestor: pair time");
+    Moments s = simulate(model, reps, rootTime);
+    expectWithinSE(s, T + c * N, "split into an ancestor: pair time");
   }
   {
     const double Tc = 500, cc = 4;
     EngineModel model({2}, 405);
     model.addEvent("500 0 0 0 4 0 keep");
     ASSERT_EQ(model.setUp(), 1);
-    Summary s = simulate(model, reps, rootTime);
-    expectWithin4SE(s, N * (1 - std::exp(-Tc / N)) + std::exp(-Tc / N) * cc * N, "size change: pair time");
+    Moments s = simulate(model, reps, rootTime);
+    expectWithinSE(s, N * (1 - std::exp(-Tc / N)) + std::exp(-Tc / N) * cc * N, "size change: pair time");
   }
 }
 
@@ -209,8 +190,8 @@ TEST(CoalescentStatistics, ExponentialGrowthPairTimesFollowTheHazard) {
     model.addEvent(c.stop);
     model.addEvent("1000000000 1 0 1 1 keep keep");
     ASSERT_EQ(model.setUp(), 1);
-    Summary s = simulate(model, reps, [](const TTree& tree) { return pairTime(tree, 0, 1); });
-    expectWithin4SE(s, expected, c.r < 0 ? "growth r < 0: pair time" : "growth r > 0 (stopped): pair time");
+    Moments s = simulate(model, reps, [](const TTree& tree) { return pairTime(tree, 0, 1); });
+    expectWithinSE(s, expected, c.r < 0 ? "growth r < 0: pair time" : "growth r > 0 (stopped): pair time");
     if (c.r < 0) {
       EXPECT_NEAR(expected, 2015, 5);
     }
@@ -228,8 +209,8 @@ TEST(CoalescentStatistics, AncientSampleEntersAtItsAgeInWholeGenerations) {
   model.addEvent("2500 1 0 1 1 keep keep");
   ASSERT_EQ(model.setUp(), 1);
   ASSERT_EQ(model.tip(1)->time * unit, 2500);
-  Summary s = simulate(model, reps, rootTime);
-  expectWithin4SE(s, 2500 + N, "ancient sample age 2500.7: pair time");
+  Moments s = simulate(model, reps, rootTime);
+  expectWithinSE(s, 2500 + N, "ancient sample age 2500.7: pair time");
 }
 
 TEST(CoalescentStatistics, InbredIndividualCoalescesAtItsSamplingTimeWithProbabilityF) {
@@ -245,12 +226,12 @@ TEST(CoalescentStatistics, InbredIndividualCoalescesAtItsSamplingTimeWithProbabi
     if (age > 0) model.events.Add(THistoricalEvent::sampleActivationEvent(0, age));
     ASSERT_EQ(model.setUp(), 1);
     int instant = 0;
-    Summary s = simulate(model, reps, [&](const TTree& tree) {
+    Moments s = simulate(model, reps, [&](const TTree& tree) {
       if (rootTime(tree) == age) ++instant;
       return rootTime(tree);
     });
-    expectWithin4SE(s, age + (1 - F) * N, age > 0 ? "inbred ancient individual: pair time" : "inbred present individual: pair time");
-    expectWithin4SE(instant / double(reps), F, std::sqrt(F * (1 - F) / reps),
+    expectWithinSE(s, age + (1 - F) * N, age > 0 ? "inbred ancient individual: pair time" : "inbred present individual: pair time");
+    expectWithinSE(instant / double(reps), F, frequencySE(F, reps),
                     age > 0 ? "inbred ancient individual: P(instant)" : "inbred present individual: P(instant)");
   }
 }
@@ -260,11 +241,11 @@ namespace {
 // Records, per completed tree, the branch length above every node by its number of tips.
 struct BranchRecorder {
   int n = 0;
-  std::vector<double> cellSum, cellSumSq;
+  std::vector<Moments> cells;  // share of the tree length above each tip count
   int trees = 0;
   void record(const TDemeCollection& coll) {
-    const TTree& tree = coll.tree;
-    std::vector<double> cells(n, 0.0);
+    const TTree& tree = coll.genealogy.tree;
+    std::vector<double> above(n, 0.0);
     std::vector<int>& tips = scratch;
     tips.assign(tree.numNodes(), 1);
     double length = 0.0;
@@ -273,15 +254,11 @@ struct BranchRecorder {
       const TNode& node = tree.node(tree.n + k);
       tips[node.pos] = tips[node.desc1->pos] + tips[node.desc2->pos];
       for (const TNode* child : {node.desc1, node.desc2}) {
-        cells[tips[child->pos]] += node.time - child->time;
+        above[tips[child->pos]] += node.time - child->time;
         length += node.time - child->time;
       }
     }
-    for (int i = 1; i < n; ++i) {
-      double share = cells[i] / length;
-      cellSum[i] += share;
-      cellSumSq[i] += share * share;
-    }
+    for (int i = 1; i < n; ++i) cells[i].add(above[i] / length);
     ++trees;
   }
   std::vector<int> scratch;
@@ -298,8 +275,7 @@ TEST(CoalescentStatistics, FreqTreesGiveTheExpectedDerivedSpectrumOfOneDeme) {
   ASSERT_EQ(model.setUp(), 1);
   BranchRecorder recorder;
   recorder.n = n;
-  recorder.cellSum.assign(n, 0.0);
-  recorder.cellSumSq.assign(n, 0.0);
+  recorder.cells.assign(n, Moments{});
   for (int r = 0; r < reps; ++r) {
     ASSERT_EQ(model.coll.buildTreeNoRecContinousTimeForFreqData(), 1);
     recorder.record(model.coll);
@@ -309,9 +285,7 @@ TEST(CoalescentStatistics, FreqTreesGiveTheExpectedDerivedSpectrumOfOneDeme) {
   double an = 0.0;
   for (int j = 1; j < n; ++j) an += 1.0 / j;
   for (int i = 1; i < n; ++i) {
-    double mean = recorder.cellSum[i] / reps;
-    double se = std::sqrt((recorder.cellSumSq[i] / reps - mean * mean) / (reps - 1));
-    expectWithin4SE(mean, (1.0 / i) / an, se, "FREQ one deme: DAF cell " + std::to_string(i));
+    expectWithinSE(recorder.cells[i], (1.0 / i) / an, "FREQ one deme: DAF cell " + std::to_string(i));
   }
 }
 
@@ -328,7 +302,7 @@ TEST(CoalescentStatistics, FreqBuilderKeepsTheMeanTreeLengthOfTheFullBuilder) {
   std::unique_ptr<EngineModel> freq(makeModel(909)), full(makeModel(910));
   ASSERT_EQ(freq->setUp(), 1);
   ASSERT_EQ(full->setUp(), 1);
-  Summary a = simulate(*freq, reps, totalLength, true);
-  Summary b = simulate(*full, reps, totalLength, false);
-  expectWithin4SE(a.mean, b.mean, std::sqrt(a.se * a.se + b.se * b.se), "FREQ vs full builder: total length");
+  Moments a = simulate(*freq, reps, totalLength, true);
+  Moments b = simulate(*full, reps, totalLength, false);
+  expectWithinSE(a.mean(), b.mean(), std::hypot(a.se(), b.se()), "FREQ vs full builder: total length");
 }

@@ -68,36 +68,8 @@ TEST_F(DataSetStatistics, ObservedSpectrumIsThetaTimesTheExpectedRelativeSpectru
   ASSERT_TRUE(run.ok);
   const int numSets = 400;
   ASSERT_EQ(run.simulate(numSets), 1);
-  std::vector<std::vector<double>> cells(n);
-  std::vector<double> segregating;
-  for (const std::vector<double>& row : spectrumRows("dna/dna_DAFpop0.obs", numSets)) {
-    ASSERT_EQ(row.size(), static_cast<std::size_t>(n + 1));
-    double s = 0.0;
-    for (int i = 1; i < n; ++i) {
-      cells[i].push_back(row[i]);
-      s += row[i];
-    }
-    EXPECT_EQ(row[n], 0.0);  // no site is derived in every copy
-    segregating.push_back(s);
-  }
-  ASSERT_EQ(segregating.size(), static_cast<std::size_t>(numSets));
-
   // The FREQ driver's relative spectrum on the same deme and sample: K replicates for its error.
-  const std::vector<std::vector<double>> relative = freqRelativeSpectrum(n);
-
-  const Summary s = summarise(segregating);
-  EXPECT_LT(std::fabs(s.mean - theta * a), 4.0 * s.se) << "E[S]: " << s.mean << " +- " << s.se << ", want " << theta * a;
-  for (int i = 1; i < n; ++i) {
-    const Summary observed = summarise(cells[i]);
-    const Summary rel = summarise(relative[i]);
-    const double expected = theta * a * rel.mean;
-    const double se = std::hypot(observed.se, theta * a * rel.se);
-    EXPECT_LT(std::fabs(observed.mean - expected), 4.0 * se)
-        << "cell " << i << ": " << observed.mean << " +- " << observed.se << ", want " << expected << " +- "
-        << theta * a * rel.se;
-    // And the closed form theta / i.
-    EXPECT_LT(std::fabs(observed.mean - theta / i), 4.0 * observed.se) << "cell " << i;
-  }
+  expectSpectrumOfDataSets("dna/dna_DAFpop0.obs", numSets, n, freqRelativeSpectrum(n), theta, a);
 }
 
 // Mean root height of the true trees (-T) of one deme, n = 10: 2N (1 - 1/n) generations.
@@ -124,7 +96,5 @@ TEST_F(DataSetStatistics, MeanRootHeightOfTheTrueTrees) {
     if (line.rfind("\ttree ", 0) == 0) heights.push_back(rootHeight(line));
   }
   ASSERT_EQ(heights.size(), 10000u);
-  const Summary s = summarise(heights);
-  const double expected = 2.0 * 1000 * (1.0 - 1.0 / n);
-  EXPECT_LT(std::fabs(s.mean - expected), 4.0 * s.se) << s.mean << " +- " << s.se << ", want " << expected;
+  expectWithinSE(summarise(heights), 2.0 * 1000 * (1.0 - 1.0 / n), "tree files: root height");
 }

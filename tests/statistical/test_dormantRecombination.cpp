@@ -5,9 +5,10 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
-#include "tests/engine/engineModel.h"
-#include "tests/engine/recombinationModel.h"
-#include "tests/engine/smcModel.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/moments.h"
+#include "tests/support/recombinationModel.h"
+#include "tests/support/smcModel.h"
 
 // The sequentially Markov variants of the replay against closed forms, within 4 standard errors of
 // the replicate count. Times in CT units; a pair coalesces at rate 1/N, N the deme's CT size.
@@ -25,8 +26,8 @@ TEST(DormantRecombination, SMC2RejoinsADiscardedLineageWithItsProbability) {
   for (const Case& c : {Case{3, 0.7}, Case{5, 0.2}, Case{1, 0.5}}) {
     CutDeme model(3, {0}, 0.0, 23);
     TDemeCollection& coll = model.coll;
-    TDeme& deme = coll.demes[0];
-    const double N = deme.initCTsize, t0 = 0.0002, t = t0 + c.elapsed * N;
+    TDeme& deme = coll.genealogy.demes[0];
+    const double N = coll.demography.demes[0].initCTsize, t0 = 0.0002, t = t0 + c.elapsed * N;
     const int reps = 40000;
     int picked = 0, rejoined = 0;
     for (int r = 0; r < reps; ++r) {
@@ -39,8 +40,8 @@ TEST(DormantRecombination, SMC2RejoinsADiscardedLineageWithItsProbability) {
         ++picked;  // refused: the weight fell, the lineage stays recombinant
         ASSERT_EQ(ghost->recWorkIndex, c.k - 1);
         ASSERT_EQ(deme.numRecombinantLineages, 1);
-        ASSERT_EQ(coll.tree.newNodeCount, 0);
-      } else if (coll.tree.newNodeCount == 0) {
+        ASSERT_EQ(coll.genealogy.tree.newNodeCount, 0);
+      } else if (coll.genealogy.tree.newNodeCount == 0) {
         ++picked;  // rejoined: back in the ghost's place, no node made
         ++rejoined;
         ASSERT_GE(model.tip(0)->posInVNL, 0);
@@ -48,16 +49,17 @@ TEST(DormantRecombination, SMC2RejoinsADiscardedLineageWithItsProbability) {
         ASSERT_FALSE(model.tip(0)->recombinant);
       }
       std::string why;
-      ASSERT_TRUE(coll.verify(&why)) << why;
+      ASSERT_TRUE(coll.genealogy.verify(&why)) << why;
     }
+    const std::string k = "SMC2, weight " + std::to_string(c.k);
     const double pPick = c.k / (2.0 + c.k);
-    EXPECT_NEAR(static_cast<double>(picked) / reps, pPick, 4 * std::sqrt(pPick * (1 - pPick) / reps)) << "k " << c.k;
+    expectWithinSE(static_cast<double>(picked) / reps, pPick, frequencySE(pPick, reps), k + ": P(picked)");
     const double pRejoin = 1.0 - (c.k - 1.0) / c.k * std::exp(-c.elapsed);
-    const double se = std::sqrt(pRejoin * (1 - pRejoin) / picked);
     if (c.k == 1) {
       EXPECT_EQ(rejoined, picked);  // a discarded lineage of weight 1 is always rejoined
     } else {
-      EXPECT_NEAR(static_cast<double>(rejoined) / picked, pRejoin, 4 * se) << "k " << c.k;
+      expectWithinSE(static_cast<double>(rejoined) / picked, pRejoin, frequencySE(pRejoin, picked),
+                     k + ": P(rejoined | picked)");
     }
   }
 }
@@ -71,17 +73,14 @@ TEST(DormantRecombination, StrictSMCSecondTreeHeight) {
   EngineModel model({2}, 31);
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
-  const double N = coll.demes[0].initCTsize;
+  const double N = coll.demography.demes[0].initCTsize;
   const int reps = 20000;
-  double sum = 0.0, sumSq = 0.0;
+  Moments height;
   for (int r = 0; r < reps; ++r) {
     coll.reset(model.sizes, model.growth);
     ASSERT_EQ(coll.buildRandomFirstTreeForRecCTFast(), 1);
-    ASSERT_TRUE(coll.implementRecombinationsOnSecondTree(1, coll.tree.totalLengthCT()));
-    const double h = coll.tree.root->time / N;
-    sum += h;
-    sumSq += h * h;
+    ASSERT_TRUE(coll.implementRecombinationsOnSecondTree(1, coll.genealogy.tree.totalLengthCT()));
+    height.add(coll.genealogy.tree.root->time / N);
   }
-  const double mean = sum / reps, se = std::sqrt((sumSq / reps - mean * mean) / reps);
-  EXPECT_NEAR(mean, 1.5, 4 * se);
+  expectWithinSE(height, 1.5, "strict SMC, two copies: second tree height / N");
 }

@@ -11,9 +11,11 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/run/freqRun.h"
+#include "tests/support/moments.h"
 
 namespace {
 
@@ -77,30 +79,19 @@ struct DeathProcess {
   }
 };
 
-// Mean and standard error, cell by cell, of the replicates' relative spectra.
-struct Replicates {
-  std::vector<double> mean, se;
-  explicit Replicates(const std::vector<std::vector<double>>& runs) {
-    const std::size_t cells = runs[0].size();
-    const double k = static_cast<double>(runs.size());
-    mean.assign(cells, 0.0);
-    se.assign(cells, 0.0);
-    for (const auto& r : runs)
-      for (std::size_t c = 0; c < cells; ++c) mean[c] += r[c] / k;
-    for (const auto& r : runs)
-      for (std::size_t c = 0; c < cells; ++c) se[c] += (r[c] - mean[c]) * (r[c] - mean[c]) / (k - 1);
-    for (double& s : se) s = std::sqrt(s / k);
-  }
-};
-
-void expectWithinFourSE(const Replicates& got, const std::vector<double>& want, const char* what) {
-  ASSERT_EQ(got.mean.size(), want.size());
+// The replicates' relative spectra (runs[r][c]: cell c of replicate r) cell by cell: within 4
+// standard errors of want, exactly 0 where want is.
+void expectWithinFourSE(const std::vector<std::vector<double>>& runs, const std::vector<double>& want, const char* what) {
   for (std::size_t c = 0; c < want.size(); ++c) {
+    Moments cell;
+    for (const auto& r : runs) {
+      ASSERT_EQ(r.size(), want.size());
+      cell.add(r[c]);
+    }
     if (want[c] == 0.0) {
-      EXPECT_EQ(got.mean[c], 0.0) << what << " cell " << c;
+      EXPECT_EQ(cell.mean(), 0.0) << what << " cell " << c;
     } else {
-      EXPECT_LT(std::fabs(got.mean[c] - want[c]), 4.0 * got.se[c]) << what << " cell " << c << ": " << got.mean[c]
-                                                                     << " +- " << got.se[c] << ", want " << want[c];
+      expectWithinSE(cell, want[c], std::string(what) + " cell " + std::to_string(c));
     }
   }
 }
@@ -192,11 +183,11 @@ TEST(ExpectedSFSStatistics, OneConstantDeme) {
   const auto dafRuns = simulate(par, 16, 4000, [](const TDemeCollection& c) {
     return relative(c.expDAF()->popAFS(0), c.expDAF()->totTreeLength);
   });
-  expectWithinFourSE(Replicates(dafRuns), daf, "DAF");
+  expectWithinFourSE(dafRuns, daf, "DAF");
   const auto mafRuns = simulate(par, 16, 4000, [](const TDemeCollection& c) {
     return relative(c.expMAF()->popAFS(0), c.expMAF()->totTreeLength);
   });
-  expectWithinFourSE(Replicates(mafRuns), maf, "MAF");
+  expectWithinFourSE(mafRuns, maf, "MAF");
 }
 
 // One constant deme of N gene copies and two or three sampled copies: every genealogy has the same
@@ -264,7 +255,7 @@ TEST(ExpectedSFSStatistics, TwoDemesSplitWithoutMigration) {
       }
       return flatPair(daf);
     });
-    expectWithinFourSE(Replicates(runs), splitReference(n0, n1, 10000, 5000, 10000 * c.resize, c.T),
+    expectWithinFourSE(runs, splitReference(n0, n1, 10000, 5000, 10000 * c.resize, c.T),
                        c.T == 0.0 ? "split at 0" : "split at 3000");
   }
 }
@@ -288,5 +279,5 @@ TEST(ExpectedSFSStatistics, GrowingDeme) {
   const auto runs = simulate(par, 16, 5000, [](const TDemeCollection& c) {
     return relative(c.expDAF()->popAFS(0), c.expDAF()->totTreeLength);
   });
-  expectWithinFourSE(Replicates(runs), L, "growing deme");
+  expectWithinFourSE(runs, L, "growing deme");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/maximisation/maximisationTestSupport.h"
+#include "tests/support/moments.h"
 
 using maxtest::lines;
 using maxtest::numbers;
@@ -60,6 +61,6 @@ TEST(MaximisationRecovery, TwoDemeSizesAndSplitTimeWithinTheirSamplingError) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto best = numbers(lines(dir.read("two_demes_mle/two_demes_mle.bestlhoods"))[1]);
     ASSERT_EQ(best.size(), 8u);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(best[k], truth[k], 4 * sd[k]) << "parameter " << k;
+    for (int k = 0; k < 3; ++k) expectWithinSE(best[k], truth[k], sd[k], "seed " + std::string(seed) + ", parameter " + std::to_string(k));
   }
 }

@@ -9,7 +9,8 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
-#include "tests/engine/engineModel.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/moments.h"
 
 // Site data laid by the mutation models against closed forms. One deme of N gene copies (a pair
 // coalesces at rate 1/N per generation), n sampled copies, mutation rates per marker (or site) per
@@ -19,36 +20,6 @@
 namespace {
 
 constexpr double unit = TDemeCollection::CTTimeUnit;
-
-struct Summary {
-  double mean = 0.0;
-  double se = 0.0;
-  double variance = 0.0;    // sample variance of the values
-  double varianceSE = 0.0;  // sqrt((m4 - s^4) / reps)
-};
-
-Summary summarise(const std::vector<double>& x) {
-  const double reps = static_cast<double>(x.size());
-  Summary s;
-  for (double v : x) s.mean += v;
-  s.mean /= reps;
-  double m2 = 0.0, m4 = 0.0;
-  for (double v : x) {
-    const double d = v - s.mean;
-    m2 += d * d;
-    m4 += d * d * d * d;
-  }
-  s.variance = m2 / (reps - 1);
-  s.se = std::sqrt(s.variance / reps);
-  m4 /= reps;
-  s.varianceSE = std::sqrt((m4 - s.variance * s.variance) / reps);
-  return s;
-}
-
-void expectWithin4SE(double observed, double expected, double se, const std::string& what) {
-  std::printf("  %-52s observed %11.5g expected %11.5g SE %9.3g\n", what.c_str(), observed, expected, se);
-  EXPECT_LT(std::fabs(observed - expected), 4.0 * se) << what;
-}
 
 // Sets the switches the mutation models read and restores them afterwards.
 struct MutationSwitches {
@@ -93,9 +64,9 @@ struct Deme {
   }
   // The same tree with its columns emptied.
   void sameTree() { model.coll.startSiteColumns(&sites, 1000); }
-  int n() const { return model.coll.tree.n; }
-  short tipState(int tip, int column) { return model.coll.tree.node(tip).siteState(column); }
-  double lengthGenerations() { return model.coll.tree.root->calcTreeSizeC() * unit; }
+  int n() const { return model.coll.genealogy.tree.n; }
+  short tipState(int tip, int column) { return model.coll.genealogy.tree.node(tip).siteState(column); }
+  double lengthGenerations() { return model.coll.genealogy.tree.root->calcTreeSizeC() * unit; }
 };
 
 double harmonic(int n, int power) {
@@ -127,8 +98,8 @@ TEST(MutationStatistics, DNASegregatingSitesUnderInfiniteSites) {
     }
   }
   const Summary s = summarise(S);
-  expectWithin4SE(s.mean, theta * harmonic(n, 1), s.se, "DNA infinite sites: E[S]");
-  expectWithin4SE(s.variance, theta * harmonic(n, 1) + theta * theta * harmonic(n, 2), s.varianceSE,
+  expectWithinSE(s.mean, theta * harmonic(n, 1), s.se, "DNA infinite sites: E[S]");
+  expectWithinSE(s.variance, theta * harmonic(n, 1) + theta * theta * harmonic(n, 2), s.varianceSE,
                   "DNA infinite sites: Var[S]");
   EXPECT_EQ(monomorphic, 0) << "every site holds two states among the tips";
 }
@@ -151,7 +122,7 @@ TEST(MutationStatistics, DNAFiniteSitesHitOnTheirOwnTree) {
     }
     const double p = 1 - std::exp(-lengthTimesMu);
     const Summary s = summarise(columns);
-    expectWithin4SE(s.mean, numSites * p, std::sqrt(numSites * p * (1 - p) / reps),
+    expectWithinSE(s.mean, numSites * p, std::sqrt(numSites * p * (1 - p) / reps),
                     "DNA finite sites, L mu = " + std::to_string(lengthTimesMu) + ": columns");
   }
 }
@@ -183,7 +154,7 @@ TEST(MutationStatistics, DNATransitionsMakeUpTheTransitionRate) {
     ASSERT_GT(columns, 10000);
     const double m = static_cast<double>(columns);
     const double transitions = static_cast<double>(derived[1]) / m;
-    expectWithin4SE(transitions, rate, std::sqrt(std::max(rate * (1 - rate), 0.25 / m) / m),
+    expectWithinSE(transitions, rate, std::sqrt(std::max(rate * (1 - rate), 0.25 / m) / m),
                     "DNA transitions, rate " + std::to_string(rate));
     if (rate == 1.0) {
       EXPECT_EQ(derived[2] + derived[3], 0);
@@ -193,7 +164,7 @@ TEST(MutationStatistics, DNATransitionsMakeUpTheTransitionRate) {
     }
     const double transversions = static_cast<double>(derived[2] + derived[3]);
     if (transversions > 0) {
-      expectWithin4SE(static_cast<double>(derived[2]) / transversions, 0.5, std::sqrt(0.25 / transversions),
+      expectWithinSE(static_cast<double>(derived[2]) / transversions, 0.5, std::sqrt(0.25 / transversions),
                       "DNA transversions to state 2, rate " + std::to_string(rate));
     }
   }
@@ -225,7 +196,7 @@ TEST(MutationStatistics, MicrosatelliteSampleVariance) {
       perTree.push_back(sum / markers);
     }
     const Summary s = summarise(perTree);
-    expectWithin4SE(s.mean, N * mu * (1 + p) / ((1 - p) * (1 - p)), s.se,
+    expectWithinSE(s.mean, N * mu * (1 + p) / ((1 - p) * (1 - p)), s.se,
                     "microsatellite sample variance, p = " + std::to_string(p));
   }
 }
@@ -249,7 +220,7 @@ TEST(MutationStatistics, StandardMeanTipState) {
     perTree.push_back(sum / (markers * n));
   }
   const Summary s = summarise(perTree);
-  expectWithin4SE(s.mean, 2 * N * mu * (1 - 1.0 / n), s.se, "standard: mean tip state");
+  expectWithinSE(s.mean, 2 * N * mu * (1 - 1.0 / n), s.se, "standard: mean tip state");
 }
 
 namespace {
@@ -273,7 +244,7 @@ TEST(MutationStatistics, SNPBranchChosenInProportionToItsLength) {
   const int n = 6, markers = 40000;
   Deme deme(n, 81);
   deme.newTree();
-  const TTree& tree = deme.coll().tree;
+  const TTree& tree = deme.coll().genealogy.tree;
   const std::vector<unsigned> mask = cladeMasks(tree);
   for (double minFreq : {0.0, 0.5}) {
     deme.sameTree();
@@ -303,7 +274,7 @@ TEST(MutationStatistics, SNPBranchChosenInProportionToItsLength) {
         EXPECT_EQ(count, 0) << "node " << v << " below minFreq " << minFreq;
         continue;
       }
-      expectWithin4SE(static_cast<double>(count) / markers, p, std::sqrt(p * (1 - p) / markers),
+      expectWithinSE(static_cast<double>(count) / markers, p, frequencySE(p, markers),
                       "SNP minFreq " + std::to_string(minFreq) + ", node " + std::to_string(v));
     }
     EXPECT_EQ(accounted, markers) << "every SNP lies on one branch";

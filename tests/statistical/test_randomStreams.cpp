@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/run/freqRun.h"
+#include "tests/support/moments.h"
 
 namespace {
 
@@ -52,5 +53,5 @@ TEST(RandomStreamsStatistics, NeighbouringSeedsGiveUncorrelatedSpectra) {
     sbb += (b[k] - mb) * (b[k] - mb);
   }
   const double r = sab / std::sqrt(saa * sbb);
-  EXPECT_LT(std::fabs(r), 4.0 / std::sqrt(static_cast<double>(pairs))) << "correlation " << r;
+  expectWithinSE(r, 0.0, 1.0 / std::sqrt(static_cast<double>(pairs)), "correlation of neighbouring streams");
 }

@@ -10,8 +10,9 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
-#include "tests/engine/engineModel.h"
-#include "tests/engine/recombinationModel.h"
+#include "tests/support/engineModel.h"
+#include "tests/support/moments.h"
+#include "tests/support/recombinationModel.h"
 
 // Trees along recombining chromosomes against closed forms and against an independent
 // sequentially Markov simulator (scrm, run with -l 0). Sizes N are in gene copies (a pair
@@ -23,26 +24,6 @@
 namespace {
 
 constexpr double unit = TDemeCollection::CTTimeUnit;
-
-struct Moments {
-  double sum = 0.0, sumSq = 0.0;
-  long count = 0;
-  void add(double x) {
-    sum += x;
-    sumSq += x * x;
-    ++count;
-  }
-  double mean() const { return sum / static_cast<double>(count); }
-  double se() const {
-    const double m = mean();
-    return std::sqrt((sumSq / static_cast<double>(count) - m * m) / static_cast<double>(count - 1));
-  }
-};
-
-void expectWithin4SE(double observed, double expected, double se, const std::string& what) {
-  std::printf("  %-58s observed %11.5g expected %11.5g SE %9.3g\n", what.c_str(), observed, expected, se);
-  EXPECT_LT(std::fabs(observed - expected), 4.0 * se) << what;
-}
 
 double treeLength(const TTree& tree) { return tree.root->calcTreeSizeC() * unit; }
 
@@ -58,8 +39,8 @@ struct ChromosomeWatch {
     if (span.treeChanged) ++w.trees;
     for (size_t i = 0; i < w.positions.size(); ++i) {
       if (w.positions[i] >= span.first && w.positions[i] <= span.last) {
-        w.rootTimes[i] = coll.tree.root->time * unit;
-        w.lengths[i] = treeLength(coll.tree);
+        w.rootTimes[i] = coll.genealogy.tree.root->time * unit;
+        w.lengths[i] = treeLength(coll.genealogy.tree);
       }
     }
     return 1;
@@ -71,14 +52,14 @@ void simulateChromosomes(EngineModel& model, ChromModel& chrom, const std::vecto
                          const std::function<void(const ChromosomeWatch&, const TDemeCollection&)>& see) {
   QuietConsole quiet;
   TDemeCollection& coll = model.coll;
-  coll.recombining = true;
+  coll.genealogy.recombining = true;
   for (int r = 0; r < reps; ++r) {
     ChromosomeWatch watch;
     watch.positions = positions;
     watch.rootTimes.assign(positions.size(), -1.0);
     watch.lengths.assign(positions.size(), -1.0);
-    coll.totRecombEvents = 0;
-    coll.recPositions.Flush();
+    coll.store.totRecombEvents = 0;
+    coll.store.recPositions.Flush();
     ASSERT_EQ(coll.buildFirstTreeForRecCT(0), 1) << "chromosome " << r;
     ASSERT_EQ(coll.buildNextRecTreesCT(chrom.structure(), 0, &ChromosomeWatch::hook, &watch), 1) << "chromosome " << r;
     see(watch, coll);
@@ -134,8 +115,8 @@ TEST(RecombinationStatistics, TreesAlongTheChromosomeHaveTheCoalescentMarginals)
   for (int i = 1; i < n; ++i) an += 1.0 / i;
   const char* where[] = {"first", "middle", "last"};
   for (size_t i = 0; i < 3; ++i) {
-    expectWithin4SE(mrca[i].mean(), 2 * N * (1 - 1.0 / n), mrca[i].se(), std::string("one deme T_MRCA, ") + where[i]);
-    expectWithin4SE(length[i].mean(), 2 * N * an, length[i].se(), std::string("one deme length, ") + where[i]);
+    expectWithinSE(mrca[i], 2 * N * (1 - 1.0 / n), std::string("one deme T_MRCA, ") + where[i]);
+    expectWithinSE(length[i], 2 * N * an, std::string("one deme length, ") + where[i]);
   }
 }
 
@@ -171,19 +152,19 @@ TEST(RecombinationStatistics, TwoDemesWithLowMigrationKeepTheirMarginals) {
     Moments plainMrca, plainLength;
     for (int r = 0; r < 4 * c.reps; ++r) {
       ASSERT_EQ(plain.coll.buildTreeNoRecContinousTime(), 1);
-      plainMrca.add(plain.coll.tree.root->time * unit);
-      plainLength.add(treeLength(plain.coll.tree));
+      plainMrca.add(plain.coll.genealogy.tree.root->time * unit);
+      plainLength.add(treeLength(plain.coll.genealogy.tree));
       plain.coll.reset(plain.sizes, plain.growth);
     }
     const std::string label = std::to_string(c.samples[0]) + "+" + std::to_string(c.samples[1]) + " copies";
     if (c.samples[0] == 1) {
-      expectWithin4SE(plainMrca.mean(), 2 * N + 1 / (2 * m), plainMrca.se(), "two demes, no recombination: T");
+      expectWithinSE(plainMrca, 2 * N + 1 / (2 * m), "two demes, no recombination: T");
     }
     const char* where[] = {"first", "middle", "last"};
     for (size_t i = 0; i < 3; ++i) {
-      expectWithin4SE(mrca[i].mean(), plainMrca.mean(), std::hypot(mrca[i].se(), plainMrca.se()),
+      expectWithinSE(mrca[i].mean(), plainMrca.mean(), std::hypot(mrca[i].se(), plainMrca.se()),
                       "two demes " + label + " T_MRCA, " + where[i]);
-      expectWithin4SE(length[i].mean(), plainLength.mean(), std::hypot(length[i].se(), plainLength.se()),
+      expectWithinSE(length[i].mean(), plainLength.mean(), std::hypot(length[i].se(), plainLength.se()),
                       "two demes " + label + " length, " + where[i]);
     }
   }
@@ -203,9 +184,10 @@ TEST(RecombinationStatistics, RecombinationCountIsRateTimesSitesTimesTreeLength)
   ChromModel chrom;
   chrom.add(S, r, DNA);
   Moments count;
-  simulateChromosomes(model, chrom, {}, reps,
-                      [&](const ChromosomeWatch&, const TDemeCollection& coll) { count.add(coll.totRecombEvents); });
-  expectWithin4SE(count.mean(), r * (S - 1) * 2 * N * an, count.se(), "recombinations on a DNA chromosome");
+  simulateChromosomes(model, chrom, {}, reps, [&](const ChromosomeWatch&, const TDemeCollection& coll) {
+    count.add(coll.store.totRecombEvents);
+  });
+  expectWithinSE(count, r * (S - 1) * 2 * N * an, "recombinations on a DNA chromosome");
 }
 
 TEST(RecombinationStatistics, PairTimeCovarianceMatchesSequentialMarkovSimulator) {
@@ -249,7 +231,7 @@ TEST(RecombinationStatistics, PairTimeCovarianceMatchesSequentialMarkovSimulator
     const double scrmSe = std::sqrt((txxyy / reps - (txy / reps) * (txy / reps)) / reps);
     const double exact = N * N * (rho + 18) / (rho * rho + 13 * rho + 18);
     const std::string label = "rho " + std::to_string(static_cast<int>(rho));
-    expectWithin4SE(cov, scrmCov, std::hypot(seCov, scrmSe), label + ": Cov(T(0), T(d)) vs scrm -l 0");
+    expectWithinSE(cov, scrmCov, std::hypot(seCov, scrmSe), label + ": Cov(T(0), T(d)) vs scrm -l 0");
     std::printf("  %-58s exact ARG %11.5g\n", label.c_str(), exact);
     // Below the exact value, by no more than the sequentially Markov simulator's shortfall.
     EXPECT_LT(cov, exact + 4 * seCov) << label;
@@ -281,5 +263,5 @@ TEST(RecombinationStatistics, DistinctTreesAlongTheChromosomeMatchSequentialMark
     for (size_t i = 0; i < trees.size(); ++i) distinct += i == 0 || trees[i] != trees[i - 1];
     theirs.add(distinct);
   }
-  expectWithin4SE(ours.mean(), theirs.mean(), std::hypot(ours.se(), theirs.se()), "distinct trees, rho 20, n 5");
+  expectWithinSE(ours.mean(), theirs.mean(), std::hypot(ours.se(), theirs.se()), "distinct trees, rho 20, n 5");
 }

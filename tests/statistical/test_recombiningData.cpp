@@ -55,38 +55,12 @@ TEST_F(RecombiningDataStatistics, SitesAndSpectrumAreThoseOfTheNonRecombiningCoa
     DataRun run(std::string(c.name) + ".par", 47);
     ASSERT_TRUE(run.ok);
     ASSERT_EQ(run.simulate(c.numSets), 1);
-    std::vector<std::vector<double>> cells(n);
-    std::vector<double> segregating;
-    for (const std::vector<double>& row :
-         spectrumRows(std::string(c.name) + "/" + c.name + "_DAFpop0.obs", c.numSets)) {
-      ASSERT_EQ(row.size(), static_cast<std::size_t>(n + 1));
-      double s = 0.0;
-      for (int i = 1; i < n; ++i) {
-        cells[i].push_back(row[i]);
-        s += row[i];
-      }
-      EXPECT_EQ(row[n], 0.0);  // no site is derived in every copy
-      segregating.push_back(s);
-    }
-    ASSERT_EQ(segregating.size(), static_cast<std::size_t>(c.numSets));
     // The chromosomes did recombine, at about their rate (a check of the setting: the count of the
     // last data set, expected r (L - 1) 2N a_n per chromosome, within a factor of 2).
     const double expectedRecs = c.r * (sites - 1) * 2.0 * 10000 * a * chromosomes;
-    EXPECT_GT(run.settings.demeCollection.totRecombEvents, expectedRecs / 2);
-    EXPECT_LT(run.settings.demeCollection.totRecombEvents, expectedRecs * 2);
+    EXPECT_GT(run.settings.demeCollection.store.totRecombEvents, expectedRecs / 2);
+    EXPECT_LT(run.settings.demeCollection.store.totRecombEvents, expectedRecs * 2);
 
-    const Summary s = summarise(segregating);
-    EXPECT_LT(std::fabs(s.mean - theta * a), 4.0 * s.se)
-        << "E[S]: " << s.mean << " +- " << s.se << ", want " << theta * a;
-    for (int i = 1; i < n; ++i) {
-      const Summary observed = summarise(cells[i]);
-      const Summary rel = summarise(relative[i]);
-      const double expected = theta * a * rel.mean;
-      const double se = std::hypot(observed.se, theta * a * rel.se);
-      EXPECT_LT(std::fabs(observed.mean - expected), 4.0 * se)
-          << "cell " << i << ": " << observed.mean << " +- " << observed.se << ", want " << expected << " +- "
-          << theta * a * rel.se;
-      EXPECT_LT(std::fabs(observed.mean - theta / i), 4.0 * observed.se) << "cell " << i;
-    }
+    expectSpectrumOfDataSets(std::string(c.name) + "/" + c.name + "_DAFpop0.obs", c.numSets, n, relative, theta, a);
   }
 }

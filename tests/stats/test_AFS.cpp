@@ -97,10 +97,6 @@ TEST(AFS, CreatingTheSameLayoutAgainKeepsCellsAnotherRebuilds) {
   s.createArrays({4, 1});
   EXPECT_EQ(s.popAFS(0).size(), 5u);
   EXPECT_EQ(s.popAFS(0)[1], 0.0);
-  s.deleteVectors();
-  EXPECT_TRUE(s.empty());
-  s.createArrays({4, 1});
-  EXPECT_EQ(s.popAFS(0).size(), 5u);
 }
 
 TEST(AFS, ResetZeroesCellsAndTreeLengthButKeepsSimulationCount) {

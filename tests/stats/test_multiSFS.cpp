@@ -5,7 +5,6 @@
 #include <numeric>
 
 #include "stats/TObsAFS.h"
-#include "stats/TSFSCoord.h"
 
 namespace {
 
@@ -19,41 +18,15 @@ struct ValidListReset {
 
 }  // namespace
 
-TEST(multiSFS, CellCoordinatesOfThreeDemesWithAnUnsampledOne) {
-  const std::vector<int> sizes{4, 0, 6};
-  multiSFS s(sizes, false);
+TEST(multiSFS, LayoutOfThreeDemesWithAnUnsampledOne) {
+  multiSFS s({4, 0, 6}, false);
   ASSERT_TRUE(s.sfsCreated);
   EXPECT_EQ(s.totSFSEntries, 35);
   EXPECT_EQ(s.sfsEntries.size(), 35u);
+  EXPECT_EQ(s.validDemes, (std::vector<int>{0, 2}));
   EXPECT_EQ(s.multiFileTag, "_DSFS");
   EXPECT_EQ(s.popFileTag, "_DAFpop");
-
-  TSFSCoord c;
-  c.initDadiLike(sizes);
-  EXPECT_EQ(c.multipliers, (std::vector<int>{7, 7, 1}));
-  EXPECT_EQ(c.coords, (std::vector<int>{0, 0, 0}));
-  c.coords = {2, 0, 3};
-  EXPECT_EQ(c.index(), 17);
-  EXPECT_EQ(c.lastCoord(), 3);
-  EXPECT_EQ(&s.SFS(c), &s.sfsEntries[17]);
-  s.incSFS(c);
-  s.incSFSHalf(c);
-  EXPECT_EQ(s.sfsEntries[17], 1.5);
-  EXPECT_EQ(sum(s.sfsEntries), 1.5);
-
-  // The enumeration of every coordinate gives the same row-major index.
-  std::map<std::vector<int>, int, index_cmp_t> map;
-  int counter = 0;
-  addSFSIndex(0, 3, sizes, map, counter, std::vector<int>(3, 0));
-  EXPECT_EQ(map.size(), 35u);
-  EXPECT_EQ(counter, 35);
-  EXPECT_EQ(map.at({2, 0, 3}), 17);
-  for (const auto& [coord, index] : map) {
-    TSFSCoord k;
-    k.initDadiLike(sizes);
-    k.coords = coord;
-    EXPECT_EQ(k.index(), index);
-  }
+  EXPECT_EQ(sum(s.sfsEntries), 0.0);
 }
 
 TEST(multiSFS, MoreThanAMillionCellsIsRefusedForGood) {

@@ -1,0 +1,63 @@
+#include "engine/TDataSetSpectra.h"
+
+#include "engine/TSimSwitches.h"
+
+namespace {
+
+template <class T>
+std::unique_ptr<T> copyOf(const std::unique_ptr<T>& p) {
+  return p ? std::make_unique<T>(*p) : nullptr;
+}
+
+}  // namespace
+
+TDataSetSpectra& TDataSetSpectra::operator=(const TDataSetSpectra& other) {
+  if (this == &other) return *this;
+  numPolymSites = other.numPolymSites;
+  numSimulatedSites = other.numSimulatedSites;
+  polymPosList = other.polymPosList;
+  bootPolymPosList = other.bootPolymPosList;
+  siteProperties = other.siteProperties;
+  numMultiAllelicSites = other.numMultiAllelicSites;
+  numNoDerivedSites = other.numNoDerivedSites;
+  numNoAncestralSites = other.numNoAncestralSites;
+  ascertainedSites = other.ascertainedSites;
+  obsMAF = copyOf(other.obsMAF);
+  obsDAF = copyOf(other.obsDAF);
+  obsPooledMAF = copyOf(other.obsPooledMAF);
+  obsPooledDAF = copyOf(other.obsPooledDAF);
+  obsMSFS = copyOf(other.obsMSFS);
+  obsDSFS = copyOf(other.obsDSFS);
+  return *this;
+}
+
+int TDataSetSpectra::numSitesUsed() const {
+  const int available = static_cast<int>(bootPolymPosList.size());
+  const int cap = TSimSwitches::maxNumSNPs;
+  return cap > 0 && available > cap ? cap : available;
+}
+
+TSiteCounts TDataSetSpectra::siteCounts() const {
+  TSiteCounts sites;
+  sites.numSimulatedSites = numSimulatedSites;
+  sites.numPolymSites = TSimSwitches::SNPascertainment ? numSitesUsed() : numPolymSites;
+  sites.numMultiAllelicSites = numMultiAllelicSites;
+  sites.numNoDerivedSites = numNoDerivedSites;
+  sites.numNoAncestralSites = numNoAncestralSites;
+  return sites;
+}
+
+void TDataSetSpectra::addOneDemeSite(std::vector<double>* maf, std::vector<double>* daf, const SiteProperties& p,
+                                     const int counts[4], int n) {
+  if (daf && !p.noDerivedAllele && !p.noAncestralAllele) (*daf)[n - counts[0]] += 1.0;
+  if (!maf || p.minorAllele < 0) return;
+  const int c = counts[p.minorAllele];
+  if (p.halfSite) {
+    (*maf)[c] += 0.5;
+    (*maf)[n - c] += 0.5;
+  } else if (p.singleAllele) {
+    (*maf)[0] += 1.0;
+  } else {
+    (*maf)[c] += 1.0;
+  }
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+// The simulated data set as a deme collection holds it: the site list of every chromosome it
+// started, the site columns in progress, the chromosomes stored (as loci of the sampled demes, or
+// in temporary per-individual files), the site and recombination counts, and the texts of the trees
+// for the tree files. Each batch of a data set fills a store of its own; after the parallel region
+// the master's store takes the batches' in batch order (TDemeCollection::appendStoredDataOf), and
+// is emptied at the end of the data set (clear). Copies of a collection never share a store.
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/TLocusAsShortIntArray.h"
+#include "engine/recombRecords.h"
+#include "foundation/MY_TArrayAsVector.h"
+#include "foundation/MY_TIArrayAsVector.h"
+
+class TNode;
+
+class TDataSetStore {
+public:
+  int collectionID = 0;  // 0 for the master; batch b: b + 1. Names the temporary directory.
+
+  // ---- Site lists and site columns ----
+  // The site list of every chromosome started, chromosome firstSiteList + i at entry i; entry k of
+  // a list describes the k-th site column of that chromosome.
+  std::deque<MY_TArrayAsVector<TPolymSiteInfo>> polSitesInfo;
+  int firstSiteList = 0;
+  MY_TArrayAsVector<TPolymSiteInfo>* curPolSitesInfo = nullptr;  // not owned: the list being filled
+  long columnsInMemory = 0;  // columns held in the node lists since the last write-out
+  long nodeListStep = 1;     // growth step of the node lists now: doubles as they fill
+  static constexpr long firstNodeListStep = 1024;
+
+  // ---- Stored chromosomes (TDataSetStore.cpp, TDemeCollection_tempFiles.cpp) ----
+  // Chromosomes firstStoredChrom .. firstStoredChrom + numStoredChroms - 1, in chromosome order,
+  // either all as loci of the sampled demes (one locus per chromosome) or, once tempFilesFlag is
+  // set, all in the temporary files: one file per sampled gene copy holding its states at every
+  // stored chromosome, in chromosome order.
+  std::vector<MY_TIArrayAsVector<TLocusAsShortIntArray>> loci;  // per deme; owning
+  int curChromosome = 0;                                        // the chromosome in progress
+  int numStoredChroms = 0;
+  int firstStoredChrom = -1;     // -1 while none
+  long chromColumnsWritten = 0;  // site columns of the current chromosome already in the files
+  int writeCounter = 0;          // writes to the files for the current chromosome
+  bool tempFilesFlag = false;    // the files are in use; removed with the store
+  int failedChromosome = -1;     // the chromosome that failed in the last batch, else -1
+
+  // ---- Counts of the data set ----
+  int totSites = 0;  // sites simulated (a position with several sites counts each)
+  int totPolymSites = 0;
+  std::vector<int> chromSites;       // per chromosome: sites
+  std::vector<int> chromPolymSites;  // per chromosome: polymorphic sites
+  int totRecombEvents = 0;
+  MY_TArrayAsVector<TRecPosInfo> recPositions{0, 1000};
+
+  // ---- Tree texts (TDataSetStore.cpp) ----
+  // The Newick texts of the trees a batch built, in its order (chromosome, then position), so
+  // that the tree files are written after the parallel region in chromosome order whatever the
+  // thread count, and the simulation takes no lock for them.
+  struct TreeText {
+    long position = 0;          // marker where the tree starts
+    std::size_t trueBegin = 0;  // the text with branch lengths in generations, in treeTexts
+    std::size_t mutBegin = 0;   // the text with the number of mutations per branch
+    std::size_t end = 0;
+  };
+  std::string treeTexts;
+  std::vector<TreeText> treeTextRecords;
+
+  TDataSetStore() = default;
+  TDataSetStore(const TDataSetStore&) = delete;
+  TDataSetStore& operator=(const TDataSetStore&) = delete;
+  // Removes the temporary files when in use (a failure is reported).
+  ~TDataSetStore();
+
+  // Site list of chromosome c, null when this store has none.
+  const MY_TArrayAsVector<TPolymSiteInfo>* sitesOf(int c) const;
+  // The site list of chromosome c, empty: a new one after the last (the first one may be any
+  // chromosome), or the existing one emptied. Null, after a message, for a chromosome that neither
+  // follows the lists nor is among them.
+  MY_TArrayAsVector<TPolymSiteInfo>* newSiteList(int c);
+  // The lists of `batch`, which must follow this store's, move to the end of this store's; the
+  // batch keeps none. 1, or 0 after a message.
+  [[nodiscard]] int appendSiteListsOf(TDataSetStore& batch);
+
+  // n per-deme locus arrays (capacity 10, growth step 100), the old ones freed when n differs.
+  void setNumDemes(int n);
+  // Frees every stored locus; the slots stay.
+  void flushLoci();
+
+  // Directory of the temporary files: workingDirectory, "garbage", collectionID.
+  std::string tempDirectory() const;
+  // File of gene copy `copy` (from 1) of deme `deme` (from 1): tempDirectory(), "/Ind_", deme,
+  // "_", copy, ".tmp".
+  std::string tempFileName(int deme, int copy) const;
+  // Removes the temporary files and the directory (a missing one is not an error) and clears
+  // tempFilesFlag; chromosomes stored in the files are forgotten. 1, or 0 after a message
+  // naming what could not be removed.
+  [[nodiscard]] int removeTempFiles();
+  // Nothing stored any more: loci freed, files removed, site lists and tree texts gone (the counts
+  // stay, describing the data set until the next one starts). 1, or 0 after a message (the files
+  // could not be removed).
+  [[nodiscard]] int clear();
+  // The counts of a data set back to zero (per chromosome: none).
+  void resetCounts();
+  // An empty store for numDemes demes: nothing stored, no counts (a copy's). 1, or 0 after a
+  // message (old files could not be removed).
+  [[nodiscard]] int startEmpty(int numDemes);
+
+  // Appends the texts of the tree below root (with branch lengths in generations, then with the
+  // number of mutations per branch) starting at marker `position`.
+  void bufferTreeTexts(const TNode& root, long position);
+  // Writes the mutation text of the last buffered tree again from the tree below root, whose
+  // mutation counts grew since (a stretch laid on a tree that a recombination left as it was).
+  // Nothing when no tree is buffered.
+  void refreshMutationTreeText(const TNode& root);
+  // Forgets the buffered texts, keeping the storage.
+  void clearTreeTexts();
+};

@@ -1,0 +1,196 @@
+#pragma once
+
+// The body of the replay of TDemeCollection, a template over its variants (TReplayVariant): the
+// engine instantiates the live replay (TDemeCollection_replay.cpp), the dormant library the
+// sequentially Markov variants and the second tree of the two-tree path.
+
+#include <cmath>
+#include <utility>
+
+#include "engine/TDemeCollection.h"
+#include "engine/errorMessage.h"
+#include "engine/randomDraws.h"
+#include "foundation/GlobalRandom.h"
+
+namespace replayDraws {
+
+// What the recombinant lineages do next, with its waiting time.
+struct NewEvent {
+  double wait = noStep;
+  TDeme* coalescing = nullptr;  // the deme of a coalescence; null for a migration
+  double migrationRate = 0.0;   // sum of recombinant lineages x emigration rate over active demes
+  bool migrate = false;
+};
+
+}  // namespace replayDraws
+
+template <TReplayVariant V>
+int TDemeCollection::replayTree(const char* who) {
+  // The history of the tree just built becomes the previous one.
+  std::swap(genealogy.currentEventLog, genealogy.previousEventLog);
+  if (!startTree(TreeStart::Replay)) return 0;
+  ++genealogy.recReplays;
+  const MY_TArrayAsVector<TTinyEvent>& previous = *genealogy.previousEventLog;
+  const int numRecords = previous.count;
+  int lastCoalescence = -1;  // the previous tree's root
+  for (int i = numRecords - 1; i >= 0 && lastCoalescence < 0; --i) {
+    if (previous[i].type == TINY_COALESCENCE) lastCoalescence = i;
+  }
+  const int numLocations = genealogy.tree.recLocations ? genealogy.tree.numRecLocations : 0;
+  GlobalRandom& random = *randomGenerator;
+  double t = 0.0;
+  int record =
+      fastForwardReplay(numLocations > 0 ? (*genealogy.tree.recLocations)[0].time : noStep, lastCoalescence, t);
+  int location = 0;
+  long steps = 0;
+  bool failed = false;
+  while (genealogy.linRemaining >= 2 || genealogy.waitingAncientLineages > 0) {
+    if (genealogy.stepObserver) genealogy.stepObserver(*this, genealogy.stepObserverContext);
+    if (++steps > maxTreeSteps) {
+      failed = true;
+      break;
+    }
+    const double E = record < numRecords ? previous[record].time : noStep;
+    double R;
+    if constexpr (V.skipGhostLocations) {
+      R = skipNextInvalidRecEvent(location);
+    } else {
+      R = location < numLocations ? (*genealogy.tree.recLocations)[location].time : noStep;
+    }
+    replayDraws::NewEvent next;
+    if (genealogy.numRecombinantLineages > 0) {
+      // Draw: the migration time of the recombinant lineages.
+      if (genealogy.migrationOn) {
+        for (int k = 0; k < genealogy.numActiveDemes; ++k) {
+          const TDeme& deme = genealogy.demes[genealogy.activeDemes[static_cast<size_t>(k)]];
+          next.migrationRate += deme.numRecombinantLineages * deme.emigrationRate;
+        }
+        if (next.migrationRate > 0.0) {
+          const double wait = -std::log(nonzeroUniform(random)) / next.migrationRate;
+          if (wait < noStep) {
+            next.wait = wait;
+            next.migrate = true;
+          }
+        }
+      }
+      // Draws: a coalescence time per active deme where a recombinant lineage has a partner.
+      for (int k = 0; k < genealogy.numActiveDemes; ++k) {
+        TDeme& deme = genealogy.demes[genealogy.activeDemes[static_cast<size_t>(k)]];
+        long pairs;
+        if constexpr (V.partners == anyVNLPartner) {
+          pairs = deme.recCoalescencePairs();
+        } else {
+          pairs = deme.smcCoalescencePairs(V.partners == SMC2Partners);
+        }
+        if (pairs <= 0 || !(deme.CTsize > 0.0)) continue;
+        const double wait = TDeme::coalescenceWaitCT(-std::log(nonzeroUniform(random)), deme.sizeAtCT(t),
+                                                     deme.isGrowing ? deme.CTgrowthRate : 0.0,
+                                                     1.0 / static_cast<double>(pairs));
+        if (wait >= 0.0 && wait < next.wait) {
+          next.wait = wait;
+          next.coalescing = &deme;
+          next.migrate = false;
+        }
+      }
+    }
+    const double N = next.wait < noStep ? t + next.wait : noStep;
+    if (E == noStep && R == noStep && N == noStep) {
+      failed = true;  // nothing left can join the lineages
+      break;
+    }
+    if (E <= N || R <= N) {
+      if (E < R) {
+        // The recorded history; a recombination at the same time comes first.
+        t = E;
+        const TTinyEvent& e = previous[record];
+        int done = 1;
+        switch (e.type) {
+          case TINY_COALESCENCE:
+            if (genealogy.isGrowing) adjustDemeSizesCT(t);
+            if constexpr (V.partners == SMC2Partners) mergeGhostsOfRecord(e, record == lastCoalescence);
+            done = replayCoalEventCT(e, record == lastCoalescence) >= 0;
+            break;
+          case TINY_MIGRATION:
+            if (genealogy.isGrowing) adjustDemeSizesCT(t);
+            done = replayMigrEventCT(e) >= 0;
+            break;
+          case TINY_HISTORICAL:
+            adjustDemeSizesCT(t);  // also restarts the growth of every deme from t
+            done = replayHistEventCT(e);
+            genealogy.migrationPossible = genealogy.migrationOn && computeMigrProbaPerActiveDeme();
+            break;
+          default:
+            writeErrorMessage([who](std::ostream& os) { os << who << "Unhandled tiny Event type ..." << std::endl; });
+            done = 0;
+        }
+        ++record;
+        if (!done) {
+          failed = true;
+          break;
+        }
+      } else {
+        t = R;
+        TRecLocation& loc = (*genealogy.tree.recLocations)[location++];
+        TNode* carrier = loc.branch ? loc.branch->node : nullptr;
+        // A ghost or a lineage already cut carries nothing below this point any more.
+        if (carrier && !carrier->invalid && !carrier->recombinant) {
+          int cut;
+          if constexpr (V.partners == SMC2Partners) {
+            cut = implementRecombEventSMC2(carrier, R, loc);
+          } else {
+            cut = implementRecombEvent(carrier, R, loc);
+          }
+          if (cut < -1) {
+            failed = true;
+            break;
+          }
+        }
+      }
+    } else {
+      t = N;
+      if (genealogy.isGrowing) adjustDemeSizesCT(t);
+      if (next.coalescing) {
+        int joined;
+        if constexpr (V.partners == anyVNLPartner) {
+          joined = next.coalescing->implementCoalEventRecCT(*this, t);
+        } else if constexpr (V.partners == strictSMCPartners) {
+          joined = next.coalescing->implementCoalEventRecCTUnderStrictSMC(*this, t);
+        } else {
+          joined = next.coalescing->implementCoalEventRecCTSMC2(*this, t);
+        }
+        if (!joined) {
+          failed = true;
+          break;
+        }
+      } else {
+        // Draw: the source deme, by its share of the recombinant lineages' migration rate; demes
+        // without recombinant lineages or without emigration have no share.
+        const double target = nonzeroUniform(random) * next.migrationRate;
+        double sum = 0.0;
+        TDeme* source = nullptr;
+        for (int k = 0; k < genealogy.numActiveDemes; ++k) {
+          TDeme& deme = genealogy.demes[genealogy.activeDemes[static_cast<size_t>(k)]];
+          const double share = deme.numRecombinantLineages * deme.emigrationRate;
+          if (!(share > 0.0)) continue;
+          source = &deme;  // the last deme with a share takes what rounding leaves over
+          sum += share;
+          if (sum >= target) break;
+        }
+        if (source) source->implementMigrEventRecCT(*this, t);
+      }
+    }
+  }
+  if (genealogy.stepObserver) genealogy.stepObserver(*this, genealogy.stepObserverContext);
+  // Historical events not reached stay in the log for later, deeper trees.
+  for (int i = record; i < numRecords; ++i) {
+    if (previous[i].type == TINY_HISTORICAL) genealogy.logStep(previous[i]);
+  }
+  if (failed || genealogy.linRemaining != 1 || !genealogy.tree.root) {
+    const int left = genealogy.linRemaining;
+    writeErrorMessage([&](std::ostream& os) {
+      os << who << "Coalescent process did not converge: " << left << " lineages remaining" << std::endl;
+    });
+    return 0;
+  }
+  return 1;
+}

@@ -1,4 +1,0 @@
-#include "engine/TLocusAsShortIntArray.h"
-
-template class TLocusStates<short>;
-template class TLocusStates<char>;

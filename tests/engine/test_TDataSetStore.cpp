@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "engine/TDataSetStore.h"
+#include "engine/TDemeCollection.h"
+#include "tests/support/engineModel.h"
+
+// A batch keeps the texts of its trees, in order, until they are written: the true-tree text
+// (branch lengths in generations) and the mutation-tree text (mutations per branch) of each tree,
+// exactly as the tree prints them.
+TEST(TDataSetStore, BufferedTreeTextsAreTheTreesOwnInOrder) {
+  EngineModel model({5});
+  ASSERT_EQ(model.setUp(), 1);
+  TDemeCollection& coll = model.coll;
+  std::string expectedTrue[2], expectedMut[2];
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(coll.buildTreeNoRecContinousTime(), 1);
+    coll.genealogy.tree.root->desc1->numMutations = 3 + k;
+    std::ostringstream t, m;
+    coll.genealogy.tree.root->print_tree_structure(t, TREE_BRANCH_LENGTH, 0.0);
+    coll.genealogy.tree.root->print_tree_structure(m, TREE_NUM_MUTATIONS, 0.0);
+    expectedTrue[k] = t.str();
+    expectedMut[k] = m.str();
+    coll.store.bufferTreeTexts(*coll.genealogy.tree.root, 10 * k);
+    coll.reset(model.sizes, model.growth);
+  }
+  ASSERT_EQ(coll.store.treeTextRecords.size(), 2u);
+  for (int k = 0; k < 2; ++k) {
+    const TDataSetStore::TreeText& r = coll.store.treeTextRecords[k];
+    EXPECT_EQ(r.position, 10 * k);
+    EXPECT_EQ(coll.store.treeTexts.substr(r.trueBegin, r.mutBegin - r.trueBegin), expectedTrue[k]);
+    EXPECT_EQ(coll.store.treeTexts.substr(r.mutBegin, r.end - r.mutBegin), expectedMut[k]);
+  }
+  EXPECT_NE(expectedMut[0], expectedMut[1]);
+  // A copy (a batch) starts without texts; clearing keeps nothing.
+  TDemeCollection copy;
+  copy = coll;
+  EXPECT_TRUE(copy.store.treeTextRecords.empty());
+  EXPECT_TRUE(copy.store.treeTexts.empty());
+  coll.store.clearTreeTexts();
+  EXPECT_TRUE(coll.store.treeTextRecords.empty());
+}
+
+namespace {
+
+TPolymSiteInfo siteAt(long position) {
+  TPolymSiteInfo site;
+  site.position = position;
+  site.dataType = SNP;
+  return site;
+}
+
+}  // namespace
+
+// Site lists are kept for consecutive chromosomes: a list is started again in place, a chromosome
+// that neither follows nor is among them is refused. The lists of a batch move to the end of the
+// master's when they follow them (the batch keeps none, and no site is copied); a batch whose lists
+// do not follow is refused and keeps its own.
+TEST(TDataSetStore, SiteListsFollowTheirChromosomesAndMoveInOrder) {
+  TDataSetStore master;
+  ASSERT_NE(master.newSiteList(3), nullptr);
+  master.newSiteList(3)->Add(siteAt(5));
+  master.newSiteList(4)->Add(siteAt(6));
+  EXPECT_EQ(master.sitesOf(2), nullptr);
+  ASSERT_NE(master.sitesOf(4), nullptr);
+  EXPECT_EQ(master.sitesOf(4)->count, 1);
+  master.newSiteList(4);  // started again: emptied
+  EXPECT_EQ(master.sitesOf(4)->count, 0);
+  master.newSiteList(4)->Add(siteAt(6));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(master.newSiteList(6), nullptr);
+  EXPECT_EQ(master.newSiteList(2), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("does not follow"), std::string::npos);
+
+  TDataSetStore late, next;
+  late.newSiteList(6)->Add(siteAt(1));
+  next.newSiteList(5)->Add(siteAt(7));
+  next.newSiteList(6)->Add(siteAt(8));
+  const TPolymSiteInfo* storage = &(*next.sitesOf(6))[0];
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(master.appendSiteListsOf(late), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("do not follow"), std::string::npos);
+  EXPECT_NE(late.sitesOf(6), nullptr);
+  ASSERT_EQ(master.appendSiteListsOf(next), 1);
+  EXPECT_EQ(next.sitesOf(5), nullptr);
+  ASSERT_NE(master.sitesOf(6), nullptr);
+  EXPECT_EQ((*master.sitesOf(5))[0].position, 7);
+  EXPECT_EQ(&(*master.sitesOf(6))[0], storage);
+  EXPECT_EQ((*master.sitesOf(3))[0].position, 5);
+  ASSERT_EQ(master.clear(), 1);
+  EXPECT_EQ(master.sitesOf(3), nullptr);
+}

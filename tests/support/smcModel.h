@@ -1,0 +1,57 @@
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "engine/TDemeCollection.h"
+#include "engine/TSimSwitches.h"
+#include "tests/support/engineModel.h"
+
+// Helpers of the tests of the sequentially Markov variants of the replay.
+
+// The SMC switches as a test sets them, restored at the end.
+struct SMCSwitches {
+  bool pure = TSimSwitches::pureSMC;
+  bool smc2 = TSimSwitches::SMC2;
+  SMCSwitches(bool pureSMC, bool SMC2) {
+    TSimSwitches::pureSMC = pureSMC;
+    TSimSwitches::SMC2 = SMC2;
+  }
+  ~SMCSwitches() {
+    TSimSwitches::pureSMC = pure;
+    TSimSwitches::SMC2 = smc2;
+  }
+};
+
+// One deme whose tips `cut` have left the recorded history at CT time t (ghosts in VNL, the tips in
+// the recombinant pool), as a replay leaves them; the other tips are normal lineages.
+struct CutDeme : EngineModel {
+  std::vector<TRecLocation> locations;
+  CutDeme(int tips, std::initializer_list<int> cut, double t, long seed) : EngineModel({tips}, seed) {
+    EXPECT_EQ(setUp(), 1);
+    coll.genealogy.recombining = true;
+    coll.createRecBranchArray();
+    locations.resize(cut.size());
+    restart(cut, t);
+  }
+  void restart(std::initializer_list<int> cut, double t) {
+    coll.reset(sizes, growth);
+    coll.genealogy.lineagesInVNLR = true;
+    activatePresentDemes();
+    coll.genealogy.linRemaining = coll.genealogy.totalLineages = coll.genealogy.tree.n;
+    coll.genealogy.ghostsUsed = 0;
+    if (coll.genealogy.currentEventLog) coll.genealogy.currentEventLog->Flush();
+    int k = 0;
+    for (int tip : cut) {
+      TRecBranch& branch = coll.genealogy.recBranches[static_cast<size_t>(tip)];
+      branch.node = this->tip(tip);
+      branch.index = tip;
+      TRecLocation& loc = locations[static_cast<size_t>(k++)];
+      loc.time = t;
+      loc.branch = &branch;
+      (void)coll.implementRecombEventSMC2(this->tip(tip), t, loc);
+    }
+  }
+  TNode* ghost(int tip) { return coll.genealogy.recBranches[static_cast<size_t>(tip)].node; }
+};
+
