@@ -255,7 +255,9 @@ TEST(Estimation, AnOptimumBeyondThePriorIsReachedWithinThePrecisionAsked) {
     ASSERT_EQ(table.size(), 6u);
     EXPECT_NEAR(numbers(table[1])[0] / 8000, 1, tolerance) << "first cycle";
     for (int k = 1; k <= 4; ++k) {
-      if (c.optimum == 8000) EXPECT_LE(numbers(table[k])[0], 8000) << table[k];
+      if (c.optimum == 8000) {
+        EXPECT_LE(numbers(table[k])[0], 8000) << table[k];
+      }
     }
     const auto best = numbers(lines(dir.read("deme/deme.bestlhoods"))[1]);
     EXPECT_NEAR(best[0] / c.optimum, 1, tolerance);
