@@ -117,6 +117,9 @@ public:
   int* numBlocks = nullptr;           // owned: linkage blocks of each structure
   int totalSampleSize = 0;
   int simulationCounter = 0;          // data simulations done with this object
+  // Seed of this run's stream, deriveStreamSeed(user's seed, Run, run index): the data sets'
+  // streams derive from it.
+  long runStreamSeed = 0;
   int numParamNames = 0;
   int numDefinitionRows = 0;
   std::string tplText;                // template text held in memory
@@ -207,8 +210,8 @@ public:
   // numBatches <= numLoci; else one chromosome per batch. Empty when either count is below 1.
   static std::vector<std::pair<int, int>> splitChromosomeBatches(int numLoci, int numBatches);
   // The engine's view of the chromosome structures; the letters of DNA positions without a site
-  // come from the run's generator (demeCollection.randomGenerator).
-  TDataSetLayout dataSetLayout() const;
+  // come from `letters` (none when null: the data lines cannot be written).
+  TDataSetLayout dataSetLayout(GlobalRandom* letters = nullptr) const;
   // Project file of data set sim (from 0): outputName, "_", sim + 1, ".vlp".
   std::string projectFileName(int sim) const;
   // What a data run needs before its first data set: a data type with mutations, chromosomes,

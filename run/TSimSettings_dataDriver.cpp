@@ -17,6 +17,7 @@
 #include "engine/TDemeCollection.h"
 #include "engine/veldraFile.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/randomStreams.h"
 #include "foundation/interruption.h"
 #include "lorvane_version.h"
 #include "run/TSimSettings.h"
@@ -83,10 +84,10 @@ std::vector<std::pair<int, int>> TSimSettings::splitChromosomeBatches(int numLoc
   return bounds;
 }
 
-TDataSetLayout TSimSettings::dataSetLayout() const {
+TDataSetLayout TSimSettings::dataSetLayout(GlobalRandom* letters) const {
   TDataSetLayout layout;
   for (int s = 0; s < numChromStructures; ++s) layout.structures.push_back(chromStructure(s));
-  layout.generator = demeCollection.randomGenerator;
+  layout.generator = letters;
   return layout;
 }
 
@@ -184,8 +185,9 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& 
   plan.demeSizes = &demeSizes;
   plan.growthRates = &growthRates;
   plan.outputTree = outputTree;
-  // Draw: the seed of the data set's chromosome streams, from the run's generator.
-  plan.dataSetSeed = static_cast<long>(master.randomGenerator->NormalizedFlatDistributionValue() * 1e9);
+  // The seed of the data set's chromosome streams, from the run's stream and the data set's
+  // index alone: nothing written or drawn for the outputs (letters, bootstraps) changes it.
+  plan.dataSetSeed = deriveStreamSeed(runStreamSeed, RandomStream::DataSet, sim);
 
   const std::vector<std::pair<int, int>> bounds = splitChromosomeBatches(numLoci, numBatches);
   const int numBatchesUsed = static_cast<int>(bounds.size());

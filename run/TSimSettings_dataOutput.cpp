@@ -11,7 +11,9 @@
 #include <system_error>
 
 #include "engine/TDemeCollection.h"
+#include "foundation/GlobalRandom.h"
 #include "foundation/fileSystem.h"
+#include "foundation/randomStreams.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
 #include "stats/AFS.h"
@@ -173,7 +175,10 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
                                          double* mafLhoods, double* dafLhoods, bool& obsFound, int dadi, int jobs,
                                          long counter) {
   TDemeCollection& c = demeCollection;
-  const TDataSetLayout layout = dataSetLayout();
+  // The letters of DNA positions without a site: a stream of the data set's own.
+  GlobalRandom letters;
+  letters.InitializeGenerator(deriveStreamSeed(runStreamSeed, RandomStream::Letters, sim));
+  const TDataSetLayout layout = dataSetLayout(&letters);
   const DataType type = layout.projectFileDataType();
   const bool spectra = spectraPossible(type);
   // Spectra and ascertainment read the states from the loci.

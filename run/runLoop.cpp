@@ -355,7 +355,8 @@ int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, i
 int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run, GlobalRandom& runGenerator,
              TExpectedSFS& spectra, long seed, int r, std::ofstream& batchList) {
   run.copyEssentialStuff(master);
-  runGenerator.InitializeGenerator(deriveStreamSeed(seed, RandomStream::Run, r));
+  run.runStreamSeed = deriveStreamSeed(seed, RandomStream::Run, r);
+  runGenerator.InitializeGenerator(run.runStreamSeed);
   run.demeCollection.randomGenerator = &runGenerator;
 
   const my_string& inputName = o.hasTemplate ? o.tplFileName : o.parFileName;
