@@ -8,6 +8,7 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
 #include "engine/nucleotideTable.h"
+#include "engine/veldraFile.h"
 
 namespace {
 
@@ -171,6 +172,8 @@ TSiteLineBuilder::TSiteLineBuilder(const TDemeCollection& coll, const TDataSetLa
     : coll_(coll),
       layout_(layout),
       allSites_(allSites),
+      blanks_(locusSeparatorIsBlank(layout.projectFileDataType())),
+      snpLine_(layout.projectFileDataType() == SNP),
       numChroms_(coll.demography.numIndependentChroms > 0 ? coll.demography.numIndependentChroms : 0),
       line_(pieceSize + slack) {
   if (layout.generator) start_ = *layout.generator;
@@ -209,9 +212,10 @@ void TSiteLineBuilder::beginLine(std::ostream& os, int deme, int copy, int genot
   } else {
     put("\t\t");
   }
+  // The digits of an SNP file run together after one blank.
+  if (snpLine_) put(' ');
   letters_ = start_;
   anyLine_ = true;
-  snpSeen_ = false;
   endedEarly_ = false;
   firstLetter_ = 0;
 }
@@ -234,9 +238,11 @@ void TSiteLineBuilder::appendMonomorphic(int c, long position, int dataType) {
       break;
     case RFLP:
     case SNP:
+      separate();
       put('0');
       break;
     case DNA:
+      separate();
       put(OUTPUT_DNA_AS_SNP ? '0' : monomorphicLetter(c, position));
       break;
     case STANDARD:
@@ -254,6 +260,7 @@ void TSiteLineBuilder::fillMonomorphic(int c, long from, long to) {
     if (runEnd > to) runEnd = to;
     if (type == DNA && !OUTPUT_DNA_AS_SNP) {
       for (; from < runEnd; ++from) {
+        separate();
         put(monomorphicLetter(c, from));
         flushIfFull();
       }
@@ -280,11 +287,11 @@ void TSiteLineBuilder::appendPolymorphic(short s, const TPolymSiteInfo& info) {
       put(' ');
       break;
     case DNA:
+      separate();
       put(OUTPUT_DNA_AS_SNP ? digitOf(s) : letterOf(info.nucleotideRow, s));
       break;
     case SNP:
-      if (!snpSeen_) put(' ');
-      snpSeen_ = true;
+      separate();
       put(digitOf(s));
       break;
     default:
