@@ -13,6 +13,7 @@ std::unique_ptr<T> copyOf(const std::unique_ptr<T>& p) {
 
 TDataSetSpectra& TDataSetSpectra::operator=(const TDataSetSpectra& other) {
   if (this == &other) return *this;
+  stateCounts = other.stateCounts;
   numPolymSites = other.numPolymSites;
   numSimulatedSites = other.numSimulatedSites;
   polymPosList = other.polymPosList;

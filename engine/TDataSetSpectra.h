@@ -1,7 +1,7 @@
 #pragma once
 
 // The observed site frequency spectra of one simulated data set and what they are computed from:
-// the list of its polymorphic sites, the resample of a bootstrap replicate, the allele counts and
+// the counts of its states per site and deme, the list of its polymorphic sites, the resample of a bootstrap replicate, the allele counts and
 // flags of every site in use and the sites that meet SNP ascertainment. Only the master collection
 // fills them, after the batches are merged (TDemeCollection_obsSFS.cpp); they live until the next
 // data set.
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/TSiteStateCounts.h"
 #include "foundation/MY_TArrayAsVector.h"
 #include "stats/AFS.h"
 #include "stats/multiSFS.h"
@@ -28,6 +29,9 @@ public:
     bool singleAllele = false;
   };
 
+  // The states of the data set counted per site and deme (TDemeCollection::tallySiteStates): what
+  // every spectrum below is computed from.
+  TSiteStateCounts stateCounts;
   int numPolymSites = 0;                              // entries of the site lists
   int numSimulatedSites = 0;                          // sites simulated in the data set (set by the data driver)
   std::vector<std::pair<int, int>> polymPosList;      // (chromosome, index in its site list)

@@ -204,7 +204,7 @@ public:
   int computeObsMAFandDAFnew3(AFS* maf, AFS* daf, int replicate, const TDemeCollection& coll);
   // Rebuilds coll.spectra.ascertainedSites: under SNP ascertainment with a panel, the indices (in
   // the order of every chromosome's sites) of the DNA and SNP sites whose states differ among the
-  // panel's copies.
+  // panel's copies, as TDemeCollection::tallySiteStates found them with this deme's panel.
   void flagSitesMeetingAscertainmentCondition(TDemeCollection& coll);
 
 private:

@@ -202,17 +202,19 @@ public:
   [[nodiscard]] int simulateIndependentChroms(int sim, int first, int end, const TChromSimulation& run);
   // On the master, for one batch of chromosomes first .. end-1 (in batch order). 1, or 0.
   [[nodiscard]] int collectSimulatedDataInBatch(TDemeCollection& batch, int first, int end);
-  // A data set held in temporary files is read back into loci and the files removed. 1, or 0.
-  [[nodiscard]] int loadStoredChromsFromTempFiles();
+  // Counts the states of the finished data set per site and deme into spectra.stateCounts, from
+  // the loci in memory or one temporary file at a time (the files stay for the project file);
+  // with panelSize > 0, the sites the first panelSize copies of deme panelDeme find polymorphic
+  // too. 1, or 0 after a message.
+  [[nodiscard]] int tallySiteStates(int panelDeme, int panelSize);
 
   // ======== Stored loci and temporary files (TDemeCollection_tempFiles.cpp) ========
-  [[nodiscard]] int removeTempFiles();
   [[nodiscard]] int storeChromosomeStates();                     // the end of chromosome store.curChromosome
   [[nodiscard]] int writePolymLociToTempFiles();                 // the columns held, to the gene copies' files
   [[nodiscard]] int writeLocusDataToArrayNew();                  // the columns held, as one locus per sampled deme
   [[nodiscard]] int useTempFiles();                              // the files in use, the loci stored moved there
   [[nodiscard]] int appendStoredDataOf(TDemeCollection& batch);  // the merge of one batch's store
-  [[nodiscard]] int clearStoredData();                           // nothing stored any more (TDataSetStore::clear)
+  [[nodiscard]] int clearStoredData();  // nothing stored any more (TDataSetStore::clear), the state counts freed
 
   // ======== Project-file blocks (TDemeCollection_projectFile.cpp) ========
   [[nodiscard]] int writePolSiteInfo(std::ostream& os, int const& numChrom) const;
@@ -249,8 +251,8 @@ public:
   int computeObsJointMAFandDAFnew3(int i, int j, AFS* maf, AFS* daf, int replicate);
   [[nodiscard]] int computePooledSFS(int replicate);
   [[nodiscard]] int computeObsMultiSFS(multiSFS* msfs, multiSFS* dsfs);
-  short stateAt(int d, int g, const std::pair<int, int>& site) const;             // gene copy g of deme d
-  void countStates(int d, const std::pair<int, int>& site, int counts[4]) const;  // over deme d's copies
+  short stateAt(int d, int g, const std::pair<int, int>& site) const;             // gene copy g of deme d, in memory
+  void countStates(int d, const std::pair<int, int>& site, int counts[4]) const;  // over deme d's copies (tallied)
 
   // ======== Four-gamete test (dormant/TDemeCollection_fourGametes.cpp); no option reaches it ========
   [[nodiscard]] int compute4GTFailures(const MY_TArrayAsVector<double>& limits, int chromosome,

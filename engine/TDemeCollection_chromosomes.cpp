@@ -222,66 +222,68 @@ int TDemeCollection::collectSimulatedDataInBatch(TDemeCollection& batch, int fir
   return appendStoredDataOf(batch);
 }
 
-int TDemeCollection::loadStoredChromsFromTempFiles() {
-  if (!store.tempFilesFlag) return 1;
-  const int numChroms = store.numStoredChroms;
-  const int first = store.firstStoredChrom;
-  for (int i = 0; i < numChroms; ++i) {
-    if (first < 0 || !store.sitesOf(first + i)) {
-      report("TDemeCollection::loadStoredChromsFromTempFiles(): no site lists for the stored chromosomes");
+int TDemeCollection::tallySiteStates(int panelDeme, int panelSize) {
+  const int numChroms = demography.numIndependentChroms > 0 ? demography.numIndependentChroms : 0;
+  std::vector<int> sitesPerChrom(static_cast<std::size_t>(numChroms), 0);
+  for (int c = 0; c < numChroms; ++c) {
+    const MY_TArrayAsVector<TPolymSiteInfo>* sites = store.sitesOf(c);
+    if (!sites) {
+      report("TDemeCollection::tallySiteStates(): no site list for chromosome " + std::to_string(c + 1));
       return 0;
     }
+    sitesPerChrom[static_cast<std::size_t>(c)] = sites->count;
   }
-  // loaded[d][i]: the locus of deme d at stored chromosome i, filled gene copy by gene copy.
-  std::vector<std::vector<std::unique_ptr<TLocusAsShortIntArray>>> loaded(static_cast<std::size_t>(genealogy.numDemes));
+  const bool panel = panelDeme >= 0 && panelDeme < genealogy.numDemes && panelSize > 0;
+  TSiteStateCounts& table = spectra.stateCounts;
   try {
-    for (int d = 0; d < genealogy.numDemes; ++d) {
-      const int n = demography.demes[static_cast<std::size_t>(d)].sampleSize;
-      if (n == 0) continue;
-      for (int i = 0; i < numChroms; ++i) {
-        loaded[static_cast<std::size_t>(d)].push_back(
-            std::make_unique<TLocusAsShortIntArray>(n, store.sitesOf(first + i)->count));
-      }
-      for (int g = 0; g < n; ++g) {
-        TTempFileStates states(store.tempFileName(d + 1, g + 1));
-        if (!states.isOpen()) {
-          report("Unable to read the temporary file " + states.path());
-          return 0;
-        }
-        for (int i = 0; i < numChroms; ++i) {
-          const int c = first + i;
-          const MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.sitesOf(c);
-          short* row = loaded[static_cast<std::size_t>(d)][static_cast<std::size_t>(i)]->rows[g];
-          for (int k = 0; k < sites.count; ++k) {
-            if (!states.state(c, k, sites[k], row[k])) return 0;  // reported
-          }
-        }
-        if (!states.atEnd()) {
-          report("The temporary file " + states.path() + " holds more states than the data set has sites");
-          return 0;
-        }
-      }
-    }
+    table.reset(sitesPerChrom, genealogy.numDemes, panel);
   } catch (const std::bad_alloc&) {
-    report("TDemeCollection::loadStoredChromsFromTempFiles(): not enough memory for the states of the data set");
+    report("TDemeCollection::tallySiteStates(): not enough memory for the counts of the data set's states");
     return 0;
   }
-  // Every file was read: the loci take the data set, the files go.
-  flushLoci();
+  const int first = store.firstStoredChrom;
   for (int d = 0; d < genealogy.numDemes; ++d) {
-    MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = store.loci[static_cast<std::size_t>(d)];
-    if (loci.limit < numChroms && !loci.Reallocate(numChroms)) {
-      report("TDemeCollection::loadStoredChromsFromTempFiles(): memory error !");
-      return 0;
-    }
-    for (std::unique_ptr<TLocusAsShortIntArray>& locus : loaded[static_cast<std::size_t>(d)]) {
-      loci.Add(locus.release());  // room reserved above
+    const int n = demography.demes[static_cast<std::size_t>(d)].sampleSize;
+    const int panelCopies = panel && d == panelDeme ? std::min(panelSize, n) : 0;
+    for (int g = 0; g < n; ++g) {
+      const bool inPanel = g < panelCopies;
+      if (!store.tempFilesFlag) {
+        for (int c = 0; c < numChroms; ++c) {
+          for (int k = 0; k < sitesPerChrom[static_cast<std::size_t>(c)]; ++k) {
+            const short s = stateAt(d, g, {c, k});
+            table.add(table.siteIndex(c, k), d, g, s);
+            if (inPanel) table.addPanel(table.siteIndex(c, k), g, s);
+          }
+        }
+        continue;
+      }
+      // One file holds the copy's states at every stored chromosome, in chromosome order.
+      TTempFileStates states(store.tempFileName(d + 1, g + 1));
+      if (!states.isOpen()) {
+        report("Unable to read the temporary file " + states.path());
+        return 0;
+      }
+      for (int i = 0; i < store.numStoredChroms; ++i) {
+        const int c = first + i;
+        if (c < 0 || c >= numChroms) {
+          report("TDemeCollection::tallySiteStates(): the temporary files hold chromosome " + std::to_string(c + 1) +
+                 " of a data set of " + std::to_string(numChroms));
+          return 0;
+        }
+        const MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.sitesOf(c);
+        for (int k = 0; k < sites.count; ++k) {
+          short s = 0;
+          if (!states.state(c, k, sites[k], s)) return 0;  // reported
+          table.add(table.siteIndex(c, k), d, g, s);
+          if (inPanel) table.addPanel(table.siteIndex(c, k), g, s);
+        }
+      }
+      if (!states.atEnd()) {
+        report("The temporary file " + states.path() + " holds more states than the data set has sites");
+        return 0;
+      }
     }
   }
-  const int removed = removeTempFiles();
-  store.numStoredChroms = numChroms;
-  store.firstStoredChrom = first;
-  store.chromColumnsWritten = 0;
-  store.writeCounter = 0;
-  return removed;
+  table.finish();
+  return 1;
 }

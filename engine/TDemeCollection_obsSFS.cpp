@@ -1,5 +1,6 @@
-// Observed site frequency spectra of a simulated data set, from the states its demes store per
-// chromosome: the site lists, bootstrap resampling, SNP ascertainment and the per-site flags.
+// Observed site frequency spectra of a simulated data set, from the counts of its states per site
+// and deme (TDemeCollection::tallySiteStates): the site lists, bootstrap resampling, SNP
+// ascertainment and the per-site flags.
 
 #include <iostream>
 
@@ -51,9 +52,8 @@ short TDemeCollection::stateAt(int d, int g, const std::pair<int, int>& site) co
 }
 
 void TDemeCollection::countStates(int d, const std::pair<int, int>& site, int counts[4]) const {
-  counts[0] = counts[1] = counts[2] = counts[3] = 0;
-  const int n = demography.demes[static_cast<std::size_t>(d)].sampleSize;
-  for (int g = 0; g < n; ++g) ++counts[stateAt(d, g, site)];
+  const TSiteStateCounts& table = spectra.stateCounts;
+  table.countsOf(table.siteIndex(site.first, site.second), d, counts);
 }
 
 void TDemeCollection::createPolymPosVector(int*) {
@@ -99,6 +99,13 @@ void TDemeCollection::updateBootPolymPosVector() {
 
 int TDemeCollection::determineAllelicSiteProperties() {
   const int numSites = static_cast<int>(spectra.bootPolymPosList.size());
+  if (spectra.stateCounts.numSites() != spectra.numPolymSites) {
+    std::cerr << "The states of the data set's " << spectra.numPolymSites << " sites were not counted ("
+              << spectra.stateCounts.numSites() << " counted): no site frequency spectrum for this data set"
+              << std::endl;
+    spectra.siteProperties.clear();
+    return 0;
+  }
   spectra.siteProperties.assign(numSites, SiteProperties{});
   spectra.numMultiAllelicSites = 0;
   spectra.numNoDerivedSites = 0;
@@ -108,17 +115,18 @@ int TDemeCollection::determineAllelicSiteProperties() {
     const auto* sites = store.sitesOf(site.first);
     const int dataType = sites && site.second < sites->count ? (*sites)[site.second].dataType : -1;
     SiteProperties& p = spectra.siteProperties[i];
+    const TSiteStateCounts& table = spectra.stateCounts;
+    const int index = table.siteIndex(site.first, site.second);
+    if (const TSiteStateCounts::Invalid* bad = table.invalidAt(index)) {
+      std::cerr << "non-SNP data in individual no. " << bad->copy + 1 << " in population " << bad->deme
+                << ", locus no. " << site.second + 1 << " (data = <" << bad->state << ">)" << std::endl;
+      spectra.siteProperties.clear();
+      return 0;
+    }
     for (int d = 0; d < genealogy.numDemes; ++d) {
-      for (int g = 0; g < demography.demes[static_cast<std::size_t>(d)].sampleSize; ++g) {
-        const short state = stateAt(d, g, site);
-        if (state < 0 || state > 3) {
-          std::cerr << "non-SNP data in individual no. " << g + 1 << " in population " << d << ", locus no. "
-                    << site.second + 1 << " (data = <" << state << ">)" << std::endl;
-          spectra.siteProperties.clear();
-          return 0;
-        }
-        ++p.counts[state];
-      }
+      int counts[4];
+      table.countsOf(index, d, counts);
+      for (int s = 0; s < 4; ++s) p.counts[s] += counts[s];
     }
     if (!isSNPData(dataType)) {
       std::cerr << "Site " << site.second + 1 << " of chromosome " << site.first + 1

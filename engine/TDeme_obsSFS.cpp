@@ -18,14 +18,7 @@ void TDeme::flagSitesMeetingAscertainmentCondition(TDemeCollection& coll) {
     for (int k = 0; sites && k < sites->count; ++k, ++index) {
       const int type = (*sites)[k].dataType;
       if (type != DNA && type != SNP) continue;
-      const std::pair<int, int> site{c, k};
-      const short first = coll.stateAt(demeID, 0, site);
-      for (int g = 1; g < panel; ++g) {
-        if (coll.stateAt(demeID, g, site) != first) {
-          ascertainedSites.Add(index);
-          break;
-        }
-      }
+      if (coll.spectra.stateCounts.panelPolymorphic(coll.spectra.stateCounts.siteIndex(c, k))) ascertainedSites.Add(index);
     }
   }
 }

@@ -3,6 +3,7 @@
 // likelihoods under the data set's own spectrum.
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -181,11 +182,15 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
   const TDataSetLayout layout = dataSetLayout(&letters);
   const DataType type = layout.projectFileDataType();
   const bool spectra = spectraPossible(type);
-  // Spectra and ascertainment read the states from the loci.
-  if ((spectra || SNPascertainment) && !c.loadStoredChromsFromTempFiles()) return 0;
-  if (SNPascertainment && ascertainedDeme >= 0 && ascertainedDeme < c.demography.numDemes()) {
-    c.genealogy.demes[ascertainedDeme].flagSitesMeetingAscertainmentCondition(c);
+  // Spectra and ascertainment need the states counted per site and deme, from memory or one
+  // temporary file at a time: memory stays within the -k cap however long the data set.
+  const bool panel = SNPascertainment && ascertainedDeme >= 0 && ascertainedDeme < c.demography.numDemes();
+  if ((spectra || SNPascertainment) &&
+      !c.tallySiteStates(panel ? ascertainedDeme : -1,
+                         panel ? std::min(ascertainedSize, c.demography.demes[ascertainedDeme].sampleSize) : 0)) {
+    return 0;
   }
+  if (panel) c.genealogy.demes[ascertainedDeme].flagSitesMeetingAscertainmentCondition(c);
 
   if (OUTPUT_VELDRA) {
     std::ostream& os = projectFile;
@@ -216,14 +221,6 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
       const long k = (static_cast<long>(numBoot) + 1) * counter + b + 1;
       if (!jobDir.enter(workingDirectory + baseName.c_str() + "_" + std::to_string(k))) return 0;
       files.dir = ".";
-    }
-    if (c.store.tempFilesFlag) {
-      std::cerr << "Unable to compute SFS for such a large number (" << c.store.totPolymSites
-                << ") of polymorphic sites.\n"
-                << "Try to increase the no. of sites to keep in memory (-k option = " << numPolSitesToKeepInMemory
-                << ", now) to match this number.\n"
-                << "Skipping writing of SFS files." << std::endl;
-      return 0;
     }
     if (!c.computeObsMAFSandDAFS(b)) {
       std::cerr << "Unable to compute the site frequency spectra of data set " << sim + 1

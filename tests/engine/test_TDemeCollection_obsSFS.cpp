@@ -39,6 +39,7 @@ struct DataSet : EngineModel {
       }
       coll.store.loci[d].Add(locus);
     }
+    EXPECT_EQ(coll.tallySiteStates(-1, 0), 1);
   }
 };
 
@@ -173,6 +174,7 @@ TEST(ObsSFSFromLoci, BootstrapAndAscertainedSites) {
   TSimSwitches::SNPascertainment = true;
   TSimSwitches::ascertainedDeme = 0;
   TSimSwitches::ascertainedSize = 2;
+  ASSERT_EQ(coll.tallySiteStates(0, 2), 1);
   coll.genealogy.demes[0].flagSitesMeetingAscertainmentCondition(coll);
   EXPECT_EQ(std::vector<int>(coll.spectra.ascertainedSites.data,
                              coll.spectra.ascertainedSites.data + coll.spectra.ascertainedSites.count),

@@ -241,7 +241,7 @@ TEST(TempFiles, RemovalLeavesNothingBehindOrSaysWhy) {
   ASSERT_EQ(data.simulate(data.coll, 0, 4, 3), 1);
   writeWholeFile(data.coll.store.tempDirectory() + "/notes.txt", "kept");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(data.coll.removeTempFiles(), 0);
+  EXPECT_EQ(data.coll.store.removeTempFiles(), 0);
   EXPECT_NE(
       testing::internal::GetCapturedStderr().find("Unable to remove the directory " + data.coll.store.tempDirectory()),
       std::string::npos);

@@ -1,0 +1,49 @@
+#include "engine/TSiteStateCounts.h"
+
+#include <algorithm>
+#include <tuple>
+
+void TSiteStateCounts::reset(const std::vector<int>& sitesPerChrom, int numDemes, bool panel) {
+  firstSite_.assign(sitesPerChrom.size(), 0);
+  numSites_ = 0;
+  for (std::size_t c = 0; c < sitesPerChrom.size(); ++c) {
+    firstSite_[c] = numSites_;
+    numSites_ += sitesPerChrom[c];
+  }
+  numDemes_ = numDemes;
+  counts_.assign(static_cast<std::size_t>(numSites_) * static_cast<std::size_t>(numDemes) * 4, 0);
+  panelFirst_.assign(panel ? static_cast<std::size_t>(numSites_) : 0, 0);
+  panelPolymorphic_.assign(panel ? static_cast<std::size_t>(numSites_) : 0, 0);
+  invalid_.clear();
+}
+
+void TSiteStateCounts::clear() {
+  numSites_ = 0;
+  numDemes_ = 0;
+  std::vector<int>().swap(firstSite_);
+  std::vector<std::uint32_t>().swap(counts_);
+  std::vector<short>().swap(panelFirst_);
+  std::vector<unsigned char>().swap(panelPolymorphic_);
+  std::vector<Invalid>().swap(invalid_);
+}
+
+void TSiteStateCounts::addPanel(int site, int copy, short state) {
+  const std::size_t s = static_cast<std::size_t>(site);
+  if (copy == 0) {
+    panelFirst_[s] = state;
+  } else if (state != panelFirst_[s]) {
+    panelPolymorphic_[s] = 1;
+  }
+}
+
+void TSiteStateCounts::finish() {
+  std::sort(invalid_.begin(), invalid_.end(), [](const Invalid& a, const Invalid& b) {
+    return std::tie(a.site, a.deme, a.copy) < std::tie(b.site, b.deme, b.copy);
+  });
+}
+
+const TSiteStateCounts::Invalid* TSiteStateCounts::invalidAt(int site) const {
+  const auto it = std::lower_bound(invalid_.begin(), invalid_.end(), site,
+                                   [](const Invalid& a, int s) { return a.site < s; });
+  return it != invalid_.end() && it->site == site ? &*it : nullptr;
+}
