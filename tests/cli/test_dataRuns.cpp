@@ -187,6 +187,27 @@ TEST(DataRuns, OutputsDoNotDependOnThreadsBatchesOrMemoryCap) {
   }
 }
 
+// Spectra of a data set held in temporary files are made from its states counted per site and
+// deme, never from the states of every gene copy read back: with 2000 copies of one deme and
+// about 12000 polymorphic sites the states read back took some 40 MB more than the run without
+// spectra; the counts take well under 1 MB.
+TEST(DataRuns, SpectraOfTemporaryFilesStayWithinTheMemoryCap) {
+  TempDir dir;
+  dir.write("m.par", dataPar("1 0", structure({"DNA 100000 0 6e-7 0.33"}), "2000\n0"));
+  long peakKB[2] = {0, 0};
+  for (int spectra = 0; spectra < 2; ++spectra) {
+    std::vector<std::string> args = {"-i", "m.par", "-n", "1", "-r", "5", "-k", "1000", "-x", "-q", "-s", "0"};
+    if (spectra) args = with(args, {"-d", "-m"});
+    const RunResult r = runLorvane(dir.path(), args);
+    ASSERT_EQ(r.status, 0) << joined(args) << r.err;
+    peakKB[spectra] = r.maxResidentKB;
+  }
+  const std::string sites = dir.read("m/m_numPolymSites.obs");
+  ASSERT_FALSE(sites.empty());
+  EXPECT_LT(peakKB[1] - peakKB[0], 8 * 1024) << "without spectra " << peakKB[0] << " KB, with " << peakKB[1] << " KB\n"
+                                              << sites;
+}
+
 // Small project files checked in, one per data type and layout: haploid and genotypic labels,
 // polymorphic or every site, ascertained sites, the SNP blank rule, the structure section. To
 // make them again after a deliberate change of the format, run this test with
