@@ -2,36 +2,6 @@
 
 #include "engine/TSimSwitches.h"
 
-namespace {
-
-template <class T>
-std::unique_ptr<T> copyOf(const std::unique_ptr<T>& p) {
-  return p ? std::make_unique<T>(*p) : nullptr;
-}
-
-}  // namespace
-
-TDataSetSpectra& TDataSetSpectra::operator=(const TDataSetSpectra& other) {
-  if (this == &other) return *this;
-  stateCounts = other.stateCounts;
-  numPolymSites = other.numPolymSites;
-  numSimulatedSites = other.numSimulatedSites;
-  polymPosList = other.polymPosList;
-  bootPolymPosList = other.bootPolymPosList;
-  siteProperties = other.siteProperties;
-  numMultiAllelicSites = other.numMultiAllelicSites;
-  numNoDerivedSites = other.numNoDerivedSites;
-  numNoAncestralSites = other.numNoAncestralSites;
-  ascertainedSites = other.ascertainedSites;
-  obsMAF = copyOf(other.obsMAF);
-  obsDAF = copyOf(other.obsDAF);
-  obsPooledMAF = copyOf(other.obsPooledMAF);
-  obsPooledDAF = copyOf(other.obsPooledDAF);
-  obsMSFS = copyOf(other.obsMSFS);
-  obsDSFS = copyOf(other.obsDSFS);
-  return *this;
-}
-
 int TDataSetSpectra::numSitesUsed() const {
   const int available = static_cast<int>(bootPolymPosList.size());
   const int cap = TSimSwitches::maxNumSNPs;

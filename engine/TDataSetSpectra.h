@@ -1,10 +1,10 @@
 #pragma once
 
 // The observed site frequency spectra of one simulated data set and what they are computed from:
-// the counts of its states per site and deme, the list of its polymorphic sites, the resample of a bootstrap replicate, the allele counts and
-// flags of every site in use and the sites that meet SNP ascertainment. Only the master collection
-// fills them, after the batches are merged (TDemeCollection_obsSFS.cpp); they live until the next
-// data set.
+// the counts of its states per site and deme, the list of its polymorphic sites, the resample of
+// a bootstrap replicate, the allele counts and flags of every site in use and the sites that meet
+// SNP ascertainment. The output stage of a data set owns them and fills them from the finished
+// data set, read only; the project-file writers take the ascertained sites from them.
 
 #include <memory>
 #include <utility>
@@ -14,6 +14,9 @@
 #include "foundation/MY_TArrayAsVector.h"
 #include "stats/AFS.h"
 #include "stats/multiSFS.h"
+
+class GlobalRandom;
+class TDemeCollection;
 
 class TDataSetSpectra {
 public:
@@ -51,9 +54,8 @@ public:
   std::unique_ptr<multiSFS> obsDSFS;  // owned
 
   TDataSetSpectra() = default;
-  TDataSetSpectra(const TDataSetSpectra& other) = delete;
-  // Deep copy (the spectra objects too).
-  TDataSetSpectra& operator=(const TDataSetSpectra& other);
+  TDataSetSpectra(const TDataSetSpectra&) = delete;
+  TDataSetSpectra& operator=(const TDataSetSpectra&) = delete;
 
   // The sites whose spectra are computed: bootPolymPosList, at most maxNumSNPs of them when that
   // cap is set.
@@ -66,4 +68,34 @@ public:
   // a half site, cell 0 when one allele is present). Multi-allelic sites are the caller's to skip.
   static void addOneDemeSite(std::vector<double>* maf, std::vector<double>* daf, const SiteProperties& p,
                              const int counts[4], int n);
+
+  // ---- From a finished data set, which they only read (TDataSetSpectra_observed.cpp) ----
+  // Counts the data set's states per site and deme into stateCounts, from the loci in memory or
+  // one temporary file at a time (the files stay for the project file); with panelSize > 0, the
+  // sites the first panelSize copies of deme panelDeme find polymorphic too. 1, or 0 after a
+  // message.
+  [[nodiscard]] int tallySiteStates(const TDemeCollection& data, int panelDeme, int panelSize);
+  // Rebuilds ascertainedSites: under SNP ascertainment with a panel, the indices (in the order of
+  // every chromosome's sites) of the DNA and SNP sites whose states differ among the panel's
+  // copies, as tallySiteStates found them with deme `deme`'s panel.
+  void flagSitesMeetingAscertainmentCondition(const TDemeCollection& data, int deme);
+  // The list of every site (polymPosList) and the sites the data set's spectra use.
+  void createPolymPosVector(const TDemeCollection& data);
+  // A bootstrap replicate: as many sites as the data set uses, drawn with replacement from them.
+  void updateBootPolymPosVector(GlobalRandom& generator);
+  // The flags of every site in use. 1, or 0 after a message (states outside 0..3, a site of
+  // another data type, or states not counted).
+  [[nodiscard]] int determineAllelicSiteProperties(const TDemeCollection& data);
+  // The spectra the switches ask for, of the sites in use. 1, or 0 after a message.
+  [[nodiscard]] int computeObsMAFSandDAFS(const TDemeCollection& data, int replicate);
+  // Counts of states 0..3 among deme d's copies at a site (tallied).
+  void countStates(int d, const std::pair<int, int>& site, int counts[4]) const;
+  [[nodiscard]] int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
+                                              int oneObs, bool append) const;
+
+private:
+  int computeObsMAFandDAFnew3(const TDemeCollection& data, int deme, AFS* maf, AFS* daf);
+  int computeObsJointMAFandDAFnew3(const TDemeCollection& data, int i, int j, AFS* maf, AFS* daf);
+  [[nodiscard]] int computePooledSFS(const TDemeCollection& data);
+  [[nodiscard]] int computeObsMultiSFS(const TDemeCollection& data, multiSFS* msfs, multiSFS* dsfs);
 };

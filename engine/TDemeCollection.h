@@ -20,7 +20,7 @@ class my_string;
 struct TChromSimulation;
 struct TDataSetLayout;
 
-// The demographic model and the genealogies of one simulation thread. Its state is held in four
+// The demographic model and the genealogies of one simulation thread. Its state is held in three
 // parts, by how long it lives:
 //   demography (TDemography.h)    the run's model: each deme's parameters, the migration matrices,
 //                                 the sorted historical events. Set up once per run (create_demes
@@ -33,11 +33,11 @@ struct TDataSetLayout;
 //   store (TDataSetStore.h)       the data set as simulated: site lists and columns, stored loci or
 //                                 temporary files, counts, tree texts. One per batch and data set,
 //                                 merged into the master's in batch order (appendStoredDataOf).
-//   spectra (TDataSetSpectra.h)   the observed spectra of a data set and their site lists: the
-//                                 master's only.
+// The observed spectra of a finished data set (TDataSetSpectra.h) are not part of it: the output
+// stage of the data set owns them and reads the collection's store.
 // A batch's working copy (copyEssentialStuffForSimulGeneticDataInThreads) takes the demography by
 // value with a fresh genealogy and an empty store; the full copy (operator=) also copies the
-// genealogy and the spectra. Times are continuous-time (CT) units of CTTimeUnit generations; deme
+// genealogy. Times are continuous-time (CT) units of CTTimeUnit generations; deme
 // sizes in CT units are gene copies / CTTimeUnit.
 //
 // Layering: the engine sits above the spectra (stats/) and below the parameter model, the run
@@ -50,7 +50,6 @@ public:
   TDemography demography;                   // per run
   TGenealogy genealogy;                     // per tree
   TDataSetStore store;                      // per batch and data set
-  TDataSetSpectra spectra;                  // per data set, master only
   GlobalRandom* randomGenerator = nullptr;  // not owned: the generator of this thread
   // Not owned: the expected spectra this collection fills from the branches of every completed
   // tree (the run's own, or a batch's). Null: none.
@@ -72,7 +71,7 @@ public:
   static long maxTreeSteps;
 
   TDemeCollection() = default;
-  // Full copy: demography and spectra by value, the genealogy with its own node records; the store
+  // Full copy: demography by value, the genealogy with its own node records; the store
   // starts empty (the target's own is emptied). The matrix list, the generator and the expected
   // spectra are shared. Writes no static member, so batches may copy in parallel.
   TDemeCollection& operator=(const TDemeCollection& other);
@@ -202,11 +201,6 @@ public:
   [[nodiscard]] int simulateIndependentChroms(int sim, int first, int end, const TChromSimulation& run);
   // On the master, for one batch of chromosomes first .. end-1 (in batch order). 1, or 0.
   [[nodiscard]] int collectSimulatedDataInBatch(TDemeCollection& batch, int first, int end);
-  // Counts the states of the finished data set per site and deme into spectra.stateCounts, from
-  // the loci in memory or one temporary file at a time (the files stay for the project file);
-  // with panelSize > 0, the sites the first panelSize copies of deme panelDeme find polymorphic
-  // too. 1, or 0 after a message.
-  [[nodiscard]] int tallySiteStates(int panelDeme, int panelSize);
 
   // ======== Stored loci and temporary files (TDemeCollection_tempFiles.cpp) ========
   [[nodiscard]] int storeChromosomeStates();                     // the end of chromosome store.curChromosome
@@ -214,10 +208,13 @@ public:
   [[nodiscard]] int writeLocusDataToArrayNew();                  // the columns held, as one locus per sampled deme
   [[nodiscard]] int useTempFiles();                              // the files in use, the loci stored moved there
   [[nodiscard]] int appendStoredDataOf(TDemeCollection& batch);  // the merge of one batch's store
-  [[nodiscard]] int clearStoredData();  // nothing stored any more (TDataSetStore::clear), the state counts freed
+  [[nodiscard]] int clearStoredData();                           // nothing stored any more (TDataSetStore::clear)
 
   // ======== Project-file blocks (TDemeCollection_projectFile.cpp) ========
-  [[nodiscard]] int writePolSiteInfo(std::ostream& os, int const& numChrom) const;
+  // The comment block of sites; ascertainedSites: the sites meeting SNP ascertainment (indices over
+  // the data set), null when none were flagged.
+  [[nodiscard]] int writePolSiteInfo(std::ostream& os, int const& numChrom,
+                                     const MY_TArrayAsVector<int>* ascertainedSites = nullptr) const;
   [[nodiscard]] int writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout) const;
   [[nodiscard]] int writeLociToVeldraFileFromTempFiles(std::ostream& os, int const& genotypic,
                                                        const TDataSetLayout& layout) const;
@@ -240,19 +237,6 @@ public:
   // One column: the names of the computed kinds, or the value with 5 decimals. No caller in the
   // program (dormant/TDemeCollection_dormantLikelihoods.cpp); the live path is the two above.
   static void writeLhoodToFile(std::ostream& os, bool header, const double& value);
-
-  // ======== Spectra of a simulated data set (TDemeCollection_obsSFS.cpp) ========
-  void createPolymPosVector(int* unused = nullptr);
-  void updateBootPolymPosVector();
-  [[nodiscard]] int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
-                                              int oneObs, bool append) const;
-  [[nodiscard]] int determineAllelicSiteProperties();
-  [[nodiscard]] int computeObsMAFSandDAFS(int replicate);
-  int computeObsJointMAFandDAFnew3(int i, int j, AFS* maf, AFS* daf, int replicate);
-  [[nodiscard]] int computePooledSFS(int replicate);
-  [[nodiscard]] int computeObsMultiSFS(multiSFS* msfs, multiSFS* dsfs);
-  short stateAt(int d, int g, const std::pair<int, int>& site) const;             // gene copy g of deme d, in memory
-  void countStates(int d, const std::pair<int, int>& site, int counts[4]) const;  // over deme d's copies (tallied)
 
   // ======== Four-gamete test (dormant/TDemeCollection_fourGametes.cpp); no option reaches it ========
   [[nodiscard]] int compute4GTFailures(const MY_TArrayAsVector<double>& limits, int chromosome,

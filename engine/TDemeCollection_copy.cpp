@@ -9,7 +9,6 @@ TDemeCollection& TDemeCollection::operator=(const TDemeCollection& other) {
   demography = other.demography;
   genealogy = other.genealogy;
   (void)store.startEmpty(demography.numDemes());  // a failed removal is reported; the copy goes on
-  spectra = other.spectra;
   randomGenerator = other.randomGenerator;
   expSFS = other.expSFS;
   numEmptyAscertainedTrees = other.numEmptyAscertainedTrees;

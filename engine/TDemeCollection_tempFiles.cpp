@@ -261,8 +261,5 @@ int TDemeCollection::appendStoredDataOf(TDemeCollection& batch) {
   return batch.store.tempFilesFlag ? batch.store.removeTempFiles() : 1;
 }
 
-int TDemeCollection::clearStoredData() {
-  spectra.stateCounts.clear();
-  return store.clear();
-}
+int TDemeCollection::clearStoredData() { return store.clear(); }
 

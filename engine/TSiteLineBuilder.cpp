@@ -303,7 +303,8 @@ template <class Source>
 int TSiteLineBuilder::appendSites(Source& source) {
   const int cap = TSimSwitches::maxNumSNPs;
   const bool ascertained = TSimSwitches::SNPascertainment;
-  const MY_TArrayAsVector<int>& ascertainedList = coll_.spectra.ascertainedSites;
+  static const MY_TArrayAsVector<int> none{0, 1};
+  const MY_TArrayAsVector<int>& ascertainedList = layout_.ascertainedSites ? *layout_.ascertainedSites : none;
   int nextAscertained = 0;  // cursor in the ascertained-site list
   long ascertainedWritten = 0;
   long g = 0;  // index of the site over every chromosome

@@ -17,16 +17,6 @@ void TSiteStateCounts::reset(const std::vector<int>& sitesPerChrom, int numDemes
   invalid_.clear();
 }
 
-void TSiteStateCounts::clear() {
-  numSites_ = 0;
-  numDemes_ = 0;
-  std::vector<int>().swap(firstSite_);
-  std::vector<std::uint32_t>().swap(counts_);
-  std::vector<short>().swap(panelFirst_);
-  std::vector<unsigned char>().swap(panelPolymorphic_);
-  std::vector<Invalid>().swap(invalid_);
-}
-
 void TSiteStateCounts::addPanel(int site, int copy, short state) {
   const std::size_t s = static_cast<std::size_t>(site);
   if (copy == 0) {

@@ -23,8 +23,6 @@ public:
   // An empty table for chromosomes holding sitesPerChrom[c] sites each, numDemes demes; with
   // panel, the sites the copies handed to addPanel find polymorphic are tracked too.
   void reset(const std::vector<int>& sitesPerChrom, int numDemes, bool panel);
-  // Frees the table.
-  void clear();
 
   int numSites() const { return numSites_; }
   // Index of site k of chromosome c over the data set.

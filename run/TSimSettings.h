@@ -223,29 +223,20 @@ public:
   // program checks it before writing anything. 1, or 0 after a message.
   [[nodiscard]] int checkDataOptions(int genotypic) const;
 
-  // Simulates numSims data sets one after another (generateTreeAndMutationsMultiThreaded, then
-  // writeDataToOutputFiles); a data set's project file is listed in batchList (when open) once
-  // it is complete. counter grows by 1 per data set. The likelihood tables hold (numBoot + 1) x
-  // numSims entries, data set s replicate j at s (numBoot + 1) + j. 1; 0 after a message when the
-  // run cannot start or a data set fails: that data set leaves no project file, no listing and no
-  // temporary file, and the run stops there.
+  // Simulates numSims data sets one after another: for each, its output stage (TDataSetOutput)
+  // opens the project file, generateTreeAndMutationsMultiThreaded simulates it, the stage writes
+  // its files and lists the project file in batchList (when open) once it is complete. counter
+  // grows by 1 per data set. The likelihood tables hold (numBoot + 1) x numSims entries, data set s
+  // replicate j at s (numBoot + 1) + j. 1; 0 after a message when the run cannot start or a data
+  // set fails: that data set leaves no project file, no listing and no temporary file, and the run
+  // stops there.
   [[nodiscard]] int generateDataPerSimulation(int numSims, int& counter, int genotypic, int phased, int numBoot,
                                               double* mafLhoods, double* dafLhoods, bool& obsFound, int dadi,
                                               int jobs, std::ofstream& batchList);
-  // One data set's chromosomes (sim from 0): opens the project file (with OUTPUT_VELDRA) and
-  // writes its head, simulates the chromosomes in parallel batches and merges them into
-  // demeCollection in batch order, then writes the batches' trees (-T) in chromosome order.
-  // batchList is not used (the listing waits until the data set is complete). 1, or 0 after a
-  // message.
-  [[nodiscard]] int generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& projectFile, std::ofstream& batchList,
-                                                          int genotypic, int phased);
-  // The rest of the data set: ascertained sites, the project file's blocks (then closed), and the
-  // observed spectra of the data set and of numBoot bootstrap replicates with their likelihoods
-  // (DNA data with -s or SNP data; a data set held in temporary files is read back for them).
-  // counter: data sets done in the process before this one. 1, or 0 after a message.
-  [[nodiscard]] int writeDataToOutputFiles(int sim, std::ofstream& projectFile, int genotypic, int numBoot,
-                                           int numSims, double* mafLhoods, double* dafLhoods, bool& obsFound,
-                                           int dadi, int jobs, long counter);
+  // One data set's chromosomes (sim from 0): simulates them in parallel batches and merges them
+  // into demeCollection in batch order, the batches' tree texts (-T) in chromosome order. Opens no
+  // file. 1, or 0 after a message.
+  [[nodiscard]] int generateTreeAndMutationsMultiThreaded(int sim);
 
   // ======================================================================================
   // run/TSimSettings_trees.cpp: NEXUS tree files (-T)
@@ -261,11 +252,11 @@ public:
   // After a failure of the run: closes its trees block ("end;") in each file that can still be
   // written, so the files stay valid NEXUS; says nothing (the failure was reported).
   void endTreeBlocksAfterFailure();
-  // Writes the trees a collection buffered (TDemeCollection::bufferTreeTexts; the master holds
-  // every batch's, in batch order) in their order, named with simulationCounter and numbered on
-  // with treeCounter, then forgets them and flushes the files. Called on the main thread once the
-  // data set's other files are written. 1, or 0 after a message.
-  [[nodiscard]] int writePAUPTrees(TDemeCollection& batch);
+  // Writes the trees a data set's store buffered (TDataSetStore::bufferTreeTexts; the master's
+  // holds every batch's, in batch order) in their order, named with simulationCounter and
+  // numbered on with treeCounter, and flushes the files. Called on the main thread once the data
+  // set's other files are written. 1, or 0 after a message.
+  [[nodiscard]] int writePAUPTrees(const TDataSetStore& store);
   // Closes and forgets the tree files (end of the program, also after a failure). 1, or 0 (after a
   // message when `report`) when a file could not be written or closed.
   [[nodiscard]] static int closeTreeFiles(bool report = true);

@@ -1,7 +1,7 @@
 // Driver for genetic data (every data type but FREQ): data sets one after another; within one,
 // the chromosomes in parallel batches, each on a working copy of the run's deme collection,
-// merged into the run's collection in batch order; then the output files of the data set
-// (TSimSettings_dataOutput.cpp).
+// merged into the run's collection in batch order; the output files of each data set belong to
+// its output stage (TDataSetOutput).
 
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +20,7 @@
 #include "foundation/randomStreams.h"
 #include "foundation/interruption.h"
 #include "lorvane_version.h"
+#include "run/TDataSetOutput.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
 #include "run/signalHandling.h"
@@ -148,8 +149,7 @@ int TSimSettings::checkDataOptions(int genotypic) const {
   return 1;
 }
 
-int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& projectFile, std::ofstream&,
-                                                        int genotypic, int phased) {
+int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim) {
   if (curDataType == FREQ) {
     std::cerr << "TSimSettings::generateTreeAndMutationsMultiThreaded should not be accessible for FREQ data type"
               << std::endl;
@@ -157,25 +157,10 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& 
   }
   TDemeCollection& master = demeCollection;
   const TDataSetLayout layout = dataSetLayout();
-  if (OUTPUT_VELDRA) {
-    const std::string name = projectFileName(sim);
-    projectFile.open(name, std::ios::out | std::ios::trunc);
-    int numSamples = 0;
-    for (const TDemeParameters& deme : master.demography.demes) numSamples += deme.sampleSize != 0;
-    if (projectFile) {
-      projectFile << "#Veldra input file written by the simulation program lorvane" << LORVANE_VERSION_MAJOR << "\n\n";
-      write_Veldra_header(numSamples, layout.projectFileDataType(), projectFile, genotypic, phased);
-    }
-    if (!projectFile) {
-      std::cerr << "Unable to write the project file \"" << name << "\"" << std::endl;
-      return 0;
-    }
-  }
 
   // The data set starts empty.
   if (!master.clearStoredData()) return 0;
   master.store.resetCounts();
-  master.spectra.ascertainedSites.Flush();
   master.demography.numIndependentChroms = numLoci;
   if (static_cast<int>(master.store.chromSites.size()) < numLoci) master.store.chromSites.resize(numLoci, 0);
   if (static_cast<int>(master.store.chromPolymSites.size()) < numLoci) master.store.chromPolymSites.resize(numLoci, 0);
@@ -215,7 +200,6 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& 
     if (interruptionSignal() == 0) std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
     return 0;
   }
-  master.spectra.numSimulatedSites = master.store.totSites;
   return 1;
 }
 
@@ -231,45 +215,32 @@ int TSimSettings::generateDataPerSimulation(int numSims, int& counter, int genot
       return 0;
     }
     ++simulationCounter;
-    const std::string name = projectFileName(sim);
-    std::ofstream projectFile;
-    int done = generateTreeAndMutationsMultiThreaded(sim, projectFile, batchList, genotypic, phased);
+    TDataSetOutput::Request request;
+    request.genotypic = genotypic;
+    request.phased = phased;
+    request.numBoot = numBoot;
+    request.numSims = numSims;
+    request.dadi = dadi;
+    request.jobs = jobs;
+    request.counter = counter;
+    request.mafLhoods = mafLhoods;
+    request.dafLhoods = dafLhoods;
+    TDataSetOutput output(*this, sim, request);
+    int done = output.open(demeCollection) && generateTreeAndMutationsMultiThreaded(sim);
     if (done && consoleOutput && (sim + 1) % step == 0) {
       std::cout << "\tGenealogy # " << sim + 1 << "/" << numSims << "\n";
     }
-    if (done) {
-      done = writeDataToOutputFiles(sim, projectFile, genotypic, numBoot, numSims, mafLhoods, dafLhoods, obsFound,
-                                    dadi, jobs, counter);
-    }
-    // The trees of a data set reach the tree files only once its other files are written.
-    if (done && outputTree) done = writePAUPTrees(demeCollection);
-    // The data set's stored chromosomes and site lists go, whatever happened.
+    if (done) done = output.write(demeCollection, obsFound);
+    // The data set's stored chromosomes, site lists and tree texts go, whatever happened.
     if (!demeCollection.clearStoredData()) done = 0;
-    if (done && OUTPUT_VELDRA && batchList.is_open()) {
-      batchList << name << "\n";
-      batchList.flush();
-      if (!batchList) {
-        std::cerr << "Unable to write the batch list \"" << batchListFileName << "\"" << std::endl;
-        done = 0;
-      }
-    }
+    if (done) done = output.list(batchList);
     if (!done) {
-      if (projectFile.is_open()) projectFile.close();
       // A data set given up for a signal is not a failure: say what is left.
       const int stop = interruptionSignal();
       const std::string what = stop != 0 ? "Stopped by " + signalName(stop) + ": data set " + std::to_string(sim + 1) +
                                                " was not completed"
                                          : "Data set " + std::to_string(sim + 1) + " failed";
-      std::error_code ec;
-      if (OUTPUT_VELDRA && std::filesystem::exists(std::filesystem::symlink_status(name, ec))) {
-        if (std::remove(name.c_str()) == 0) {
-          std::cerr << what << ": its project file \"" << name << "\" was removed" << std::endl;
-        } else {
-          std::cerr << what << ": unable to remove its project file \"" << name << "\"" << std::endl;
-        }
-      } else if (stop != 0) {
-        std::cerr << what << std::endl;
-      }
+      if (!output.discard(what) && stop != 0) std::cerr << what << std::endl;
       std::cerr << (stop != 0 ? completeFilesText(*this, true) : std::string("Exiting program.")) << std::endl;
       return 0;
     }

@@ -190,8 +190,9 @@ TEST(DataSetChromosomes, TempFilesTallyTheStatesOfTheMemoryRoad) {
     SCOPED_TRACE("cap " + std::to_string(cap));
     ASSERT_EQ(run.simulate({{0, 2}, {2, 4}}, cap), 1);
     ASSERT_EQ(run.data.coll.store.tempFilesFlag, cap > 0);
-    ASSERT_EQ(run.data.coll.tallySiteStates(0, 3), 1);
-    const TSiteStateCounts& table = run.data.coll.spectra.stateCounts;
+    TDataSetSpectra spectra;
+    ASSERT_EQ(spectra.tallySiteStates(run.data.coll, 0, 3), 1);
+    const TSiteStateCounts& table = spectra.stateCounts;
     for (int c = 0; c < 4; ++c) {
       for (int k = 0; k < static_cast<int>(expected[c].size()); ++k) {
         const Expected& e = expected[c][k];
@@ -203,7 +204,9 @@ TEST(DataSetChromosomes, TempFilesTallyTheStatesOfTheMemoryRoad) {
         }
         const TSiteStateCounts::Invalid* bad = table.invalidAt(site);
         ASSERT_EQ(bad != nullptr, e.badDeme >= 0) << c << " " << k;
-        if (bad) EXPECT_EQ(std::make_tuple(bad->deme, bad->copy, bad->state), std::make_tuple(e.badDeme, e.badCopy, e.badState));
+        if (bad) {
+          EXPECT_EQ(std::make_tuple(bad->deme, bad->copy, bad->state), std::make_tuple(e.badDeme, e.badCopy, e.badState));
+        }
         EXPECT_EQ(table.panelPolymorphic(site), e.panel) << c << " " << k;
         if (cap == 0) {
           panelSites += e.panel;

@@ -74,7 +74,7 @@ TEST(ProjectFileBlocks, MaxNumSNPsAscertainmentAndDigitsShapeTheLines) {
     ASSERT_EQ(data.simulate(data.coll, 0, 4, 0), 1);
     TSimSwitches::maxNumSNPs = c.maxNumSNPs;
     TSimSwitches::SNPascertainment = !c.ascertained.empty();
-    for (int g : c.ascertained) data.coll.spectra.ascertainedSites.Add(g);
+    for (int g : c.ascertained) data.ascertainedSites.Add(g);
     OUTPUT_DNA_AS_SNP = c.dnaAsSnp;
     EXPECT_EQ(lineOf(data.samples(data.coll, 0), 3), c.line) << c.what;
   }
@@ -200,7 +200,7 @@ TEST(ProjectFileBlocks, SiteInformationBlock) {
   TSimSwitches::SNPascertainment = true;
   TSimSwitches::ascertainedDeme = 0;
   TSimSwitches::ascertainedSize = 3;
-  for (int g : {1, 2, 9}) data.coll.spectra.ascertainedSites.Add(g);
+  for (int g : {1, 2, 9}) data.ascertainedSites.Add(g);
   // Recombinations recorded out of chromosome order are listed per chromosome.
   for (auto [c, p] : std::vector<std::pair<int, long>>{{1, 7}, {0, 3}, {1, 2}}) {
     TRecPosInfo r;
@@ -209,7 +209,7 @@ TEST(ProjectFileBlocks, SiteInformationBlock) {
     data.coll.store.recPositions.Add(r);
   }
   std::ostringstream full;
-  ASSERT_EQ(data.coll.writePolSiteInfo(full, 4), 1);
+  ASSERT_EQ(data.coll.writePolSiteInfo(full, 4, &data.ascertainedSites), 1);
   EXPECT_EQ(full.str(),
             "#Number of independent chromosomes: 4\n"
             "#Total number of polymorphic sites: 12\n"

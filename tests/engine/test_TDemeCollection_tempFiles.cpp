@@ -84,7 +84,7 @@ TEST(TempFiles, FileAndMemoryRoadsGiveTheSameSamples) {
       TSimSwitches::maxNumSNPs = c.maxNumSNPs;
       TSimSwitches::SNPascertainment = !c.ascertained.empty();
       OUTPUT_DNA_AS_SNP = c.dnaAsSnp;
-      for (int g : c.ascertained) memory.coll.spectra.ascertainedSites.Add(g);
+      for (int g : c.ascertained) memory.ascertainedSites.Add(g);
       double memoryNext = 0;
       const std::string fromMemory = memory.samples(memory.coll, c.genotypic, 3, &memoryNext);
 

@@ -75,6 +75,7 @@ struct HandDataSet : EngineModel {
   ScratchDir dir;  // the run's output directory
   std::vector<std::vector<HandSite>> chromosomes;
   std::vector<HandStructure> structures;  // one, or one per chromosome
+  MY_TArrayAsVector<int> ascertainedSites;  // the sites meeting SNP ascertainment (the writers' list)
 
   HandDataSet(std::initializer_list<int> sampleSizes, std::vector<std::vector<HandSite>> chroms,
               std::vector<HandStructure> structs)
@@ -93,6 +94,7 @@ struct HandDataSet : EngineModel {
     TDataSetLayout l;
     for (const HandStructure& s : structures) l.structures.push_back(s.view());
     l.generator = &letters;
+    l.ascertainedSites = &ascertainedSites;
     return l;
   }
 

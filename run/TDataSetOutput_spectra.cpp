@@ -1,9 +1,7 @@
-// Output files of a simulated data set: the blocks of its project file after the head, and its
-// observed site frequency spectra, for the data set and its bootstrap replicates, with their
-// likelihoods under the data set's own spectrum.
+// The observed site frequency spectra of a simulated data set and of its bootstrap replicates,
+// with their likelihoods under the data set's own spectrum.
 
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -11,10 +9,10 @@
 #include <string>
 #include <system_error>
 
+#include "run/TDataSetOutput.h"
+
 #include "engine/TDemeCollection.h"
-#include "foundation/GlobalRandom.h"
 #include "foundation/fileSystem.h"
-#include "foundation/randomStreams.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
 #include "stats/AFS.h"
@@ -33,9 +31,9 @@ const char* typeName(int type) {
   }
 }
 
-// Spectra are made from DNA data written as SNPs (-s) or from SNP data, not from mixed types.
-// False, saying why when spectra were asked for, when the data set has none.
-bool spectraPossible(DataType type) {
+}  // namespace
+
+bool TDataSetOutput::spectraPossible(DataType type) {
   if (!TSimSettings::compMAF && !TSimSettings::compDAF) return false;
   if (type == SNP || (type == DNA && OUTPUT_DNA_AS_SNP)) return true;
   if (type == DNA) {
@@ -46,6 +44,8 @@ bool spectraPossible(DataType type) {
   }
   return false;
 }
+
+namespace {
 
 // With -j every replicate writes its spectra in a directory of its own, made the current one
 // meanwhile. The directory saved at entry is the current one again after leave(), and after the
@@ -108,22 +108,22 @@ struct SpectrumFiles {
 
 // The files of one kind (minor or derived allele) of the collection's observed spectra, with the
 // site-count file when siteCounts. 1, or 0 after a message.
-int writeSpectrumFiles(TDemeCollection& c, bool isMAF, const SpectrumFiles& f, bool siteCounts) {
+int writeSpectrumFiles(const TDataSetSpectra& c, bool isMAF, const SpectrumFiles& f, bool siteCounts) {
   const std::string sfx = AFS::ascertainmentSuffix(TSimSettings::SNPascertainment, TSimSettings::ascertainedSize);
-  const int multi = c.spectra.numMultiAllelicSites;
+  const int multi = c.numMultiAllelicSites;
   if (TSimSettings::isMultiSFS) {
-    const multiSFS* s = isMAF ? c.spectra.obsMSFS.get() : c.spectra.obsDSFS.get();
+    const multiSFS* s = isMAF ? c.obsMSFS.get() : c.obsDSFS.get();
     return !s || (s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, false, sfx) &&
                   (!f.dadi ||
                    s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, true, sfx)));
   }
   if (TSimSettings::computePooledSFS) {
-    AFS* s = isMAF ? c.spectra.obsPooledMAF.get() : c.spectra.obsPooledDAF.get();
+    AFS* s = isMAF ? c.obsPooledMAF.get() : c.obsPooledDAF.get();
     const std::string pooled = std::string(f.name) + "_pooled";
     return !s ||
            s->printAllPopAFS(f.dir, pooled.c_str(), f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx);
   }
-  AFS* s = isMAF ? c.spectra.obsMAF.get() : c.spectra.obsDAF.get();
+  AFS* s = isMAF ? c.obsMAF.get() : c.obsDAF.get();
   if (!s) return 1;
   if (siteCounts && !c.printNumMonoAndPolymSites(f.dir, f.name, f.header, f.numObs, f.oneObs, f.append)) return 0;
   if (!s->printAllPopAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx) ||
@@ -142,13 +142,13 @@ struct References {
   std::unique_ptr<multiSFS> msfs;
   std::unique_ptr<multiSFS> dsfs;
 
-  explicit References(const TDemeCollection& c) {
+  explicit References(const TDataSetSpectra& c) {
     if (TSimSettings::isMultiSFS) {
-      if (c.spectra.obsMSFS) msfs = std::make_unique<multiSFS>(*c.spectra.obsMSFS);
-      if (c.spectra.obsDSFS) dsfs = std::make_unique<multiSFS>(*c.spectra.obsDSFS);
+      if (c.obsMSFS) msfs = std::make_unique<multiSFS>(*c.obsMSFS);
+      if (c.obsDSFS) dsfs = std::make_unique<multiSFS>(*c.obsDSFS);
     } else {
-      const AFS* m = TSimSettings::computePooledSFS ? c.spectra.obsPooledMAF.get() : c.spectra.obsMAF.get();
-      const AFS* d = TSimSettings::computePooledSFS ? c.spectra.obsPooledDAF.get() : c.spectra.obsDAF.get();
+      const AFS* m = TSimSettings::computePooledSFS ? c.obsPooledMAF.get() : c.obsMAF.get();
+      const AFS* d = TSimSettings::computePooledSFS ? c.obsPooledDAF.get() : c.obsDAF.get();
       if (m && TSimSettings::compMAF) maf = std::make_unique<AFS>(*m);
       if (d && TSimSettings::compDAF) daf = std::make_unique<AFS>(*d);
     }
@@ -172,63 +172,41 @@ void printLhood(const char* label, double value, const char* end) {
 
 }  // namespace
 
-int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, int genotypic, int numBoot, int numSims,
-                                         double* mafLhoods, double* dafLhoods, bool& obsFound, int dadi, int jobs,
-                                         long counter) {
-  TDemeCollection& c = demeCollection;
-  // The letters of DNA positions without a site: a stream of the data set's own.
-  GlobalRandom letters;
-  letters.InitializeGenerator(deriveStreamSeed(runStreamSeed, RandomStream::Letters, sim));
-  const TDataSetLayout layout = dataSetLayout(&letters);
-  const DataType type = layout.projectFileDataType();
-  const bool spectra = spectraPossible(type);
-  // Spectra and ascertainment need the states counted per site and deme, from memory or one
-  // temporary file at a time: memory stays within the -k cap however long the data set.
-  const bool panel = SNPascertainment && ascertainedDeme >= 0 && ascertainedDeme < c.demography.numDemes();
-  if ((spectra || SNPascertainment) &&
-      !c.tallySiteStates(panel ? ascertainedDeme : -1,
-                         panel ? std::min(ascertainedSize, c.demography.demes[ascertainedDeme].sampleSize) : 0)) {
+int TDataSetOutput::writeSpectra(const TDemeCollection& data, bool& obsFound) {
+  const int sim = sim_;
+  const int numBoot = request_.numBoot;
+  const int numSims = request_.numSims;
+  const int jobs = request_.jobs;
+  const long counter = request_.counter;
+  double* const mafLhoods = request_.mafLhoods;
+  double* const dafLhoods = request_.dafLhoods;
+  TDataSetSpectra& c = spectra_;
+  if (!data.randomGenerator) {
+    std::cerr << "Unable to resample the sites of data set " << sim + 1 << ": no generator" << std::endl;
     return 0;
   }
-  if (panel) c.genealogy.demes[ascertainedDeme].flagSitesMeetingAscertainmentCondition(c);
-
-  if (OUTPUT_VELDRA) {
-    std::ostream& os = projectFile;
-    os << "\n";
-    const int written = (printAllSites || c.writePolSiteInfo(os, numLoci)) &&
-                        (c.store.tempFilesFlag ? c.writeLociToVeldraFileFromTempFiles(os, genotypic, layout)
-                                               : c.writeDataToVeldraFile(os, genotypic, layout)) &&
-                        c.write_group_section_to_Veldra_file(os);
-    projectFile.close();
-    if (!written || !projectFile) {
-      std::cerr << "Unable to write the project file \"" << projectFileName(sim) << "\"" << std::endl;
-      return 0;
-    }
-  }
-  if (!spectra) return 1;
-
-  c.createPolymPosVector();
-  const std::string dir = baseName.c_str();
-  const std::string name = baseName.c_str();
+  c.createPolymPosVector(data);
+  const std::string dir = run_.baseName.c_str();
+  const std::string name = run_.baseName.c_str();
   std::unique_ptr<References> refs;
   for (int b = 0; b <= numBoot; ++b) {
-    if (b > 0) c.updateBootPolymPosVector();
+    if (b > 0) c.updateBootPolymPosVector(*data.randomGenerator);
     SpectrumFiles files{dir.c_str(), name.c_str(), sim == 0 && b == 0 ? 1 : 0, numSims * (numBoot + 1), jobs,
-                        !(b == 0 && counter == 0), dadi != 0};
+                        !(b == 0 && counter == 0), request_.dadi != 0};
     ReplicateDirectory jobDir;
     if (jobs) {
       // Replicates are numbered over the process, so a later run never writes into an earlier one's.
       const long k = (static_cast<long>(numBoot) + 1) * counter + b + 1;
-      if (!jobDir.enter(workingDirectory + baseName.c_str() + "_" + std::to_string(k))) return 0;
+      if (!jobDir.enter(TSimSettings::workingDirectory + run_.baseName.c_str() + "_" + std::to_string(k))) return 0;
       files.dir = ".";
     }
-    if (!c.computeObsMAFSandDAFS(b)) {
+    if (!c.computeObsMAFSandDAFS(data, b)) {
       std::cerr << "Unable to compute the site frequency spectra of data set " << sim + 1
                 << (b ? ", bootstrap " + std::to_string(b) : std::string()) << std::endl;
       return 0;
     }
-    if ((compMAF && !writeSpectrumFiles(c, true, files, true)) ||
-        (compDAF && !writeSpectrumFiles(c, false, files, !compMAF)) || !jobDir.leave()) {
+    if ((TSimSettings::compMAF && !writeSpectrumFiles(c, true, files, true)) ||
+        (TSimSettings::compDAF && !writeSpectrumFiles(c, false, files, !TSimSettings::compMAF)) || !jobDir.leave()) {
       return 0;
     }
     if (b == 0) refs = std::make_unique<References>(c);
@@ -239,20 +217,20 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
 
     const long index = (static_cast<long>(numBoot) + 1) * sim + b;
     const bool show = consoleOutput && b == 0;
-    if (isMultiSFS) {
-      if (refs->dsfs && c.spectra.obsDSFS) {
-        const double value = refs->dsfs->computeLhood(*c.spectra.obsDSFS);
+    if (TSimSettings::isMultiSFS) {
+      if (refs->dsfs && c.obsDSFS) {
+        const double value = refs->dsfs->computeLhood(*c.obsDSFS);
         if (dafLhoods) dafLhoods[index] = value;
         if (show) printLhood("\tObs DSFS Lhood = ", value, "\n");
       }
-      if (refs->msfs && c.spectra.obsMSFS) {
-        const double value = refs->msfs->computeLhood(*c.spectra.obsMSFS);
+      if (refs->msfs && c.obsMSFS) {
+        const double value = refs->msfs->computeLhood(*c.obsMSFS);
         if (mafLhoods) mafLhoods[index] = value;
         if (show) printLhood("\tObs MSFS Lhood = ", value, "\n");
       }
     } else {
-      AFS* m = computePooledSFS ? c.spectra.obsPooledMAF.get() : c.spectra.obsMAF.get();
-      AFS* d = computePooledSFS ? c.spectra.obsPooledDAF.get() : c.spectra.obsDAF.get();
+      AFS* m = TSimSettings::computePooledSFS ? c.obsPooledMAF.get() : c.obsMAF.get();
+      AFS* d = TSimSettings::computePooledSFS ? c.obsPooledDAF.get() : c.obsDAF.get();
       if (refs->maf && m) {
         const double value = refs->maf->computeTotLogLHood(*m);
         if (mafLhoods) mafLhoods[index] = value;
