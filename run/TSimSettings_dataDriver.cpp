@@ -160,10 +160,8 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim) {
 
   // The data set starts empty.
   if (!master.clearStoredData()) return 0;
-  master.store.resetCounts();
+  master.store.resetCounts(numLoci);
   master.demography.numIndependentChroms = numLoci;
-  if (static_cast<int>(master.store.chromSites.size()) < numLoci) master.store.chromSites.resize(numLoci, 0);
-  if (static_cast<int>(master.store.chromPolymSites.size()) < numLoci) master.store.chromPolymSites.resize(numLoci, 0);
 
   TChromSimulation plan;
   plan.layout = &layout;

@@ -318,13 +318,11 @@ int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, i
   }
   bool observedFound = false;
   run.simulationCounter = 0;
-  c.store.totSites = 0;
+  c.store.resetCounts(run.numLoci);
   if (!c.ReserveLoci(run.numLoci)) {
     std::cerr << "Not enough memory for the loci of " << run.numLoci << " chromosomes. Exiting program." << std::endl;
     return 0;
   }
-  if (static_cast<int>(c.store.chromSites.size()) < run.numLoci) c.store.chromSites.resize(run.numLoci, 0);
-  if (static_cast<int>(c.store.chromPolymSites.size()) < run.numLoci) c.store.chromPolymSites.resize(run.numLoci, 0);
 
   if (isFreq(run)) {
     if (r == 0) {
