@@ -16,6 +16,7 @@
 
 #include "foundation/fileSystem.h"
 #include "foundation/messageText.h"
+#include "foundation/processWide.h"
 #include "lorvane_version.h"
 #include "run/AnyOption.h"
 #include "run/TSimSettings.h"
@@ -717,6 +718,8 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
 }
 
 void applyProcessSwitches(const ProcessSwitches& s) {
+  // The switches every batch of a parallel region reads: written before the first region.
+  ASSERT_NOT_IN_PARALLEL();
   TSimSettings::numBatches = s.numBatches;
   TSimSettings::numThreads = s.numThreads;
   TSimSettings::ascertainedDeme = s.ascertainedDeme;
