@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/console.h"
 #include "maximisation/TBrentMinimization.h"
 #include "maximisation/performBrenMinimization.h"
 #include "run/TSimSettings.h"
@@ -67,7 +68,7 @@ struct TrueModel {
   bool ok = false;
 
   explicit TrueModel(const fs::path& examples) {
-    consoleOutput = false;
+    setConsoleOutput(false);
     if (!s.readEstimationFile((examples / (std::string(kStem) + ".est")).c_str())) return;
     s.tplText = readText(examples / (std::string(kStem) + ".tpl"));
     for (int i = 0; i < 3; ++i) s.sampleParameters.parameters[i].setValue(kTrue[i]);

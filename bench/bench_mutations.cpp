@@ -13,6 +13,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
+#include "foundation/console.h"
 #include "tests/support/countingAllocator.h"
 #include "tests/support/engineModel.h"
 
@@ -33,7 +34,7 @@ const Setting settings[] = {
 
 void sites(benchmark::State& state) {
   const Setting& s = settings[state.range(0)];
-  consoleOutput = false;
+  setConsoleOutput(false);
   EngineModel model({100}, 7);
   if (!model.setUp() || model.coll.buildTreeNoRecContinousTime() != 1) std::abort();
   TDemeCollection& coll = model.coll;
@@ -73,7 +74,7 @@ void sites(benchmark::State& state) {
 void sitesOnOneMarker(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
   const double wanted = static_cast<double>(state.range(1));
-  consoleOutput = false;
+  setConsoleOutput(false);
   TSimSwitches::useInfiniteSiteModel = 1;
   EngineModel model({100}, 7);
   if (!model.setUp() || model.coll.buildTreeNoRecContinousTime() != 1) std::abort();

@@ -11,6 +11,7 @@
 #include "engine/errorMessage.h"
 #include "engine/nucleotideTable.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/console.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "engine/TDemeCollection_replay.h"
 #include "engine/TSimSwitches.h"
+#include "foundation/console.h"
 
 // The replay's records before time `before` (the first recombination) remake the previous tree's
 // nodes, which stand in their slots: only the lineage lists, counters and log follow them, up to

@@ -33,8 +33,6 @@ struct TSimSwitches {
   inline static bool pureSMC = false;
 };
 
-// Progress messages on standard output; -q clears it.
-inline bool consoleOutput = true;
 // Project files are written; -x clears it.
 inline bool OUTPUT_VELDRA = true;
 // DNA sites are written as SNP digits; -s sets it.

@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "foundation/console.h"
 #include "foundation/fileSystem.h"
 #include "maximisation/TBrentMinimization.h"
 #include "run/TSimSettings.h"
@@ -74,7 +75,7 @@ public:
   ConsoleState(const ConsoleState&) = delete;
   ConsoleState& operator=(const ConsoleState&) = delete;
   ~ConsoleState() {
-    consoleOutput = console_;
+    setConsoleOutput(console_);
     std::cout.flags(flags_);
     std::cout.precision(precision_);
   }
@@ -208,7 +209,7 @@ int estimate(TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObs
 
   b.writeEvaluations = false;
   b.currentParam = 0;
-  consoleOutput = false;
+  setConsoleOutput(false);
   const double lhood0 = b.computeLhoodBySimulation(TSimSettings::isMultiSFS);
 
   std::cout << "\nEstimation of parameters by conditional maximization via Brent algorithm\n";

@@ -17,6 +17,7 @@
 #include "engine/TDemeCollection.h"
 #include "engine/veldraFile.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/console.h"
 #include "foundation/interruption.h"
 #include "lorvane_version.h"
 #include "run/TSimSettings.h"

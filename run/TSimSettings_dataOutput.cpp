@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/TDemeCollection.h"
+#include "foundation/console.h"
 #include "foundation/fileSystem.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"

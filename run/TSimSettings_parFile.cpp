@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "engine/recombRecords.h"
+#include "foundation/console.h"
 #include "foundation/fileSystem.h"
 #include "foundation/messageText.h"
 #include "run/TSimSettings.h"

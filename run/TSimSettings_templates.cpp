@@ -13,6 +13,7 @@
 
 #include "estimation/templateSubstitution.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/console.h"
 #include "foundation/messageText.h"
 #include "run/TSimSettings.h"
 #include "run/templateFiles.h"

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "foundation/console.h"
 #include "foundation/fileSystem.h"
 #include "foundation/messageText.h"
 #include "foundation/processWide.h"
@@ -735,7 +736,7 @@ void applyProcessSwitches(const ProcessSwitches& s) {
   TSimSettings::computePooledSFS = s.computePooledSFS;
   TSimSettings::printAllSites = s.printAllSites;
   TSimSettings::outputTree = s.outputTree;
-  consoleOutput = s.consoleOutput;
+  setConsoleOutput(s.consoleOutput);
   OUTPUT_VELDRA = s.outputVeldra;
   OUTPUT_DNA_AS_SNP = s.outputDnaAsSnp;
   AFS::includeMonoSites = s.includeMonoSites;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/TNode.h"
+#include "foundation/console.h"
 #include "run/TSimSettings.h"
 #include "tests/run/freqRun.h"
 #include "tests/run/runTestSupport.h"
@@ -133,9 +134,9 @@ TEST(TDemeCollectionCopy, SettingsCopyWritesNoProcessWideTable) {
   TSimSettings master;
   std::ifstream in(std::string(LORVANE_EXAMPLES_DIR) + "/two_demes_split_freq.par");
   const bool console = consoleOutput;
-  consoleOutput = false;
+  setConsoleOutput(false);
   ASSERT_EQ(master.readInputFile(in, true, 0, false), 1);
-  consoleOutput = console;
+  setConsoleOutput(console);
   ASSERT_EQ(master.setUpDemeCollection(), 1);
   const int numPop = TNode::numPop;
   TNode::numPop = 42;

@@ -13,6 +13,7 @@
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
+#include "foundation/console.h"
 #include "tests/support/handDataSet.h"
 
 namespace {
@@ -24,7 +25,7 @@ struct LoopSwitches {
   bool console = consoleOutput;
   bool infinite = TSimSwitches::useInfiniteSiteModel;
   ~LoopSwitches() {
-    consoleOutput = console;
+    setConsoleOutput(console);
     TSimSwitches::useInfiniteSiteModel = infinite;
   }
 };
@@ -40,7 +41,7 @@ struct ChromosomeRun {
 
   ChromosomeRun(std::initializer_list<int> samples, int numChroms, std::vector<HandStructure> structures)
       : data(samples, std::vector<std::vector<HandSite>>(static_cast<std::size_t>(numChroms)), std::move(structures)) {
-    consoleOutput = false;
+    setConsoleOutput(false);
     // Demes exchange migrants (rates in CT units), so that every genealogy has a root.
     TMigrationMatrix& m = data.matrices[0];
     for (int i = 0; i < m.size; ++i) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/console.h"
 #include "tests/support/countingAllocator.h"
 #include "engine/TSimSwitches.h"
 #include "tests/support/engineModel.h"
@@ -41,7 +42,7 @@ TEST(TDemeCollection_coalescent, GenealogiesAllocateNothingAfterTheFirst) {
 TEST(TDemeCollection_replay, ReplaysAllocateNothingOnceGrown) {
   if (!LORVANE_COUNTING_ALLOCATOR) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
   const bool savedConsole = consoleOutput;
-  consoleOutput = false;
+  setConsoleOutput(false);
   EngineModel model({20, 20, 4});
   model.matrices[0] = EngineModel::matrix({{0, 250, 0}, {250, 0, 100}, {0, 100, 0}});
   model.growth[0] = -0.0005;
@@ -75,5 +76,5 @@ TEST(TDemeCollection_replay, ReplaysAllocateNothingOnceGrown) {
   for (int k = 0; k < 20; ++k) ASSERT_EQ(one(), 1);
   EXPECT_EQ(allocationCount.load() - before, 0);
   EXPECT_GT(coll.genealogy.recReplays - replaysBefore, 200);
-  consoleOutput = savedConsole;
+  setConsoleOutput(savedConsole);
 }

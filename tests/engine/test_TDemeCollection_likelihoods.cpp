@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
+#include "foundation/console.h"
 #include "stats/TObsAFS.h"
 #include "tests/support/sfsTestModel.h"
 
@@ -41,7 +42,7 @@ TEST(TDemeCollection_likelihoods, ColumnsOfEveryObservedDataSet) {
   TSimSwitches::compMAF = true;
   TSimSwitches::compDAF = true;
   const bool console = consoleOutput;
-  consoleOutput = false;
+  setConsoleOutput(false);
   TExpectedSFS spectra;
   spectra.MAF = std::make_unique<AFS>(expectedOneDeme({0, 0.75, 0.25}));
   spectra.DAF = std::make_unique<AFS>(expectedOneDeme({0, 1.0, 0}));
@@ -69,7 +70,7 @@ TEST(TDemeCollection_likelihoods, ColumnsOfEveryObservedDataSet) {
   // The derived observation falls on an empty expected cell: 2 x log10(1e-10).
   EXPECT_EQ(values.str(), "1.5\t" + fixed5(3 * lg(0.75) + lg(0.25)) + "\t" + fixed5(lg(0.75)) + "\t-20.00000 0.25");
   EXPECT_DOUBLE_EQ(last, -20.0);
-  consoleOutput = console;
+  setConsoleOutput(console);
 }
 
 // A likelihood that is not a finite number is never written: the columns stay empty, the result
@@ -83,7 +84,7 @@ TEST(TDemeCollection_likelihoods, LikelihoodThatIsNotFiniteIsNeverWritten) {
   TSimSwitches::compMAF = false;
   TSimSwitches::compDAF = true;
   const bool console = consoleOutput;
-  consoleOutput = false;
+  setConsoleOutput(false);
   struct Case {
     const char* what;
     std::vector<double> expected;
@@ -123,5 +124,5 @@ TEST(TDemeCollection_likelihoods, LikelihoodThatIsNotFiniteIsNeverWritten) {
     EXPECT_EQ(err.rfind(named, 0), 0u) << err;
     EXPECT_NE(err.find(", not a finite number: " + c.why + "\n"), std::string::npos) << err;
   }
-  consoleOutput = console;
+  setConsoleOutput(console);
 }

@@ -9,6 +9,7 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
 #include "engine/nucleotideTable.h"
+#include "foundation/console.h"
 #include "tests/support/sfsTestModel.h"
 
 #define LORVANE_COUNT_ALLOCATIONS_ONLY  // test_TDemeCollection_coalescentAllocations.cpp counts them
@@ -29,13 +30,13 @@ struct MutationSwitches {
     TSimSwitches::useInfiniteSiteModel = 0;
     TSimSwitches::numPolSitesToKeepInMemory = 100000;
     TSimSwitches::SNPascertainment = false;
-    consoleOutput = false;
+    setConsoleOutput(false);
   }
   ~MutationSwitches() {
     TSimSwitches::useInfiniteSiteModel = infinite;
     TSimSwitches::numPolSitesToKeepInMemory = cap;
     TSimSwitches::SNPascertainment = asc;
-    consoleOutput = console;
+    setConsoleOutput(console);
   }
 };
 
@@ -639,7 +640,7 @@ TEST(TDemeCollection_mutations, AscertainedSNPsCarryState3) {
 // fails with a message when the tree has no root.
 TEST(TDemeCollection_mutations, DriverLaysEveryBlockInOrder) {
   FourTips t(6);
-  consoleOutput = true;
+  setConsoleOutput(true);
   t.node(6).time = 600.5 * kGen;  // whole generations are printed
   TBlock dna = block(DNA, 0, 100, 0.0005);
   TBlock msat = block(MICROSAT, 100, 5, 0.001);

@@ -9,6 +9,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
+#include "foundation/console.h"
 #include "tests/support/engineModel.h"
 #include "tests/support/stepVerifier.h"
 
@@ -190,7 +191,7 @@ TEST(TDemeCollection_recombination, RandomModelsReplayWellFormedTrees) {
   // by one to three recombinations each, the tree replayed every time. verify() holds between all
   // steps of the builder and of every replay, and every replayed tree is complete.
   const bool savedConsole = consoleOutput;
-  consoleOutput = false;
+  setConsoleOutput(false);
   Rng rng(777);
   int replays = 0, failedReplays = 0, firstTrees = 0;
   for (int m = 0; m < 200; ++m) {
@@ -237,7 +238,7 @@ TEST(TDemeCollection_recombination, RandomModelsReplayWellFormedTrees) {
     }
     testing::internal::GetCapturedStderr();
   }
-  consoleOutput = savedConsole;
+  setConsoleOutput(savedConsole);
   EXPECT_GT(firstTrees, 50);
   // Most replays finish: one fails only when a recombinant lineage is stranded (a deme of size 0,
   // or left behind by a partial move with no migration and no later event).

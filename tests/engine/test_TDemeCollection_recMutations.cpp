@@ -17,6 +17,7 @@
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
+#include "foundation/console.h"
 #include "tests/support/engineModel.h"
 #include "tests/support/handDataSet.h"
 #include "tests/support/recombinationModel.h"
@@ -35,13 +36,13 @@ struct RecMutationSwitches {
     TSimSwitches::useInfiniteSiteModel = 1;  // a DNA site is one hit: its derived tips are a clade
     TSimSwitches::numPolSitesToKeepInMemory = 0;
     TSimSwitches::SNPascertainment = false;
-    consoleOutput = false;
+    setConsoleOutput(false);
   }
   ~RecMutationSwitches() {
     TSimSwitches::useInfiniteSiteModel = infinite;
     TSimSwitches::numPolSitesToKeepInMemory = cap;
     TSimSwitches::SNPascertainment = asc;
-    consoleOutput = console;
+    setConsoleOutput(console);
   }
 };
 
@@ -383,7 +384,7 @@ TEST(TDemeCollection_recMutations, ConsoleLinesOfAChromosomeLeaveTogether) {
   chrom.add(40, 2e-4, SNP);
   std::ostringstream out;
   std::streambuf* const console = std::cout.rdbuf(out.rdbuf());
-  consoleOutput = true;
+  setConsoleOutput(true);
   model.coll.genealogy.recombining = true;
   MY_TArrayAsVector<TPolymSiteInfo> sites(10, 10);
   model.coll.startSiteColumns(&sites, 40);
@@ -393,7 +394,7 @@ TEST(TDemeCollection_recMutations, ConsoleLinesOfAChromosomeLeaveTogether) {
   const int built = model.coll.buildFirstTreeForRecCT(3);
   const int walked = model.coll.buildNextRecTreesCT(*w.structure, 0, &Watch::hook, &w);
   std::cout.rdbuf(console);
-  consoleOutput = false;
+  setConsoleOutput(false);
   ASSERT_EQ(built, 1);
   ASSERT_EQ(walked, 1);
   EXPECT_FALSE(w.wroteEarly);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/console.h"
 #include "tests/support/handDataSet.h"
 
 namespace {
@@ -322,7 +323,7 @@ TEST(TempFiles, SimulatedChromosomesGiveTheSameSamplesOnBothRoads) {
   structure.blocks = blocks;
   HandDataSet data({7}, {{}, {}, {}}, {structure});
   const bool console = consoleOutput;
-  consoleOutput = false;
+  setConsoleOutput(false);
   const TChromStructure view = structure.view();
   auto simulate = [&](int cap, bool allSites) {
     TSimSwitches::numPolSitesToKeepInMemory = cap;
@@ -348,5 +349,5 @@ TEST(TempFiles, SimulatedChromosomesGiveTheSameSamplesOnBothRoads) {
     EXPECT_EQ(simulate(7, allSites), fromMemory) << allSites;
   }
   EXPECT_EQ(data.coll.clearStoredData(), 1);
-  consoleOutput = console;
+  setConsoleOutput(console);
 }

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/TSimSwitches.h"
+#include "foundation/console.h"
 
 inline void writeWholeFile(const std::filesystem::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);
@@ -26,10 +26,10 @@ protected:
     dir_ = pattern;
     std::filesystem::current_path(dir_);
     savedConsole_ = consoleOutput;
-    consoleOutput = false;
+    setConsoleOutput(false);
   }
   void TearDown() override {
-    consoleOutput = savedConsole_;
+    setConsoleOutput(savedConsole_);
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
   }

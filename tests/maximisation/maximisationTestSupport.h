@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/GlobalRandom.h"
+#include "foundation/console.h"
 #include "maximisation/TBrentMinimization.h"
 #include "maximisation/performBrenMinimization.h"
 #include "run/AnyOption.h"
@@ -215,7 +216,7 @@ struct EvaluationFixture {
     writeOneDemeEstimation(dir, sample);
     fs::create_directories(dir.path() / "deme");
     inRunDir = std::make_unique<CurrentDir>(dir.path() / "deme");
-    consoleOutput = false;
+    setConsoleOutput(false);
     TSimSettings::compDAF = true;
     s.tplFileName = "deme.tpl";
     s.tplParFileName = "deme.par";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/GlobalRandom.h"
+#include "foundation/console.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
 #include "run/runLoop.h"
@@ -47,9 +48,9 @@ struct FreqRun {
   explicit FreqRun(const std::string& parText, long seed = 1) {
     std::istringstream in(parText);
     const bool console = consoleOutput;
-    consoleOutput = false;
+    setConsoleOutput(false);
     ok = settings.readInputFile(in, true, 0, false) == 1 && settings.setUpDemeCollection() == 1;
-    consoleOutput = console;
+    setConsoleOutput(console);
     if (!ok) return;
     TDemeCollection::calcInvNChoose2(settings.totalSampleSize);
     runGenerator.InitializeGenerator(seed);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/console.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
 #include "tests/estimation/estimationTestSupport.h"
@@ -64,9 +65,9 @@ protected:
 inline void fillSettings(TSimSettings& s) {
   std::istringstream in(readWholeFile(exampleFile("three_demes_ancient_microsat.par")));
   bool console = consoleOutput;
-  consoleOutput = false;
+  setConsoleOutput(false);
   ASSERT_EQ(s.readInputFile(in, true, 0, false), 1);
-  consoleOutput = console;
+  setConsoleOutput(console);
   s.sampleParameters.addSimpleParameter(1, my_string("NPOP"), 0, 100.0, 1000.0);
   s.paramNames.Add(my_string("NPOP"));
   TParamValues* row = new TParamValues;

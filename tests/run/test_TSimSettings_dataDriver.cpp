@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/console.h"
 #include "run/TSimSettings.h"
 #include "run/runLoop.h"
 #include "tests/run/runTestSupport.h"
@@ -22,9 +23,9 @@ struct DataRun {
   explicit DataRun(const ParSections& par) {
     std::istringstream in(par.text());
     const bool console = consoleOutput;
-    consoleOutput = false;
+    setConsoleOutput(false);
     ok = settings.readInputFile(in, true, 0, false) == 1 && settings.setUpDemeCollection() == 1;
-    consoleOutput = console;
+    setConsoleOutput(console);
   }
   bool ok = false;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/console.h"
 #include "runTestSupport.h"
 
 namespace {
@@ -795,11 +796,11 @@ TEST_F(ParameterFileOnDisk, EchoMatchesTheCheckedInRecords) {
     SCOPED_TRACE(c.expected);
     writeWholeFile(c.example, readWholeFile(exampleFile(c.example)));
     TSimSettings s;
-    consoleOutput = c.console;
+    setConsoleOutput(c.console);
     testing::internal::CaptureStdout();
     int ok = s.readInputFile(my_string(c.example), true, 0, !c.console);
     std::string console = testing::internal::GetCapturedStdout();
-    consoleOutput = false;
+    setConsoleOutput(false);
     ASSERT_EQ(ok, 1);
     ASSERT_EQ(TSimSettings::closeSimParamRecord(), 1);
     std::string written =
@@ -815,7 +816,7 @@ TEST_F(ParameterFileOnDisk, CrlfCopyReadsTheSame) {
     std::string unix = readWholeFile(exampleFile(example));
     std::string crlf;
     for (char c : unix) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    consoleOutput = true;
+    setConsoleOutput(true);
     TSimSettings a, b;
     testing::internal::CaptureStdout();
     ASSERT_EQ(readText(a, unix), 1);
@@ -823,7 +824,7 @@ TEST_F(ParameterFileOnDisk, CrlfCopyReadsTheSame) {
     testing::internal::CaptureStdout();
     ASSERT_EQ(readText(b, crlf), 1);
     std::string echoB = testing::internal::GetCapturedStdout();
-    consoleOutput = false;
+    setConsoleOutput(false);
     EXPECT_EQ(echoA, echoB);
     EXPECT_EQ(a.ownStructurePerLocus, b.ownStructurePerLocus);
     EXPECT_EQ(a.outputExpectedSFS, b.outputExpectedSFS);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/console.h"
 #include "run/AnyOption.h"
 #include "run/commandLine.h"
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/GlobalRandom.h"
+#include "foundation/console.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
 #include "run/runLoop.h"
@@ -32,13 +33,13 @@ struct DataSwitches {
   int batches = TSimSettings::numBatches;
   int threads = TSimSettings::numThreads;
   DataSwitches() {
-    consoleOutput = false;
+    setConsoleOutput(false);
     OUTPUT_VELDRA = false;  // no project files: the spectra and trees are what is checked
     TSimSettings::numBatches = 8;
     TSimSettings::numThreads = 4;
   }
   ~DataSwitches() {
-    consoleOutput = console;
+    setConsoleOutput(console);
     OUTPUT_VELDRA = veldra;
     OUTPUT_DNA_AS_SNP = digits;
     TSimSettings::compDAF = daf;

@@ -9,6 +9,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
+#include "foundation/console.h"
 #include "tests/support/engineModel.h"
 #include "tests/support/moments.h"
 
@@ -31,13 +32,13 @@ struct MutationSwitches {
     TSimSwitches::useInfiniteSiteModel = infiniteSites;
     TSimSwitches::numPolSitesToKeepInMemory = 100000;
     TSimSwitches::SNPascertainment = false;
-    consoleOutput = false;
+    setConsoleOutput(false);
   }
   ~MutationSwitches() {
     TSimSwitches::useInfiniteSiteModel = infinite;
     TSimSwitches::numPolSitesToKeepInMemory = cap;
     TSimSwitches::SNPascertainment = asc;
-    consoleOutput = console;
+    setConsoleOutput(console);
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
+#include "foundation/console.h"
 #include "tests/support/engineModel.h"
 
 // Helpers of the recombination tests: chromosome structures, the trees handed by the walk, and
@@ -125,6 +126,6 @@ struct SpanLog {
 // Console lines of the walk off while a test runs.
 struct QuietConsole {
   bool saved = consoleOutput;
-  QuietConsole() { consoleOutput = false; }
-  ~QuietConsole() { consoleOutput = saved; }
+  QuietConsole() { setConsoleOutput(false); }
+  ~QuietConsole() { setConsoleOutput(saved); }
 };
