@@ -233,8 +233,8 @@ public:
   // ======== Likelihood columns (TDemeCollection_likelihoods.cpp) ========
   // Header names, or the log10 likelihoods of the observed data sets (NaN, after a message, when
   // one is not a finite number).
-  double computeLHoodsFromAFS(std::ostream& os, int header, TObsAFS* obs);
-  double computeLHoodsFromMultiSFS(std::ostream& os, int header, TObsAFS* obs);
+  double computeLHoodsFromAFS(std::ostream& os, int header, TObsAFS* obs, const TSpectrumSwitches& sw);
+  double computeLHoodsFromMultiSFS(std::ostream& os, int header, TObsAFS* obs, const TSpectrumSwitches& sw);
   // One column: the names of the computed kinds, or the value with 5 decimals. No caller in the
   // program (dormant/TDemeCollection_dormantLikelihoods.cpp); the live path is the two above.
   static void writeLhoodToFile(std::ostream& os, bool header, const double& value);

@@ -80,9 +80,8 @@ double TBrentMinimization::computeLhoodBySimulation(bool /*isMulti*/) {
   ++evaluationsInProcess;
   const int added = settings->generateSFSPerSimulation(numSimsPerLhood, batches);
   if (added < 0) throw TEvaluationAborted{};
-  AFS::mutRate = settings->blocks[0][0].mutRate;
   // Only the genealogies that completed make the mean tree length.
-  setSimulationCount(*c.expSFS, added);
+  setSimulationCount(*c.expSFS, added, settings->blocks[0][0].mutRate);
 
   double lhood = kWorstLhood;
   if (added > 0 && setRelativeValues(*c.expSFS, obsSFS)) {

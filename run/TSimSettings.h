@@ -40,6 +40,10 @@ public:
   // The switches every layer reads are TSimSwitches' (engine/TSimSwitches.h); these are the
   // run's own. -w, clamped to 1e-5..0.1: tolerance of the one-dimensional searches.
   inline static double brentTOL = 0.01;
+  // The spectrum switches of the command line (AFS::includeMonoSites, minValidSFSEntry, foldedSFS).
+  static TSpectrumSwitches spectrumSwitches() {
+    return TSpectrumSwitches{AFS::includeMonoSites, AFS::minValidSFSEntry, AFS::foldedSFS};
+  }
 
   // NEXUS tree files, opened by writePAUPHeader; null before. Owned by main. Written inside the
   // one unnamed critical section.

@@ -109,23 +109,26 @@ struct SpectrumFiles {
 int writeSpectrumFiles(TDemeCollection& c, bool isMAF, const SpectrumFiles& f, bool siteCounts) {
   const std::string sfx = AFS::ascertainmentSuffix(TSimSettings::SNPascertainment, TSimSettings::ascertainedSize);
   const int multi = c.spectra.numMultiAllelicSites;
+  const bool folded = TSimSettings::spectrumSwitches().foldedSFS;
   if (TSimSettings::isMultiSFS) {
     const multiSFS* s = isMAF ? c.spectra.obsMSFS.get() : c.spectra.obsDSFS.get();
-    return !s || (s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, false, sfx) &&
+    return !s || (s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, false, sfx, folded) &&
                   (!f.dadi ||
-                   s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, true, sfx)));
+                   s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, true, sfx, folded)));
   }
   if (TSimSettings::computePooledSFS) {
     AFS* s = isMAF ? c.spectra.obsPooledMAF.get() : c.spectra.obsPooledDAF.get();
     const std::string pooled = std::string(f.name) + "_pooled";
     return !s ||
-           s->printAllPopAFS(f.dir, pooled.c_str(), f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx);
+           s->printAllPopAFS(f.dir, pooled.c_str(), f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx,
+                             folded);
   }
   AFS* s = isMAF ? c.spectra.obsMAF.get() : c.spectra.obsDAF.get();
   if (!s) return 1;
   if (siteCounts && !c.printNumMonoAndPolymSites(f.dir, f.name, f.header, f.numObs, f.oneObs, f.append)) return 0;
-  if (!s->printAllPopAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx) ||
-      !s->printAllPairwiseAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx)) {
+  if (!s->printAllPopAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx, folded) ||
+      !s->printAllPairwiseAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx,
+                              folded)) {
     return 0;
   }
   return !f.dadi || (s->printAllPopAFS4dadi(f.dir, f.name, f.header, true, f.numObs, false, f.append, sfx) &&
@@ -140,7 +143,7 @@ struct References {
   std::unique_ptr<multiSFS> msfs;
   std::unique_ptr<multiSFS> dsfs;
 
-  explicit References(const TDemeCollection& c) {
+  explicit References(const TDemeCollection& c, const TSpectrumSwitches& sw) {
     if (TSimSettings::isMultiSFS) {
       if (c.spectra.obsMSFS) msfs = std::make_unique<multiSFS>(*c.spectra.obsMSFS);
       if (c.spectra.obsDSFS) dsfs = std::make_unique<multiSFS>(*c.spectra.obsDSFS);
@@ -151,10 +154,10 @@ struct References {
       if (d && TSimSettings::compDAF) daf = std::make_unique<AFS>(*d);
     }
     for (AFS* a : {maf.get(), daf.get()}) {
-      if (a) a->setExpJointAFStoObs();
+      if (a) a->setExpJointAFStoObs(sw);
     }
     for (multiSFS* s : {msfs.get(), dsfs.get()}) {
-      if (s) s->setExpJointAFStoObs();
+      if (s) s->setExpJointAFStoObs(sw);
     }
   }
   bool any() const { return maf || daf || msfs || dsfs; }
@@ -174,6 +177,7 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
                                          double* mafLhoods, double* dafLhoods, bool& obsFound, int dadi, int jobs,
                                          long counter) {
   TDemeCollection& c = demeCollection;
+  const TSpectrumSwitches spectrum = spectrumSwitches();
   const TDataSetLayout layout = dataSetLayout();
   const DataType type = layout.projectFileDataType();
   const bool spectra = spectraPossible(type);
@@ -230,7 +234,7 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
         (compDAF && !writeSpectrumFiles(c, false, files, !compMAF)) || !jobDir.leave()) {
       return 0;
     }
-    if (b == 0) refs = std::make_unique<References>(c);
+    if (b == 0) refs = std::make_unique<References>(c, spectrum);
     if (consoleOutput) {
       if (b == 0 && refs->any()) std::cout << "\nObs " << sim + 1;
       if (b > 0) std::cout << "\tBootstrap " << b << "\n";
@@ -240,12 +244,12 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
     const bool show = consoleOutput && b == 0;
     if (isMultiSFS) {
       if (refs->dsfs && c.spectra.obsDSFS) {
-        const double value = refs->dsfs->computeLhood(*c.spectra.obsDSFS);
+        const double value = refs->dsfs->computeLhood(*c.spectra.obsDSFS, spectrum);
         if (dafLhoods) dafLhoods[index] = value;
         if (show) printLhood("\tObs DSFS Lhood = ", value, "\n");
       }
       if (refs->msfs && c.spectra.obsMSFS) {
-        const double value = refs->msfs->computeLhood(*c.spectra.obsMSFS);
+        const double value = refs->msfs->computeLhood(*c.spectra.obsMSFS, spectrum);
         if (mafLhoods) mafLhoods[index] = value;
         if (show) printLhood("\tObs MSFS Lhood = ", value, "\n");
       }
@@ -253,12 +257,12 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
       AFS* m = computePooledSFS ? c.spectra.obsPooledMAF.get() : c.spectra.obsMAF.get();
       AFS* d = computePooledSFS ? c.spectra.obsPooledDAF.get() : c.spectra.obsDAF.get();
       if (refs->maf && m) {
-        const double value = refs->maf->computeTotLogLHood(*m);
+        const double value = refs->maf->computeTotLogLHood(*m, spectrum);
         if (mafLhoods) mafLhoods[index] = value;
         if (show) printLhood("\tObs MAF Lhood = ", value, "\n");
       }
       if (refs->daf && d) {
-        const double value = refs->daf->computeTotLogLHood(*d);
+        const double value = refs->daf->computeTotLogLHood(*d, spectrum);
         if (dafLhoods) dafLhoods[index] = value;
         if (show) printLhood("\tObs DAF Lhood = ", value, "\t\n");
       }

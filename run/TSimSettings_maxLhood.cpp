@@ -36,30 +36,31 @@ double TSimSettings::fittedLhood(const TObsAFS& obs) {
   if (isMultiSFS) {
     const multiSFS* o = fittedMultiObservation(obs);
     multiSFS* e = fitsMinorAllele() ? c.expMSFS() : c.expDSFS();
-    return o && e ? e->computeLhood(*o) : notComputed;
+    return o && e ? e->computeLhood(*o, spectrumSwitches()) : notComputed;
   }
   const AFS* o = fittedObservation(obs);
   AFS* e = fitsMinorAllele() ? c.expMAF() : c.expDAF();
-  return o && e ? e->computeTotLogLHood(*o) : notComputed;
+  return o && e ? e->computeTotLogLHood(*o, spectrumSwitches()) : notComputed;
 }
 
 double TSimSettings::computeMaxObsLhood(const TObsAFS& obs) const {
+  const TSpectrumSwitches sw = spectrumSwitches();
   if (isMultiSFS) {
     const multiSFS* o = fittedMultiObservation(obs);
     if (!o) return 0.0;
     multiSFS own = *o;
-    own.setExpJointAFStoObs();
+    own.setExpJointAFStoObs(sw);
     own.absoluteValues = false;
     own.totTreeLength = 0;
     own.numSims = 0;
-    return own.computeLhood(*o);
+    return own.computeLhood(*o, sw);
   }
   const AFS* o = fittedObservation(obs);
   if (!o) return 0.0;
   AFS own = *o;
-  own.setExpJointAFStoObs();
+  own.setExpJointAFStoObs(sw);
   own.absoluteValues = false;
   own.totTreeLength = 0;
   own.numSims = 0;
-  return own.computeTotLogLHood(*o);
+  return own.computeTotLogLHood(*o, sw);
 }

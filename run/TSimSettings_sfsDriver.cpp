@@ -237,7 +237,8 @@ std::string TSimSettings::observedSpectrumFileName(const std::string& prefix, bo
   const std::string sfx = AFS::ascertainmentSuffix(SNPascertainment, ascertainedSize);
   if (computePooledSFS) return TObsAFS::pooledFileName(prefix.c_str(), isMAF, sfx);
   if (isMultiSFS) return TObsAFS::multiFileName(prefix.c_str(), isMAF, sfx);
-  return TObsAFS::countFileName(prefix.c_str(), demeCollection.demography.sampleSizes(), isMAF, sfx);
+  return TObsAFS::countFileName(prefix.c_str(), demeCollection.demography.sampleSizes(), isMAF, sfx,
+                                spectrumSwitches().foldedSFS);
 }
 
 int TSimSettings::readObservedSpectra(const std::string& prefix, TObsAFS*& obs) {
@@ -253,9 +254,9 @@ int TSimSettings::readObservedSpectra(const std::string& prefix, TObsAFS*& obs) 
     if (computePooledSFS) {
       read = obs->readPooledObsAFS(prefix.c_str(), sizes, isMAF, sfx);
     } else if (isMultiSFS) {
-      read = obs->readObsMultiSFS(prefix.c_str(), sizes, isMAF, sfx);
+      read = obs->readObsMultiSFS(prefix.c_str(), sizes, isMAF, sfx, spectrumSwitches());
     } else {
-      read = obs->readObsAFS(prefix.c_str(), sizes, isMAF, sfx);
+      read = obs->readObsAFS(prefix.c_str(), sizes, isMAF, sfx, spectrumSwitches());
     }
     if (present && !read) {
       std::cerr << "Unable to read the observed site frequency spectra of \"" << first << "\". Exiting program."
@@ -286,9 +287,9 @@ int TSimSettings::readObservedSFS(bool inParentDir, const bool& readObs, TObsAFS
       writeParametersFromDef(table, -1);
     }
     if (isMultiSFS) {
-      demeCollection.computeLHoodsFromMultiSFS(table, 1, obs);
+      demeCollection.computeLHoodsFromMultiSFS(table, 1, obs, spectrumSwitches());
     } else {
-      demeCollection.computeLHoodsFromAFS(table, 1, obs);
+      demeCollection.computeLHoodsFromAFS(table, 1, obs, spectrumSwitches());
     }
     table << "\n";
     table.flush();

@@ -36,16 +36,19 @@ int prepareExpectedSpectra(TExpectedSFS& s, const std::vector<int>& sampleSizes)
   return 1;
 }
 
-void setSimulationCount(TExpectedSFS& s, int numSims) {
+void setSimulationCount(TExpectedSFS& s, int numSims, double mutRate) {
   for (AFS* a : {static_cast<AFS*>(s.MSFS.get()), static_cast<AFS*>(s.DSFS.get()), s.MAF.get(), s.DAF.get()}) {
-    if (a) a->numSims = numSims;
+    if (a) {
+      a->numSims = numSims;
+      a->mutRate = mutRate;
+    }
   }
 }
 
 int setRelativeValues(TExpectedSFS& s, const TObsAFS* observed) {
   const bool asc = TSimSettings::SNPascertainment;
   for (multiSFS* m : {s.MSFS.get(), s.DSFS.get()}) {
-    if (m && !m->setSFSRelativeValuesAndComputeMinSFS(observed, asc)) return 0;
+    if (m && !m->setSFSRelativeValuesAndComputeMinSFS(observed, asc, TSimSettings::spectrumSwitches())) return 0;
   }
   for (AFS* a : {s.MAF.get(), s.DAF.get()}) {
     if (a && !a->setAFSRelativeValuesAndComputeMinSFS(asc)) return 0;
@@ -61,19 +64,21 @@ int writeExpectedSpectraFiles(const TExpectedSFS& s, const std::string& dir, con
   // FREQ runs lay no mutations, so no site is ever discarded for multiple hits.
   const int numMultiMut = 0;
   const bool dadi = false;
+  const bool folded = TSimSettings::spectrumSwitches().foldedSFS;
   for (AFS* a : {s.MAF.get(), s.DAF.get()}) {
     if (!a) continue;
     if (perDeme &&
-        !a->printAllPopAFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut, sfx)) {
+        !a->printAllPopAFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut, sfx, folded)) {
       return 0;
     }
-    if (!a->printAllPairwiseAFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut, sfx)) {
+    if (!a->printAllPairwiseAFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut, sfx,
+                                folded)) {
       return 0;
     }
   }
   for (const multiSFS* m : {s.MSFS.get(), s.DSFS.get()}) {
     if (m && !m->printSFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut, dadi,
-                          sfx)) {
+                          sfx, folded)) {
       return 0;
     }
   }

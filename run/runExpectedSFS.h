@@ -16,8 +16,8 @@ class TObsAFS;
 [[nodiscard]] int prepareExpectedSpectra(TExpectedSFS& s, const std::vector<int>& sampleSizes);
 
 // Every spectrum of the active layout (the two multidimensional ones with -u, else the others)
-// counts numSims simulations.
-void setSimulationCount(TExpectedSFS& s, int numSims);
+// counts numSims simulations, under the mutation rate mutRate of the first linkage block.
+void setSimulationCount(TExpectedSFS& s, int numSims, double mutRate);
 
 // Turns the active spectra into relative values for the likelihoods. 1, or 0 after a message.
 [[nodiscard]] int setRelativeValues(TExpectedSFS& s, const TObsAFS* observed);

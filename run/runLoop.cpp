@@ -153,9 +153,9 @@ BatchGenerators::BatchGenerators(long seed) : generators_(std::make_unique<Globa
 
 BatchGenerators::~BatchGenerators() { ranGenArray = nullptr; }
 
-void cleanStaticArrays() {
+void cleanStaticArrays(TObsAFS* observed) {
   std::vector<double>().swap(TDemeCollection::invNChoose2);
-  multiSFS::clearValidSFSEntries();
+  if (observed) observed->clearValidSFSEntries();
 }
 
 int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
@@ -187,8 +187,7 @@ namespace {
 // `numGenealogies` is the number of genealogies the spectra sum (failed ones add nothing).
 int writeFreqResults(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, int r, LoopState& state,
                      int numGenealogies) {
-  AFS::mutRate = run.blocks[0][0].mutRate;
-  setSimulationCount(spectra, numGenealogies);
+  setSimulationCount(spectra, numGenealogies, run.blocks[0][0].mutRate);
   if (TSimSettings::compMAF || TSimSettings::compDAF) {
     if (state.lhoodTable == nullptr) {
       std::cerr << "The likelihood table \"" << o.lhoodTableName << "\" is not open. Exiting program." << std::endl;
@@ -203,8 +202,10 @@ int writeFreqResults(const RunOptions& o, TSimSettings& run, TExpectedSFS& spect
       run.writeParametersFromDef(row, r);
     }
     if (!setRelativeValues(spectra, state.observed)) return 0;
-    const double last = TSimSettings::isMultiSFS ? run.demeCollection.computeLHoodsFromMultiSFS(row, 0, state.observed)
-                                                 : run.demeCollection.computeLHoodsFromAFS(row, 0, state.observed);
+    const TSpectrumSwitches sw = TSimSettings::spectrumSwitches();
+    const double last = TSimSettings::isMultiSFS
+                            ? run.demeCollection.computeLHoodsFromMultiSFS(row, 0, state.observed, sw)
+                            : run.demeCollection.computeLHoodsFromAFS(row, 0, state.observed, sw);
     if (std::isnan(last)) {
       std::cerr << "Run " << r + 1 << ": no likelihood can be written to \"" << o.lhoodTableName
                 << "\". Exiting program." << std::endl;
@@ -395,18 +396,18 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
         !simulateRun(o, run, spectra, r, seed, batchList, state, estimated)) {
       // The tree files of a run stopped by a signal end after the trees of its complete data sets.
       if (interruptionSignal() != 0 && TSimSettings::outputTree) (void)run.writePAUPTreeFooter(o.numSims);
-      cleanStaticArrays();
+      cleanStaticArrays(state.observed);
       return 1;
     }
     if (estimated) {
       ++r;
-      cleanStaticArrays();
+      cleanStaticArrays(state.observed);
       if (!closeRunFiles(run, batchList)) return 1;
       continue;
     }
     if (TSimSettings::outputTree && !run.writePAUPTreeFooter(o.numSims)) return 1;
     const std::string elapsed = formatSeconds(clock.elapsedSeconds());
-    cleanStaticArrays();
+    cleanStaticArrays(state.observed);
     ++r;
     std::cout << "\nIteration " << r << "/" << numRuns << " done in " << elapsed << " secs\n" << std::endl;
     VdrSimulConditions << "\n" << "\n\ndone in " << elapsed << " secs\n" << std::endl;

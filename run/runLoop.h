@@ -9,6 +9,7 @@
 struct RunOptions;
 class TSimSettings;
 class GlobalRandom;
+class TObsAFS;
 
 // Seconds since the program started, as every timing line prints them.
 class ProgramClock {
@@ -36,8 +37,9 @@ class BatchGenerators {
   std::unique_ptr<GlobalRandom[]> generators_;
 };
 
-// Frees the tables shared by the simulations of one run; each may already be gone.
-void cleanStaticArrays();
+// Frees the tables shared by the simulations of one run, and the valid cells noted from the
+// observed multidimensional spectra (observed may be null); each may already be gone.
+void cleanStaticArrays(TObsAFS* observed);
 
 // Fills the master settings: template names, run count, estimation or definition file, template
 // scan. 1, or 0 after a message on std::cerr.

@@ -37,8 +37,7 @@ AFS expectedOneDeme(const std::vector<double>& cells) {
 // decimals, the table stream's own format untouched, minus infinity printed as such.
 TEST(TDemeCollection_likelihoods, ColumnsOfEveryObservedDataSet) {
   SpectrumSwitches keep;
-  AFS::includeMonoSites = false;
-  AFS::minValidSFSEntry = 1.0;
+  const TSpectrumSwitches sw{false, 1.0};
   TSimSwitches::compMAF = true;
   TSimSwitches::compDAF = true;
   const bool console = consoleOutput;
@@ -53,12 +52,12 @@ TEST(TDemeCollection_likelihoods, ColumnsOfEveryObservedDataSet) {
   obs.DAF = {oneDeme({0, 0, 2})};
 
   std::ostringstream header;
-  EXPECT_EQ(coll.computeLHoodsFromAFS(header, 1, &obs), 0.0);
+  EXPECT_EQ(coll.computeLHoodsFromAFS(header, 1, &obs, sw), 0.0);
   EXPECT_EQ(header.str(), "\tMAFLHood_1\tMAFLHood_2\tDAFLHood_1");
 
   std::ostringstream values;
   values << 1.5;
-  const double last = coll.computeLHoodsFromAFS(values, 0, &obs);
+  const double last = coll.computeLHoodsFromAFS(values, 0, &obs, sw);
   values << " " << 0.25;
   auto fixed5 = [](double x) {
     std::ostringstream out;
@@ -78,9 +77,7 @@ TEST(TDemeCollection_likelihoods, ColumnsOfEveryObservedDataSet) {
 // is written, so a bad second data set leaves no first column either.
 TEST(TDemeCollection_likelihoods, LikelihoodThatIsNotFiniteIsNeverWritten) {
   SpectrumSwitches keep;
-  AFS::includeMonoSites = true;
-  AFS::minValidSFSEntry = 1.0;
-  AFS::mutRate = 0.5;
+  const TSpectrumSwitches sw{true, 1.0};
   TSimSwitches::compMAF = false;
   TSimSwitches::compDAF = true;
   const bool console = consoleOutput;
@@ -110,13 +107,14 @@ TEST(TDemeCollection_likelihoods, LikelihoodThatIsNotFiniteIsNeverWritten) {
     TExpectedSFS spectra;
     spectra.DAF = std::make_unique<AFS>(expectedOneDeme(c.expected));
     spectra.DAF->totTreeLength = c.treeLength;
+    spectra.DAF->mutRate = 0.5;
     TDemeCollection coll;
     coll.expSFS = &spectra;
     TObsAFS obs;
     obs.DAF = {oneDeme({0, 3, 1}), oneDeme(c.second)};
     std::ostringstream row;
     testing::internal::CaptureStderr();
-    const double result = coll.computeLHoodsFromAFS(row, 0, &obs);
+    const double result = coll.computeLHoodsFromAFS(row, 0, &obs, sw);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(std::isnan(result));
     EXPECT_EQ(row.str(), "");

@@ -62,9 +62,6 @@ TEST(MaxLhood, FittedObservationIsTheLastOfTheFittedKind) {
 // empty cells are lumped and add nothing.
 TEST(MaxLhood, MaximumObservedLikelihoodByHand) {
   Kinds keep;
-  AFSSwitches afs;
-  AFS::includeMonoSites = true;
-  AFS::minValidSFSEntry = 1.0;
   TSimSettings::compDAF = true;
   TSimSettings::compMAF = false;
   TSimSettings::isMultiSFS = false;

@@ -80,11 +80,13 @@ TEST(ExpectedSpectra, OversizedMultidimensionalLayoutIsRefused) {
   EXPECT_NE(err.find("Exiting program!\n"), std::string::npos) << err;
 }
 
-TEST(ExpectedSpectra, SimulationCountGoesToTheActiveLayout) {
+TEST(ExpectedSpectra, SimulationCountAndMutationRateGoToTheActiveLayout) {
   SpectrumSwitches sw(true, true, false, false);
   TExpectedSFS s;
   ASSERT_EQ(prepareExpectedSpectra(s, {2, 2}), 1);
-  setSimulationCount(s, 250);
+  setSimulationCount(s, 250, 2e-8);
   EXPECT_EQ(s.MAF->numSims, 250);
   EXPECT_EQ(s.DAF->numSims, 250);
+  EXPECT_EQ(s.MAF->mutRate, 2e-8);
+  EXPECT_EQ(s.DAF->mutRate, 2e-8);
 }

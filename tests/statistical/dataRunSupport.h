@@ -48,7 +48,7 @@ struct DataSwitches {
     TSimSettings::outputTree = trees;
     TSimSettings::numBatches = batches;
     TSimSettings::numThreads = threads;
-    cleanStaticArrays();
+    cleanStaticArrays(nullptr);
   }
 };
 

@@ -16,10 +16,9 @@
 #include "stats/AFS.h"
 #include "stats/TExpectedSFS.h"
 #include "tests/support/engineModel.h"
-#include "tests/stats/afsSwitches.h"
 
 // Restores, at the end of a test, every switch the spectrum code reads.
-struct SpectrumSwitches : AFSSwitches {
+struct SpectrumSwitches {
   bool compDAF = TSimSwitches::compDAF;
   bool compMAF = TSimSwitches::compMAF;
   bool isMultiSFS = TSimSwitches::isMultiSFS;
