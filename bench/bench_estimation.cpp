@@ -77,7 +77,7 @@ struct TrueModel {
         !s.setUpDemeCollection() || !prepareExpectedSpectra(spectra, s.demeCollection.demography.sampleSizes())) {
       return;
     }
-    TDemeCollection::calcInvNChoose2(s.totalSampleSize);
+    s.demeCollection.calcInvNChoose2(s.totalSampleSize);
     s.demeCollection.expSFS = &spectra;
     ok = true;
   }

@@ -57,19 +57,9 @@ public:
   TExpectedSFS* expSFS = nullptr;
   int numEmptyAscertainedTrees = 0;  // trees whose ascertained part had no branch (nothing added)
 
-  // ======== Process-wide tables (written during set-up only) ========
+  // ======== Constants ========
   static constexpr double CTTimeUnit = AFS::CTTimeUnit;  // generations per CT unit
-  static std::vector<double> invNChoose2;                // entry k = 1 / C(k, 2), k up to twice the sample
-  static bool initIsGrowthRate;                          // some deme grows at the start
-  static bool isFreqDataType;                            // the run uses the FREQ data type
-  // Demes with samples, ascending, for the spectrum code; rebuilt on the main thread only.
-  static std::vector<int> validDemes;
-  static int numValidDemes;
-  static int lastNumValidDemesIndex;                // numValidDemes - 1
-  static constexpr int maxFreqDataSteps = 1000000;  // steps of the FREQ builder before it gives up
-  // Steps of the full-data builder and of a replay before they give up (lineages that keep
-  // migrating where none can coalesce). Set-up only (tests lower it).
-  static long maxTreeSteps;
+  static constexpr int maxFreqDataSteps = 1000000;       // steps of the FREQ builder before it gives up
 
   TDemeCollection() = default;
   // Full copy: demography and spectra by value, the genealogy with its own node records; the store
@@ -90,8 +80,8 @@ public:
   [[nodiscard]] int create_lineagesNoRec(const MY_TArrayAsVector<int>& sizes, int const& markers);
   // The same for the likelihood maximisation: a count mismatch keeps the present sample sizes.
   [[nodiscard]] int create_lineagesNoRecForBrent(const MY_TArrayAsVector<int>& sizes, int const& markers);
-  static void calcInvNChoose2(int const& n);
-  static void setValidDemes(const TDemeCollection& coll);
+  // The demography's table of 1 / C(k, 2) for k up to 2n (n: the total sample size).
+  void calcInvNChoose2(int const& n);
   // Before every tree: the model's sizes and growth rates given again (when their counts match),
   // the genealogy back to the sample. Writes no static member.
   void reset(const MY_TArrayAsVector<long>& sizes, const MY_TArrayAsVector<double>& rates);

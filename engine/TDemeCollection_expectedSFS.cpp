@@ -8,9 +8,6 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TSimSwitches.h"
 
-std::vector<int> TDemeCollection::validDemes;
-int TDemeCollection::numValidDemes = 0;
-int TDemeCollection::lastNumValidDemesIndex = -1;
 
 namespace {
 
@@ -147,15 +144,6 @@ void addAscertainedBranchToPooledSFS(TNode* node, double len, TDemeCollection* c
 }
 
 // ---- Collection passes ----
-
-void TDemeCollection::setValidDemes(const TDemeCollection& coll) {
-  validDemes.clear();
-  for (int d = 0; d < coll.demography.numDemes(); ++d) {
-    if (coll.demography.demes[static_cast<std::size_t>(d)].sampleSize != 0) validDemes.push_back(d);
-  }
-  numValidDemes = static_cast<int>(validDemes.size());
-  lastNumValidDemesIndex = numValidDemes - 1;
-}
 
 void TDemeCollection::addTreeToExpectedSFS() {
   assert(genealogy.tree.demeCountsSize >= genealogy.numDemes);

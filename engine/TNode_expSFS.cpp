@@ -16,8 +16,7 @@ inline double branchLength(const TNode* node) { return node->ancestor->time - no
 
 }  // namespace
 
-void TNode::setSampledCounts() {
-  const int numCounts = numPop;
+void TNode::setSampledCounts(int numCounts) {
   if (isTip(this)) {
     // A tip counts in the deme where it was sampled, wherever its lineage has migrated since.
     // Only this function writes a tip's counts, so counts already set stay right.
@@ -34,9 +33,10 @@ void TNode::setSampledCounts() {
 void TNode::updateExpSFSFromAncestor(TDemeCollection* coll) {
   TNode* a = desc1;
   TNode* b = desc2;
-  if (isTip(a)) a->setSampledCounts();
-  if (isTip(b)) b->setSampledCounts();
-  setSampledCounts();
+  const int counts = coll->genealogy.tree.demeCountsSize;
+  if (isTip(a)) a->setSampledCounts(counts);
+  if (isTip(b)) b->setSampledCounts(counts);
+  setSampledCounts(counts);
   double lenA = time - a->time;
   double lenB = time - b->time;
   if (!TSimSwitches::isMultiSFS) {
@@ -62,7 +62,7 @@ void TNode::updateExpAFSfromNodeForDNASNPs(TDemeCollection* coll) {
     desc1->updateExpAFSfromNodeForDNASNPs(coll);
     desc2->updateExpAFSfromNodeForDNASNPs(coll);
   }
-  setSampledCounts();
+  setSampledCounts(coll->genealogy.tree.demeCountsSize);
   if (!ancestor) return;
   double len = branchLength(this);
   if (TSimSwitches::compDAF && coll->expDAF()) updateJointDSFS(this, len, coll);
@@ -74,7 +74,7 @@ void TNode::updateExpSFS(TDemeCollection* coll) {
     desc1->updateExpSFS(coll);
     desc2->updateExpSFS(coll);
   }
-  setSampledCounts();
+  setSampledCounts(coll->genealogy.tree.demeCountsSize);
   if (!ancestor) return;
   double len = branchLength(this);
   if (TSimSwitches::compDAF && coll->expDSFS()) updateMultiDSFS(this, len, coll);
@@ -86,7 +86,7 @@ void TNode::updatePooledExpSFS(TDemeCollection* coll) {
     desc1->updatePooledExpSFS(coll);
     desc2->updatePooledExpSFS(coll);
   }
-  setSampledCounts();
+  setSampledCounts(coll->genealogy.tree.demeCountsSize);
   if (ancestor) updatePooledExpSFSBranch(this, branchLength(this), coll);
 }
 
@@ -95,7 +95,7 @@ void TNode::calcCurrentPopTreeSizesAndDescNodeCounts(TDemeCollection* coll) {
     desc1->calcCurrentPopTreeSizesAndDescNodeCounts(coll);
     desc2->calcCurrentPopTreeSizesAndDescNodeCounts(coll);
   }
-  setSampledCounts();
+  setSampledCounts(coll->genealogy.tree.demeCountsSize);
   if (!ancestor) return;
   const double len = branchLength(this);
   if (TSimSwitches::compDAF && coll->expDAF()) coll->expDAF()->totTreeLength += len;
@@ -107,7 +107,7 @@ void TNode::calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(TDemeCollection* col
     desc1->calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(coll);
     desc2->calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(coll);
   }
-  setSampledCounts();
+  setSampledCounts(coll->genealogy.tree.demeCountsSize);
   if (!ancestor) return;
   const double len = branchLength(this);
   if (TSimSwitches::compDAF && coll->expDSFS()) coll->expDSFS()->totTreeLength += len;

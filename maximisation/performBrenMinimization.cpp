@@ -167,7 +167,6 @@ void warnBothKindsOnce() {
 int estimate(TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObsAFS*& obs,
              std::ofstream*& lhoodStream, bool verbose) {
   const std::string base = s.baseName.c_str();
-  TDemeCollection::setValidDemes(s.demeCollection);
   // The observed spectra lie where the run started, one level above its output directory.
   const std::string prefix = "../" + base;
   if (!s.readObservedSpectra(prefix, obs)) return 0;
@@ -248,7 +247,7 @@ int estimate(TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObs
     return 0;
   }
   // The fitted spectra: per deme for one sampled deme, per pair of demes for several.
-  const bool perDeme = TDemeCollection::numValidDemes == 1 || TSimSettings::computePooledSFS;
+  const bool perDeme = s.demeCollection.demography.numSampledDemes() == 1 || TSimSettings::computePooledSFS;
   if (s.outputExpectedSFS && !writeExpectedSpectraFiles(*s.demeCollection.expSFS, ".", base, firstRun, 1, perDeme)) {
     return 0;
   }

@@ -44,7 +44,6 @@ int TSimSettings::setUpDemeCollection() {
             c.initialize_inbreeding_coefficients(inbreedingCoefs);
   if (ok) {
     c.genealogy.migrationOn = true;
-    TNode::numPop = c.demography.numDemes();
     ok = c.create_lineagesNoRec(sampleSizes, static_cast<int>(totNumMarkers[0]));
   }
   if (!ok) {

@@ -269,7 +269,6 @@ int TSimSettings::readObservedSpectra(const std::string& prefix, TObsAFS*& obs) 
 
 int TSimSettings::readObservedSFS(bool inParentDir, const bool& readObs, TObsAFS*& obs, std::ofstream*& stream,
                                   const bool& estHeader, const bool& defHeader, const my_string& tableName) {
-  TDemeCollection::setValidDemes(demeCollection);
   if (readObs && !readObservedSpectra(std::string(inParentDir ? "../" : "") + baseName.c_str(), obs)) return 0;
   if (!stream) {
     stream = new std::ofstream(tableName.c_str(), std::ios::trunc);

@@ -32,6 +32,7 @@ struct LoopState {
   std::ofstream* secondStream = nullptr;   // owned: handed to the maximisation
   std::ofstream* paramTable = nullptr;     // owned: ".params"
   bool lhoodObsStarted = false;            // ".lhoodObs" has its header
+  bool diagonalWarned = false;             // the warning about diagonal migration rates was given
   int totalSimulations = 0;                // never reset, handed to the drivers
 
   LoopState() = default;
@@ -154,7 +155,6 @@ BatchGenerators::BatchGenerators(long seed) : generators_(std::make_unique<Globa
 BatchGenerators::~BatchGenerators() { ranGenArray = nullptr; }
 
 void cleanStaticArrays(TObsAFS* observed) {
-  std::vector<double>().swap(TDemeCollection::invNChoose2);
   if (observed) observed->clearValidSFSEntries();
 }
 
@@ -266,7 +266,6 @@ int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, i
   estimated = false;
   TDemeCollection& c = run.demeCollection;
   if (isFreq(run)) {
-    TDemeCollection::isFreqDataType = true;
     if (!openMrcaFile()) return 0;
     if (o.maximise && !TSimSettings::compDAF && !TSimSettings::compMAF) {
       std::cerr << "The estimation by maximum likelihood (-M) fits an observed spectrum: give -d (derived allele) "
@@ -343,9 +342,19 @@ int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, i
   return writeDataResults(o, run, maf, daf, observedFound, state);
 }
 
+// A migration matrix with rates on its diagonal is warned about once per program: the diagonal
+// is not a rate and the demes ignore it.
+void warnAboutDiagonal(const TSimSettings& run, LoopState& state) {
+  if (state.diagonalWarned || !run.demeCollection.demography.diagonalIgnored) return;
+  state.diagonalWarned = true;
+  std::cerr << "WARNING: a migration matrix has non-zero entries on its diagonal; they are not migration rates and "
+               "are ignored"
+            << std::endl;
+}
+
 // The set-up of one run: settings, input files, deme set-up, checks, files, spectra.
 int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run, GlobalRandom& runGenerator,
-             TExpectedSFS& spectra, long seed, int r, std::ofstream& batchList) {
+             TExpectedSFS& spectra, long seed, int r, std::ofstream& batchList, LoopState& state) {
   run.copyEssentialStuff(master);
   runGenerator.InitializeGenerator(deriveStreamSeed(seed, RandomStream::Run, r));
   run.demeCollection.randomGenerator = &runGenerator;
@@ -357,7 +366,12 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
               << std::endl;
     return 0;
   }
-  if (!run.setUpDemeCollection() || !checkAscertainment(o, run) || !openBatchList(run, batchList) ||
+  const int demesSetUp = run.setUpDemeCollection();
+  warnAboutDiagonal(run, state);
+  if (!demesSetUp) return 0;
+  // Replays of an expected-spectra run record nothing; every run decides it afresh.
+  run.demeCollection.demography.isFreqDataType = isFreq(run);
+  if (!checkAscertainment(o, run) || !openBatchList(run, batchList) ||
       !moveGeneratedParFile(o, run, r) ||
       !prepareExpectedSpectra(spectra, sampleSizesOf(run))) {
     return 0;
@@ -365,7 +379,7 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
   // The collection fills the run's spectra.
   run.demeCollection.expSFS = &spectra;
   if (TSimSettings::outputTree && !run.writePAUPHeader()) return 0;
-  TDemeCollection::calcInvNChoose2(run.totalSampleSize);
+  run.demeCollection.calcInvNChoose2(run.totalSampleSize);
   return 1;
 }
 
@@ -392,7 +406,7 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     TExpectedSFS spectra;
     std::ofstream batchList;
     bool estimated = false;
-    if (!setUpRun(o, master, run, runGenerator, spectra, seed, r, batchList) ||
+    if (!setUpRun(o, master, run, runGenerator, spectra, seed, r, batchList, state) ||
         !simulateRun(o, run, spectra, r, seed, batchList, state, estimated)) {
       // The tree files of a run stopped by a signal end after the trees of its complete data sets.
       if (interruptionSignal() != 0 && TSimSettings::outputTree) (void)run.writePAUPTreeFooter(o.numSims);

@@ -55,7 +55,7 @@ TEST(TDemeCollection_dormantRecombination, ExpectedWaitsFirstTreeGivesTheExpecte
       // The builder's own steps: the wait, then the size grown to the new time.
       double t = 0.0, size = coll.demography.demes[0].initCTsize, last = 0.0;
       for (int k = c.n; k >= 2; --k) {
-        t += TDeme::coalescenceWaitCT(1.0, size, c.growth * unit, TDemeCollection::invNChoose2[k]);
+        t += TDeme::coalescenceWaitCT(1.0, size, c.growth * unit, coll.demography.invNChoose2[k]);
         size *= std::exp((t - last) * c.growth * unit);
         last = t;
       }
@@ -94,7 +94,7 @@ TEST(TDemeCollection_dormantRecombination, ExpectedWaitsStartAfterTheLastEvent) 
     }
     double t = eventTime;
     for (int k = coll.genealogy.tree.n - before; k >= 2; --k) {
-      t += coll.demography.demes[0].initCTsize * TDemeCollection::invNChoose2[k];
+      t += coll.demography.demes[0].initCTsize * coll.demography.invNChoose2[k];
       EXPECT_EQ(coll.genealogy.tree.node(coll.genealogy.tree.n + coll.genealogy.tree.n - k).time, t)
           << "seed " << seed << " k " << k;
     }

@@ -124,13 +124,11 @@ struct InProcessRun {
 struct SavedSwitches {
   ProcessSwitches defaults;
   bool isFREQData = TSimSettings::isFREQData;
-  bool freqType = TDemeCollection::isFreqDataType;
   std::string workingDirectory = TSimSettings::workingDirectory;
   ~SavedSwitches() {
     applyProcessSwitches(defaults);
     TSimSettings::sfsMaxNumBatches = 0;
     TSimSettings::isFREQData = isFREQData;
-    TDemeCollection::isFreqDataType = freqType;
     TSimSettings::workingDirectory = workingDirectory;
     maximisationDriver = nullptr;
   }
@@ -230,8 +228,7 @@ struct EvaluationFixture {
     }
     s.baseName = "deme";
     s.demeCollection.expSFS = &spectra;
-    TDemeCollection::calcInvNChoose2(s.totalSampleSize);
-    TDemeCollection::setValidDemes(s.demeCollection);
+    s.demeCollection.calcInvNChoose2(s.totalSampleSize);
     if (!s.readObservedSpectra("../deme", obs)) return;
     reseed(11);
     b.setupBrenMinimizationSettings(numSims, numSims, 0, nullptr, obs, &s);

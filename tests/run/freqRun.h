@@ -52,7 +52,7 @@ struct FreqRun {
     ok = settings.readInputFile(in, true, 0, false) == 1 && settings.setUpDemeCollection() == 1;
     setConsoleOutput(console);
     if (!ok) return;
-    TDemeCollection::calcInvNChoose2(settings.totalSampleSize);
+    settings.demeCollection.calcInvNChoose2(settings.totalSampleSize);
     runGenerator.InitializeGenerator(seed);
     settings.demeCollection.randomGenerator = &runGenerator;
     reseed(seed);

@@ -98,7 +98,7 @@ TEST(TSimSettings, SetUpDemeCollectionFromTheFile) {
   EXPECT_EQ(c.genealogy.numMarkers, 15);
   EXPECT_EQ(c.genealogy.numBlocks, 2);
   EXPECT_EQ(c.demography.numIndependentChroms, 3);
-  EXPECT_EQ(TNode::numPop, 3);
+  EXPECT_EQ(c.genealogy.tree.demeCountsSize, 3);
   EXPECT_EQ(c.genealogy.tree.n, 50);
 }
 

@@ -63,7 +63,7 @@ struct DataRun {
   DataRun(const std::string& name, long seed) {
     ok = settings.readInputFile(my_string(name.c_str()), true, 0, false) == 1 && settings.setUpDemeCollection() == 1;
     if (!ok) return;
-    TDemeCollection::calcInvNChoose2(settings.totalSampleSize);
+    settings.demeCollection.calcInvNChoose2(settings.totalSampleSize);
     runGenerator.InitializeGenerator(seed);
     settings.demeCollection.randomGenerator = &runGenerator;
     generators = std::make_unique<BatchGenerators>(seed);

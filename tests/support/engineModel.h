@@ -71,9 +71,8 @@ struct EngineModel {
         !coll.initialize_sample_ages(ages) || !coll.initialize_inbreeding_coefficients(inbreeding)) {
       return 0;
     }
-    TNode::numPop = numDemes;
     if (!coll.create_lineagesNoRec(samples, 100)) return 0;
-    TDemeCollection::calcInvNChoose2(coll.genealogy.totalLineages);
+    coll.calcInvNChoose2(coll.genealogy.totalLineages);
     return 1;
   }
 
