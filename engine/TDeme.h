@@ -174,7 +174,7 @@ public:
   bool holdsReplayLineages() const { return VNL.size() + VNLR.size() > 0; }
 
   // ---- Dormant sequentially Markov variants (dormant/TDeme_dormantRecombination.cpp) ----
-  // Under the strict SMC (TSimSwitches::pureSMC) a recombinant lineage coalesces only with another
+  // Under the strict SMC (the run switch pureSMC) a recombinant lineage coalesces only with another
   // recombinant lineage or a lineage of its deme's SMC list: the VNL entries that are not ghosts,
   // the lineages that still follow the previous tree (numLineages - numRecombinantLineages of them).
   // Under SMC2 it may also meet a discarded lineage: a ghost of VNL whose weight (its

@@ -10,6 +10,7 @@
 #include "engine/TDataSetStore.h"
 #include "engine/TDemography.h"
 #include "engine/TGenealogy.h"
+#include "engine/TSimSwitches.h"
 #include "stats/AFS.h"
 #include "stats/TExpectedSFS.h"
 #include "stats/multiSFS.h"
@@ -42,7 +43,9 @@ struct TDataSetLayout;
 //
 // Layering: the engine sits above the spectra (stats/) and below the parameter model, the run
 // settings and the drivers. An operation that needs run settings takes a narrow value declared in
-// the engine (TChromStructure, TChromSimulation, TSimSwitches), never TSimSettings. The definitions
+// the engine (TChromStructure, TChromSimulation), never TSimSettings; the run's switches (command
+// line and the run's own decisions) are one value, TSimSwitches, which the run points `switches`
+// at. The engine holds no process-wide state: everything it reads comes in through these. The definitions
 // of this class are in engine/, one file per concern (TDemeCollection_<concern>.cpp); those that no
 // option reaches are in dormant/, a library only tests link.
 class TDemeCollection {
@@ -52,6 +55,9 @@ public:
   TDataSetStore store;                      // per batch and data set
   TDataSetSpectra spectra;                  // per data set, master only
   GlobalRandom* randomGenerator = nullptr;  // not owned: the generator of this thread
+  // Not owned: the switches of the run (its driver's), shared by every batch copy. Never null: a
+  // collection no run has set up reads the defaults.
+  const TSimSwitches* switches = &TSimSwitches::defaults();
   // Not owned: the expected spectra this collection fills from the branches of every completed
   // tree (the run's own, or a batch's). Null: none.
   TExpectedSFS* expSFS = nullptr;
@@ -227,7 +233,7 @@ public:
   double computeLHoodsFromMultiSFS(std::ostream& os, int header, TObsAFS* obs, const TSpectrumSwitches& sw);
   // One column: the names of the computed kinds, or the value with 5 decimals. No caller in the
   // program (dormant/TDemeCollection_dormantLikelihoods.cpp); the live path is the two above.
-  static void writeLhoodToFile(std::ostream& os, bool header, const double& value);
+  void writeLhoodToFile(std::ostream& os, bool header, const double& value) const;
 
   // ======== Spectra of a simulated data set (TDemeCollection_obsSFS.cpp) ========
   void createPolymPosVector(int* unused = nullptr);

@@ -6,7 +6,6 @@
 #include <cassert>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 
 
 namespace {
@@ -80,9 +79,9 @@ void addFoldedToMultiCells(multiSFS& s, const TNode* node, int n, double len) {
 void addToPooledCells(TDemeCollection* coll, const TNode* node, double len) {
   const int c = node->numSampledDesc;
   const int n = coll->genealogy.tree.n;
-  if (TSimSwitches::compDAF && coll->expDAF()) coll->expDAF()->jointAFS[0][0][0][c] += len;
+  if (coll->switches->compDAF && coll->expDAF()) coll->expDAF()->jointAFS[0][0][0][c] += len;
   // The pooled minor spectrum gives the whole branch to cell n/2 at exactly half.
-  if (TSimSwitches::compMAF && coll->expMAF()) coll->expMAF()->jointAFS[0][0][0][2 * c > n ? n - c : c] += len;
+  if (coll->switches->compMAF && coll->expMAF()) coll->expMAF()->jointAFS[0][0][0][2 * c > n ? n - c : c] += len;
 }
 
 }  // namespace
@@ -119,22 +118,22 @@ void updateMultiDSFS(TNode* a, TNode* b, double const& lenA, double const& lenB,
 }
 
 void updatePooledExpSFSBranch(TNode* node, double len, TDemeCollection* coll) {
-  if (TSimSwitches::compDAF && coll->expDAF()) coll->expDAF()->totTreeLength += len;
-  if (TSimSwitches::compMAF && coll->expMAF()) coll->expMAF()->totTreeLength += len;
+  if (coll->switches->compDAF && coll->expDAF()) coll->expDAF()->totTreeLength += len;
+  if (coll->switches->compMAF && coll->expMAF()) coll->expMAF()->totTreeLength += len;
   addToPooledCells(coll, node, len);
 }
 
 void addAscertainedBranchToJointSFS(TNode* node, double len, TDemeCollection* coll) {
-  if (TSimSwitches::compDAF && coll->expDAF()) addToDemeCells<false>(*coll->expDAF(), node->demeCounts, len);
-  if (TSimSwitches::compMAF && coll->expMAF()) addFoldedToDemeCells(*coll->expMAF(), node, coll->genealogy.tree.n, len);
+  if (coll->switches->compDAF && coll->expDAF()) addToDemeCells<false>(*coll->expDAF(), node->demeCounts, len);
+  if (coll->switches->compMAF && coll->expMAF()) addFoldedToDemeCells(*coll->expMAF(), node, coll->genealogy.tree.n, len);
 }
 
 void addAscertainedBranchToMultiSFS(TNode* node, double len, TDemeCollection* coll) {
-  if (TSimSwitches::compDAF && coll->expDSFS()) {
+  if (coll->switches->compDAF && coll->expDSFS()) {
     multiSFS& s = *coll->expDSFS();
     s.sfsEntries[multiIndex<false>(s, node->demeCounts)] += len;
   }
-  if (TSimSwitches::compMAF && coll->expMSFS()) {
+  if (coll->switches->compMAF && coll->expMSFS()) {
     addFoldedToMultiCells(*coll->expMSFS(), node, coll->genealogy.tree.n, len);
   }
 }
@@ -155,14 +154,14 @@ void TDemeCollection::addTreeToExpectedSFS() {
 void TDemeCollection::updateExpAFSAscForDNASNPs() {
   TNode* root = genealogy.tree.root;
   if (!root) return;
-  if (TSimSwitches::isMultiSFS) {
+  if (switches->isMultiSFS) {
     root->calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(this);
   } else {
     root->calcCurrentPopTreeSizesAndDescNodeCounts(this);
   }
   root->resetBranchAscertainmentScores();
-  TNode* top = genealogy.tree.flagSNPAscertainedBranchesIndirectAccessToNodes(*this, TSimSwitches::ascertainedDeme,
-                                                                              TSimSwitches::ascertainedSize);
+  TNode* top = genealogy.tree.flagSNPAscertainedBranchesIndirectAccessToNodes(*this, switches->ascertainedDeme,
+                                                                              switches->ascertainedSize);
   genealogy.tree.ascRoot = top;
   genealogy.ascertainedTreeLength = 0.0;
   if (top) top->computeAscertainedTreelength(this);
@@ -170,9 +169,9 @@ void TDemeCollection::updateExpAFSAscForDNASNPs() {
     ++numEmptyAscertainedTrees;
     return;
   }
-  if (TSimSwitches::computePooledSFS) {
+  if (switches->computePooledSFS) {
     top->updatePooledExpSFSAsc(true, this);
-  } else if (TSimSwitches::isMultiSFS) {
+  } else if (switches->isMultiSFS) {
     top->updateExpSFSAscNew(true, this);
   } else {
     top->updateExpAFSfromNodeAscForDNASNPsNew(true, this);

@@ -10,7 +10,6 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/errorMessage.h"
-#include "engine/TSimSwitches.h"
 #include "foundation/console.h"
 #include "stats/TObsAFS.h"
 

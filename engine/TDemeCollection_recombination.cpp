@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "engine/errorMessage.h"
 #include "engine/randomDraws.h"
 #include "foundation/GlobalRandom.h"

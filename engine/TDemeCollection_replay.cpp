@@ -6,7 +6,6 @@
 #include <iostream>
 
 #include "engine/TDemeCollection_replay.h"
-#include "engine/TSimSwitches.h"
 #include "foundation/console.h"
 
 // The replay's records before time `before` (the first recombination) remake the previous tree's

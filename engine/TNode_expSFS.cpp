@@ -5,7 +5,6 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TNode.h"
 #include "engine/TTree.h"
-#include "engine/TSimSwitches.h"
 #include "engine/expectedSFS.h"
 
 namespace {
@@ -39,19 +38,19 @@ void TNode::updateExpSFSFromAncestor(TDemeCollection* coll) {
   setSampledCounts(counts);
   double lenA = time - a->time;
   double lenB = time - b->time;
-  if (!TSimSwitches::isMultiSFS) {
-    if (TSimSwitches::compDAF && coll->expDAF()) {
+  if (!coll->switches->isMultiSFS) {
+    if (coll->switches->compDAF && coll->expDAF()) {
       updateJointDSFS(a, lenA, coll);
       updateJointDSFS(b, lenB, coll);
     }
-    if (TSimSwitches::compMAF && coll->expMAF()) {
+    if (coll->switches->compMAF && coll->expMAF()) {
       updateJointMSFS(a, lenA, coll);
       updateJointMSFS(b, lenB, coll);
     }
     return;
   }
-  if (TSimSwitches::compDAF && coll->expDSFS()) updateMultiDSFS(a, b, lenA, lenB, coll);
-  if (TSimSwitches::compMAF && coll->expMSFS()) {
+  if (coll->switches->compDAF && coll->expDSFS()) updateMultiDSFS(a, b, lenA, lenB, coll);
+  if (coll->switches->compMAF && coll->expMSFS()) {
     updateMultiMSFS(a, lenA, coll);
     updateMultiMSFS(b, lenB, coll);
   }
@@ -65,8 +64,8 @@ void TNode::updateExpAFSfromNodeForDNASNPs(TDemeCollection* coll) {
   setSampledCounts(coll->genealogy.tree.demeCountsSize);
   if (!ancestor) return;
   double len = branchLength(this);
-  if (TSimSwitches::compDAF && coll->expDAF()) updateJointDSFS(this, len, coll);
-  if (TSimSwitches::compMAF && coll->expMAF()) updateJointMSFS(this, len, coll);
+  if (coll->switches->compDAF && coll->expDAF()) updateJointDSFS(this, len, coll);
+  if (coll->switches->compMAF && coll->expMAF()) updateJointMSFS(this, len, coll);
 }
 
 void TNode::updateExpSFS(TDemeCollection* coll) {
@@ -77,8 +76,8 @@ void TNode::updateExpSFS(TDemeCollection* coll) {
   setSampledCounts(coll->genealogy.tree.demeCountsSize);
   if (!ancestor) return;
   double len = branchLength(this);
-  if (TSimSwitches::compDAF && coll->expDSFS()) updateMultiDSFS(this, len, coll);
-  if (TSimSwitches::compMAF && coll->expMSFS()) updateMultiMSFS(this, len, coll);
+  if (coll->switches->compDAF && coll->expDSFS()) updateMultiDSFS(this, len, coll);
+  if (coll->switches->compMAF && coll->expMSFS()) updateMultiMSFS(this, len, coll);
 }
 
 void TNode::updatePooledExpSFS(TDemeCollection* coll) {
@@ -98,8 +97,8 @@ void TNode::calcCurrentPopTreeSizesAndDescNodeCounts(TDemeCollection* coll) {
   setSampledCounts(coll->genealogy.tree.demeCountsSize);
   if (!ancestor) return;
   const double len = branchLength(this);
-  if (TSimSwitches::compDAF && coll->expDAF()) coll->expDAF()->totTreeLength += len;
-  if (TSimSwitches::compMAF && coll->expMAF()) coll->expMAF()->totTreeLength += len;
+  if (coll->switches->compDAF && coll->expDAF()) coll->expDAF()->totTreeLength += len;
+  if (coll->switches->compMAF && coll->expMAF()) coll->expMAF()->totTreeLength += len;
 }
 
 void TNode::calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(TDemeCollection* coll) {
@@ -110,8 +109,8 @@ void TNode::calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(TDemeCollection* col
   setSampledCounts(coll->genealogy.tree.demeCountsSize);
   if (!ancestor) return;
   const double len = branchLength(this);
-  if (TSimSwitches::compDAF && coll->expDSFS()) coll->expDSFS()->totTreeLength += len;
-  if (TSimSwitches::compMAF && coll->expMSFS()) coll->expMSFS()->totTreeLength += len;
+  if (coll->switches->compDAF && coll->expDSFS()) coll->expDSFS()->totTreeLength += len;
+  if (coll->switches->compMAF && coll->expMSFS()) coll->expMSFS()->totTreeLength += len;
 }
 
 namespace {
@@ -140,9 +139,9 @@ void TNode::updatePooledExpSFSAsc(bool top, TDemeCollection* coll) {
 
 void TTree::updateExpAFSForDNASNPs(TNode* root, TDemeCollection* coll) {
   if (!root) return;
-  if (TSimSwitches::computePooledSFS) {
+  if (coll->switches->computePooledSFS) {
     root->updatePooledExpSFS(coll);
-  } else if (TSimSwitches::isMultiSFS) {
+  } else if (coll->switches->isMultiSFS) {
     root->updateExpSFS(coll);
   } else {
     root->updateExpAFSfromNodeForDNASNPs(coll);

@@ -108,11 +108,12 @@ TEST(TDemeCollection_dormantRecombination, ExpectedWaitsStartAfterTheLastEvent) 
 TEST(TDemeCollection_dormantRecombination, SecondTreeReplayEndsWithOneLineage) {
   QuietConsole quiet;
   for (const SwitchCase& sw : switchCases) {
-    SMCSwitches switches(sw.pureSMC, sw.SMC2);
     for (const ReplayModel& entry : replayModels()) {
       int changed = 0;
       for (long seed = 1; seed <= 15; ++seed) {
         auto model = makeReplayModel(entry, seed);
+        model->switches.pureSMC = sw.pureSMC;
+        model->switches.SMC2 = sw.SMC2;
         TDemeCollection& coll = model->coll;
         Verifier checks;
         checks.attach(coll);
@@ -214,8 +215,8 @@ TEST(TDemeCollection_dormantRecombination, DiscardedLineagesCountByTheirWeights)
   EXPECT_EQ(deme.fillSMCLists(), 0);
   EXPECT_EQ(deme.SMC2List->size(), 0);
 
-  SMCSwitches switches(false, true);
   CutDeme both(4, {0, 1}, 0.0002, 5);
+  both.switches.SMC2 = true;
   TNode* a = both.ghost(0);
   TNode* b = both.ghost(1);
   const TTinyEvent record = TTinyEvent::coalescence(0.0005, 0, a->posInVNL, b->posInVNL);
@@ -290,8 +291,8 @@ TEST(TDemeCollection_dormantRecombination, RemainingNormalLineagesGoToTheRecombi
 // pool.
 TEST(TDemeCollection_dormantRecombination, SMC2GhostsComeFromTheGrowablePool) {
   QuietConsole quiet;
-  SMCSwitches switches(false, true);
   EngineModel model({1200}, 3);
+  model.switches.SMC2 = true;
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
   ASSERT_EQ(coll.buildRandomFirstTreeForRecCTFast(), 1);

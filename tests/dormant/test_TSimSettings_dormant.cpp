@@ -134,7 +134,7 @@ TEST(TDemeCollectionCopy, SettingsCopyHasItsOwnDemography) {
   std::ifstream in(std::string(LORVANE_EXAMPLES_DIR) + "/two_demes_split_freq.par");
   const bool console = consoleOutput;
   setConsoleOutput(false);
-  ASSERT_EQ(master.readInputFile(in, true, 0, false), 1);
+  ASSERT_EQ(master.readInputFile(TSimSwitches{}, in, true, 0, false), 1);
   setConsoleOutput(console);
   ASSERT_EQ(master.setUpDemeCollection(), 1);
   TSimSettings copy(master);
@@ -176,13 +176,12 @@ TEST(ChromStructures, DataTypeOfEachMarker) {
 // One genealogy on the settings' own collection: its branches into the spectra, the tree counter
 // back to 0.
 TEST(SFSDriver, OneGenealogyOnTheSettingsCollection) {
-  DriverSwitches keep;
   FreqRun run(freqParFile({1000}, {2}, {0}, {}, {}), 2);
   ASSERT_TRUE(run.ok);
   TDemeCollection& c = run.settings.demeCollection;
   ASSERT_EQ(c.create_lineagesNoRecForBrent(run.settings.sampleSizes, 1), 1);
   run.settings.treeCounter = 4;
-  ASSERT_EQ(run.settings.generateTreeAndUpdateSFSFast(0), 1);
+  ASSERT_EQ(run.settings.generateTreeAndUpdateSFSFast(run.switches, 0), 1);
   EXPECT_EQ(run.settings.treeCounter, 0);
   const AFS& daf = *c.expDAF();
   EXPECT_GT(daf.popAFS(0)[1], 0.0);
@@ -191,17 +190,16 @@ TEST(SFSDriver, OneGenealogyOnTheSettingsCollection) {
 
 // Another settings' spectra are added, kind by kind, only for the kinds in use.
 TEST(SFSDriver, AggregatingAnotherSettingsAddsTheKindsInUse) {
-  DriverSwitches keep;
-  TSimSettings::numBatches = 2;
   const std::string par = freqParFile({1000, 1000}, {3, 2}, {0, 0}, {"0 0.001", "0.001 0"}, {});
-  FreqRun done(par, 5), target(par, 5);
+  FreqRun done(par, 5, driverSwitches(2)), target(par, 5, driverSwitches(2));
   ASSERT_TRUE(done.ok && target.ok);
   ASSERT_EQ(done.simulate(50), 50);
   const TDemeCollection& from = done.settings.demeCollection;
   const TDemeCollection& into = target.settings.demeCollection;
   ASSERT_GT(from.expDAF()->totTreeLength, 0.0L);
-  TSimSettings::compMAF = false;
-  target.settings.aggregateExpSFS(done.settings);
+  TSimSwitches derivedOnly = driverSwitches(2);
+  derivedOnly.compMAF = false;
+  target.settings.aggregateExpSFS(derivedOnly, done.settings);
   EXPECT_EQ(into.expDAF()->totTreeLength, from.expDAF()->totTreeLength);
   EXPECT_EQ(into.expDAF()->pairAFS(1, 0), from.expDAF()->pairAFS(1, 0));
   EXPECT_EQ(into.expDAF()->popAFS(0), from.expDAF()->popAFS(0));

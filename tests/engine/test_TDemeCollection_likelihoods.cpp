@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "foundation/console.h"
 #include "stats/TObsAFS.h"
+#include "tests/support/quietConsole.h"
 #include "tests/support/sfsTestModel.h"
 
 namespace {
@@ -36,12 +36,8 @@ AFS expectedOneDeme(const std::vector<double>& cells) {
 // Likelihood columns of the observed data sets: names in header mode, values fixed with 5
 // decimals, the table stream's own format untouched, minus infinity printed as such.
 TEST(TDemeCollection_likelihoods, ColumnsOfEveryObservedDataSet) {
-  SpectrumSwitches keep;
+  const QuietConsole quiet;
   const TSpectrumSwitches sw{false, 1.0};
-  TSimSwitches::compMAF = true;
-  TSimSwitches::compDAF = true;
-  const bool console = consoleOutput;
-  setConsoleOutput(false);
   TExpectedSFS spectra;
   spectra.MAF = std::make_unique<AFS>(expectedOneDeme({0, 0.75, 0.25}));
   spectra.DAF = std::make_unique<AFS>(expectedOneDeme({0, 1.0, 0}));
@@ -69,19 +65,14 @@ TEST(TDemeCollection_likelihoods, ColumnsOfEveryObservedDataSet) {
   // The derived observation falls on an empty expected cell: 2 x log10(1e-10).
   EXPECT_EQ(values.str(), "1.5\t" + fixed5(3 * lg(0.75) + lg(0.25)) + "\t" + fixed5(lg(0.75)) + "\t-20.00000 0.25");
   EXPECT_DOUBLE_EQ(last, -20.0);
-  setConsoleOutput(console);
 }
 
 // A likelihood that is not a finite number is never written: the columns stay empty, the result
 // is NaN and the message names the data set and why. Every data set is scored before any column
 // is written, so a bad second data set leaves no first column either.
 TEST(TDemeCollection_likelihoods, LikelihoodThatIsNotFiniteIsNeverWritten) {
-  SpectrumSwitches keep;
+  const QuietConsole quiet;
   const TSpectrumSwitches sw{true, 1.0};
-  TSimSwitches::compMAF = false;
-  TSimSwitches::compDAF = true;
-  const bool console = consoleOutput;
-  setConsoleOutput(false);
   struct Case {
     const char* what;
     std::vector<double> expected;
@@ -122,5 +113,4 @@ TEST(TDemeCollection_likelihoods, LikelihoodThatIsNotFiniteIsNeverWritten) {
     EXPECT_EQ(err.rfind(named, 0), 0u) << err;
     EXPECT_NE(err.find(", not a finite number: " + c.why + "\n"), std::string::npos) << err;
   }
-  setConsoleOutput(console);
 }
