@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/TNode.h"
-#include "foundation/console.h"
 #include "run/TSimSettings.h"
 #include "tests/run/freqRun.h"
 #include "tests/run/runTestSupport.h"
+#include "tests/support/quietConsole.h"
 
 namespace {
 
@@ -132,10 +131,10 @@ TEST(TSimSettings, CopyWithoutStructuresHasNone) {
 TEST(TDemeCollectionCopy, SettingsCopyHasItsOwnDemography) {
   TSimSettings master;
   std::ifstream in(std::string(LORVANE_EXAMPLES_DIR) + "/two_demes_split_freq.par");
-  const bool console = consoleOutput;
-  setConsoleOutput(false);
-  ASSERT_EQ(master.readInputFile(TSimSwitches{}, in, true, 0, false), 1);
-  setConsoleOutput(console);
+  {
+    const QuietConsole quiet;
+    ASSERT_EQ(master.readInputFile(TSimSwitches{}, in, true, 0, false), 1);
+  }
   ASSERT_EQ(master.setUpDemeCollection(), 1);
   TSimSettings copy(master);
   EXPECT_EQ(copy.demeCollection.demography.numDemes(), master.demeCollection.demography.numDemes());
