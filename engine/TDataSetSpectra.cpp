@@ -1,6 +1,5 @@
 #include "engine/TDataSetSpectra.h"
 
-
 namespace {
 
 template <class T>

@@ -43,11 +43,12 @@ struct TDataSetLayout;
 //
 // Layering: the engine sits above the spectra (stats/) and below the parameter model, the run
 // settings and the drivers. An operation that needs run settings takes a narrow value declared in
-// the engine (TChromStructure, TChromSimulation), never TSimSettings; the run's switches (command
-// line and the run's own decisions) are one value, TSimSwitches, which the run points `switches`
-// at. The engine holds no process-wide state: everything it reads comes in through these. The definitions
-// of this class are in engine/, one file per concern (TDemeCollection_<concern>.cpp); those that no
-// option reaches are in dormant/, a library only tests link.
+// the engine (TChromStructure, TChromSimulation), never TSimSettings. The run's switches (what the
+// command line asks, with the run's own decisions) are one value, TSimSwitches, at which the run
+// points `switches`; the tables derived from the model live in the demography. The engine holds no
+// process-wide state. The definitions of this class are in engine/, one file per concern
+// (TDemeCollection_<concern>.cpp); those that no option reaches are in dormant/, a library only
+// tests link.
 class TDemeCollection {
 public:
   TDemography demography;                   // per run
@@ -69,8 +70,8 @@ public:
 
   TDemeCollection() = default;
   // Full copy: demography and spectra by value, the genealogy with its own node records; the store
-  // starts empty (the target's own is emptied). The matrix list, the generator and the expected
-  // spectra are shared. Writes no static member, so batches may copy in parallel.
+  // starts empty (the target's own is emptied) in the source's directory. The matrix list, the
+  // generator, the switches and the expected spectra are shared. Batches may copy in parallel.
   TDemeCollection& operator=(const TDemeCollection& other);
 
   // ======== Set-up (TDemeCollection.cpp; events in TDemeCollection_events.cpp) ========
@@ -89,7 +90,7 @@ public:
   // The demography's table of 1 / C(k, 2) for k up to 2n (n: the total sample size).
   void calcInvNChoose2(int const& n);
   // Before every tree: the model's sizes and growth rates given again (when their counts match),
-  // the genealogy back to the sample. Writes no static member.
+  // the genealogy back to the sample.
   void reset(const MY_TArrayAsVector<long>& sizes, const MY_TArrayAsVector<double>& rates);
   // Every sampled deme gets n empty locus slots in the store. 0 when memory is short.
   [[nodiscard]] int ReserveLoci(int n);

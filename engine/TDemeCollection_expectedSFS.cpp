@@ -7,7 +7,6 @@
 
 #include "engine/TDemeCollection.h"
 
-
 namespace {
 
 // Copies in deme d of a branch with counts `counts`, or of its complement.

@@ -175,10 +175,11 @@ public:
   // (dormant/TSimSettings_dormant.cpp): batches copy the collection alone
   // (TDemeCollection::copyEssentialStuffForSimulGeneticDataInThreads).
   TSimSettings(const TSimSettings& other);
-  // Deep copy of every field but f4gtFileName and treeCounter, which keep their values. The
-  // copy's deme collection is a full copy of the source's (TDemeCollection::operator=) on the
-  // copy's own migration matrices, with the source's generator. Writes no static member. No
-  // caller in the program (dormant/TSimSettings_dormant.cpp), as the copy above.
+  // Deep copy of every field but f4gtFileName and treeCounter, which keep their values, and the
+  // objects of the run loop, which stay as they were. The copy's deme collection is a full copy of
+  // the source's (TDemeCollection::operator=) on the copy's own migration matrices, with the
+  // source's generator and switches. No caller in the program (dormant/TSimSettings_dormant.cpp),
+  // as the copy above.
   TSimSettings& operator=(const TSimSettings& other);
   ~TSimSettings();
 
@@ -323,11 +324,10 @@ public:
   // (buildRandomFirstTreeForRecCTFast), kept in the collection's second tree with its length L;
   // a Poisson number R of recombinations of mean m x L x CTTimeUnit x r (r the FREQ block's
   // recombination rate, m the integer part of recFactor (the dormant testValue) when it is above
-  // 0, else 1000) placed on
-  // it and the second tree replayed from them; a line "L\tm\tr\tR\tL2" (lengths in generations)
-  // in mrcaFile ("MRCAs.txt") when it is given; the second tree's branches into the expected
-  // spectra (TTree::updateExpAFSForDNASNPs). The collection is reset afterwards. 1; 0 after a
-  // message when the first tree or the replay fails (nothing is added).
+  // 0, else 1000) placed on it and the second tree replayed from them; a line "L\tm\tr\tR\tL2"
+  // (lengths in generations) in mrcaFile ("MRCAs.txt") when it is given; the second tree's
+  // branches into the expected spectra (TTree::updateExpAFSForDNASNPs). The collection is reset
+  // afterwards. 1; 0 after a message when the first tree or the replay fails (nothing is added).
   [[nodiscard]] int updateSFSand4GTDistributions(double recFactor, std::ostream* mrcaFile);
   // A log-uniform number of recombinations: 10^(u log10(M + 2.326348 sqrt(M))), u uniform in
   // [0, 1), M = firstTreeLength x CTTimeUnit x r x the largest distance of F4GTDistr; 0 when the
@@ -371,8 +371,8 @@ public:
   void aggregateExpSFS(const TSimSwitches& sw, const TExpectedSFS& batch);
   void aggregateExpSFS(const TSimSwitches& sw, const TSimSettings& other);
 
-  // Observed spectra and the likelihood table. Without readObs only the list of demes with
-  // samples is rebuilt. With readObs the observed spectra of the kinds in use are read into obs
+  // Observed spectra and the likelihood table. Without readObs only the table is opened (when
+  // stream is null). With readObs the observed spectra of the kinds in use are read into obs
   // (created when null) from the files named after baseName ("../" in front with inParentDir);
   // missing files leave no observation (with a message), unreadable ones are refused. The table
   // tableName is opened when stream is null, and with readObs its header line is written:
