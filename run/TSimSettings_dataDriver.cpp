@@ -110,13 +110,39 @@ int TSimSettings::checkDataRun(const TSimSwitches& sw, int genotypic) const {
               << (batchGenerators ? "" : ", generators not seeded") << "). Exiting program." << std::endl;
     return 0;
   }
+  return checkDataOptions(sw, genotypic);
+}
+
+int TSimSettings::checkDataOptions(const TSimSwitches& sw, int genotypic) const {
+  if (curDataType == FREQ) return 1;
   // Individuals are pairs of consecutive gene copies: a sampled deme needs an even sample.
   for (int d = 0; genotypic && d < sampleSizes.count; ++d) {
     if (sampleSizes[d] % 2 != 0) {
       std::cerr << "Genotypic data (-g) need an even number of sampled gene copies in every deme: deme " << d
-                << " has " << sampleSizes[d] << ". Exiting program." << std::endl;
+                << " (demes are counted from 0 in the order of the parameter file) has " << sampleSizes[d]
+                << ". Exiting program." << std::endl;
       return 0;
     }
+  }
+  if (!sw.compMAF && !sw.compDAF) return 1;
+  const DataType type = dataSetLayout().projectFileDataType();
+  if (type == DNA && !sw.outputDnaAsSnp) {
+    std::cerr << "The spectra of DNA data (-d, -m) are made from its polymorphic sites written as SNPs: add -s 0 "
+                 "(every site) or -s with the largest number of sites to write. Exiting program."
+              << std::endl;
+    return 0;
+  }
+  if (type != DNA && type != SNP) {
+    static const char* const kTypeNames[] = {"MICROSAT", "RFLP", "DNA", "SNP", "STANDARD", "FREQ"};
+    const int first = blocks[0][0].dataType;
+    bool mixed = false;
+    for (int k = 0; k < numChromStructures; ++k) {
+      for (int b = 0; b < blocks[k].count; ++b) mixed = mixed || blocks[k][b].dataType != first;
+    }
+    std::cerr << "Spectra (-d, -m) need SNP data, or DNA data with -s, in every block; the chromosomes hold "
+              << (mixed ? std::string("blocks of several data types") : std::string(kTypeNames[first]) + " data")
+              << ". Exiting program." << std::endl;
+    return 0;
   }
   return 1;
 }
@@ -182,7 +208,8 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
   for (int b = 0; b < numBatchesUsed && done; ++b) {
     Batch& batch = batches[b];
     done = batch.status && batch.coll && master.collectSimulatedDataInBatch(*batch.coll, batch.first, batch.end);
-    if (done && sw.outputTree) done = writePAUPTrees(*batch.coll);
+    // The trees wait with the data set's other outputs until its project file is complete.
+    if (done && sw.outputTree) master.store.appendTreeTextsOf(batch.coll->store);
   }
   if (!done) {
     if (interruptionSignal() == 0) std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
@@ -214,6 +241,8 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
       done = writeDataToOutputFiles(sw, sim, projectFile, genotypic, numBoot, numSims, mafLhoods, dafLhoods,
                                     obsFound, dadi, jobs, counter);
     }
+    // The trees of a data set reach the tree files only once its other files are written.
+    if (done && sw.outputTree) done = writePAUPTrees(demeCollection);
     // The data set's stored chromosomes and site lists go, whatever happened.
     if (!demeCollection.clearStoredData()) done = 0;
     if (done && sw.outputVeldra && batchList.is_open()) {

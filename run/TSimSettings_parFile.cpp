@@ -36,7 +36,9 @@ namespace {
 class ParFileLines {
 public:
   // `label` names the text in messages: "Parameter file", or the template it was made from.
-  ParFileLines(std::istream& is, std::string label) : is_(is), label_(std::move(label)) {}
+  // A quiet reader says nothing.
+  ParFileLines(std::istream& is, std::string label, bool quiet = false)
+      : is_(is), label_(std::move(label)), quiet_(quiet) {}
 
   // Next line without its line end; false at the end of input.
   bool next(std::string& line) {
@@ -59,6 +61,7 @@ public:
 
   // One line on std::cerr naming where reading stopped; returns false for the reader to return.
   bool refuse(const std::string& section, const std::string& what) const {
+    if (quiet_) return false;
     std::cerr << label_ << ", ";
     if (atEnd_) {
       std::cerr << "end of file";
@@ -71,6 +74,7 @@ public:
 
   // One warning line on std::cerr naming the line read last; reading goes on.
   void warn(const std::string& section, const std::string& what) const {
+    if (quiet_) return;
     std::cerr << "WARNING: " << label_ << ", line " << lineNumber_ << " (" << section << "): " << what << std::endl;
   }
 
@@ -79,6 +83,7 @@ private:
   std::string label_;
   int lineNumber_ = 0;
   bool atEnd_ = false;
+  bool quiet_ = false;
 };
 
 enum class NumRead { ok, notANumber, nonFinite };
@@ -843,7 +848,7 @@ bool writeSimParamRecord(TSimSettings& s, const TSimSwitches& sw) {
 }  // namespace
 
 int TSimSettings::readInputFile(const TSimSwitches& sw, std::istream& is, bool newStructures, int /*run*/,
-                                bool echo) {
+                                bool echo, bool quiet) {
   readFailedOnOutput = false;
   if (!is) return 0;
   // Every read replaces the whole demographic model.
@@ -858,7 +863,8 @@ int TSimSettings::readInputFile(const TSimSwitches& sw, std::istream& is, bool n
 
   // A template run reads the text made from its template, line for line: messages name the template.
   ParFileLines lines(is, tplFileName.is_null() ? std::string("Parameter file")
-                                               : "Template file \"" + clipForMessage(tplFileName.c_str()) + "\"");
+                                               : "Template file \"" + clipForMessage(tplFileName.c_str()) + "\"",
+                    quiet);
   if (!readHeading(lines, "title") || !readCount(lines, "number of demes", numDemes)) return 0;
   if (numDemes < 1) return lines.refuse("number of demes", "there must be at least one deme");
   bool ok = readDemeSizes(*this, lines) && readSampleLines(*this, lines) && readGrowthRates(*this, lines) &&
@@ -866,7 +872,7 @@ int TSimSettings::readInputFile(const TSimSwitches& sw, std::istream& is, bool n
             readChromosomes(*this, lines, newStructures);
   if (!ok) return 0;
 
-  if (consoleOutput) std::cout << echoText(*this, sw, false);
+  if (consoleOutput && !quiet) std::cout << echoText(*this, sw, false);
   if (echo && !writeSimParamRecord(*this, sw)) {
     readFailedOnOutput = true;
     return 0;

@@ -38,6 +38,16 @@ const TreeFile treeFileKinds[] = {{&TTreeFiles::trueTrees, "true"},
                                   {&TTreeFiles::mutTrees, "mutation"},
                                   {&TTreeFiles::ascTrees, "ascertained"}};
 
+// True when every block of every chromosome structure holds SNP data.
+bool onlySNPBlocks(const TSimSettings& s) {
+  for (int k = 0; k < s.numChromStructures; ++k) {
+    for (int b = 0; b < s.blocks[k].count; ++b) {
+      if (s.blocks[k][b].dataType != SNP) return false;
+    }
+  }
+  return s.numChromStructures > 0;
+}
+
 }  // namespace
 
 int TSimSettings::writePAUPHeader(const TSimSwitches& sw) {
@@ -46,10 +56,11 @@ int TSimSettings::writePAUPHeader(const TSimSwitches& sw) {
     return 0;
   }
   TTreeFiles& files = *treeFiles;
-  // SNP data carry one mutation per site: they have no mutation-tree file.
+  // SNP data carry one mutation per site: chromosomes of SNP blocks only have no mutation-tree file.
   if (!openTreeFile(files.trueTrees, trueTreesFileName)) return 0;
-  if (curDataType != SNP && !openTreeFile(files.mutTrees, mutTreesFileName)) return 0;
+  if (!onlySNPBlocks(*this) && !openTreeFile(files.mutTrees, mutTreesFileName)) return 0;
   if (sw.SNPascertainment && !ascTreesFileName.is_null() && !openTreeFile(files.ascTrees, ascTreesFileName)) return 0;
+  treesBlockOpen = true;
   for (const TreeFile& f : treeFileKinds) {
     if (const std::unique_ptr<std::ofstream>& file = files.*f.file) {
       write_PAUP_trees_section_header(*file);
@@ -60,6 +71,7 @@ int TSimSettings::writePAUPHeader(const TSimSwitches& sw) {
 }
 
 int TSimSettings::writePAUPTreeFooter(int) {
+  treesBlockOpen = false;
   if (!treeFiles) return 1;
   for (const TreeFile& f : treeFileKinds) {
     if (const std::unique_ptr<std::ofstream>& file = treeFiles->*f.file) {
@@ -71,34 +83,52 @@ int TSimSettings::writePAUPTreeFooter(int) {
   return 1;
 }
 
-int TSimSettings::writePAUPTrees(TDemeCollection& batch) {
-  const std::unique_ptr<std::ofstream> none;
-  const std::unique_ptr<std::ofstream>& trueTrees = treeFiles ? treeFiles->trueTrees : none;
-  const std::unique_ptr<std::ofstream>& mutTrees = treeFiles ? treeFiles->mutTrees : none;
-  const std::string& texts = batch.store.treeTexts;
-  for (const TDataSetStore::TreeText& t : batch.store.treeTextRecords) {
-    const int number = ++treeCounter;
-    if (trueTrees) {
-      write_PAUP_tree_name(*trueTrees, simulationCounter, t.position, TREE_BRANCH_LENGTH, number);
-      trueTrees->write(texts.data() + t.trueBegin, static_cast<std::streamsize>(t.mutBegin - t.trueBegin));
-    }
-    if (mutTrees) {
-      write_PAUP_tree_name(*mutTrees, simulationCounter, t.position, TREE_NUM_MUTATIONS, number);
-      mutTrees->write(texts.data() + t.mutBegin, static_cast<std::streamsize>(t.end - t.mutBegin));
+void TSimSettings::endTreeBlocksAfterFailure() {
+  if (!treesBlockOpen) return;
+  treesBlockOpen = false;
+  if (!treeFiles) return;
+  // The failure was reported already: a file that cannot take the line says nothing more.
+  for (const TreeFile& f : treeFileKinds) {
+    if (const std::unique_ptr<std::ofstream>& file = treeFiles->*f.file; file && *file) {
+      write_PAUP_end(*file);
+      file->flush();
     }
   }
-  batch.store.clearTreeTexts();
-  return checkWritten(trueTrees, "true") && checkWritten(mutTrees, "mutation");
 }
 
-int TSimSettings::closeTreeFiles(TTreeFiles& files) {
+int TSimSettings::writePAUPTrees(TDemeCollection& batch) {
+  const std::string& texts = batch.store.treeTexts;
+  const int firstNumber = treeCounter + 1;
+  // One file after the other, each flushed and checked, so that a write that fails is seen at the
+  // data set that made it, before the next file receives that data set's trees.
+  const std::unique_ptr<std::ofstream> none;
+  for (const bool mutations : {false, true}) {
+    const std::unique_ptr<std::ofstream>& file = !treeFiles ? none : mutations ? treeFiles->mutTrees : treeFiles->trueTrees;
+    if (!file) continue;
+    int number = firstNumber;
+    for (const TDataSetStore::TreeText& t : batch.store.treeTextRecords) {
+      write_PAUP_tree_name(*file, simulationCounter, t.position, mutations ? TREE_NUM_MUTATIONS : TREE_BRANCH_LENGTH,
+                           number++);
+      const std::size_t begin = mutations ? t.mutBegin : t.trueBegin;
+      const std::size_t end = mutations ? t.end : t.mutBegin;
+      file->write(texts.data() + begin, static_cast<std::streamsize>(end - begin));
+    }
+    file->flush();
+    if (!checkWritten(file, mutations ? "mutation" : "true")) return 0;
+  }
+  treeCounter += static_cast<int>(batch.store.treeTextRecords.size());
+  batch.store.clearTreeTexts();
+  return 1;
+}
+
+int TSimSettings::closeTreeFiles(TTreeFiles& files, bool report) {
   int ok = 1;
   for (const TreeFile& f : treeFileKinds) {
     std::unique_ptr<std::ofstream>& file = files.*f.file;
     if (!file) continue;
     file->close();
     if (!*file) {
-      std::cerr << "Unable to write the " << f.what << " tree file. Exiting program." << std::endl;
+      if (report) std::cerr << "Unable to write the " << f.what << " tree file. Exiting program." << std::endl;
       ok = 0;
     }
     file.reset();

@@ -49,7 +49,8 @@ struct LoopState {
     delete secondStream;
     delete paramTable;
     delete observed;
-    (void)TSimSettings::closeTreeFiles(treeFiles);  // on failure paths: the run already ends with status 1
+    // On failure paths: the run already ends with status 1, its failure said.
+    (void)TSimSettings::closeTreeFiles(treeFiles, false);
   }
 };
 
@@ -165,7 +166,15 @@ void cleanStaticArrays(TObsAFS* observed) {
 int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
   master.tplParFileName = o.parFileName;
   master.numDefinitionRows = 1;
-  if (!o.hasTemplate) return 1;
+  if (!o.hasTemplate) {
+    // A parameter file whose model cannot serve the options is refused before anything is written.
+    // One that cannot be read is left to the run's own read, which says why.
+    std::ifstream file(o.parFileName.c_str());
+    const TSimSwitches sw = TSimSettings::commandLineSwitches();
+    TSimSettings preview;
+    if (file && preview.readInputFile(sw, file, true, 0, false, true)) return preview.checkDataOptions(sw, o.genotypic);
+    return 1;
+  }
   master.tplFileName = o.tplFileName;
   my_string base = o.tplFileName;
   base.remove_extension();
@@ -247,7 +256,8 @@ int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<d
     if (state.paramTable == nullptr) {
       state.paramTable = new std::ofstream(o.paramTableName.c_str(), std::ios::trunc);
       if (*state.paramTable) {
-        run.sampleParameters.writeParameters(*state.paramTable, true, true);
+        // The rows of a data run hold the values only: no likelihood column.
+        run.sampleParameters.writeParameters(*state.paramTable, true, false);
         *state.paramTable << "\n";
       }
     }
@@ -385,7 +395,7 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
   if (!demesSetUp) return 0;
   // Replays of an expected-spectra run record nothing; every run decides it afresh.
   run.demeCollection.demography.isFreqDataType = isFreq(run);
-  if (!checkAscertainment(o, run, sw)) return 0;
+  if (!checkAscertainment(o, run, sw) || !run.checkDataOptions(sw, o.genotypic)) return 0;
   // The run's switches are settled: the collection (and every batch copy of it) reads them.
   run.demeCollection.switches = &sw;
   run.demeCollection.store.workingDirectory = sw.workingDirectory;
@@ -428,13 +438,14 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     bool estimated = false;
     if (!setUpRun(o, master, run, runGenerator, spectra, seed, r, batchList, state, sw) ||
         !simulateRun(o, sw, run, spectra, r, seed, batchList, state, estimated, maximise)) {
-      // The tree files of a run stopped by a signal end after the trees of its complete data sets.
-      if (interruptionSignal() != 0 && sw.outputTree) (void)run.writePAUPTreeFooter(o.numSims);
+      // The tree files of a run that failed or was stopped end after the trees of its complete data sets.
+      run.endTreeBlocksAfterFailure();
       cleanStaticArrays(state.observed);
       return 1;
     }
     if (estimated) {
       ++r;
+      if (sw.outputTree && !run.writePAUPTreeFooter(o.numSims)) return 1;
       cleanStaticArrays(state.observed);
       if (!closeRunFiles(run, batchList)) return 1;
       continue;
