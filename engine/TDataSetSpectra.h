@@ -17,6 +17,7 @@
 
 class GlobalRandom;
 class TDemeCollection;
+struct TSimSwitches;
 
 class TDataSetSpectra {
 public:
@@ -58,11 +59,11 @@ public:
   TDataSetSpectra& operator=(const TDataSetSpectra&) = delete;
 
   // The sites whose spectra are computed: bootPolymPosList, at most maxNumSNPs of them when that
-  // cap is set.
-  int numSitesUsed() const;
+  // cap (-s) is set.
+  int numSitesUsed(int maxNumSNPs) const;
   // Site counts of the last data set; under SNP ascertainment the polymorphic count is the number
   // of sites used (ascertained, capped by maxNumSNPs).
-  TSiteCounts siteCounts() const;
+  TSiteCounts siteCounts(bool snpAscertainment, int maxNumSNPs) const;
   // The one-deme rules at one site of n copies with the given state counts, into the per-deme (or
   // pooled) vectors maf and daf (either may be null): derived cell n - c0; minor cell c_m (halves at
   // a half site, cell 0 when one allele is present). Multi-allelic sites are the caller's to skip.
@@ -82,7 +83,7 @@ public:
   // The list of every site (polymPosList) and the sites the data set's spectra use.
   void createPolymPosVector(const TDemeCollection& data);
   // A bootstrap replicate: as many sites as the data set uses, drawn with replacement from them.
-  void updateBootPolymPosVector(GlobalRandom& generator);
+  void updateBootPolymPosVector(const TDemeCollection& data, GlobalRandom& generator);
   // The flags of every site in use. 1, or 0 after a message (states outside 0..3, a site of
   // another data type, or states not counted).
   [[nodiscard]] int determineAllelicSiteProperties(const TDemeCollection& data);
@@ -91,7 +92,7 @@ public:
   // Counts of states 0..3 among deme d's copies at a site (tallied).
   void countStates(int d, const std::pair<int, int>& site, int counts[4]) const;
   [[nodiscard]] int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
-                                              int oneObs, bool append) const;
+                                              int oneObs, bool append, const TSimSwitches& sw) const;
 
 private:
   int computeObsMAFandDAFnew3(const TDemeCollection& data, int deme, AFS* maf, AFS* daf);

@@ -11,7 +11,6 @@
 #include "engine/TBlock.h"
 #include "engine/TDataSetSpectra.h"
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "engine/TSiteLineBuilder.h"
 #include "foundation/GlobalRandom.h"
 
@@ -130,8 +129,8 @@ int TDataSetSpectra::tallySiteStates(const TDemeCollection& data, int panelDeme,
 void TDataSetSpectra::flagSitesMeetingAscertainmentCondition(const TDemeCollection& data, int deme) {
   ascertainedSites.Flush();
   const int sampleSize = data.demography.demes[static_cast<std::size_t>(deme)].sampleSize;
-  const int panel = std::min(TSimSwitches::ascertainedSize, sampleSize);
-  if (!TSimSwitches::SNPascertainment || panel <= 0) return;
+  const int panel = std::min(data.switches->ascertainedSize, sampleSize);
+  if (!data.switches->SNPascertainment || panel <= 0) return;
   int index = 0;
   for (int c = 0; c < data.demography.numIndependentChroms; ++c) {
     const MY_TArrayAsVector<TPolymSiteInfo>* sites = data.store.sitesOf(c);
@@ -156,7 +155,7 @@ void TDataSetSpectra::createPolymPosVector(const TDemeCollection& data) {
   }
   numPolymSites = static_cast<int>(polymPosList.size());
   bootPolymPosList.clear();
-  if (!TSimSwitches::SNPascertainment) {
+  if (!data.switches->SNPascertainment) {
     bootPolymPosList = polymPosList;
     return;
   }
@@ -166,11 +165,11 @@ void TDataSetSpectra::createPolymPosVector(const TDemeCollection& data) {
   }
 }
 
-void TDataSetSpectra::updateBootPolymPosVector(GlobalRandom& generator) {
+void TDataSetSpectra::updateBootPolymPosVector(const TDemeCollection& data, GlobalRandom& generator) {
   // Replicates resample the sites the data set itself uses: the ascertained ones under SNP
   // ascertainment.
   std::vector<Site> pool;
-  if (TSimSwitches::SNPascertainment) {
+  if (data.switches->SNPascertainment) {
     for (int i = 0; i < ascertainedSites.count; ++i) {
       const int index = ascertainedSites[i];
       if (index >= 0 && index < static_cast<int>(polymPosList.size())) {
@@ -249,17 +248,17 @@ int TDataSetSpectra::determineAllelicSiteProperties(const TDemeCollection& data)
 
 int TDataSetSpectra::computeObsMAFSandDAFS(const TDemeCollection& data, int replicate) {
   const std::vector<int> sizes = data.demography.sampleSizes();
-  const bool maf = TSimSwitches::compMAF;
-  const bool daf = TSimSwitches::compDAF;
+  const bool maf = data.switches->compMAF;
+  const bool daf = data.switches->compDAF;
   const bool ok = determineAllelicSiteProperties(data);
   // A refused data set leaves empty spectra, never those of another data set or a part of its own.
-  if (TSimSwitches::isMultiSFS) {
+  if (data.switches->isMultiSFS) {
     const bool laidOut =
         (!maf || prepare(obsMSFS, true, sizes)) && (!daf || prepare(obsDSFS, false, sizes));
     if (!ok || !laidOut) return 0;
     return computeObsMultiSFS(data, maf ? obsMSFS.get() : nullptr, daf ? obsDSFS.get() : nullptr);
   }
-  if (!TSimSwitches::computePooledSFS) {
+  if (!data.switches->computePooledSFS) {
     if (maf) prepare(obsMAF, true, sizes, false);
     if (daf) prepare(obsDAF, false, sizes, false);
     if (!ok) return 0;
@@ -283,7 +282,7 @@ int TDataSetSpectra::computeObsMAFSandDAFS(const TDemeCollection& data, int repl
 }
 
 int TDataSetSpectra::computeObsJointMAFandDAFnew3(const TDemeCollection& data, int i, int j, AFS* maf, AFS* daf) {
-  const int used = numSitesUsed();
+  const int used = numSitesUsed(data.switches->maxNumSNPs);
   const double monomorphic = numSimulatedSites - used;
   SFSMatrix* m = maf ? &maf->pairAFS(i, j) : nullptr;
   SFSMatrix* d = daf ? &daf->pairAFS(i, j) : nullptr;
@@ -313,10 +312,10 @@ int TDataSetSpectra::computeObsJointMAFandDAFnew3(const TDemeCollection& data, i
 }
 
 int TDataSetSpectra::computePooledSFS(const TDemeCollection& data) {
-  const int used = numSitesUsed();
+  const int used = numSitesUsed(data.switches->maxNumSNPs);
   const double monomorphic = numSimulatedSites - used;
-  std::vector<double>* m = TSimSwitches::compMAF && obsPooledMAF ? &obsPooledMAF->popAFS(0) : nullptr;
-  std::vector<double>* d = TSimSwitches::compDAF && obsPooledDAF ? &obsPooledDAF->popAFS(0) : nullptr;
+  std::vector<double>* m = data.switches->compMAF && obsPooledMAF ? &obsPooledMAF->popAFS(0) : nullptr;
+  std::vector<double>* d = data.switches->compDAF && obsPooledDAF ? &obsPooledDAF->popAFS(0) : nullptr;
   if (m) (*m)[0] = monomorphic;
   if (d) (*d)[0] = monomorphic;
   int n = 0;
@@ -329,7 +328,7 @@ int TDataSetSpectra::computePooledSFS(const TDemeCollection& data) {
 }
 
 int TDataSetSpectra::computeObsMultiSFS(const TDemeCollection& data, multiSFS* msfs, multiSFS* dsfs) {
-  const int used = numSitesUsed();
+  const int used = numSitesUsed(data.switches->maxNumSNPs);
   const double monomorphic = numSimulatedSites - used;
   if (msfs) msfs->sfsEntries[0] = monomorphic;
   if (dsfs) dsfs->sfsEntries[0] = monomorphic;
@@ -361,14 +360,14 @@ int TDataSetSpectra::computeObsMultiSFS(const TDemeCollection& data, multiSFS* m
 }
 
 int TDataSetSpectra::printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
-                                               int oneObs, bool append) const {
+                                               int oneObs, bool append, const TSimSwitches& sw) const {
   return AFS::printNumMonoAndPolymSites(
-      dir, genericName, header, numObs, oneObs, append, siteCounts(),
-      AFS::ascertainmentSuffix(TSimSwitches::SNPascertainment, TSimSwitches::ascertainedSize));
+      dir, genericName, header, numObs, oneObs, append, siteCounts(sw.SNPascertainment, sw.maxNumSNPs),
+      AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize));
 }
 
 int TDataSetSpectra::computeObsMAFandDAFnew3(const TDemeCollection& data, int deme, AFS* maf, AFS* daf) {
-  const int used = numSitesUsed();
+  const int used = numSitesUsed(data.switches->maxNumSNPs);
   const double monomorphic = numSimulatedSites - used;
   std::vector<double>* m = maf ? &maf->popAFS(deme) : nullptr;
   std::vector<double>* d = daf ? &daf->popAFS(deme) : nullptr;

@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "engine/errorMessage.h"
 #include "engine/nucleotideTable.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/console.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ bool makeRoom(MY_TArrayAsVector<T>& list, int room) {
 
 void TDemeCollection::startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites, long numSites) {
   long step = numSites / 5;
-  if (TSimSwitches::numPolSitesToKeepInMemory > 0) step = std::min<long>(step, TSimSwitches::numPolSitesToKeepInMemory);
+  const int cap = switches->numPolSitesToKeepInMemory;
+  if (cap > 0) step = std::min<long>(step, cap);
   step = std::clamp<long>(step, 1, INT_MAX);
   store.curPolSitesInfo = sites;
   if (store.curPolSitesInfo) {
@@ -65,7 +66,7 @@ long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotid
     report("TDemeCollection::openSiteColumn(): no site list for the current chromosome");
     return -1;
   }
-  const int cap = TSimSwitches::numPolSitesToKeepInMemory;
+  const int cap = switches->numPolSitesToKeepInMemory;
   if (cap > 0 && store.columnsInMemory >= cap) {
     if (!writePolymLociToTempFiles()) {
       report("TDemeCollection::openSiteColumn(): the site columns held in memory could not be written out");
@@ -188,7 +189,7 @@ int TDemeCollection::sprinkleDNAMutationsNoRec(long const& first, long const& en
   }
   long* positions = genealogy.dnaHitPositions.data;
   std::sort(positions, positions + hits);
-  const bool infiniteSites = TSimSwitches::useInfiniteSiteModel != 0;
+  const bool infiniteSites = switches->useInfiniteSiteModel != 0;
   for (int h = 0; h < hits;) {
     int next = h + 1;
     if (!infiniteSites) {
@@ -305,7 +306,7 @@ int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {
   }
   GlobalRandom& g = *randomGenerator;
   genealogy.storedTreeLength = root->calcTreeSizeC();
-  const bool ascertained = TSimSwitches::SNPascertainment;
+  const bool ascertained = switches->SNPascertainment;
   if (!ascertained) {
     genealogy.tree.clearCandidates();
     root->countDescNew();
@@ -320,7 +321,7 @@ int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {
       m = countFrom(g.PoissonDistributionValue(b.mutRate * genealogy.storedTreeLength * CTTimeUnit));
       if (m < 1) continue;
     }
-    if (!TSimSwitches::useInfiniteSiteModel) m = 1;
+    if (!switches->useInfiniteSiteModel) m = 1;
     for (int i = 0; i < m; ++i) {
       TNode* mutated = nullptr;
       short mutState = 1;
@@ -364,7 +365,7 @@ bool TDemeCollection::verifySiteColumns(std::string* why) const {
   if (store.columnsInMemory < 0 || store.columnsInMemory > sites.count) {
     return fail(std::to_string(store.columnsInMemory) + " columns held for " + std::to_string(sites.count) + " sites");
   }
-  const int cap = TSimSwitches::numPolSitesToKeepInMemory;
+  const int cap = switches->numPolSitesToKeepInMemory;
   if (cap > 0 && store.columnsInMemory > cap) {
     return fail(std::to_string(store.columnsInMemory) + " columns held above the cap of " + std::to_string(cap));
   }

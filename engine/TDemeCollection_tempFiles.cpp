@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "engine/TSiteLineBuilder.h"
 #include "engine/errorMessage.h"
 #include "foundation/fileSystem.h"
@@ -64,9 +63,9 @@ const MY_TArrayAsVector<TPolymSiteInfo>* storedSites(const TDemeCollection& coll
 // `sites`, held by `tip`. A site of a type without text gets none, with a message naming the tip
 // (its slot and deme); the reader skips such sites alike.
 void appendStates(std::string& out, const short* states, long count, const MY_TArrayAsVector<TPolymSiteInfo>& sites,
-                  long first, const TNode* tip) {
+                  long first, const TNode* tip, bool dnaAsDigits) {
   for (long i = 0; i < count; ++i) {
-    if (!appendTempFileState(out, states[i], sites, first + i)) {
+    if (!appendTempFileState(out, states[i], sites, first + i, dnaAsDigits)) {
       std::ostringstream text;
       text << "void TNode::writeAndFormatPolymLoci(ostream & os): unhandled data type in individual "
            << (tip ? tip->pos : -1) << " in deme " << (tip ? tip->deme : -1);
@@ -102,7 +101,9 @@ bool writeStoredLociToFiles(const TDemeCollection& from, const TDemeCollection& 
           return false;
         }
         const TNode* tip = k < deme.sampledNodes.size() ? deme.sampledNodes[k] : nullptr;
-        if (locus->numCols > 0) appendStates(text, locus->rows[k], locus->numCols, *sites, 0, tip);
+        if (locus->numCols > 0) {
+          appendStates(text, locus->rows[k], locus->numCols, *sites, 0, tip, from.switches->outputDnaAsSnp);
+        }
       }
       if (!writeFile(to.store.tempFileName(d + 1, k + 1), text, truncate)) return false;
     }
@@ -181,7 +182,8 @@ int TDemeCollection::writePolymLociToTempFiles() {
       }
       text.clear();
       if (held > 0) {
-        appendStates(text, tip->polymSites->data, held, *store.curPolSitesInfo, store.chromColumnsWritten, tip);
+        appendStates(text, tip->polymSites->data, held, *store.curPolSitesInfo, store.chromColumnsWritten, tip,
+                     switches->outputDnaAsSnp);
       }
       if (!writeFile(store.tempFileName(d + 1, k + 1), text, false)) return 0;
     }

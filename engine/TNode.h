@@ -45,18 +45,17 @@ public:
   double recWorkTime2 = 0.0;
   int numLeftDesc = 0;        // numDesc of desc1
   int numRightDesc = 0;       // numDesc of desc2
-  int* demeCounts = nullptr;  // owned: tips below per deme, numPop entries
-
-  // Number of demes; sizes every demeCounts array. Written during set-up only.
-  static int numPop;
+  int* demeCounts = nullptr;  // owned: tips below per deme, its tree's demeCountsSize entries
 
   TNode() = default;
-  // Deep copies: the site list and the per-deme counts are copied, the node pointers are not
-  // re-targeted. No caller in the program (dormant/TTree_dormantCopies.cpp); the live path is
-  // copyNode.
-  TNode(const TNode& other);
-  TNode& operator=(const TNode& other);
+  TNode(const TNode&) = delete;
+  TNode& operator=(const TNode&) = delete;
   ~TNode();
+
+  // Deep copy: the site list and the numDemeCounts per-deme counts are copied, the node pointers
+  // are not re-targeted. No caller in the program (dormant/TTree_dormantCopies.cpp); the live path
+  // is copyNode.
+  void copyDeep(const TNode& other, int numDemeCounts);
 
   // Copies every scalar field, leaves this node without site list and deme counts, and points
   // desc1, desc2 and ancestor at the nodes of the same slots in tree.
@@ -118,9 +117,9 @@ public:
   void updateExpAFSfromNodeAscForDNASNPsNew(bool top, TDemeCollection* coll);
   void updateExpSFSAscNew(bool top, TDemeCollection* coll);
   void updatePooledExpSFSAsc(bool top, TDemeCollection* coll);
-  // numSampledDesc and demeCounts of a tip (1 in its sampling deme) or of an internal node (sum
-  // of its children's).
-  void setSampledCounts();
+  // numSampledDesc and the numCounts demeCounts of a tip (1 in its sampling deme) or of an
+  // internal node (sum of its children's).
+  void setSampledCounts(int numCounts);
 
   // ---- Mutation models (TNode_mutations.cpp) ----
   // Node routines of the mutation models: called on the root with parent null, they write the

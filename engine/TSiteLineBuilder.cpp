@@ -6,7 +6,6 @@
 
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "engine/nucleotideTable.h"
 #include "engine/veldraFile.h"
 
@@ -48,7 +47,8 @@ constexpr std::size_t readBufferSize = 1 << 16;
 
 // ---- Text of a state in a temporary file ----
 
-bool appendTempFileState(std::string& out, short s, const MY_TArrayAsVector<TPolymSiteInfo>& sites, long g) {
+bool appendTempFileState(std::string& out, short s, const MY_TArrayAsVector<TPolymSiteInfo>& sites, long g,
+                         bool dnaAsDigits) {
   const TPolymSiteInfo& info = sites[static_cast<int>(g)];
   switch (info.dataType) {
     case MICROSAT:
@@ -63,7 +63,7 @@ bool appendTempFileState(std::string& out, short s, const MY_TArrayAsVector<TPol
       out += ' ';
       return true;
     case DNA:
-      out += OUTPUT_DNA_AS_SNP ? digitOf(s) : letterOf(info.nucleotideRow, s);
+      out += dnaAsDigits ? digitOf(s) : letterOf(info.nucleotideRow, s);
       return true;
     case SNP:
       if (g > 0 && sites[static_cast<int>(g - 1)].dataType != SNP) out += ' ';
@@ -243,7 +243,7 @@ void TSiteLineBuilder::appendMonomorphic(int c, long position, int dataType) {
       break;
     case DNA:
       separate();
-      put(OUTPUT_DNA_AS_SNP ? '0' : monomorphicLetter(c, position));
+      put(coll_.switches->outputDnaAsSnp ? '0' : monomorphicLetter(c, position));
       break;
     case STANDARD:
       put(" 0");
@@ -258,7 +258,7 @@ void TSiteLineBuilder::fillMonomorphic(int c, long from, long to) {
     long runEnd = 0;
     const int type = layout_.getDataType(c, from, runEnd);
     if (runEnd > to) runEnd = to;
-    if (type == DNA && !OUTPUT_DNA_AS_SNP) {
+    if (type == DNA && !coll_.switches->outputDnaAsSnp) {
       for (; from < runEnd; ++from) {
         separate();
         put(monomorphicLetter(c, from));
@@ -288,7 +288,7 @@ void TSiteLineBuilder::appendPolymorphic(short s, const TPolymSiteInfo& info) {
       break;
     case DNA:
       separate();
-      put(OUTPUT_DNA_AS_SNP ? digitOf(s) : letterOf(info.nucleotideRow, s));
+      put(coll_.switches->outputDnaAsSnp ? digitOf(s) : letterOf(info.nucleotideRow, s));
       break;
     case SNP:
       separate();
@@ -301,9 +301,9 @@ void TSiteLineBuilder::appendPolymorphic(short s, const TPolymSiteInfo& info) {
 
 template <class Source>
 int TSiteLineBuilder::appendSites(Source& source) {
-  const int cap = TSimSwitches::maxNumSNPs;
-  const bool ascertained = TSimSwitches::SNPascertainment;
-  static const MY_TArrayAsVector<int> none{0, 1};
+  const int cap = coll_.switches->maxNumSNPs;
+  const bool ascertained = coll_.switches->SNPascertainment;
+  static const MY_TArrayAsVector<int> none;
   const MY_TArrayAsVector<int>& ascertainedList = layout_.ascertainedSites ? *layout_.ascertainedSites : none;
   int nextAscertained = 0;  // cursor in the ascertained-site list
   long ascertainedWritten = 0;

@@ -14,8 +14,8 @@
 #include "lorvane_version.h"
 #include "run/TSimSettings.h"
 
-TDataSetOutput::TDataSetOutput(TSimSettings& run, int sim, const Request& request)
-    : run_(run), sim_(sim), request_(request), name_(run.projectFileName(sim)) {}
+TDataSetOutput::TDataSetOutput(TSimSettings& run, const TSimSwitches& sw, int sim, const Request& request)
+    : run_(run), sw_(sw), sim_(sim), request_(request), name_(run.projectFileName(sim)) {}
 
 TDataSetOutput::~TDataSetOutput() {
   if (opened_ && !settled_) {
@@ -25,7 +25,7 @@ TDataSetOutput::~TDataSetOutput() {
 }
 
 int TDataSetOutput::open(const TDemeCollection& data) {
-  if (!OUTPUT_VELDRA) return 1;
+  if (!sw_.outputVeldra) return 1;
   projectFile_.open(name_, std::ios::out | std::ios::trunc);
   opened_ = projectFile_.is_open();
   int numSamples = 0;
@@ -50,29 +50,29 @@ int TDataSetOutput::write(const TDemeCollection& data, bool& obsFound) {
 
   // Spectra and ascertainment need the states counted per site and deme, from memory or one
   // temporary file at a time: memory stays within the -k cap however long the data set.
-  const bool spectra = spectraPossible(layout.projectFileDataType());
-  const int panelDeme = TSimSettings::ascertainedDeme;
-  const bool panel = TSimSettings::SNPascertainment && panelDeme >= 0 && panelDeme < data.demography.numDemes();
+  const bool spectra = spectraPossible(sw_, layout.projectFileDataType());
+  const int panelDeme = sw_.ascertainedDeme;
+  const bool panel = sw_.SNPascertainment && panelDeme >= 0 && panelDeme < data.demography.numDemes();
   const int panelSize =
-      panel ? std::min(TSimSettings::ascertainedSize, data.demography.demes[static_cast<std::size_t>(panelDeme)].sampleSize)
+      panel ? std::min(sw_.ascertainedSize, data.demography.demes[static_cast<std::size_t>(panelDeme)].sampleSize)
             : 0;
   spectra_.numSimulatedSites = data.store.totSites;
-  if ((spectra || TSimSettings::SNPascertainment) && !spectra_.tallySiteStates(data, panel ? panelDeme : -1, panelSize)) {
+  if ((spectra || sw_.SNPascertainment) && !spectra_.tallySiteStates(data, panel ? panelDeme : -1, panelSize)) {
     return 0;
   }
   if (panel) spectra_.flagSitesMeetingAscertainmentCondition(data, panelDeme);
   layout.ascertainedSites = &spectra_.ascertainedSites;
 
-  if (OUTPUT_VELDRA && !writeProjectFile(data, layout)) return 0;
+  if (sw_.outputVeldra && !writeProjectFile(data, layout)) return 0;
   if (spectra && !writeSpectra(data, obsFound)) return 0;
   // The trees of a data set reach the tree files only once its other files are written.
-  return !TSimSettings::outputTree || run_.writePAUPTrees(data.store);
+  return !sw_.outputTree || run_.writePAUPTrees(data.store);
 }
 
 int TDataSetOutput::writeProjectFile(const TDemeCollection& data, const TDataSetLayout& layout) {
   std::ostream& os = projectFile_;
   os << "\n";
-  const int written = (TSimSettings::printAllSites || data.writePolSiteInfo(os, run_.numLoci, layout.ascertainedSites)) &&
+  const int written = (sw_.printAllSites || data.writePolSiteInfo(os, run_.numLoci, layout.ascertainedSites)) &&
                       (data.store.tempFilesFlag ? data.writeLociToVeldraFileFromTempFiles(os, request_.genotypic, layout)
                                                 : data.writeDataToVeldraFile(os, request_.genotypic, layout)) &&
                       data.write_group_section_to_Veldra_file(os);
@@ -85,7 +85,7 @@ int TDataSetOutput::writeProjectFile(const TDemeCollection& data, const TDataSet
 }
 
 int TDataSetOutput::list(std::ofstream& batchList) {
-  if (OUTPUT_VELDRA && batchList.is_open()) {
+  if (sw_.outputVeldra && batchList.is_open()) {
     batchList << name_ << "\n";
     batchList.flush();
     if (!batchList) {
@@ -101,7 +101,7 @@ bool TDataSetOutput::discard(const std::string& what) {
   settled_ = true;
   if (projectFile_.is_open()) projectFile_.close();
   std::error_code ec;
-  if (!OUTPUT_VELDRA || !std::filesystem::exists(std::filesystem::symlink_status(name_, ec))) return false;
+  if (!sw_.outputVeldra || !std::filesystem::exists(std::filesystem::symlink_status(name_, ec))) return false;
   if (std::remove(name_.c_str()) == 0) {
     std::cerr << what << ": its project file \"" << name_ << "\" was removed" << std::endl;
   } else {

@@ -19,6 +19,7 @@
 
 class TDemeCollection;
 class TSimSettings;
+struct TSimSwitches;
 struct TDataSetLayout;
 
 class TDataSetOutput {
@@ -38,8 +39,8 @@ public:
     double* dafLhoods = nullptr;
   };
 
-  // Data set sim (from 0) of the run `run`, whose switches and names it reads.
-  TDataSetOutput(TSimSettings& run, int sim, const Request& request);
+  // Data set sim (from 0) of the run `run` (its names and structures), under the run's switches.
+  TDataSetOutput(TSimSettings& run, const TSimSwitches& sw, int sim, const Request& request);
   TDataSetOutput(const TDataSetOutput&) = delete;
   TDataSetOutput& operator=(const TDataSetOutput&) = delete;
   // A project file opened and never listed is removed (without a message: see discard).
@@ -64,6 +65,7 @@ public:
 
 private:
   TSimSettings& run_;
+  const TSimSwitches& sw_;
   int sim_;
   Request request_;
   std::string name_;
@@ -74,7 +76,7 @@ private:
 
   // Spectra are made from DNA data written as SNPs (-s) or from SNP data, not from mixed types.
   // False, saying why when spectra were asked for, when the data set has none.
-  static bool spectraPossible(DataType type);
+  static bool spectraPossible(const TSimSwitches& sw, DataType type);
   // The project file's blocks after its head, then closed. 1, or 0 after a message.
   [[nodiscard]] int writeProjectFile(const TDemeCollection& data, const TDataSetLayout& layout);
   // The spectra of the data set and of its replicates, with their likelihoods. 1, or 0.

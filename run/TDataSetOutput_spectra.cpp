@@ -12,9 +12,9 @@
 #include "run/TDataSetOutput.h"
 
 #include "engine/TDemeCollection.h"
+#include "foundation/console.h"
 #include "foundation/fileSystem.h"
 #include "run/TSimSettings.h"
-#include "run/globals.h"
 #include "stats/AFS.h"
 #include "stats/multiSFS.h"
 
@@ -33,9 +33,9 @@ const char* typeName(int type) {
 
 }  // namespace
 
-bool TDataSetOutput::spectraPossible(DataType type) {
-  if (!TSimSettings::compMAF && !TSimSettings::compDAF) return false;
-  if (type == SNP || (type == DNA && OUTPUT_DNA_AS_SNP)) return true;
+bool TDataSetOutput::spectraPossible(const TSimSwitches& sw, DataType type) {
+  if (!sw.compMAF && !sw.compDAF) return false;
+  if (type == SNP || (type == DNA && sw.outputDnaAsSnp)) return true;
   if (type == DNA) {
     std::cerr << "Unable to compute SFS without -s option" << std::endl;
   } else {
@@ -108,26 +108,30 @@ struct SpectrumFiles {
 
 // The files of one kind (minor or derived allele) of the collection's observed spectra, with the
 // site-count file when siteCounts. 1, or 0 after a message.
-int writeSpectrumFiles(const TDataSetSpectra& c, bool isMAF, const SpectrumFiles& f, bool siteCounts) {
-  const std::string sfx = AFS::ascertainmentSuffix(TSimSettings::SNPascertainment, TSimSettings::ascertainedSize);
+int writeSpectrumFiles(const TSimSwitches& sw, const TDataSetSpectra& c, bool isMAF, const SpectrumFiles& f,
+                       bool siteCounts) {
+  const std::string sfx = AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize);
   const int multi = c.numMultiAllelicSites;
-  if (TSimSettings::isMultiSFS) {
+  const bool folded = sw.spectrum.foldedSFS;
+  if (sw.isMultiSFS) {
     const multiSFS* s = isMAF ? c.obsMSFS.get() : c.obsDSFS.get();
-    return !s || (s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, false, sfx) &&
+    return !s || (s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, false, sfx, folded) &&
                   (!f.dadi ||
-                   s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, true, sfx)));
+                   s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, true, sfx, folded)));
   }
-  if (TSimSettings::computePooledSFS) {
+  if (sw.computePooledSFS) {
     AFS* s = isMAF ? c.obsPooledMAF.get() : c.obsPooledDAF.get();
     const std::string pooled = std::string(f.name) + "_pooled";
     return !s ||
-           s->printAllPopAFS(f.dir, pooled.c_str(), f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx);
+           s->printAllPopAFS(f.dir, pooled.c_str(), f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx,
+                             folded);
   }
   AFS* s = isMAF ? c.obsMAF.get() : c.obsDAF.get();
   if (!s) return 1;
-  if (siteCounts && !c.printNumMonoAndPolymSites(f.dir, f.name, f.header, f.numObs, f.oneObs, f.append)) return 0;
-  if (!s->printAllPopAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx) ||
-      !s->printAllPairwiseAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx)) {
+  if (siteCounts && !c.printNumMonoAndPolymSites(f.dir, f.name, f.header, f.numObs, f.oneObs, f.append, sw)) return 0;
+  if (!s->printAllPopAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx, folded) ||
+      !s->printAllPairwiseAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx,
+                              folded)) {
     return 0;
   }
   return !f.dadi || (s->printAllPopAFS4dadi(f.dir, f.name, f.header, true, f.numObs, false, f.append, sfx) &&
@@ -142,21 +146,21 @@ struct References {
   std::unique_ptr<multiSFS> msfs;
   std::unique_ptr<multiSFS> dsfs;
 
-  explicit References(const TDataSetSpectra& c) {
-    if (TSimSettings::isMultiSFS) {
+  References(const TDataSetSpectra& c, const TSimSwitches& sw) {
+    if (sw.isMultiSFS) {
       if (c.obsMSFS) msfs = std::make_unique<multiSFS>(*c.obsMSFS);
       if (c.obsDSFS) dsfs = std::make_unique<multiSFS>(*c.obsDSFS);
     } else {
-      const AFS* m = TSimSettings::computePooledSFS ? c.obsPooledMAF.get() : c.obsMAF.get();
-      const AFS* d = TSimSettings::computePooledSFS ? c.obsPooledDAF.get() : c.obsDAF.get();
-      if (m && TSimSettings::compMAF) maf = std::make_unique<AFS>(*m);
-      if (d && TSimSettings::compDAF) daf = std::make_unique<AFS>(*d);
+      const AFS* m = sw.computePooledSFS ? c.obsPooledMAF.get() : c.obsMAF.get();
+      const AFS* d = sw.computePooledSFS ? c.obsPooledDAF.get() : c.obsDAF.get();
+      if (m && sw.compMAF) maf = std::make_unique<AFS>(*m);
+      if (d && sw.compDAF) daf = std::make_unique<AFS>(*d);
     }
     for (AFS* a : {maf.get(), daf.get()}) {
-      if (a) a->setExpJointAFStoObs();
+      if (a) a->setExpJointAFStoObs(sw.spectrum);
     }
     for (multiSFS* s : {msfs.get(), dsfs.get()}) {
-      if (s) s->setExpJointAFStoObs();
+      if (s) s->setExpJointAFStoObs(sw.spectrum);
     }
   }
   bool any() const { return maf || daf || msfs || dsfs; }
@@ -181,6 +185,8 @@ int TDataSetOutput::writeSpectra(const TDemeCollection& data, bool& obsFound) {
   double* const mafLhoods = request_.mafLhoods;
   double* const dafLhoods = request_.dafLhoods;
   TDataSetSpectra& c = spectra_;
+  const TSimSwitches& sw = sw_;
+  const TSpectrumSwitches& spectrum = sw.spectrum;
   if (!data.randomGenerator) {
     std::cerr << "Unable to resample the sites of data set " << sim + 1 << ": no generator" << std::endl;
     return 0;
@@ -190,14 +196,14 @@ int TDataSetOutput::writeSpectra(const TDemeCollection& data, bool& obsFound) {
   const std::string name = run_.baseName.c_str();
   std::unique_ptr<References> refs;
   for (int b = 0; b <= numBoot; ++b) {
-    if (b > 0) c.updateBootPolymPosVector(*data.randomGenerator);
+    if (b > 0) c.updateBootPolymPosVector(data, *data.randomGenerator);
     SpectrumFiles files{dir.c_str(), name.c_str(), sim == 0 && b == 0 ? 1 : 0, numSims * (numBoot + 1), jobs,
                         !(b == 0 && counter == 0), request_.dadi != 0};
     ReplicateDirectory jobDir;
     if (jobs) {
       // Replicates are numbered over the process, so a later run never writes into an earlier one's.
       const long k = (static_cast<long>(numBoot) + 1) * counter + b + 1;
-      if (!jobDir.enter(TSimSettings::workingDirectory + run_.baseName.c_str() + "_" + std::to_string(k))) return 0;
+      if (!jobDir.enter(sw.workingDirectory + run_.baseName.c_str() + "_" + std::to_string(k))) return 0;
       files.dir = ".";
     }
     if (!c.computeObsMAFSandDAFS(data, b)) {
@@ -205,11 +211,11 @@ int TDataSetOutput::writeSpectra(const TDemeCollection& data, bool& obsFound) {
                 << (b ? ", bootstrap " + std::to_string(b) : std::string()) << std::endl;
       return 0;
     }
-    if ((TSimSettings::compMAF && !writeSpectrumFiles(c, true, files, true)) ||
-        (TSimSettings::compDAF && !writeSpectrumFiles(c, false, files, !TSimSettings::compMAF)) || !jobDir.leave()) {
+    if ((sw.compMAF && !writeSpectrumFiles(sw, c, true, files, true)) ||
+        (sw.compDAF && !writeSpectrumFiles(sw, c, false, files, !sw.compMAF)) || !jobDir.leave()) {
       return 0;
     }
-    if (b == 0) refs = std::make_unique<References>(c);
+    if (b == 0) refs = std::make_unique<References>(c, sw);
     if (consoleOutput) {
       if (b == 0 && refs->any()) std::cout << "\nObs " << sim + 1;
       if (b > 0) std::cout << "\tBootstrap " << b << "\n";
@@ -217,27 +223,27 @@ int TDataSetOutput::writeSpectra(const TDemeCollection& data, bool& obsFound) {
 
     const long index = (static_cast<long>(numBoot) + 1) * sim + b;
     const bool show = consoleOutput && b == 0;
-    if (TSimSettings::isMultiSFS) {
+    if (sw.isMultiSFS) {
       if (refs->dsfs && c.obsDSFS) {
-        const double value = refs->dsfs->computeLhood(*c.obsDSFS);
+        const double value = refs->dsfs->computeLhood(*c.obsDSFS, spectrum);
         if (dafLhoods) dafLhoods[index] = value;
         if (show) printLhood("\tObs DSFS Lhood = ", value, "\n");
       }
       if (refs->msfs && c.obsMSFS) {
-        const double value = refs->msfs->computeLhood(*c.obsMSFS);
+        const double value = refs->msfs->computeLhood(*c.obsMSFS, spectrum);
         if (mafLhoods) mafLhoods[index] = value;
         if (show) printLhood("\tObs MSFS Lhood = ", value, "\n");
       }
     } else {
-      AFS* m = TSimSettings::computePooledSFS ? c.obsPooledMAF.get() : c.obsMAF.get();
-      AFS* d = TSimSettings::computePooledSFS ? c.obsPooledDAF.get() : c.obsDAF.get();
+      AFS* m = sw.computePooledSFS ? c.obsPooledMAF.get() : c.obsMAF.get();
+      AFS* d = sw.computePooledSFS ? c.obsPooledDAF.get() : c.obsDAF.get();
       if (refs->maf && m) {
-        const double value = refs->maf->computeTotLogLHood(*m);
+        const double value = refs->maf->computeTotLogLHood(*m, spectrum);
         if (mafLhoods) mafLhoods[index] = value;
         if (show) printLhood("\tObs MAF Lhood = ", value, "\n");
       }
       if (refs->daf && d) {
-        const double value = refs->daf->computeTotLogLHood(*d);
+        const double value = refs->daf->computeTotLogLHood(*d, spectrum);
         if (dafLhoods) dafLhoods[index] = value;
         if (show) printLhood("\tObs DAF Lhood = ", value, "\t\n");
       }

@@ -17,12 +17,12 @@
 #include "engine/TDemeCollection.h"
 #include "engine/veldraFile.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/console.h"
 #include "foundation/randomStreams.h"
 #include "foundation/interruption.h"
 #include "lorvane_version.h"
 #include "run/TDataSetOutput.h"
 #include "run/TSimSettings.h"
-#include "run/globals.h"
 #include "run/signalHandling.h"
 
 namespace {
@@ -37,15 +37,15 @@ struct Batch {
 
 // Batch b: a working copy of master (id b + 1, generator b) that simulates its chromosomes.
 // 1, or 0 after a message.
-int runBatch(const TDemeCollection& master, Batch& batch, int b, int sim, const TChromSimulation& plan,
-             const MY_TArrayAsVector<int>& sampleSizes, int markers) {
+int runBatch(const TDemeCollection& master, GlobalRandom& generator, Batch& batch, int b, int sim,
+             const TChromSimulation& plan, const MY_TArrayAsVector<int>& sampleSizes, int markers) {
   try {
     batch.coll = std::make_unique<TDemeCollection>();
     TDemeCollection& c = *batch.coll;
     c.copyEssentialStuffForSimulGeneticDataInThreads(master);
     c.store.collectionID = b + 1;
     // The batch's own generator; each chromosome then draws from its own stream.
-    c.randomGenerator = &ranGenArray[b];
+    c.randomGenerator = &generator;
     if (!c.ReserveLoci(batch.end - batch.first) || !c.create_lineagesNoRec(sampleSizes, markers)) return 0;
     return c.simulateIndependentChroms(sim, batch.first, batch.end, plan);
   } catch (const std::bad_alloc&) {
@@ -57,8 +57,8 @@ int runBatch(const TDemeCollection& master, Batch& batch, int b, int sim, const 
 }
 
 // What a data run stopped by a signal leaves, as a sentence of its own or after a colon.
-std::string completeFilesText(const TSimSettings& s, bool sentence) {
-  std::string text = OUTPUT_VELDRA ? std::string("the project files listed in \"") + s.batchListFileName.c_str() +
+std::string completeFilesText(const TSimSettings& s, bool outputVeldra, bool sentence) {
+  std::string text = outputVeldra ? std::string("the project files listed in \"") + s.batchListFileName.c_str() +
                                          "\" are complete."
                                    : std::string("the data sets before it are complete.");
   if (sentence) text[0] = 'T';
@@ -96,7 +96,7 @@ std::string TSimSettings::projectFileName(int sim) const {
   return std::string(outputName.c_str()) + "_" + std::to_string(sim + 1) + ".vlp";
 }
 
-int TSimSettings::checkDataRun(int genotypic) const {
+int TSimSettings::checkDataRun(const TSimSwitches& sw, int genotypic) const {
   if (curDataType == FREQ) {
     std::cerr << "TSimSettings::generateTreeAndMutationsMultiThreaded should not be accessible for FREQ data type"
               << std::endl;
@@ -107,15 +107,15 @@ int TSimSettings::checkDataRun(int genotypic) const {
               << "Exiting program." << std::endl;
     return 0;
   }
-  if (numBatches < 1 || !ranGenArray) {
-    std::cerr << "No batch to simulate the chromosomes (" << numBatches << " batches"
-              << (ranGenArray ? "" : ", generators not seeded") << "). Exiting program." << std::endl;
+  if (sw.numBatches < 1 || !batchGenerators) {
+    std::cerr << "No batch to simulate the chromosomes (" << sw.numBatches << " batches"
+              << (batchGenerators ? "" : ", generators not seeded") << "). Exiting program." << std::endl;
     return 0;
   }
-  return checkDataOptions(genotypic);
+  return checkDataOptions(sw, genotypic);
 }
 
-int TSimSettings::checkDataOptions(int genotypic) const {
+int TSimSettings::checkDataOptions(const TSimSwitches& sw, int genotypic) const {
   if (curDataType == FREQ) return 1;
   // Individuals are pairs of consecutive gene copies: a sampled deme needs an even sample.
   for (int d = 0; genotypic && d < sampleSizes.count; ++d) {
@@ -126,9 +126,9 @@ int TSimSettings::checkDataOptions(int genotypic) const {
       return 0;
     }
   }
-  if (!compMAF && !compDAF) return 1;
+  if (!sw.compMAF && !sw.compDAF) return 1;
   const DataType type = dataSetLayout().projectFileDataType();
-  if (type == DNA && !OUTPUT_DNA_AS_SNP) {
+  if (type == DNA && !sw.outputDnaAsSnp) {
     std::cerr << "The spectra of DNA data (-d, -m) are made from its polymorphic sites written as SNPs: add -s 0 "
                  "(every site) or -s with the largest number of sites to write. Exiting program."
               << std::endl;
@@ -149,13 +149,15 @@ int TSimSettings::checkDataOptions(int genotypic) const {
   return 1;
 }
 
-int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim) {
+int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, int sim) {
   if (curDataType == FREQ) {
     std::cerr << "TSimSettings::generateTreeAndMutationsMultiThreaded should not be accessible for FREQ data type"
               << std::endl;
     return 0;
   }
   TDemeCollection& master = demeCollection;
+  master.switches = &sw;
+  master.store.workingDirectory = sw.workingDirectory;
   const TDataSetLayout layout = dataSetLayout();
 
   // The data set starts empty.
@@ -167,12 +169,12 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim) {
   plan.layout = &layout;
   plan.demeSizes = &demeSizes;
   plan.growthRates = &growthRates;
-  plan.outputTree = outputTree;
+  plan.outputTree = sw.outputTree;
   // The seed of the data set's chromosome streams, from the run's stream and the data set's
   // index alone: nothing written or drawn for the outputs (letters, bootstraps) changes it.
   plan.dataSetSeed = deriveStreamSeed(runStreamSeed, RandomStream::DataSet, sim);
 
-  const std::vector<std::pair<int, int>> bounds = splitChromosomeBatches(numLoci, numBatches);
+  const std::vector<std::pair<int, int>> bounds = splitChromosomeBatches(numLoci, sw.numBatches);
   const int numBatchesUsed = static_cast<int>(bounds.size());
   std::vector<Batch> batches(bounds.size());
   for (int b = 0; b < numBatchesUsed; ++b) {
@@ -180,10 +182,10 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim) {
     batches[b].end = bounds[b].second;
   }
   const int markers = static_cast<int>(totNumMarkers[0]);
-  const int threads = numThreads > 0 ? numThreads : omp_get_max_threads();
+  const int threads = sw.numThreads > 0 ? sw.numThreads : omp_get_max_threads();
 #pragma omp parallel for schedule(static) if (threads > 1 && numBatchesUsed > 1) num_threads(threads)
   for (int b = 0; b < numBatchesUsed; ++b) {
-    batches[b].status = runBatch(master, batches[b], b, sim, plan, sampleSizes, markers);
+    batches[b].status = runBatch(master, batchGenerators[b], batches[b], b, sim, plan, sampleSizes, markers);
   }
 
   // On this thread, in batch order: merge, then the batch's trees.
@@ -192,7 +194,7 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim) {
     Batch& batch = batches[b];
     done = batch.status && batch.coll && master.collectSimulatedDataInBatch(*batch.coll, batch.first, batch.end);
     // The trees wait with the data set's other outputs until its project file is complete.
-    if (done && outputTree) master.store.appendTreeTextsOf(batch.coll->store);
+    if (done && sw.outputTree) master.store.appendTreeTextsOf(batch.coll->store);
   }
   if (!done) {
     if (interruptionSignal() == 0) std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
@@ -201,15 +203,15 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim) {
   return 1;
 }
 
-int TSimSettings::generateDataPerSimulation(int numSims, int& counter, int genotypic, int phased, int numBoot,
-                                            double* mafLhoods, double* dafLhoods, bool& obsFound, int dadi,
-                                            int jobs, std::ofstream& batchList) {
-  if (!checkDataRun(genotypic)) return 0;
+int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims, int& counter, int genotypic,
+                                            int phased, int numBoot, double* mafLhoods, double* dafLhoods,
+                                            bool& obsFound, int dadi, int jobs, std::ofstream& batchList) {
+  if (!checkDataRun(sw, genotypic)) return 0;
   const int step = progressStep(numSims);
   for (int sim = 0; sim < numSims; ++sim) {
     if (interruptionSignal() != 0) {
       std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after data set " << sim << ": "
-                << completeFilesText(*this, false) << std::endl;
+                << completeFilesText(*this, sw.outputVeldra, false) << std::endl;
       return 0;
     }
     ++simulationCounter;
@@ -223,8 +225,8 @@ int TSimSettings::generateDataPerSimulation(int numSims, int& counter, int genot
     request.counter = counter;
     request.mafLhoods = mafLhoods;
     request.dafLhoods = dafLhoods;
-    TDataSetOutput output(*this, sim, request);
-    int done = output.open(demeCollection) && generateTreeAndMutationsMultiThreaded(sim);
+    TDataSetOutput output(*this, sw, sim, request);
+    int done = output.open(demeCollection) && generateTreeAndMutationsMultiThreaded(sw, sim);
     if (done && consoleOutput && (sim + 1) % step == 0) {
       std::cout << "\tGenealogy # " << sim + 1 << "/" << numSims << "\n";
     }
@@ -239,7 +241,8 @@ int TSimSettings::generateDataPerSimulation(int numSims, int& counter, int genot
                                                " was not completed"
                                          : "Data set " + std::to_string(sim + 1) + " failed";
       if (!output.discard(what) && stop != 0) std::cerr << what << std::endl;
-      std::cerr << (stop != 0 ? completeFilesText(*this, true) : std::string("Exiting program.")) << std::endl;
+      std::cerr << (stop != 0 ? completeFilesText(*this, sw.outputVeldra, true) : std::string("Exiting program."))
+                << std::endl;
       return 0;
     }
     ++counter;

@@ -6,25 +6,24 @@
 #include "tests/support/fourTipTree.h"
 
 TEST(TTree, NodeCopiesOwnTheirSiteListsAndDemeCounts) {
-  TNode::numPop = 2;
   TNode a;
   a.time = 1.5;
   a.demeCounts = new int[2]{3, 4};
   a.polymSites = new MY_TArrayAsVector<short>(4, 10);
   a.polymSites->Add(7);
-  TNode b(a);
+  TNode b;
+  b.copyDeep(a, 2);
   a.demeCounts[0] = 0;
   (*a.polymSites)[0] = 0;
   EXPECT_EQ(b.time, 1.5);
   EXPECT_EQ(b.demeCounts[0], 3);
   EXPECT_EQ((*b.polymSites)[0], 7);
-  TNode& alias = b;
-  b = alias;
+  b.copyDeep(b, 2);
   EXPECT_EQ(b.demeCounts[1], 4);
-  b = TNode();
+  const TNode empty;
+  b.copyDeep(empty, 2);
   EXPECT_EQ(b.demeCounts, nullptr);
   EXPECT_EQ(b.polymSites, nullptr);
-  TNode::numPop = 0;
 }
 
 TEST(TTree, RecordCopiesPointIntoTheGivenTree) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/countingAllocator.h"
-#include "engine/TSimSwitches.h"
 #include "tests/support/engineModel.h"
+#include "tests/support/quietConsole.h"
 
 // Once a collection has built its first trees, building and resetting more trees allocates
 // nothing: migration, growth, events, an ancient sample and inbreeding included, for both
@@ -40,8 +40,7 @@ TEST(TDemeCollection_coalescent, GenealogiesAllocateNothingAfterTheFirst) {
 // kept for output, are emptied between chromosomes here).
 TEST(TDemeCollection_replay, ReplaysAllocateNothingOnceGrown) {
   if (!LORVANE_COUNTING_ALLOCATOR) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
-  const bool savedConsole = consoleOutput;
-  consoleOutput = false;
+  const QuietConsole quiet;
   EngineModel model({20, 20, 4});
   model.matrices[0] = EngineModel::matrix({{0, 250, 0}, {250, 0, 100}, {0, 100, 0}});
   model.growth[0] = -0.0005;
@@ -75,5 +74,4 @@ TEST(TDemeCollection_replay, ReplaysAllocateNothingOnceGrown) {
   for (int k = 0; k < 20; ++k) ASSERT_EQ(one(), 1);
   EXPECT_EQ(allocationCount.load() - before, 0);
   EXPECT_GT(coll.genealogy.recReplays - replaysBefore, 200);
-  consoleOutput = savedConsole;
 }

@@ -21,8 +21,8 @@ namespace {
 using DataSetOutput = InTempDir;
 
 // Run settings for hand data sets of one chromosome of `markers` SNP markers: outputs "m/m_1_*"
-// in the current directory, derived-allele spectra.
-void settle(TSimSettings& s, long markers) {
+// in the current directory, derived-allele spectra (switches sw).
+void settle(TSimSettings& s, TSimSwitches& sw, long markers) {
   s.baseName = "m";
   s.outputName = "m/m_1";
   s.batchListFileName = "m/m_1.vlb";
@@ -35,9 +35,9 @@ void settle(TSimSettings& s, long markers) {
   s.curDataType = SNP;
   s.finishChromStructure(0);
   std::filesystem::create_directory("m");
-  TSimSettings::compDAF = true;
-  TSimSettings::compMAF = false;
-  OUTPUT_VELDRA = true;
+  sw.compDAF = true;
+  sw.compMAF = false;
+  sw.outputVeldra = true;
 }
 
 // Three copies, three SNPs (derived in 2, 1 and all 3 copies) of a chromosome of 10 markers.
@@ -52,8 +52,8 @@ TEST_F(DataSetOutput, WritesTheDataSetFromMemoryAndFromTemporaryFilesAlike) {
   for (int cap : {0, 1}) {
     SCOPED_TRACE("cap " + std::to_string(cap));
     TSimSettings s;
-    settle(s, 10);
     HandDataSet data({3}, threeSNPs(), {HandStructure({{SNP, 10}})});
+    settle(s, data.switches, 10);
     ASSERT_EQ(data.simulate(data.coll, 0, 1, cap), 1);
     ASSERT_EQ(data.coll.store.tempFilesFlag, cap > 0);
     data.coll.store.totSites = 10;
@@ -66,7 +66,7 @@ TEST_F(DataSetOutput, WritesTheDataSetFromMemoryAndFromTemporaryFilesAlike) {
     std::ofstream batchList(s.batchListFileName.c_str());
     bool found = false;
     {
-      TDataSetOutput output(s, 0, request);
+      TDataSetOutput output(s, data.switches, 0, request);
       ASSERT_EQ(output.open(data.coll), 1);
       ASSERT_EQ(output.write(data.coll, found), 1);
       ASSERT_EQ(output.list(batchList), 1);
@@ -101,13 +101,13 @@ TEST_F(DataSetOutput, WritesTheDataSetFromMemoryAndFromTemporaryFilesAlike) {
 // dropped without a listing removes its file too.
 TEST_F(DataSetOutput, AFailedDataSetLeavesNoProjectFileAndNoListing) {
   TSimSettings s;
-  settle(s, 10);
   HandDataSet data({3}, threeSNPs(5), {HandStructure({{SNP, 10}})});
+  settle(s, data.switches, 10);
   ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
   data.coll.store.totSites = 10;
   std::ofstream batchList(s.batchListFileName.c_str());
   {
-    TDataSetOutput output(s, 0, TDataSetOutput::Request{});
+    TDataSetOutput output(s, data.switches, 0, TDataSetOutput::Request{});
     ASSERT_EQ(output.open(data.coll), 1);
     ASSERT_TRUE(std::filesystem::exists("m/m_1_1.vlp"));
     bool found = false;
@@ -124,7 +124,7 @@ TEST_F(DataSetOutput, AFailedDataSetLeavesNoProjectFileAndNoListing) {
   EXPECT_EQ(readWholeFile(std::filesystem::path("m/m_1.vlb")), "");
 
   {
-    TDataSetOutput output(s, 1, TDataSetOutput::Request{});
+    TDataSetOutput output(s, data.switches, 1, TDataSetOutput::Request{});
     ASSERT_EQ(output.open(data.coll), 1);
     ASSERT_TRUE(std::filesystem::exists("m/m_1_2.vlp"));
   }
