@@ -21,10 +21,9 @@ struct TSimSwitches;
 
 class TDataSetSpectra {
 public:
-  // Allele counts and flags of one polymorphic site over every sampled gene copy.
+  // Flags of one polymorphic site over every sampled gene copy (its counts are the table's).
   struct SiteProperties {
-    int counts[4] = {0, 0, 0, 0};  // copies carrying states 0 (ancestral) to 3
-    int minorAllele = -1;          // least frequent state present (ties: lower state); -1 none
+    signed char minorAllele = -1;  // least frequent state present (ties: lower state); -1 none
     bool minorNotAncestral = false;
     bool halfSite = false;  // at most two alleles and the minor one carries half the copies
     bool noAncestralAllele = false;

@@ -74,7 +74,11 @@ int TDataSetSpectra::tallySiteStates(const TDemeCollection& data, int panelDeme,
   const bool panel = panelDeme >= 0 && panelDeme < data.genealogy.numDemes && panelSize > 0;
   TSiteStateCounts& table = stateCounts;
   try {
-    table.reset(sitesPerChrom, data.genealogy.numDemes, panel);
+    int maxSample = 0;
+    for (int d = 0; d < data.genealogy.numDemes; ++d) {
+      maxSample = std::max(maxSample, data.demography.demes[static_cast<std::size_t>(d)].sampleSize);
+    }
+    table.reset(sitesPerChrom, data.genealogy.numDemes, maxSample, panel);
   } catch (const std::bad_alloc&) {
     report("TDataSetSpectra::tallySiteStates(): not enough memory for the counts of the data set's states");
     return 0;
@@ -214,11 +218,8 @@ int TDataSetSpectra::determineAllelicSiteProperties(const TDemeCollection& data)
       siteProperties.clear();
       return 0;
     }
-    for (int d = 0; d < data.genealogy.numDemes; ++d) {
-      int counts[4];
-      table.countsOf(index, d, counts);
-      for (int s = 0; s < 4; ++s) p.counts[s] += counts[s];
-    }
+    int counts[4];
+    table.totalsOf(index, counts);
     if (!isSNPData(dataType)) {
       std::cerr << "Site " << site.second + 1 << " of chromosome " << site.first + 1
                 << " is not DNA or SNP data: no site frequency spectrum for this data set" << std::endl;
@@ -228,15 +229,15 @@ int TDataSetSpectra::determineAllelicSiteProperties(const TDemeCollection& data)
     int present = 0;
     int total = 0;
     for (int s = 0; s < 4; ++s) {
-      total += p.counts[s];
-      if (p.counts[s] == 0) continue;
+      total += counts[s];
+      if (counts[s] == 0) continue;
       ++present;
-      if (p.minorAllele == -1 || p.counts[s] < p.counts[p.minorAllele]) p.minorAllele = s;
+      if (p.minorAllele == -1 || counts[s] < counts[p.minorAllele]) p.minorAllele = static_cast<signed char>(s);
     }
     p.minorNotAncestral = p.minorAllele != 0;
-    p.halfSite = present <= 2 && p.minorAllele >= 0 && 2 * p.counts[p.minorAllele] == total;
-    p.noAncestralAllele = p.counts[0] == 0;
-    p.noDerivedAllele = p.counts[0] == total;
+    p.halfSite = present <= 2 && p.minorAllele >= 0 && 2 * counts[p.minorAllele] == total;
+    p.noAncestralAllele = counts[0] == 0;
+    p.noDerivedAllele = counts[0] == total;
     p.multiAllelic = present >= 3;
     p.singleAllele = present == 1;
     numMultiAllelicSites += p.multiAllelic;
@@ -322,7 +323,10 @@ int TDataSetSpectra::computePooledSFS(const TDemeCollection& data) {
   for (int k = 0; k < data.demography.numDemes(); ++k) n += data.demography.demes[static_cast<std::size_t>(k)].sampleSize;
   for (int i = 0; i < used; ++i) {
     const SiteProperties& p = siteProperties[i];
-    if (!p.multiAllelic) TDataSetSpectra::addOneDemeSite(m, d, p, p.counts, n);
+    if (p.multiAllelic) continue;
+    int counts[4];
+    stateCounts.totalsOf(stateCounts.siteIndex(bootPolymPosList[i].first, bootPolymPosList[i].second), counts);
+    TDataSetSpectra::addOneDemeSite(m, d, p, counts, n);
   }
   return 1;
 }

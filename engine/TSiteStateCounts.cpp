@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-void TSiteStateCounts::reset(const std::vector<int>& sitesPerChrom, int numDemes, bool panel) {
+void TSiteStateCounts::reset(const std::vector<int>& sitesPerChrom, int numDemes, int maxSample, bool panel) {
   firstSite_.assign(sitesPerChrom.size(), 0);
   numSites_ = 0;
   for (std::size_t c = 0; c < sitesPerChrom.size(); ++c) {
@@ -11,7 +11,10 @@ void TSiteStateCounts::reset(const std::vector<int>& sitesPerChrom, int numDemes
     numSites_ += sitesPerChrom[c];
   }
   numDemes_ = numDemes;
-  counts_.assign(static_cast<std::size_t>(numSites_) * static_cast<std::size_t>(numDemes) * 4, 0);
+  const std::size_t cells = static_cast<std::size_t>(numSites_) * static_cast<std::size_t>(numDemes) * 4;
+  wide_ = maxSample > 65535;
+  counts_.assign(wide_ ? 0 : cells, 0);
+  wideCounts_.assign(wide_ ? cells : 0, 0);
   panelFirst_.assign(panel ? static_cast<std::size_t>(numSites_) : 0, 0);
   panelPolymorphic_.assign(panel ? static_cast<std::size_t>(numSites_) : 0, 0);
   invalid_.clear();
@@ -36,4 +39,13 @@ const TSiteStateCounts::Invalid* TSiteStateCounts::invalidAt(int site) const {
   const auto it = std::lower_bound(invalid_.begin(), invalid_.end(), site,
                                    [](const Invalid& a, int s) { return a.site < s; });
   return it != invalid_.end() && it->site == site ? &*it : nullptr;
+}
+
+void TSiteStateCounts::totalsOf(int site, int counts[4]) const {
+  counts[0] = counts[1] = counts[2] = counts[3] = 0;
+  for (int d = 0; d < numDemes_; ++d) {
+    int c[4];
+    countsOf(site, d, c);
+    for (int s = 0; s < 4; ++s) counts[s] += c[s];
+  }
 }
