@@ -192,6 +192,9 @@ TEST(DataRuns, OutputsDoNotDependOnThreadsBatchesOrMemoryCap) {
 // about 12000 polymorphic sites the states read back took some 40 MB more than the run without
 // spectra; the counts take well under 1 MB.
 TEST(DataRuns, SpectraOfTemporaryFilesStayWithinTheMemoryCap) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory hides the program's";
+#endif
   TempDir dir;
   dir.write("m.par", dataPar("1 0", structure({"DNA 100000 0 6e-7 0.33"}), "2000\n0"));
   long peakKB[2] = {0, 0};
