@@ -16,16 +16,6 @@ TNode& TNode::operator=(const TNode& other) {
     demeCounts = new int[numPop > 0 ? numPop : 1]();
     std::copy(other.demeCounts, other.demeCounts + numPop, demeCounts);
   }
-  if (other.polymSites) {
-    if (polymSites) {
-      *polymSites = *other.polymSites;
-    } else {
-      polymSites = new MY_TArrayAsVector<short>(*other.polymSites);
-    }
-  } else {
-    delete polymSites;
-    polymSites = nullptr;
-  }
   return *this;
 }
 

@@ -159,7 +159,7 @@ int TDataSetStore::clear() {
   polSitesInfo.clear();
   firstSiteList = 0;
   curPolSitesInfo = nullptr;
-  columnsInMemory = 0;
+  columns.clear();
   clearTreeTexts();
   return removed;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/TLocusAsShortIntArray.h"
+#include "engine/TSiteColumns.h"
 #include "engine/recombRecords.h"
 #include "foundation/MY_TArrayAsVector.h"
 #include "foundation/MY_TIArrayAsVector.h"
@@ -28,9 +29,9 @@ public:
   std::deque<MY_TArrayAsVector<TPolymSiteInfo>> polSitesInfo;
   int firstSiteList = 0;
   MY_TArrayAsVector<TPolymSiteInfo>* curPolSitesInfo = nullptr;  // not owned: the list being filled
-  long columnsInMemory = 0;  // columns held in the node lists since the last write-out
-  long nodeListStep = 1;     // growth step of the node lists now: doubles as they fill
-  static constexpr long firstNodeListStep = 1024;
+  // The sampled gene copies' states at the columns held since the last write-out (the last columns
+  // of curPolSitesInfo).
+  TSiteColumns columns;
 
   // ---- Stored chromosomes (TDataSetStore.cpp, TDemeCollection_tempFiles.cpp) ----
   // Chromosomes firstStoredChrom .. firstStoredChrom + numStoredChroms - 1, in chromosome order,

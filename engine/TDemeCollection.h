@@ -210,6 +210,7 @@ public:
   [[nodiscard]] int storeChromosomeStates();                     // the end of chromosome store.curChromosome
   [[nodiscard]] int writePolymLociToTempFiles();                 // the columns held, to the gene copies' files
   [[nodiscard]] int writeLocusDataToArrayNew();                  // the columns held, as one locus per sampled deme
+  long heldColumns(const char* who) const;  // columns of the current chromosome in memory; -1 when inconsistent
   [[nodiscard]] int useTempFiles();                              // the files in use, the loci stored moved there
   [[nodiscard]] int appendStoredDataOf(TDemeCollection& batch);  // the merge of one batch's store
   [[nodiscard]] int clearStoredData();                           // nothing stored any more (TDataSetStore::clear)

@@ -51,12 +51,8 @@ void TDemeCollection::startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites,
     store.curPolSitesInfo->Flush();
     store.curPolSitesInfo->delta = static_cast<int>(step);
   }
-  // The node lists start from at most that step and grow geometrically: every node of the tree
-  // holds a list, so a step far above the sites a chromosome gets would hold memory for nothing.
-  store.nodeListStep = std::min<long>(step, store.firstNodeListStep);
-  genealogy.tree.resetNodePolymSites();
-  genealogy.tree.resetStepPolymSites(store.nodeListStep);
-  store.columnsInMemory = 0;
+  // One row per tip: the gene copies whose states are written.
+  store.columns.start(genealogy.tree.n);
   genealogy.outOfMemory = false;
 }
 
@@ -66,13 +62,12 @@ long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotid
     return -1;
   }
   const int cap = TSimSwitches::numPolSitesToKeepInMemory;
-  if (cap > 0 && store.columnsInMemory >= cap) {
+  if (cap > 0 && store.columns.numColumns() >= cap) {
     if (!writePolymLociToTempFiles()) {
       report("TDemeCollection::openSiteColumn(): the site columns held in memory could not be written out");
       return -1;
     }
-    genealogy.tree.flushPolymSites();
-    store.columnsInMemory = 0;
+    store.columns.clear();
   }
   TPolymSiteInfo site;
   site.position = position;
@@ -86,14 +81,13 @@ long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotid
     genealogy.outOfMemory = true;
     return -1;
   }
-  // Node lists as long as their growth step grow by as much again next time, up to the columns
-  // that memory holds at once.
-  const long most = cap > 0 ? cap : INT_MAX / 2;
-  if (store.columnsInMemory >= store.nodeListStep && store.nodeListStep < most) {
-    store.nodeListStep = std::min<long>(2 * store.nodeListStep, most);
-    genealogy.tree.resetStepPolymSites(store.nodeListStep);
+  // DNA and SNP states are 0 to 3; the other models' need 16 bits.
+  const long column = store.columns.open(dataType != DNA && dataType != SNP);
+  if (column < 0) {
+    --sites.count;
+    genealogy.outOfMemory = true;
   }
-  return store.columnsInMemory++;
+  return column;
 }
 
 void TDemeCollection::reportBlockFailure(int block, int chrom, const char* routine) {
@@ -359,50 +353,42 @@ bool TDemeCollection::verifySiteColumns(std::string* why) const {
     if (why) *why = text;
     return false;
   };
-  if (!store.curPolSitesInfo) return store.columnsInMemory == 0 || fail("columns are held but there is no site list");
+  const long held = store.columns.numColumns();
+  if (!store.curPolSitesInfo) return held == 0 || fail("columns are held but there is no site list");
   const MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.curPolSitesInfo;
-  if (store.columnsInMemory < 0 || store.columnsInMemory > sites.count) {
-    return fail(std::to_string(store.columnsInMemory) + " columns held for " + std::to_string(sites.count) + " sites");
+  if (held > sites.count) return fail(std::to_string(held) + " columns held for " + std::to_string(sites.count) + " sites");
+  if (held > 0 && store.columns.numTips() != genealogy.tree.n) {
+    return fail("columns of " + std::to_string(store.columns.numTips()) + " gene copies for a tree of " +
+                std::to_string(genealogy.tree.n) + " tips");
   }
   const int cap = TSimSwitches::numPolSitesToKeepInMemory;
-  if (cap > 0 && store.columnsInMemory > cap) {
-    return fail(std::to_string(store.columnsInMemory) + " columns held above the cap of " + std::to_string(cap));
-  }
+  if (cap > 0 && held > cap) return fail(std::to_string(held) + " columns held above the cap of " + std::to_string(cap));
   for (int k = 1; k < sites.count; ++k) {
     if (sites[k].position < sites[k - 1].position) {
       return fail("site " + std::to_string(k) + " lies at position " + std::to_string(sites[k].position) +
                   ", before the site ahead of it (" + std::to_string(sites[k - 1].position) + ")");
     }
   }
-  const int firstHeld = sites.count - static_cast<int>(store.columnsInMemory);
   for (int k = 0; k < sites.count; ++k) {
     const bool dna = sites[k].dataType == DNA;
     if (sites[k].nucleotideRow < 0 || sites[k].nucleotideRow >= (dna ? numNucleotideRows : 1)) {
       return fail("site " + std::to_string(k) + " has nucleotide row " + std::to_string(sites[k].nucleotideRow));
     }
   }
-  if (!genealogy.tree.root) return true;
-  // Every node reachable from the root holds every column; DNA and SNP states are 0..3.
-  std::vector<const TNode*> stack{genealogy.tree.root};
-  while (!stack.empty()) {
-    const TNode* node = stack.back();
-    stack.pop_back();
-    if (!node->polymSites || node->polymSites->count != store.columnsInMemory) {
-      return fail("node " + std::to_string(node->pos) + " holds " +
-                  std::to_string(node->polymSites ? node->polymSites->count : -1) + " states for " +
-                  std::to_string(store.columnsInMemory) + " columns");
+  // DNA and SNP states are 0..3; 8-bit columns hold nothing but such sites.
+  const int firstHeld = sites.count - static_cast<int>(held);
+  for (long c = 0; c < held; ++c) {
+    const int type = sites[firstHeld + static_cast<int>(c)].dataType;
+    if (type != DNA && type != SNP && !store.columns.wide()) {
+      return fail("column " + std::to_string(c) + " of a site of type " + std::to_string(type) + " is 8-bit");
     }
-    const MY_TArrayAsVector<short>& states = *node->polymSites;
-    for (int c = 0; c < store.columnsInMemory; ++c) {
-      const int type = sites[firstHeld + c].dataType;
-      const short state = states[c];
-      if ((type == DNA || type == SNP) && (state < 0 || state > 3)) {
-        return fail("node " + std::to_string(node->pos) + " has state " + std::to_string(state) + " at column " +
+    for (int t = 0; t < store.columns.numTips() && (type == DNA || type == SNP); ++t) {
+      const short state = store.columns.get(t, c);
+      if (state < 0 || state > 3) {
+        return fail("tip " + std::to_string(t) + " has state " + std::to_string(state) + " at column " +
                     std::to_string(c) + " of a DNA or SNP site");
       }
     }
-    if (node->desc1) stack.push_back(node->desc1);
-    if (node->desc2) stack.push_back(node->desc2);
   }
   return true;
 }

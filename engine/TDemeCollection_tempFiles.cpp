@@ -156,34 +156,57 @@ int TDemeCollection::useTempFiles() {
   return 1;
 }
 
-int TDemeCollection::writePolymLociToTempFiles() {
+// Number of columns held in memory for the current chromosome (its sites not yet written out);
+// -1, after a message naming `who`, when the site list and the columns disagree.
+long TDemeCollection::heldColumns(const char* who) const {
   if (!store.curPolSitesInfo) {
-    report("TDemeCollection::writePolymLociToTempFiles(): no site list for the current chromosome");
-    return 0;
+    report(std::string(who) + ": no site list for the current chromosome");
+    return -1;
   }
   const long held = store.curPolSitesInfo->count - store.chromColumnsWritten;
-  if (held < 0) {
-    report("TDemeCollection::writePolymLociToTempFiles(): more columns written than sites listed");
-    return 0;
+  const TSiteColumns& columns = store.columns;
+  if (held < 0 || columns.numColumns() != held || (held > 0 && columns.numTips() != genealogy.tree.n)) {
+    report(std::string(who) + ": the site columns hold " + std::to_string(columns.numColumns()) + " states of " +
+           std::to_string(columns.numTips()) + " gene copies for " + std::to_string(held) + " sites of " +
+           std::to_string(genealogy.tree.n));
+    return -1;
   }
-  if (!useTempFiles()) return 0;
+  return held;
+}
+
+int TDemeCollection::writePolymLociToTempFiles() {
+  const long held = heldColumns("TDemeCollection::writePolymLociToTempFiles()");
+  if (held < 0 || !useTempFiles()) return 0;
+  // The gene copies' states in rows, a few copies at a time.
+  constexpr int copiesAtOnce = 64;
+  std::vector<short> states(static_cast<std::size_t>(copiesAtOnce) * static_cast<std::size_t>(held));
+  std::vector<short*> rows(copiesAtOnce);
+  for (int i = 0; i < copiesAtOnce; ++i) rows[i] = states.data() + static_cast<std::size_t>(i) * held;
+  std::vector<int> tips;
   std::string text;
   for (int d = 0; d < genealogy.numDemes; ++d) {
     const TDeme& deme = genealogy.demes[d];
-    for (int k = 0; k < sampleOf(*this, d); ++k) {
-      const TNode* tip = k < deme.sampledNodes.size() ? deme.sampledNodes[k] : nullptr;
-      const long count = tip && tip->polymSites ? tip->polymSites->count : 0;
-      if (!tip || count != held) {
-        report("TDemeCollection::writePolymLociToTempFiles(): gene copy " + std::to_string(k + 1) + " of deme " +
-               std::to_string(d + 1) + " holds " + std::to_string(count) + " states for " + std::to_string(held) +
-               " sites");
-        return 0;
+    const int n = sampleOf(*this, d);
+    for (int k0 = 0; k0 < n; k0 += copiesAtOnce) {
+      const int k1 = std::min(n, k0 + copiesAtOnce);
+      tips.clear();
+      for (int k = k0; k < k1; ++k) {
+        const TNode* tip = k < deme.sampledNodes.size() ? deme.sampledNodes[k] : nullptr;
+        if (!tip || tip->pos < 0 || tip->pos >= store.columns.numTips()) {
+          report("TDemeCollection::writePolymLociToTempFiles(): gene copy " + std::to_string(k + 1) + " of deme " +
+                 std::to_string(d + 1) + " is no tip of the site columns");
+          return 0;
+        }
+        tips.push_back(tip->pos);
       }
-      text.clear();
-      if (held > 0) {
-        appendStates(text, tip->polymSites->data, held, *store.curPolSitesInfo, store.chromColumnsWritten, tip);
+      const TSiteColumns::RowsOut<short> out{tips.data(), k1 - k0, rows.data()};
+      store.columns.copyRowsOut(&out, 1, false);
+      for (int k = k0; k < k1; ++k) {
+        text.clear();
+        appendStates(text, rows[k - k0], held, *store.curPolSitesInfo, store.chromColumnsWritten,
+                     deme.sampledNodes[k]);
+        if (!writeFile(store.tempFileName(d + 1, k + 1), text, false)) return 0;
       }
-      if (!writeFile(store.tempFileName(d + 1, k + 1), text, false)) return 0;
     }
   }
   store.chromColumnsWritten += held;
@@ -192,14 +215,21 @@ int TDemeCollection::writePolymLociToTempFiles() {
 }
 
 int TDemeCollection::writeLocusDataToArrayNew() {
-  if (!store.curPolSitesInfo) {
-    report("TDemeCollection::writeLocusDataToArrayNew(): no site list for the current chromosome");
-    return 0;
-  }
-  const long held = store.curPolSitesInfo->count - store.chromColumnsWritten;
+  const long held = heldColumns("TDemeCollection::writeLocusDataToArrayNew()");
+  if (held < 0) return 0;
+  // Every sampled deme's locus is made first, then filled block of columns after block, each block
+  // freed once copied: the states are not held twice.
+  std::vector<std::vector<int>> tips(static_cast<std::size_t>(demography.numDemes()));
+  std::vector<TSiteColumns::RowsOut<short>> outs;
   for (int d = 0; d < demography.numDemes(); ++d) {
-    if (sampleOf(*this, d) > 0 && !genealogy.demes[d].printHaplotypesToDataArray(*this, held)) return 0;
+    if (sampleOf(*this, d) == 0) continue;
+    TLocusAsShortIntArray* locus = genealogy.demes[d].printHaplotypesToDataArray(*this, held);
+    if (!locus) return 0;
+    const TNodeArray& sampled = genealogy.demes[d].sampledNodes;
+    for (int k = 0; k < sampled.size() && k < locus->numRows; ++k) tips[d].push_back(sampled[k]->pos);
+    if (held > 0) outs.push_back({tips[d].data(), locus->numRows, locus->rows});
   }
+  store.columns.copyRowsOut(outs.data(), static_cast<int>(outs.size()), true);
   return 1;
 }
 

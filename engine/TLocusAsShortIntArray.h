@@ -15,15 +15,30 @@ public:
   int numCols = 0;
 
   TLocusStates() = default;
-  // Zeroed states. Negative dimensions count as 0.
-  TLocusStates(int rowCount, int colCount) { allocate(rowCount, colCount); }
+  // Zeroed states (left as allocated, to be written, without `zeroed`). Negative dimensions count
+  // as 0.
+  TLocusStates(int rowCount, int colCount, bool zeroed = true) { allocate(rowCount, colCount, zeroed); }
   TLocusStates(const TLocusStates& other) { *this = other; }
   // Deep copy; self-assignment leaves the locus as it is.
   TLocusStates& operator=(const TLocusStates& other) {
     if (this == &other) return *this;
     deleteLocus();
-    allocate(other.numRows, other.numCols);
+    allocate(other.numRows, other.numCols, false);
     for (int r = 0; r < numRows && numCols > 0; ++r) std::copy(other.rows[r], other.rows[r] + numCols, rows[r]);
+    return *this;
+  }
+  TLocusStates(TLocusStates&& other) noexcept : rows(other.rows), numRows(other.numRows), numCols(other.numCols) {
+    other.rows = nullptr;
+    other.numRows = other.numCols = 0;
+  }
+  TLocusStates& operator=(TLocusStates&& other) noexcept {
+    if (this == &other) return *this;
+    deleteLocus();
+    rows = other.rows;
+    numRows = other.numRows;
+    numCols = other.numCols;
+    other.rows = nullptr;
+    other.numRows = other.numCols = 0;
     return *this;
   }
   ~TLocusStates() { deleteLocus(); }
@@ -38,13 +53,18 @@ public:
   }
 
 private:
-  void allocate(int rowCount, int colCount) {
+  void allocate(int rowCount, int colCount, bool zeroed) {
     numRows = rowCount > 0 ? rowCount : 0;
     numCols = colCount > 0 ? colCount : 0;
     if (numRows == 0) return;
     rows = new State*[numRows]();
     if (numCols == 0) return;
-    for (int r = 0; r < numRows; ++r) rows[r] = new State[numCols]();
+    try {
+      for (int r = 0; r < numRows; ++r) rows[r] = zeroed ? new State[numCols]() : new State[numCols];
+    } catch (...) {
+      deleteLocus();
+      throw;
+    }
   }
 };
 

@@ -70,46 +70,27 @@ short dnaMutation(short s, double transitionRate, GlobalRandom& g) {
   return first ? 0 : 1;
 }
 
-void reportMissingList(const char* routine) {
-  writeErrorMessage([&](std::ostream& os) { os << "TNode::" << routine << ": polymSites is NULL\n" << std::endl; });
-}
-
-// Writes the node's state; false after a message, or with coll.genealogy.outOfMemory set when its
-// list could not grow (the chromosome's report names where).
+// Sets the node's state at the column being filled; a tip's goes to the data set's site column.
+// False, after a message, for a node without descendants that is not a tip of the columns.
 bool writeNodeState(TNode& node, long column, short state, const char* routine, TDemeCollection& coll) {
-  if (!node.polymSites) {
-    reportMissingList(routine);
+  node.columnState = state;
+  if (node.desc1 || node.desc2) return true;
+  TSiteColumns& columns = coll.store.columns;
+  if (node.pos < 0 || node.pos >= columns.numTips() || column < 0 || column >= columns.numColumns()) {
+    writeErrorMessage([&](std::ostream& os) {
+      os << "TNode::" << routine << ": node " << node.pos << " is no tip of site column " << column << std::endl;
+    });
     return false;
   }
-  if (!node.setSiteState(column, state)) {
-    coll.genealogy.outOfMemory = true;
-    return false;
-  }
+  columns.set(node.pos, column, state);
   return true;
 }
 
 }  // namespace
 
-short TNode::siteState(long column) const { return polymSites->data[column]; }
-
-bool TNode::setSiteState(long column, short state) {
-  if (!polymSites || column < 0 || column >= INT_MAX) return false;
-  MY_TArrayAsVector<short>& list = *polymSites;
-  if (column >= list.limit) {
-    const long step = list.delta > 0 ? list.delta : 1;
-    const long wanted = std::min<long>(std::max<long>(column + 1, list.limit + step), INT_MAX);
-    if (!list.Resize(static_cast<int>(wanted))) return false;
-  }
-  const int c = static_cast<int>(column);
-  for (int i = list.count; i < c; ++i) list.data[i] = 0;
-  list.data[c] = state;
-  list.count = c + 1;
-  return true;
-}
-
 int TNode::newAddStandardMutation(int const& nMut, long const& column, double const& mutRate, TNode const* parent,
                                   TDemeCollection* coll) {
-  const long state = (parent ? parent->siteState(column) : 0L) + nMut;
+  const long state = (parent ? parent->columnState : 0L) + nMut;
   numMutations += nMut;
   if (state > maxState) {
     coll->genealogy.outOfRangeState = state;
@@ -128,7 +109,7 @@ int TNode::newAddStandardMutation(int const& nMut, long const& column, double co
 int TNode::newAddMicrosatMutation(int const& nMut, long const& column, double const& mutRate, int const& range,
                                   double const& geomParam, TNode const* parent, TDemeCollection* coll) {
   GlobalRandom& g = *coll->randomGenerator;
-  long state = parent ? parent->siteState(column) : 0L;
+  long state = parent ? parent->columnState : 0L;
   numMutations += nMut;
   for (int m = 0; m < nMut; ++m) {
     state = microsatMutation(state, geomParam, range, coll->genealogy.microsatLowerBound,
@@ -152,7 +133,7 @@ int TNode::newAddMultipleDNAMutations(long const& column, int const& nHits, int&
                                       double const& transitionRate, TNode const* parent, TDemeCollection* coll) {
   short state = 0;
   if (parent) {  // the root has no branch: no hit falls on it
-    state = parent->siteState(column);
+    state = parent->columnState;
     acc += parent->time - time;
     GlobalRandom& g = *coll->randomGenerator;
     while (nextHit < nHits && hitTimes[nextHit] <= acc) {
@@ -174,13 +155,12 @@ int TNode::newAddMultipleDNAMutations(long const& column, int const& nHits, int&
   while (last->desc2 || last->desc1) last = last->desc2 ? last->desc2 : last->desc1;
   if (last == this) return 1;  // a tree of one node has no branch
   GlobalRandom& g = *coll->randomGenerator;
-  short lastState = last->siteState(column);
+  short lastState = last->columnState;
   for (; nextHit < nHits; ++nextHit) {
     lastState = dnaMutation(lastState, transitionRate, g);
     ++last->numMutations;
   }
-  last->polymSites->data[column] = lastState;  // the column is held already
-  return 1;
+  return writeNodeState(*last, column, lastState, "newAddMultipleDNAMutations", *coll) ? 1 : 0;
 }
 
 int TNode::newAddSNPMutation(long const& column, TNode const* parent, TNode const* mutated, short state, short mutState,

@@ -104,29 +104,6 @@ void TTree::resetNodesStatus() {
   }
 }
 
-void TTree::resetStepPolymSites(long const& step) {
-  for (int i = 0; i < nodes.used; ++i) {
-    if (nodes.nodes[i].polymSites) nodes.nodes[i].polymSites->delta = static_cast<int>(step);
-  }
-}
-
-void TTree::resetNodePolymSites() {
-  for (int i = 0; i < nodes.used; ++i) {
-    TNode& node = nodes.nodes[i];
-    if (node.polymSites) {
-      node.polymSites->Flush();
-    } else {
-      node.polymSites = new MY_TArrayAsVector<short>(10, 1000);
-    }
-  }
-}
-
-void TTree::flushPolymSites() {
-  for (int i = 0; i < nodes.used; ++i) {
-    if (nodes.nodes[i].polymSites) nodes.nodes[i].polymSites->Flush();
-  }
-}
-
 TNode* TTree::flagSNPAscertainedBranchesNoShuffling(TDemeCollection& coll, int ascertainedDeme, int ascertainedSize) {
   if (!root) {
     std::cerr << "TTree::flagSNPAscertainedBranches(): the tree has no root" << std::endl;

@@ -26,9 +26,9 @@ public:
   // zeroed demeCounts array of that many entries. Returns 1, or 0 (vector empty) when memory
   // is short.
   [[nodiscard]] int allocate(int n, int countsSize);
-  // Frees every record (with its site list and deme counts); pointer null, used and capacity 0.
+  // Frees every record (with its deme counts); pointer null, used and capacity 0.
   void deleteArray();
-  // Copies the used records of src (site lists and deme counts deep; storage grows only when
+  // Copies the used records of src (deme counts deep; storage grows only when
   // src holds more records), then points every copied node's desc1, desc2 and ancestor at the
   // record of the same slot in tree's nodes. Returns 1, or 0 (vector empty) when memory is short.
   // No caller in the program (dormant/TTree_dormantCopies.cpp); the live path is the assignment
@@ -84,12 +84,6 @@ public:
 
   // Clears the invalid and recombinant flags of every record.
   void resetNodesStatus();
-  // Growth step of every record's site list.
-  void resetStepPolymSites(long const& step);
-  // Every record gets an empty site list (a new one of capacity 10 and step 1000 when absent).
-  void resetNodePolymSites();
-  // Empties every record's site list, keeping its storage.
-  void flushPolymSites();
 
   // Scores the branches above the first ascertainedSize sampled tips of ascertainedDeme
   // (ascScore = panel tips below) and returns the panel's most recent common ancestor, whose

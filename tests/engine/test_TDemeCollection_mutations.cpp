@@ -81,7 +81,8 @@ struct FourTips : MutationSwitches, HandTree {
   }
 
   TNode& node(int i) { return coll.genealogy.tree.node(i); }
-  short state(int i, int column) { return node(i).siteState(column); }
+  // State of tip i at a column held; internal nodes keep no column.
+  short state(int i, long column) { return coll.store.columns.get(i, column); }
   std::vector<short> tips(int column) {
     std::vector<short> out;
     for (int i = 0; i < 4; ++i) out.push_back(state(i, column));
@@ -117,40 +118,41 @@ bool advancedBy(GlobalRandom before, GlobalRandom g, int draws) {
 
 // Every marker opens one column with its record; each node starts from its parent's state at that
 // column and adds the mutations of its own branch (standard: +1 each; microsatellite with single
-// steps: +-1 each).
+// steps: +-1 each), so that over the columns a tip's states add up to the mutations on its path
+// (standard), or have their parity and no larger sizes (microsatellite).
 TEST(TDemeCollection_mutations, ColumnsStartFromTheParentsState) {
   for (int type : {STANDARD, MICROSAT}) {
     FourTips t(3);
     TBlock b = block(type, 10, 40, 0.004);
     ASSERT_EQ(type == STANDARD ? t.coll.sprinkleStandardMutationsNoRec(b) : t.coll.sprinkleMicrosatMutationsNoRec(b), 1);
     ASSERT_EQ(t.sites.count, 40);
-    EXPECT_EQ(t.coll.store.columnsInMemory, 40);
+    EXPECT_EQ(t.coll.store.columns.numColumns(), 40);
+    EXPECT_TRUE(t.coll.store.columns.wide()) << "these states need 16 bits";
     t.expectConsistent();
     int changed = 0;
-    long steps[6] = {0, 0, 0, 0, 0, 0};     // per node: the sum over the markers of its steps
-    long absSteps[6] = {0, 0, 0, 0, 0, 0};  // and of their sizes
     for (int c = 0; c < 40; ++c) {
       EXPECT_EQ(t.sites[c].position, 10 + c);
       EXPECT_EQ(t.sites[c].dataType, type);
       EXPECT_EQ(t.sites[c].nucleotideRow, 0);
-      EXPECT_EQ(t.state(6, c), 0) << "the root starts every column at 0";
-      for (int i = 0; i < 6; ++i) {
-        const int step = t.state(i, c) - t.node(i).ancestor->siteState(c);
-        if (step != 0) ++changed;
-        steps[i] += step;
-        absSteps[i] += std::abs(step);
-      }
     }
     // numMutations counts the mutations of every marker on the branch (the mutation trees).
-    for (int i = 0; i < 6; ++i) {
-      const long m = t.node(i).numMutations;
+    for (int i = 0; i < 4; ++i) {
+      long sum = 0, absSum = 0;
+      for (int c = 0; c < 40; ++c) {
+        sum += t.state(i, c);
+        absSum += std::abs(t.state(i, c));
+        changed += t.state(i, c) != 0;
+      }
+      long path = 0;
+      for (const TNode* v = &t.node(i); v; v = v->ancestor) path += v->numMutations;
       if (type == STANDARD) {
-        EXPECT_EQ(steps[i], m) << "node " << i;
+        EXPECT_EQ(sum, path) << "tip " << i;
       } else {
-        EXPECT_LE(absSteps[i], m) << "node " << i;
-        EXPECT_EQ((absSteps[i] + m) % 2, 0) << "node " << i;
+        EXPECT_LE(absSum, path) << "tip " << i;
+        EXPECT_EQ((sum + path) % 2, 0) << "tip " << i;
       }
     }
+    EXPECT_EQ(t.node(6).numMutations, 0) << "the root has no branch";
     EXPECT_GT(changed, 20) << "mutations were laid";
   }
 }
@@ -170,8 +172,8 @@ TEST(TDemeCollection_mutations, DrawsComeInTheirOrder) {
       const TNode& root = *t.coll.genealogy.tree.root;
       const double left = replay.PoissonDistributionValue((root.time - root.desc1->time) * 0.002 * unit);
       const double right = replay.PoissonDistributionValue((root.time - root.desc2->time) * 0.002 * unit);
-      EXPECT_EQ(root.desc1->siteState(0), left);
-      EXPECT_EQ(root.desc2->siteState(0), right);
+      EXPECT_EQ(t.coll.store.columns.get(root.desc1->pos, 0), left);
+      EXPECT_EQ(t.coll.store.columns.get(root.desc2->pos, 0), right);
       EXPECT_TRUE(advancedBy(replay, t.generator, 0));
     }
     {  // SNP: both tips hold half the length
@@ -182,8 +184,8 @@ TEST(TDemeCollection_mutations, DrawsComeInTheirOrder) {
       ASSERT_EQ(t.sites.count, 6);
       for (int c = 0; c < 6; ++c) {
         const bool left = replay.NormalizedFlatDistributionValue() <= 0.5;
-        EXPECT_EQ(t.coll.genealogy.tree.node(0).siteState(c), left ? 1 : 0);
-        EXPECT_EQ(t.coll.genealogy.tree.node(1).siteState(c), left ? 0 : 1);
+        EXPECT_EQ(t.coll.store.columns.get(0, c), left ? 1 : 0);
+        EXPECT_EQ(t.coll.store.columns.get(1, c), left ? 0 : 1);
       }
       EXPECT_TRUE(advancedBy(replay, t.generator, 0));
     }
@@ -212,19 +214,17 @@ TEST(TDemeCollection_mutations, DrawsComeInTheirOrder) {
       EXPECT_EQ(t.sites[0].nucleotideRow, row);
       EXPECT_EQ(root.desc1->numMutations, onLeft);
       EXPECT_EQ(root.desc2->numMutations, hits - onLeft);
-      EXPECT_EQ(root.desc1->siteState(0), onLeft % 2);
-      EXPECT_EQ(root.desc2->siteState(0), (hits - onLeft) % 2);
+      EXPECT_EQ(t.coll.store.columns.get(root.desc1->pos, 0), onLeft % 2);
+      EXPECT_EQ(t.coll.store.columns.get(root.desc2->pos, 0), (hits - onLeft) % 2);
       EXPECT_TRUE(advancedBy(replay, t.generator, 0));
     }
   }
   EXPECT_GT(dnaSeedsWithHits, 5);
 }
 
-// The write-out of full column lists is decided by the collection's column count, whatever length
-// the root's list has (after a recombination the root may be a node with a shorter list): the next
-// column first writes the columns held to the gene copies' temporary files and empties the node
-// lists; a write-out that fails fails the column, and the sprinkling names the block and
-// chromosome.
+// Once the cap of columns is held, the next column first writes the columns held to the gene
+// copies' temporary files and empties the columns; a write-out that fails fails the column, and
+// the sprinkling names the block and chromosome.
 TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn) {
   ScratchDir dir;
   const std::string workingDirectory = TSimSwitches::workingDirectory;
@@ -233,7 +233,7 @@ TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn)
   TSimSwitches::numPolSitesToKeepInMemory = 3;
   std::vector<TBlock> blocks{block(STANDARD, 0, 3, 0.001)};
   ASSERT_EQ(t.coll.sprinkleMutationsNoRec(structureOf(blocks), 0), 1) << "exactly the cap stays in memory";
-  EXPECT_EQ(t.coll.store.columnsInMemory, 3);
+  EXPECT_EQ(t.coll.store.columns.numColumns(), 3);
   EXPECT_FALSE(t.coll.store.tempFilesFlag);
   std::vector<std::string> held;  // file text of each tip's three states
   for (int i = 0; i < 4; ++i) {
@@ -245,10 +245,9 @@ TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn)
     }
     held.push_back(text);
   }
-  t.coll.genealogy.tree.root->polymSites->count = 1;  // a root with a shorter list
   EXPECT_EQ(t.coll.openSiteColumn(3, STANDARD), 0);
   EXPECT_EQ(t.sites.count, 4);
-  EXPECT_EQ(t.node(0).polymSites->count, 0);
+  EXPECT_EQ(t.coll.store.columns.numColumns(), 1);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(readWholeFile(t.coll.store.tempFileName(1, i + 1)), held[i]) << i;
   EXPECT_EQ(t.coll.removeTempFiles(), 1);
 
@@ -285,7 +284,9 @@ TEST(TDemeCollection_mutations, DNAHitsFallInPreOrder) {
   const short expected[7] = {0, 0, 0, 1, 1, 1, 0};
   const long mutations[7] = {1, 1, 1, 1, 0, 1, 0};
   for (int i = 0; i < 7; ++i) {
-    EXPECT_EQ(t.state(i, 0), expected[i]) << "node " << i;
+    if (i < 4) {
+      EXPECT_EQ(t.state(i, 0), expected[i]) << "tip " << i;
+    }
     EXPECT_EQ(t.node(i).numMutations, mutations[i]) << "node " << i;
   }
   t.expectConsistent();
@@ -398,7 +399,7 @@ TEST(TDemeCollection_mutations, MicrosatelliteStatesStayWithinTheirRange) {
       EXPECT_EQ(t.coll.genealogy.microsatUpperBound, c.upper);
       int lowest = 0, highest = 0;
       for (int col = 0; col < 200; ++col) {
-        for (int i = 0; i < 7; ++i) {
+        for (int i = 0; i < 4; ++i) {
           lowest = std::min<int>(lowest, t.state(i, col));
           highest = std::max<int>(highest, t.state(i, col));
         }
@@ -430,8 +431,9 @@ TEST(TDemeCollection_mutations, MicrosatelliteStateAtABoundMovesInwardWithoutADr
     const long column = t.coll.openSiteColumn(0, MICROSAT);
     GlobalRandom before = t.generator;
     ASSERT_EQ(t.coll.genealogy.tree.root->newAddMicrosatMutation(c.nMut, column, 0.0, 2, c.geom, nullptr, &t.coll), 1);
-    EXPECT_EQ(t.state(6, static_cast<int>(column)), c.rootState);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(t.state(i, static_cast<int>(column)), c.rootState) << "tips inherit";
+    EXPECT_EQ(t.node(6).columnState, c.rootState);
+    for (int i = 4; i < 6; ++i) EXPECT_EQ(t.node(i).columnState, c.rootState) << "nodes inherit";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(t.state(i, column), c.rootState) << "tips inherit";
     EXPECT_TRUE(advancedBy(before, t.generator, 6 + c.draws)) << "nMut " << c.nMut << " p " << c.geom;
   }
 }
@@ -451,7 +453,7 @@ TEST(TDemeCollection_mutations, BlocksWithoutMutations) {
     ASSERT_EQ(t.coll.sprinkleMutationsNoRec(structureOf(blocks), 0), 1);
     EXPECT_EQ(t.sites.count, c.columns) << "type " << c.type;
     for (int col = 0; col < t.sites.count; ++col) {
-      for (int i = 0; i < 7; ++i) EXPECT_EQ(t.state(i, col), 0);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(t.state(i, col), 0);
     }
     t.expectConsistent();
   }

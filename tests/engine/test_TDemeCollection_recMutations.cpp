@@ -146,7 +146,7 @@ struct SiteCheck {
       if (site.dataType != b.dataType) check.fail(span, "site of another type");
       std::vector<int> derived;
       for (int t = 0; t < tree.n; ++t) {
-        const short state = tree.node(t).siteState(k);
+        const short state = coll.store.columns.get(t, k);
         if (state != 0) derived.push_back(t);
         // Outside DNA a stretch is one marker: its mutations are what the counts grew by.
         const long steps = pathMutations(&tree.node(t)) - pathBefore[t];
@@ -193,8 +193,8 @@ std::vector<std::tuple<long, int, int>> siteRecords(const MY_TArrayAsVector<TPol
 std::vector<std::vector<short>> tipStates(const TDemeCollection& coll) {
   std::vector<std::vector<short>> out;
   for (int t = 0; t < coll.genealogy.tree.n; ++t) {
-    const MY_TArrayAsVector<short>& list = *coll.genealogy.tree.node(t).polymSites;
-    out.emplace_back(list.data, list.data + list.count);
+    out.emplace_back();
+    for (long k = 0; k < coll.store.columns.numColumns(); ++k) out.back().push_back(coll.store.columns.get(t, k));
   }
   return out;
 }

@@ -181,19 +181,6 @@ TEST(TTree, CopyPointsRootIntoItsOwnRecords) {
   EXPECT_EQ(t.tree.recLocations->count, 1);
 }
 
-TEST(TTree, SiteListsAreCreatedEmptiedAndStepped) {
-  TTree tree(2);
-  tree.resetNodePolymSites();
-  for (int i = 0; i < tree.numNodes(); ++i) ASSERT_NE(tree.node(i).polymSites, nullptr);
-  tree.node(0).polymSites->Add(1);
-  tree.node(0).polymSites->Add(2);
-  tree.resetStepPolymSites(4);
-  EXPECT_EQ(tree.node(2).polymSites->delta, 4);
-  tree.flushPolymSites();
-  EXPECT_EQ(tree.node(0).polymSites->count, 0);
-  EXPECT_GE(tree.node(0).polymSites->limit, 2);
-}
-
 TEST(TTree, PanelOfTwoScoresItsBranchesAndReturnsItsAncestor) {
   FourTipTree t;
   SampledDemes demes(t);
