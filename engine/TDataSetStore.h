@@ -38,7 +38,7 @@ public:
   // either all as loci of the sampled demes (one locus per chromosome) or, once tempFilesFlag is
   // set, all in the temporary files: one file per sampled gene copy holding its states at every
   // stored chromosome, in chromosome order.
-  std::vector<MY_TIArrayAsVector<TLocusAsShortIntArray>> loci;  // per deme; owning
+  std::vector<MY_TIArrayAsVector<TStoredLocus>> loci;  // per deme; owning
   int curChromosome = 0;                                        // the chromosome in progress
   int numStoredChroms = 0;
   int firstStoredChrom = -1;     // -1 while none

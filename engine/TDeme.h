@@ -74,9 +74,10 @@ public:
 
   // ---- Stored loci, temporary files and project-file blocks (TDeme_projectFile.cpp) ----
   // Appends to the deme's loci in coll's store one locus of numColumns site columns, one row per
-  // sampled tip, left for the caller to fill with the tips' states from the site columns. The
-  // locus, or null after a message (a sampled copy that is no tip of the columns, memory).
-  [[nodiscard]] TLocusAsShortIntArray* printHaplotypesToDataArray(TDemeCollection& coll, long numColumns) const;
+  // sampled tip, of the width of the site columns, left for the caller to fill with the tips'
+  // states from them. The locus, or null after a message (a sampled copy that is no tip of the
+  // columns, memory).
+  [[nodiscard]] TStoredLocus* printHaplotypesToDataArray(TDemeCollection& coll, long numColumns) const;
   // The deme's data lines (deme from 0), one per gene copy, built by `lines` from the loci of
   // coll's store (one per chromosome) / from the temporary files of coll. 1, or 0 after a message.
   [[nodiscard]] int printDataForVeldra(std::ostream& os, int const& deme, int const& genotypic, TSiteLineBuilder& lines,

@@ -60,10 +60,11 @@ const MY_TArrayAsVector<TPolymSiteInfo>* storedSites(const TDemeCollection& coll
   return nullptr;
 }
 
-// Appends the file text of states[0 .. count-1], the states of sites first .. first+count-1 of
-// `sites`, held by `tip`. A site of a type without text gets none, with a message naming the tip
-// (its slot and deme); the reader skips such sites alike.
-void appendStates(std::string& out, const short* states, long count, const MY_TArrayAsVector<TPolymSiteInfo>& sites,
+// Appends the file text of states[0 .. count-1] (8- or 16-bit), the states of sites first ..
+// first+count-1 of `sites`, held by `tip`. A site of a type without text gets none, with a message
+// naming the tip (its slot and deme); the reader skips such sites alike.
+template <class State>
+void appendStates(std::string& out, const State* states, long count, const MY_TArrayAsVector<TPolymSiteInfo>& sites,
                   long first, const TNode* tip) {
   for (long i = 0; i < count; ++i) {
     if (!appendTempFileState(out, states[i], sites, first + i)) {
@@ -83,7 +84,7 @@ bool writeStoredLociToFiles(const TDemeCollection& from, const TDemeCollection& 
     const int n = sampleOf(to, d);
     if (n == 0) continue;
     const TDeme& deme = from.genealogy.demes[d];
-    const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = from.store.loci[static_cast<std::size_t>(d)];
+    const MY_TIArrayAsVector<TStoredLocus>& loci = from.store.loci[static_cast<std::size_t>(d)];
     if (loci.count != from.store.numStoredChroms) {
       report("TDemeCollection: deme " + std::to_string(d + 1) + " holds " + std::to_string(loci.count) + " loci for " +
              std::to_string(from.store.numStoredChroms) + " stored chromosomes");
@@ -94,15 +95,18 @@ bool writeStoredLociToFiles(const TDemeCollection& from, const TDemeCollection& 
       for (int i = 0; i < from.store.numStoredChroms; ++i) {
         const int c = from.store.firstStoredChrom + i;
         const MY_TArrayAsVector<TPolymSiteInfo>* sites = storedSites(from, c);
-        const TLocusAsShortIntArray* locus = loci[i];
+        const TStoredLocus* locus = loci[i];
         if (!sites) return false;
-        if (!locus || locus->numRows != n || locus->numCols != sites->count) {
+        if (!locus || locus->numRows() != n || locus->numCols() != sites->count) {
           report("TDemeCollection: the locus of chromosome " + std::to_string(c + 1) + " in deme " +
                  std::to_string(d + 1) + " does not match its site list");
           return false;
         }
         const TNode* tip = k < deme.sampledNodes.size() ? deme.sampledNodes[k] : nullptr;
-        if (locus->numCols > 0) appendStates(text, locus->rows[k], locus->numCols, *sites, 0, tip);
+        if (locus->numCols() > 0 && locus->isWide) appendStates(text, locus->wide.rows[k], locus->numCols(), *sites, 0, tip);
+        if (locus->numCols() > 0 && !locus->isWide) {
+          appendStates(text, locus->narrow.rows[k], locus->numCols(), *sites, 0, tip);
+        }
       }
       if (!writeFile(to.store.tempFileName(d + 1, k + 1), text, truncate)) return false;
     }
@@ -220,16 +224,26 @@ int TDemeCollection::writeLocusDataToArrayNew() {
   // Every sampled deme's locus is made first, then filled block of columns after block, each block
   // freed once copied: the states are not held twice.
   std::vector<std::vector<int>> tips(static_cast<std::size_t>(demography.numDemes()));
-  std::vector<TSiteColumns::RowsOut<short>> outs;
+  std::vector<TSiteColumns::RowsOut<char>> narrow;
+  std::vector<TSiteColumns::RowsOut<short>> wide;
   for (int d = 0; d < demography.numDemes(); ++d) {
     if (sampleOf(*this, d) == 0) continue;
-    TLocusAsShortIntArray* locus = genealogy.demes[d].printHaplotypesToDataArray(*this, held);
+    TStoredLocus* locus = genealogy.demes[d].printHaplotypesToDataArray(*this, held);
     if (!locus) return 0;
     const TNodeArray& sampled = genealogy.demes[d].sampledNodes;
-    for (int k = 0; k < sampled.size() && k < locus->numRows; ++k) tips[d].push_back(sampled[k]->pos);
-    if (held > 0) outs.push_back({tips[d].data(), locus->numRows, locus->rows});
+    for (int k = 0; k < sampled.size() && k < locus->numRows(); ++k) tips[d].push_back(sampled[k]->pos);
+    if (held == 0) continue;
+    if (locus->isWide) {
+      wide.push_back({tips[d].data(), locus->numRows(), locus->wide.rows});
+    } else {
+      narrow.push_back({tips[d].data(), locus->numRows(), locus->narrow.rows});
+    }
   }
-  store.columns.copyRowsOut(outs.data(), static_cast<int>(outs.size()), true);
+  if (store.columns.wide()) {
+    store.columns.copyRowsOut(wide.data(), static_cast<int>(wide.size()), true);
+  } else {
+    store.columns.copyRowsOut(narrow.data(), static_cast<int>(narrow.size()), true);
+  }
   return 1;
 }
 
@@ -265,7 +279,7 @@ int TDemeCollection::appendStoredDataOf(TDemeCollection& batch) {
       if (!writeStoredLociToFiles(batch, *this, false)) return 0;
     } else {
       for (int d = 0; d < demography.numDemes(); ++d) {
-        MY_TIArrayAsVector<TLocusAsShortIntArray>& from = batch.store.loci[static_cast<std::size_t>(d)];
+        MY_TIArrayAsVector<TStoredLocus>& from = batch.store.loci[static_cast<std::size_t>(d)];
         if (sampleOf(batch, d) > 0 && from.count != batch.store.numStoredChroms) {
           report("TDemeCollection::appendStoredDataOf(): deme " + std::to_string(d + 1) + " of the batch holds " +
                  std::to_string(from.count) + " loci for " + std::to_string(batch.store.numStoredChroms) +

@@ -9,7 +9,7 @@
 #include "engine/TSiteLineBuilder.h"
 #include "engine/errorMessage.h"
 
-TLocusAsShortIntArray* TDeme::printHaplotypesToDataArray(TDemeCollection& coll, long numColumns) const {
+TStoredLocus* TDeme::printHaplotypesToDataArray(TDemeCollection& coll, long numColumns) const {
   const int sampleSize = coll.demography.demes[static_cast<std::size_t>(demeID)].sampleSize;
   for (int k = 0; k < sampleSize; ++k) {
     const TNode* tip = k < sampledNodes.size() ? sampledNodes[k] : nullptr;
@@ -21,10 +21,10 @@ TLocusAsShortIntArray* TDeme::printHaplotypesToDataArray(TDemeCollection& coll, 
       return nullptr;
     }
   }
-  TLocusAsShortIntArray* locus = nullptr;
+  TStoredLocus* locus = nullptr;
   bool stored = false;
   try {
-    locus = new TLocusAsShortIntArray(sampleSize, static_cast<int>(numColumns), false);
+    locus = new TStoredLocus(sampleSize, static_cast<int>(numColumns), coll.store.columns.wide(), false);
     stored = coll.store.loci[static_cast<std::size_t>(demeID)].Add(locus) != 0;
   } catch (const std::bad_alloc&) {
     stored = false;
@@ -40,7 +40,7 @@ TLocusAsShortIntArray* TDeme::printHaplotypesToDataArray(TDemeCollection& coll, 
 int TDeme::printDataForVeldra(std::ostream& os, int const& deme, int const& genotypic, TSiteLineBuilder& lines,
                               const TDemeCollection& coll) const {
   if (lines.numChromosomes() == 0) return 1;
-  const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = coll.store.loci[static_cast<std::size_t>(demeID)];
+  const MY_TIArrayAsVector<TStoredLocus>& loci = coll.store.loci[static_cast<std::size_t>(demeID)];
   const int sampleSize = coll.demography.demes[static_cast<std::size_t>(demeID)].sampleSize;
   if (loci.count < lines.numChromosomes()) {
     std::cerr << "Deme " << deme + 1 << " holds " << loci.count << " loci for " << lines.numChromosomes()

@@ -73,6 +73,36 @@ using TLocusAsShortIntArray = TLocusStates<short>;
 // The same with 8-bit states.
 using TLocusAsCharArray = TLocusStates<char>;
 
+// The states of one deme at one chromosome as a simulated data set keeps them: 8-bit when every
+// state of the chromosome fits (its sites are DNA and SNP sites, states 0 to 3), else 16-bit. A
+// large sample along a long chromosome then takes half the memory.
+class TStoredLocus {
+public:
+  TLocusAsCharArray narrow;    // the states when !wide
+  TLocusAsShortIntArray wide;  // the states when wide
+  bool isWide = false;
+
+  TStoredLocus() = default;
+  // rowCount x colCount states, zeroed unless `zeroed` is false (then to be written before read).
+  TStoredLocus(int rowCount, int colCount, bool wideStates, bool zeroed = true) : isWide(wideStates) {
+    if (isWide) {
+      wide = TLocusAsShortIntArray(rowCount, colCount, zeroed);
+    } else {
+      narrow = TLocusAsCharArray(rowCount, colCount, zeroed);
+    }
+  }
+  int numRows() const { return isWide ? wide.numRows : narrow.numRows; }
+  int numCols() const { return isWide ? wide.numCols : narrow.numCols; }
+  short state(int row, int col) const { return isWide ? wide.rows[row][col] : narrow.rows[row][col]; }
+  void setState(int row, int col, short s) {
+    if (isWide) {
+      wide.rows[row][col] = s;
+    } else {
+      narrow.rows[row][col] = static_cast<char>(s);
+    }
+  }
+};
+
 // Allele names of a locus.
 class TLocus {
 public:
