@@ -178,12 +178,20 @@ public:
   [[nodiscard]] int sprinkleDNAMutationsNoRec(long const& first, long const& end, double const& mutRate,
                                               double const& transitionRate, double const& treeLength);
   [[nodiscard]] int sprinkleDNAMutationsNoRec(TBlock const& b);
+  // The hits of one DNA site, hitTimes[0..nHits) ascending (CT units along the pre-order walk of
+  // the tree, which startDNAWalk begins), each on the branch where the summed lengths first reach
+  // it (past them by rounding: the last branch), a transition (probability transitionRate) or a
+  // transversion from the state the branch inherits; the tips below take the states at `column`.
+  // Draws one or two uniforms per hit, in hit order. 1. startDNAWalk: 0 when memory is short.
+  [[nodiscard]] int startDNAWalk();
+  [[nodiscard]] int layDNAHits(long column, int nHits, const MY_TArrayAsVector<double>& hitTimes,
+                               double transitionRate);
   [[nodiscard]] int sprinkleMicrosatMutationsNoRec(TBlock const& b);
   [[nodiscard]] int sprinkleStandardMutationsNoRec(TBlock const& b);
   [[nodiscard]] int sprinkleSNPMutationsNoRec(TBlock const& b);
   [[nodiscard]] int sprinkleMicrosatMarker(long position, TBlock const& b);
   [[nodiscard]] int sprinkleStandardMarker(long position, TBlock const& b);
-  [[nodiscard]] int writeSNPColumn(long position, const TNode* mutated, short mutState);
+  [[nodiscard]] int writeSNPColumn(long position, TNode* mutated, short mutState);
   [[nodiscard]] int setMicrosatBounds(int rangeConstraint);
   // The site columns are consistent; otherwise false with the first violation in *why.
   [[nodiscard]] bool verifySiteColumns(std::string* why = nullptr) const;
@@ -284,6 +292,9 @@ private:
   [[nodiscard]] int walkDNABlock(long first, long last, int block, const TBlock& b, int recsAtStart, bool& changed,
                                  double& length, TMarkerHook hook, void* hookContext);
   void writeMarkerTreeLine(long pos, int recs);
+  // Index in the DNA walk of the branch where the summed lengths first reach t (the walk goes as
+  // far as needed; the last branch when t lies past them); -1 for a tree without branch.
+  long dnaWalkBranchAt(double t);
 };
 
 // Text dump of the demes, matrices and events; no caller in the program (dormant/engineDumps.cpp).

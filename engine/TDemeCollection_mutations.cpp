@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include "engine/TDemeCollection.h"
@@ -28,6 +29,17 @@ void reportOutOfRange(const char* model, long state, long position, const TBlock
      << " (block of positions " << b.firstPos << " to " << b.lastPos
      << ") leaves the range of allelic states (-32768 to 32767)";
   report(os.str());
+}
+
+// One DNA substitution from state s (0..3).
+short dnaMutation(short s, double transitionRate, GlobalRandom& g) {
+  // Draw: transition or transversion. A transition rate of 0 gives no transition, 1 only
+  // transitions.
+  if (g.NormalizedFlatDistributionValue() < transitionRate) return transitionOf(s);
+  // Draw: which state of the other pair.
+  const bool first = g.YesOrNo();
+  if (s < 2) return first ? 2 : 3;
+  return first ? 0 : 1;
 }
 
 // Room for `room` items (at least twice the old room when it grows, so that it seldom does),
@@ -170,6 +182,7 @@ int TDemeCollection::sprinkleDNAMutationsNoRec(long const& first, long const& en
       g.PoissonDistributionValue(treeLength * mutRate * static_cast<double>(numSites) * CTTimeUnit));
   genealogy.mutationCounter = hits;
   if (hits == 0) return 1;
+  if (!startDNAWalk()) return 0;
   if (!makeRoom(genealogy.dnaHitPositions, hits) || !makeRoom(genealogy.dnaHitTimes, hits)) {
     genealogy.outOfMemory = true;
     return 0;
@@ -199,13 +212,82 @@ int TDemeCollection::sprinkleDNAMutationsNoRec(long const& first, long const& en
     const char row = static_cast<char>(g.NormalizedFlatDistributionValue() * numNucleotideRows);
     const long column = openSiteColumn(positions[h], DNA, row);
     if (column < 0) return 0;
-    int nextHit = 0;
-    double acc = 0.0;
-    if (!root->newAddMultipleDNAMutations(column, siteHits, nextHit, genealogy.dnaHitTimes, acc, transitionRate,
-                                          nullptr, this)) {
-      return 0;
-    }
+    if (!layDNAHits(column, siteHits, genealogy.dnaHitTimes, transitionRate)) return 0;
     h = next;
+  }
+  return 1;
+}
+
+int TDemeCollection::startDNAWalk() {
+  TGenealogy& g = genealogy;
+  g.dnaWalkNodes.clear();
+  g.dnaWalkLengths.clear();
+  g.dnaWalkPending.clear();
+  const TNode* root = g.tree.root;
+  if (!root) return 1;
+  // Room for every node, so that the walk never grows its lists.
+  const std::size_t nodes = static_cast<std::size_t>(g.tree.numNodes());
+  try {
+    g.dnaWalkNodes.reserve(nodes);
+    g.dnaWalkLengths.reserve(nodes);
+    g.dnaWalkPending.reserve(nodes);
+  } catch (const std::bad_alloc&) {
+    g.outOfMemory = true;
+    return 0;
+  }
+  if (root->desc2) g.dnaWalkPending.emplace_back(root->desc2, root);
+  if (root->desc1) g.dnaWalkPending.emplace_back(root->desc1, root);
+  return 1;
+}
+
+long TDemeCollection::dnaWalkBranchAt(double t) {
+  TGenealogy& g = genealogy;
+  std::vector<double>& lengths = g.dnaWalkLengths;
+  // The walk goes on until the summed lengths reach t: the branch is the first one there.
+  while ((lengths.empty() || lengths.back() < t) && !g.dnaWalkPending.empty()) {
+    const auto [node, parent] = g.dnaWalkPending.back();
+    g.dnaWalkPending.pop_back();
+    lengths.push_back((lengths.empty() ? 0.0 : lengths.back()) + (parent->time - node->time));
+    g.dnaWalkNodes.push_back(node);
+    if (node->desc2) g.dnaWalkPending.emplace_back(node->desc2, node);
+    if (node->desc1) g.dnaWalkPending.emplace_back(node->desc1, node);
+  }
+  if (lengths.empty()) return -1;  // a tree of one node has no branch
+  if (lengths.back() < t) return static_cast<long>(lengths.size()) - 1;  // past the end by rounding: the last branch
+  return std::lower_bound(lengths.begin(), lengths.end(), t) - lengths.begin();
+}
+
+int TDemeCollection::layDNAHits(long column, int nHits, const MY_TArrayAsVector<double>& hitTimes,
+                                double transitionRate) {
+  GlobalRandom& g = *randomGenerator;
+  const long mark = ++genealogy.dnaSiteMark;
+  for (int h = 0; h < nHits;) {
+    const long branch = dnaWalkBranchAt(hitTimes[h]);
+    if (branch < 0) return 1;
+    TNode& node = *genealogy.dnaWalkNodes[static_cast<std::size_t>(branch)];
+    // The state the node inherits: that of its nearest ancestor hit at this site (hits come in
+    // the order of the walk, ancestors first), else the root's 0.
+    short state = 0;
+    if (h > 0) {
+      for (const TNode* up = node.ancestor; up; up = up->ancestor) {
+        if (up->columnMark == mark) {
+          state = up->columnState;
+          break;
+        }
+      }
+    }
+    // Every hit on this branch, in time order.
+    const double end = genealogy.dnaWalkLengths[static_cast<std::size_t>(branch)];
+    const bool last = branch + 1 == static_cast<long>(genealogy.dnaWalkNodes.size()) && genealogy.dnaWalkPending.empty();
+    do {
+      state = dnaMutation(state, transitionRate, g);
+      ++node.numMutations;
+      ++h;
+    } while (h < nHits && (hitTimes[h] <= end || last));
+    node.columnMark = mark;
+    node.columnState = state;
+    // Tips below take the node's state; the hits further down the walk, below it, come after.
+    node.setTipStatesBelow(column, state, *this);
   }
   return 1;
 }
@@ -281,14 +363,19 @@ int TDemeCollection::sprinkleStandardMarker(long position, TBlock const& b) {
 
 // ---- SNPs ----
 
-int TDemeCollection::writeSNPColumn(long position, const TNode* mutated, short mutState) {
+int TDemeCollection::writeSNPColumn(long position, TNode* mutated, short mutState) {
   if (!genealogy.tree.root) {
     report("TDemeCollection::writeSNPColumn(): the tree has no root");
     return 0;
   }
   const long column = openSiteColumn(position, SNP);
   if (column < 0) return 0;
-  return genealogy.tree.root->newAddSNPMutation(column, nullptr, mutated, 0, mutState, this);
+  // The column starts at 0; the tips below the mutated branch carry the derived state.
+  if (mutated) {
+    ++mutated->numMutations;
+    if (mutated != genealogy.tree.root) mutated->setTipStatesBelow(column, mutState, *this);
+  }
+  return 1;
 }
 
 int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {

@@ -57,6 +57,14 @@ public:
   bool outOfMemory = false;       // set when a list of the models could not grow; the chromosome reports it
   MY_TArrayAsVector<long> dnaHitPositions{0, 100};  // work lists of the DNA model; capacity kept
   MY_TArrayAsVector<double> dnaHitTimes{0, 100};
+  // The pre-order walk of the tree along which DNA hits are placed (a node's branch, then its desc1
+  // subtree, then its desc2 subtree; the root, without branch, left out), made only as far as the
+  // hits of the current block reach: the nodes walked, the branch lengths summed up to each, and
+  // the nodes still to walk with their parents. Capacity kept.
+  std::vector<TNode*> dnaWalkNodes;
+  std::vector<double> dnaWalkLengths;
+  std::vector<std::pair<TNode*, const TNode*>> dnaWalkPending;
+  long dnaSiteMark = 0;  // columnMark of the branches hit at the DNA site being laid
   bool snpCandidatesKept = false;      // tree.candidates hold the lists of the current tree for:
   double snpCandidatesMinFreq = 0.0;   // this minimum frequency
   bool snpDescendantsCounted = false;  // numDesc is set on the current tree

@@ -143,18 +143,9 @@ public:
   [[nodiscard]] int newAddMicrosatMutation(int const& nMut, long const& column, double const& mutRate,
                                            int const& range, double const& geomParam, TNode const* parent,
                                            TDemeCollection* coll);
-  // One DNA site: a pre-order walk adds each branch's length to acc; the pending hits
-  // hitTimes[nextHit..nHits) (ascending, CT units) with time <= acc fall on that branch, each a
-  // transition (probability transitionRate) or a transversion. The root's call then places the
-  // hits that rounding leaves past the summed lengths on the last branch of the walk.
-  [[nodiscard]] int newAddMultipleDNAMutations(long const& column, int const& nHits, int& nextHit,
-                                               const MY_TArrayAsVector<double>& hitTimes, double& acc,
-                                               double const& transitionRate, TNode const* parent,
-                                               TDemeCollection* coll);
-  // One SNP column: the node takes `state`; a child that is `mutated` gets mutState, any other
-  // child the node's own state; `mutated` counts the mutation. Draws nothing.
-  [[nodiscard]] int newAddSNPMutation(long const& column, TNode const* parent, TNode const* mutated, short state,
-                                      short mutState, TDemeCollection* coll);
+  // Every tip below the node (the node itself when a tip) takes `state` at `column` of coll's site
+  // columns.
+  void setTipStatesBelow(long column, short state, TDemeCollection& coll) const;
 
 private:
   void copyScalars(const TNode& other);

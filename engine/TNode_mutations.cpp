@@ -59,17 +59,6 @@ long microsatMutation(long s, double p, int range, long lower, long upper, Globa
   return std::clamp(next, lower, upper);
 }
 
-// One DNA substitution from state s (0..3).
-short dnaMutation(short s, double transitionRate, GlobalRandom& g) {
-  // Draw: transition or transversion. A transition rate of 0 gives no transition, 1 only
-  // transitions.
-  if (g.NormalizedFlatDistributionValue() < transitionRate) return transitionOf(s);
-  // Draw: which state of the other pair.
-  const bool first = g.YesOrNo();
-  if (s < 2) return first ? 2 : 3;
-  return first ? 0 : 1;
-}
-
 // Sets the node's state at the column being filled; a tip's goes to the data set's site column.
 // False, after a message, for a node without descendants that is not a tip of the columns.
 bool writeNodeState(TNode& node, long column, short state, const char* routine, TDemeCollection& coll) {
@@ -128,50 +117,12 @@ int TNode::newAddMicrosatMutation(int const& nMut, long const& column, double co
   return 1;
 }
 
-int TNode::newAddMultipleDNAMutations(long const& column, int const& nHits, int& nextHit,
-                                      const MY_TArrayAsVector<double>& hitTimes, double& acc,
-                                      double const& transitionRate, TNode const* parent, TDemeCollection* coll) {
-  short state = 0;
-  if (parent) {  // the root has no branch: no hit falls on it
-    state = parent->columnState;
-    acc += parent->time - time;
-    GlobalRandom& g = *coll->randomGenerator;
-    while (nextHit < nHits && hitTimes[nextHit] <= acc) {
-      state = dnaMutation(state, transitionRate, g);
-      ++numMutations;
-      ++nextHit;
-    }
+void TNode::setTipStatesBelow(long column, short state, TDemeCollection& coll) const {
+  if (!desc1 && !desc2) {
+    coll.store.columns.set(pos, column, state);
+    return;
   }
-  if (!writeNodeState(*this, column, state, "newAddMultipleDNAMutations", *coll)) return 0;
-  for (TNode* child : {desc1, desc2}) {
-    if (child && !child->newAddMultipleDNAMutations(column, nHits, nextHit, hitTimes, acc, transitionRate, this, coll)) {
-      return 0;
-    }
-  }
-  if (parent || nextHit >= nHits) return 1;
-  // Back at the root: hits whose time lies past the summed lengths by rounding fall on the last
-  // branch of the walk, which ends at a node without descendants.
-  TNode* last = this;
-  while (last->desc2 || last->desc1) last = last->desc2 ? last->desc2 : last->desc1;
-  if (last == this) return 1;  // a tree of one node has no branch
-  GlobalRandom& g = *coll->randomGenerator;
-  short lastState = last->columnState;
-  for (; nextHit < nHits; ++nextHit) {
-    lastState = dnaMutation(lastState, transitionRate, g);
-    ++last->numMutations;
-  }
-  return writeNodeState(*last, column, lastState, "newAddMultipleDNAMutations", *coll) ? 1 : 0;
+  if (desc1) desc1->setTipStatesBelow(column, state, coll);
+  if (desc2) desc2->setTipStatesBelow(column, state, coll);
 }
 
-int TNode::newAddSNPMutation(long const& column, TNode const* parent, TNode const* mutated, short state, short mutState,
-                             TDemeCollection* coll) {
-  (void)parent;
-  if (this == mutated) ++numMutations;  // the SNP's mutation is on this node's branch
-  if (!writeNodeState(*this, column, state, "newAddSNPMutation", *coll)) return 0;
-  for (TNode* child : {desc1, desc2}) {
-    if (child && !child->newAddSNPMutation(column, this, mutated, child == mutated ? mutState : state, mutState, coll)) {
-      return 0;
-    }
-  }
-  return 1;
-}

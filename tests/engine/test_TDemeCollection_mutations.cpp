@@ -266,22 +266,26 @@ TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn)
 
 // ---- DNA ----
 
+// Lays the hits of one DNA site on a fresh walk of t's tree, at a new column.
+template <class Tree>
+long layHits(Tree& t, const std::vector<double>& times, double transitionRate) {
+  MY_TArrayAsVector<double> hits(static_cast<int>(times.size()) + 1, 5);
+  for (double x : times) hits.Add(x);
+  const long column = t.coll.openSiteColumn(0, DNA, 0);
+  EXPECT_EQ(t.coll.startDNAWalk(), 1);
+  EXPECT_EQ(t.coll.layDNAHits(column, hits.count, hits, transitionRate), 1);
+  return column;
+}
+
 // Hits fall in pre-order (a node's branch, then its desc1 subtree, then its desc2 subtree) on the
 // branch whose summed length first reaches their time; a hit at time 0 falls on the first branch,
 // never on the root, and a hit past the summed lengths on the last branch.
 TEST(TDemeCollection_mutations, DNAHitsFallInPreOrder) {
   FourTips t;
-  const long column = t.coll.openSiteColumn(5, DNA, 3);
+  const long column = layHits(t, {0.0, 550.0 * kGen, 650.0 * kGen, 900.0 * kGen, 1600.0 * (1 + 1e-12) * kGen}, 1.0);
   ASSERT_EQ(column, 0);
-  MY_TArrayAsVector<double> hits(5, 5);
-  for (double g : {0.0, 550.0, 650.0, 900.0, 1600.0 * (1 + 1e-12)}) hits.Add(g * kGen);
-  int next = 0;
-  double acc = 0.0;
-  ASSERT_EQ(t.coll.genealogy.tree.root->newAddMultipleDNAMutations(column, 5, next, hits, acc, 1.0, nullptr, &t.coll),
-            1);
-  EXPECT_EQ(next, 5);
   // transitions only: node 5 1, node 4 inherits 1, nodes 0, 1 and 2 back to 0, node 3 1
-  const short expected[7] = {0, 0, 0, 1, 1, 1, 0};
+  const short expected[4] = {0, 0, 0, 1};
   const long mutations[7] = {1, 1, 1, 1, 0, 1, 0};
   for (int i = 0; i < 7; ++i) {
     if (i < 4) {
@@ -290,6 +294,101 @@ TEST(TDemeCollection_mutations, DNAHitsFallInPreOrder) {
     EXPECT_EQ(t.node(i).numMutations, mutations[i]) << "node " << i;
   }
   t.expectConsistent();
+}
+
+namespace {
+
+// The DNA site as a whole walk of the tree lays it: every node in pre-order adds its branch to
+// acc, the pending hits up to acc fall on it, each drawing from g; hits left past the end fall on
+// the last node walked. Writes the tips' states and counts each node's hits.
+struct ReferenceDNASite {
+  ReferenceDNASite(const std::vector<double>& h, double rate, GlobalRandom& generator)
+      : hits(h), transitionRate(rate), g(generator) {}
+  const std::vector<double>& hits;
+  double transitionRate;
+  GlobalRandom& g;
+  std::vector<short> tips;
+  std::vector<long> counts;
+  std::size_t next = 0;
+  double acc = 0.0;
+  const TNode* last = nullptr;
+  short lastState = 0;
+
+  short mutate(short s) {
+    if (g.NormalizedFlatDistributionValue() < transitionRate) return s < 2 ? 1 - s : 5 - s;
+    const bool first = g.YesOrNo();
+    if (s < 2) return first ? 2 : 3;
+    return first ? 0 : 1;
+  }
+  void walk(const TNode* node, const TNode* parent, short state) {
+    if (parent) {
+      acc += parent->time - node->time;
+      for (; next < hits.size() && hits[next] <= acc; ++next) {
+        state = mutate(state);
+        ++counts[static_cast<std::size_t>(node->pos)];
+      }
+      last = node;
+      lastState = state;
+    }
+    if (!node->desc1 && !node->desc2) tips[static_cast<std::size_t>(node->pos)] = state;
+    if (node->desc1) walk(node->desc1, node, state);
+    if (node->desc2) walk(node->desc2, node, state);
+  }
+  void lay(const TTree& tree) {
+    tips.assign(static_cast<std::size_t>(tree.n), 0);
+    counts.assign(static_cast<std::size_t>(tree.numNodes()), 0);
+    walk(tree.root, nullptr, 0);
+    for (; last && next < hits.size(); ++next) {
+      lastState = mutate(lastState);
+      ++counts[static_cast<std::size_t>(last->pos)];
+    }
+    if (last) tips[static_cast<std::size_t>(last->pos)] = lastState;
+  }
+};
+
+}  // namespace
+
+// On random trees, sites of one to a dozen hits (several on one branch, on branches below others,
+// past the end by rounding) give the tips, the mutation counts and the draws of the whole walk.
+TEST(TDemeCollection_mutations, DNASitesLayAsTheWholeWalkDoes) {
+  MutationSwitches switches;
+  int nested = 0;
+  for (long seed = 1; seed <= 40; ++seed) {
+    HandTree h({static_cast<int>(5 + seed % 30)}, seed);
+    GlobalRandom shape;
+    shape.InitializeGenerator(seed);
+    h.randomTree(shape);
+    MY_TArrayAsVector<TPolymSiteInfo> sites(10, 10);
+    h.coll.startSiteColumns(&sites, 100);
+    TTree& tree = h.coll.genealogy.tree;
+    const double length = tree.root->calcTreeSizeC();
+    for (int site = 0; site < 20; ++site) {
+      std::vector<double> hits;
+      const int numHits = 1 + static_cast<int>(shape.NormalizedFlatDistributionValue() * 12);
+      for (int k = 0; k < numHits; ++k) hits.push_back(shape.NormalizedFlatDistributionValue() * length);
+      if (site % 5 == 0) hits.back() = length * (1 + 1e-12);
+      if (site % 7 == 0) hits.push_back(hits.front());  // two hits at one time
+      std::sort(hits.begin(), hits.end());
+      const double rate = site % 2 ? 0.33 : 0.9;
+      for (int i = 0; i < tree.numNodes(); ++i) tree.node(i).numMutations = 0;
+      GlobalRandom copy = h.generator;
+      ReferenceDNASite reference{hits, rate, copy};
+      reference.lay(tree);
+      const long column = layHits(h, hits, rate);
+      ASSERT_GE(column, 0);
+      for (int t = 0; t < tree.n; ++t) {
+        ASSERT_EQ(h.coll.store.columns.get(t, column), reference.tips[t]) << "seed " << seed << " site " << site;
+      }
+      int hitNodes = 0;
+      for (int i = 0; i < tree.numNodes(); ++i) {
+        ASSERT_EQ(tree.node(i).numMutations, reference.counts[i]) << "seed " << seed << " node " << i;
+        hitNodes += tree.node(i).numMutations > 0;
+      }
+      nested += hitNodes > 1 && hitNodes < numHits;
+      ASSERT_TRUE(advancedBy(copy, h.generator, 0)) << "seed " << seed << " site " << site;
+    }
+  }
+  EXPECT_GT(nested, 50) << "sites with several hits on one branch";
 }
 
 // Each row of the nucleotide table holds A, C, G and T once, states 0 and 1 the two purines or the
@@ -319,19 +418,11 @@ TEST(TDemeCollection_mutations, SubstitutionsFollowTheNucleotideTable) {
   for (const Case& c : {Case{1.0, {1}, {0}}, Case{0.0, {2, 3}, {0, 1}}}) {
     std::set<short> seenFirst, seenSecond;
     FourTips t;
-    MY_TArrayAsVector<double> one(1, 1), two(2, 1);
-    one.Add(1500 * kGen);
-    two.Add(1500 * kGen);
-    two.Add(1550 * kGen);
+    const std::vector<double> one{1500 * kGen}, two{1500 * kGen, 1550 * kGen};
     for (int k = 0; k < 200; ++k) {
-      for (MY_TArrayAsVector<double>* hits : {&one, &two}) {
-        const long column = t.coll.openSiteColumn(k, DNA, 0);
-        int next = 0;
-        double acc = 0.0;
-        ASSERT_EQ(t.coll.genealogy.tree.root->newAddMultipleDNAMutations(column, hits->count, next, *hits, acc,
-                                                                         c.transitionRate, nullptr, &t.coll),
-                  1);
-        (hits == &one ? seenFirst : seenSecond).insert(t.state(3, static_cast<int>(column)));
+      for (const std::vector<double>& hits : {one, two}) {
+        const long column = layHits(t, hits, c.transitionRate);
+        (hits.size() == 1 ? seenFirst : seenSecond).insert(t.state(3, column));
       }
     }
     EXPECT_EQ(seenFirst, c.first) << "transition rate " << c.transitionRate;
