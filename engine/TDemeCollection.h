@@ -196,6 +196,15 @@ public:
   // The site columns are consistent; otherwise false with the first violation in *why.
   [[nodiscard]] bool verifySiteColumns(std::string* why = nullptr) const;
   [[nodiscard]] int sprinkleMutationsRec(const TChromStructure& structure, bool outputTree);
+  // Length of the current tree (CT units) for the models of a recombining chromosome, measured
+  // once per tree.
+  double mutationTreeLength() {
+    if (!genealogy.storedTreeLengthKnown) {
+      genealogy.storedTreeLength = genealogy.tree.totalLengthCT();
+      genealogy.storedTreeLengthKnown = true;
+    }
+    return genealogy.storedTreeLength;
+  }
   [[nodiscard]] int layMutationsOnSpan(const TMarkerSpan& span, const TBlock& b, bool outputTree);
   [[nodiscard]] int sprinkleDNAMutationsRec(long first, long last, TBlock const& b, bool sameTree);
   [[nodiscard]] int sprinkleMicrosatMutationsRec(long pos, TBlock const& b);

@@ -65,6 +65,7 @@ void TDemeCollection::startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites,
   }
   // One row per tip: the gene copies whose states are written.
   store.columns.start(genealogy.tree.n);
+  genealogy.tree.reserveMutatedSlots();
   genealogy.outOfMemory = false;
 }
 
@@ -281,7 +282,7 @@ int TDemeCollection::layDNAHits(long column, int nHits, const MY_TArrayAsVector<
     const bool last = branch + 1 == static_cast<long>(genealogy.dnaWalkNodes.size()) && genealogy.dnaWalkPending.empty();
     do {
       state = dnaMutation(state, transitionRate, g);
-      ++node.numMutations;
+      genealogy.tree.countMutations(node, 1);
       ++h;
     } while (h < nHits && (hitTimes[h] <= end || last));
     node.columnMark = mark;
@@ -372,7 +373,7 @@ int TDemeCollection::writeSNPColumn(long position, TNode* mutated, short mutStat
   if (column < 0) return 0;
   // The column starts at 0; the tips below the mutated branch carry the derived state.
   if (mutated) {
-    ++mutated->numMutations;
+    genealogy.tree.countMutations(*mutated, 1);
     if (mutated != genealogy.tree.root) mutated->setTipStatesBelow(column, mutState, *this);
   }
   return 1;
@@ -386,6 +387,7 @@ int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {
   }
   GlobalRandom& g = *randomGenerator;
   genealogy.storedTreeLength = root->calcTreeSizeC();
+  genealogy.storedTreeLengthKnown = false;  // a measure of its own, not the recombining walk's
   const bool ascertained = TSimSwitches::SNPascertainment;
   if (!ascertained) {
     genealogy.tree.clearCandidates();

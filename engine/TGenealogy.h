@@ -52,7 +52,8 @@ public:
   long mutationCounter = 0;            // mutations laid on the current chromosome
   int microsatLowerBound = 0;          // state range of the current microsatellite block (0, 0: none)
   int microsatUpperBound = 0;
-  double storedTreeLength = 0.0;  // CT units: tree length last measured by the sprinklers
+  double storedTreeLength = 0.0;       // CT units: tree length last measured by the sprinklers
+  bool storedTreeLengthKnown = false;  // storedTreeLength is the current tree's
   long outOfRangeState = 0;       // a state outside the 16-bit range met by the last node routine, else 0
   bool outOfMemory = false;       // set when a list of the models could not grow; the chromosome reports it
   MY_TArrayAsVector<long> dnaHitPositions{0, 100};  // work lists of the DNA model; capacity kept

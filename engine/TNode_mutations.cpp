@@ -80,7 +80,7 @@ bool writeNodeState(TNode& node, long column, short state, const char* routine, 
 int TNode::newAddStandardMutation(int const& nMut, long const& column, double const& mutRate, TNode const* parent,
                                   TDemeCollection* coll) {
   const long state = (parent ? parent->columnState : 0L) + nMut;
-  numMutations += nMut;
+  coll->genealogy.tree.countMutations(*this, nMut);
   if (state > maxState) {
     coll->genealogy.outOfRangeState = state;
     return 0;
@@ -99,7 +99,7 @@ int TNode::newAddMicrosatMutation(int const& nMut, long const& column, double co
                                   double const& geomParam, TNode const* parent, TDemeCollection* coll) {
   GlobalRandom& g = *coll->randomGenerator;
   long state = parent ? parent->columnState : 0L;
-  numMutations += nMut;
+  coll->genealogy.tree.countMutations(*this, nMut);
   for (int m = 0; m < nMut; ++m) {
     state = microsatMutation(state, geomParam, range, coll->genealogy.microsatLowerBound,
                              coll->genealogy.microsatUpperBound, g);

@@ -48,6 +48,8 @@ TTree& TTree::operator=(const TTree& other) {
   recCounter1 = other.recCounter1;
   recCounter2 = other.recCounter2;
   numRecLocations = other.numRecLocations;
+  mutatedSlots = other.mutatedSlots;
+  mutatedSlotsOverflow = other.mutatedSlotsOverflow;
   auto ownSlot = [this](const TNode* src) -> TNode* {
     if (!src || src->pos < 0 || src->pos >= nodes.used) return nullptr;
     return &nodes.nodes[src->pos];

@@ -111,8 +111,25 @@ public:
   static void updateExpAFSForDNASNPs(TNode* root, TDemeCollection* coll);
 
   // ---- Mutation models (TTree_mutations.cpp) ----
-  // numMutations = 0 on every record.
+  // numMutations = 0 on every record: on the records countMutations raised since the last reset,
+  // the only ones above 0 (on all records when they did not fit the list).
   void resetMutationCounts();
+  // numMutations of `node` (a record of this tree) grows by m, the record listed for the next
+  // reset. Never allocates: a full list makes the next reset clear every record.
+  void countMutations(TNode& node, long m) {
+    if (m != 0 && node.numMutations == 0) {
+      if (mutatedSlots.size() < mutatedSlots.capacity()) {
+        mutatedSlots.push_back(node.pos);
+      } else {
+        mutatedSlotsOverflow = true;
+      }
+    }
+    node.numMutations += m;
+  }
+  // Room in the list for every record (kept when memory is short: resets then clear every record).
+  void reserveMutatedSlots();
+  std::vector<int> mutatedSlots;      // slots countMutations raised since the last reset
+  bool mutatedSlotsOverflow = false;  // some did not fit
   // Empties the SNP candidate lists (the next choice builds them again).
   void clearCandidates();
   // Length-weighted choice of a branch for an SNP among the branches whose derived frequency

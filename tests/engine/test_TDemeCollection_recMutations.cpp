@@ -134,10 +134,12 @@ struct SiteCheck {
     if (!coll.layMutationsOnSpan(span, b, false)) return 0;
     std::string why;
     if (!coll.verifySiteColumns(&why)) check.fail(span, why);
-    // The stretch's sites were laid with the length of the stretch's tree.
-    if (coll.genealogy.storedTreeLength != coll.genealogy.tree.totalLengthCT()) {
+    // The stretch's sites were laid with the length of the stretch's tree, measured for it.
+    const bool measured = coll.genealogy.storedTreeLengthKnown;
+    if (measured && coll.genealogy.storedTreeLength != coll.genealogy.tree.totalLengthCT()) {
       check.fail(span, "tree length of another tree");
     }
+    if (!measured && b.mutRate > 0.0 && b.dataType == DNA) check.fail(span, "DNA sites laid on an unmeasured tree");
     const TTree& tree = coll.genealogy.tree;
     const std::set<std::vector<int>> below = clades(tree);
     for (int k = before; k < coll.store.curPolSitesInfo->count; ++k) {

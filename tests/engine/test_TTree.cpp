@@ -309,3 +309,20 @@ TEST(TNodeArray, DroppingAnEntryMovesTheLastIntoItsSlot) {
   EXPECT_EQ(list.items[0], nullptr);
   EXPECT_EQ(copy[0], &nodes[0]);
 }
+
+// A reset of the mutation counts clears every count raised since the last one, whether the raised
+// records fit the list (room made for every record) or not (no room: every record is cleared).
+TEST(TTree, MutationCountResetClearsEveryCount) {
+  for (bool room : {true, false}) {
+    FourTipTree t;
+    if (room) t.tree.reserveMutatedSlots();
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < t.tree.numNodes(); ++i) t.tree.countMutations(t.tree.node(i), (i + round) % 3);
+      t.tree.countMutations(t.tree.node(2), 4);
+      EXPECT_EQ(t.tree.node(2).numMutations, 4 + (2 + round) % 3);
+      t.tree.resetMutationCounts();
+      for (int i = 0; i < t.tree.numNodes(); ++i) EXPECT_EQ(t.tree.node(i).numMutations, 0) << room << " " << i;
+      EXPECT_TRUE(t.tree.mutatedSlots.empty());
+    }
+  }
+}
