@@ -61,8 +61,9 @@ public:
 
   // Back to the sample of p before a tree: present-day lineages = the sampled tips, ancient demes
   // empty, every tip back in its sampling deme; with recombining also VNLR, positions and the
-  // recombinant pool.
-  void reset(const TDemeParameters& p, bool recombining);
+  // recombinant pool. Without sampleLists the present-day lists are left for a replay checkpoint
+  // to restore.
+  void reset(const TDemeParameters& p, bool recombining, bool sampleLists = true);
 
   // Joins the collection's active list unless already in it.
   void addDemeToActiveList(TDemeCollection& coll);

@@ -70,6 +70,9 @@ public:
   // Steps of the full-data builder and of a replay before they give up (lineages that keep
   // migrating where none can coalesce). Set-up only (tests lower it).
   static long maxTreeSteps;
+  // Fewest lineages a replay checkpoint is taken at (TGenealogy::ReplayCheckpoint). Set-up only
+  // (tests change it: a replay gives the same tree and log whatever it is).
+  static int replayCheckpointMinLineages;
 
   TDemeCollection() = default;
   // Full copy: demography and spectra by value, the genealogy with its own node records; the store
@@ -278,7 +281,14 @@ private:
   enum class TreeStart { Coalescent, FreqCoalescent, Replay };
   // The state at time 0 of a tree (Replay: after the genealogy is put back to the sample). 0 with
   // a message when the collection is not ready.
-  [[nodiscard]] int startTree(TreeStart start);
+  // A replay starts from checkpoint `from` when given: the lineages and counts it holds instead of
+  // the sample's.
+  [[nodiscard]] int startTree(TreeStart start, const TGenealogy::ReplayCheckpoint* from = nullptr);
+  // Before and after every tree: back to the model's sizes and rates, the genealogy to the sample
+  // (sampleLists) or, for a replay starting from a checkpoint, with the lists left to restore.
+  void resetGenealogy(const MY_TArrayAsVector<long>& sizes, const MY_TArrayAsVector<double>& rates, bool sampleLists);
+  void restoreCheckpointLineages(const TGenealogy::ReplayCheckpoint& from);
+  void saveReplayCheckpoint(int record, double lastTime);
   // Body of the builders (TDemeCollection_coalescent.h); expectedWaits: the dormant two-tree path.
   template <bool freqData, bool expectedWaits>
   [[nodiscard]] int buildTreeCT();
@@ -292,7 +302,8 @@ private:
   // The tree of a recombining chromosome's first marker by `build`, recording every step in a fresh
   // current log; returns the builder's result.
   [[nodiscard]] int buildRecordedTree(int (TDemeCollection::*build)());
-  int fastForwardReplay(double before, int lastCoalescence, double& t);
+  int fastForwardReplay(double before, int lastCoalescence, double& t, const TGenealogy::ReplayCheckpoint* from,
+                        bool checkpoints);
   [[nodiscard]] int recombineBeforeMarker(long pos, double mean, int& nRec, bool& changed, double& length);
   // nRec = a Poisson draw of recombinations before marker pos; 0 after a message when the draw is
   // beyond what an int counts (a tree of `length` CT units far longer than the model let expect).

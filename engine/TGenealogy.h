@@ -82,6 +82,27 @@ public:
   int ghostsUsed = 0;                   // ghost nodes in use in this replay
   std::vector<double> recStartGrowthRates;  // per deme, at the start of the chromosome's first tree
   long recReplays = 0;                      // replays since the genealogy was made (statistics)
+  long recReplaysFromCheckpoint = 0;        // those that started from a checkpoint
+  // Checkpoints of the replay: the state a replay reaches after the first `record` records of the
+  // current log, replayed as they stand (fast-forwarded, TDemeCollection_replay.cpp), kept so that
+  // a later replay whose first recombination lies above them starts there instead of from the
+  // sample. Taken as the lineages fall to each power of two (from
+  // TDemeCollection::replayCheckpointMinLineages up). They hold as long as the log keeps those
+  // records and the tree their nodes: a replay drops those above its first recombination, a new
+  // recorded tree drops them all.
+  struct ReplayCheckpoint {
+    int record = 0;             // records replayed
+    double lastTime = 0.0;      // time of the last of them
+    int nodesMade = 0;          // internal nodes made (tree.newNodeCount), one per coalescence
+    double treeLength = 0.0;    // recTreeLength
+    bool migrationPossible = false;
+    std::vector<int> activeDemes;         // the active list, in order
+    std::vector<int> demeLineages;        // per deme: its lineages (VNL entries)
+    std::vector<double> emigrationRates;  // per deme
+    std::vector<TNode*> lineages;         // not owned: every deme's VNL in turn
+  };
+  std::vector<ReplayCheckpoint> replayCheckpoints;  // slots: the first numReplayCheckpoints, by record
+  int numReplayCheckpoints = 0;
   // Console lines of the recombining chromosome in progress, written in one piece under the
   // critical section when its walk ends (or once recConsoleTextLimit is held), so that lines of
   // chromosomes simulated on other threads do not come between them.
@@ -101,8 +122,8 @@ public:
   TGenealogy() = default;
   TGenealogy(const TGenealogy& other) = delete;
   // Deep copy between trees (no replay in progress): every node pointer of the copy (tree links,
-  // lineage lists, root) points into the copy's own tree. Ghosts, branch records and the step
-  // observer are not copied.
+  // lineage lists, root) points into the copy's own tree. Ghosts, branch records, replay
+  // checkpoints and the step observer are not copied.
   TGenealogy& operator=(const TGenealogy& other);
   ~TGenealogy();
 
