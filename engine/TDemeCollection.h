@@ -203,7 +203,7 @@ public:
   // once per tree.
   double mutationTreeLength() {
     if (!genealogy.storedTreeLengthKnown) {
-      genealogy.storedTreeLength = genealogy.tree.totalLengthCT();
+      genealogy.storedTreeLength = genealogy.tree.summedLength();
       genealogy.storedTreeLengthKnown = true;
     }
     return genealogy.storedTreeLength;

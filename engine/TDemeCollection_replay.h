@@ -63,6 +63,9 @@ int TDemeCollection::replayTree(const char* who) {
   double t = 0.0;
   const int kept = fastForwardReplay(firstRecombination, lastCoalescence, t, from,
                                      live && genealogy.tree.n >= 2 * replayCheckpointMinLineages);
+  // The nodes made so far stand as they stood, with their branches; later ones may not.
+  const int remade = genealogy.tree.newNodeCount;
+  genealogy.tree.dropLengthSumsFrom(genealogy.tree.n + remade);
   if (!genealogy.previousEventLog) {
     genealogy.previousEventLog = std::make_unique<MY_TArrayAsVector<TTinyEvent>>(1000, 5000);
   }
@@ -221,6 +224,13 @@ int TDemeCollection::replayTree(const char* who) {
   // Historical events not reached stay in the log for later, deeper trees.
   for (int i = record; i < numRecords; ++i) {
     if (recordAt(i).type == TINY_HISTORICAL) genealogy.logStep(recordAt(i));
+  }
+  // A branch changes with its node or its ancestor: the sums hold below the first such record.
+  TTree& tree = genealogy.tree;
+  for (int k = tree.n + remade; k < tree.n + tree.newNodeCount; ++k) {
+    const TNode& node = tree.node(k);
+    if (node.desc1) tree.dropLengthSumsFrom(node.desc1->pos);
+    if (node.desc2) tree.dropLengthSumsFrom(node.desc2->pos);
   }
   if (failed || genealogy.linRemaining != 1 || !genealogy.tree.root) {
     const int left = genealogy.linRemaining;

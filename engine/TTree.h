@@ -105,6 +105,23 @@ public:
   // Total branch length of the tree made so far (every record with an ancestor), CT units; equals
   // root->calcTreeSizeC() on a finished tree, without recursion.
   double totalLengthCT() const;
+  // The branches laid end to end in slot order, as the placement and totalLengthCT add them:
+  // lengthSums[k] = the lengths of the records 0..k with an ancestor, summed in that order. Slots
+  // below lengthSumsValid hold; the rest are summed when needed. Along a recombining chromosome
+  // (lengthSumsKept) a replay keeps the sums below the first record it changed; otherwise every
+  // placement sums them anew.
+  std::vector<double> lengthSums;
+  int lengthSumsValid = 0;
+  bool lengthSumsKept = false;
+  // The first slot k >= from whose summed length exceeds x (summing up to there); the records
+  // used when none does.
+  int slotBeyondLength(double x, int from);
+  // totalLengthCT from the sums.
+  double summedLength();
+  // The sums from `slot` on no longer hold (its record, or one after it, changed).
+  void dropLengthSumsFrom(int slot) {
+    if (lengthSumsValid > slot) lengthSumsValid = slot > 0 ? slot : 0;
+  }
 
   // ---- Expected spectra (engine/TNode_expSFS.cpp) ----
   // Whole-tree pass from root: pooled, else multidimensional, else per-deme and pair spectra.
