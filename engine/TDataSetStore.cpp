@@ -201,6 +201,17 @@ void TDataSetStore::refreshMutationTreeText(const TNode& root) {
   last.end = treeTexts.size();
 }
 
+void TDataSetStore::appendTreeTextsOf(const TDataSetStore& other) {
+  const std::size_t offset = treeTexts.size();
+  treeTexts += other.treeTexts;
+  for (TreeText record : other.treeTextRecords) {
+    record.trueBegin += offset;
+    record.mutBegin += offset;
+    record.end += offset;
+    treeTextRecords.push_back(record);
+  }
+}
+
 void TDataSetStore::clearTreeTexts() {
   treeTexts.clear();
   treeTextRecords.clear();

@@ -108,6 +108,7 @@ public:
   double curGeomParam = 0.0;
   int curRangeConstraint = 0;
   int treeCounter = 0;              // trees written to the tree files in this run
+  bool treesBlockOpen = false;      // this run's trees block is open in the tree files
 
   TSampleParameters sampleParameters;           // parameters and rules of an estimation file
   MY_TArrayAsVector<my_string> paramNames;      // the template's parameter names
@@ -182,7 +183,7 @@ public:
   // structures. 0 when the stream is failed at entry (nothing changed) or when the file is
   // refused (one line on std::cerr naming the section and line); else 1. With `echo` the record
   // is written to "./" + simParamFileName. `run` is not used.
-  [[nodiscard]] int readInputFile(std::istream& is, bool newStructures, int run, bool echo);
+  [[nodiscard]] int readInputFile(std::istream& is, bool newStructures, int run, bool echo, bool quiet = false);
   // Derives the output names from `name`, creates the output directory workingDirectory and
   // reads the file. 0 when the directory cannot be made, the file cannot be opened or is refused.
   [[nodiscard]] int readInputFile(const my_string& name, bool newStructures, int run, bool echo);
@@ -211,9 +212,13 @@ public:
   // Project file of data set sim (from 0): outputName, "_", sim + 1, ".vlp".
   std::string projectFileName(int sim) const;
   // What a data run needs before its first data set: a data type with mutations, chromosomes,
-  // batches, seeded batch generators, no recombining chromosome (not in this build), and with
-  // genotypic data an even sample in every deme. 1, or 0 after a message.
+  // batches, seeded batch generators, and what checkDataOptions asks. 1, or 0 after a message.
   [[nodiscard]] int checkDataRun(int genotypic) const;
+  // What the model must hold for the options of a data run (FREQ runs pass): with genotypic data
+  // (-g) an even sample in every deme; with spectra (-d, -m) data they can be made from (SNP
+  // blocks, or DNA blocks written as SNPs with -s). Needs only the parameter file read, so the
+  // program checks it before writing anything. 1, or 0 after a message.
+  [[nodiscard]] int checkDataOptions(int genotypic) const;
 
   // Simulates numSims data sets one after another (generateTreeAndMutationsMultiThreaded, then
   // writeDataToOutputFiles); a data set's project file is listed in batchList (when open) once
@@ -243,20 +248,24 @@ public:
   // run/TSimSettings_trees.cpp: NEXUS tree files (-T)
   // ======================================================================================
 
-  // Opens the tree files not yet open (true trees; mutation trees unless the data are SNPs;
+  // Opens the tree files not yet open (true trees; mutation trees unless every block is SNP;
   // ascertained trees only under SNP ascertainment), each starting with "#NEXUS", and opens this
   // run's trees block in each. The files opened by the first run receive every run's trees.
   // 1, or 0 after a message when a file cannot be created or written.
   [[nodiscard]] int writePAUPHeader();
   // Closes this run's trees block in each open file. 1, or 0 after a message. `numSims` is not used.
   [[nodiscard]] int writePAUPTreeFooter(int numSims);
-  // Writes the trees a batch buffered (TDemeCollection::bufferTreeTexts) in their order, named
-  // with simulationCounter and numbered on with treeCounter, then forgets them. Called on the main
-  // thread after a parallel region, batch after batch. 1, or 0 after a message.
+  // After a failure of the run: closes its trees block ("end;") in each file that can still be
+  // written, so the files stay valid NEXUS; says nothing (the failure was reported).
+  void endTreeBlocksAfterFailure();
+  // Writes the trees a collection buffered (TDemeCollection::bufferTreeTexts; the master holds
+  // every batch's, in batch order) in their order, named with simulationCounter and numbered on
+  // with treeCounter, then forgets them and flushes the files. Called on the main thread once the
+  // data set's other files are written. 1, or 0 after a message.
   [[nodiscard]] int writePAUPTrees(TDemeCollection& batch);
-  // Closes and forgets the tree files (end of the program, also after a failure). 1, or 0 after a
-  // message when a file could not be written or closed.
-  [[nodiscard]] static int closeTreeFiles();
+  // Closes and forgets the tree files (end of the program, also after a failure). 1, or 0 (after a
+  // message when `report`) when a file could not be written or closed.
+  [[nodiscard]] static int closeTreeFiles(bool report = true);
 
   // ======================================================================================
   // dormant/TSimSettings_fourGametes.cpp: four-gamete-test statistics (doF4GT stays false)

@@ -110,13 +110,39 @@ int TSimSettings::checkDataRun(int genotypic) const {
               << (ranGenArray ? "" : ", generators not seeded") << "). Exiting program." << std::endl;
     return 0;
   }
+  return checkDataOptions(genotypic);
+}
+
+int TSimSettings::checkDataOptions(int genotypic) const {
+  if (curDataType == FREQ) return 1;
   // Individuals are pairs of consecutive gene copies: a sampled deme needs an even sample.
   for (int d = 0; genotypic && d < sampleSizes.count; ++d) {
     if (sampleSizes[d] % 2 != 0) {
       std::cerr << "Genotypic data (-g) need an even number of sampled gene copies in every deme: deme " << d
-                << " has " << sampleSizes[d] << ". Exiting program." << std::endl;
+                << " (demes are counted from 0 in the order of the parameter file) has " << sampleSizes[d]
+                << ". Exiting program." << std::endl;
       return 0;
     }
+  }
+  if (!compMAF && !compDAF) return 1;
+  const DataType type = dataSetLayout().projectFileDataType();
+  if (type == DNA && !OUTPUT_DNA_AS_SNP) {
+    std::cerr << "The spectra of DNA data (-d, -m) are made from its polymorphic sites written as SNPs: add -s 0 "
+                 "(every site) or -s with the largest number of sites to write. Exiting program."
+              << std::endl;
+    return 0;
+  }
+  if (type != DNA && type != SNP) {
+    static const char* const kTypeNames[] = {"MICROSAT", "RFLP", "DNA", "SNP", "STANDARD", "FREQ"};
+    const int first = blocks[0][0].dataType;
+    bool mixed = false;
+    for (int k = 0; k < numChromStructures; ++k) {
+      for (int b = 0; b < blocks[k].count; ++b) mixed = mixed || blocks[k][b].dataType != first;
+    }
+    std::cerr << "Spectra (-d, -m) need SNP data, or DNA data with -s, in every block; the chromosomes hold "
+              << (mixed ? std::string("blocks of several data types") : std::string(kTypeNames[first]) + " data")
+              << ". Exiting program." << std::endl;
+    return 0;
   }
   return 1;
 }
@@ -180,7 +206,8 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& 
   for (int b = 0; b < numBatchesUsed && done; ++b) {
     Batch& batch = batches[b];
     done = batch.status && batch.coll && master.collectSimulatedDataInBatch(*batch.coll, batch.first, batch.end);
-    if (done && outputTree) done = writePAUPTrees(*batch.coll);
+    // The trees wait with the data set's other outputs until its project file is complete.
+    if (done && outputTree) master.store.appendTreeTextsOf(batch.coll->store);
   }
   if (!done) {
     if (interruptionSignal() == 0) std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
@@ -212,6 +239,8 @@ int TSimSettings::generateDataPerSimulation(int numSims, int& counter, int genot
       done = writeDataToOutputFiles(sim, projectFile, genotypic, numBoot, numSims, mafLhoods, dafLhoods, obsFound,
                                     dadi, jobs, counter);
     }
+    // The trees of a data set reach the tree files only once its other files are written.
+    if (done && outputTree) done = writePAUPTrees(demeCollection);
     // The data set's stored chromosomes and site lists go, whatever happened.
     if (!demeCollection.clearStoredData()) done = 0;
     if (done && OUTPUT_VELDRA && batchList.is_open()) {

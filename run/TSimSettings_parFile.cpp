@@ -34,7 +34,9 @@ namespace {
 class ParFileLines {
 public:
   // `label` names the text in messages: "Parameter file", or the template it was made from.
-  ParFileLines(std::istream& is, std::string label) : is_(is), label_(std::move(label)) {}
+  // A quiet reader says nothing.
+  ParFileLines(std::istream& is, std::string label, bool quiet = false)
+      : is_(is), label_(std::move(label)), quiet_(quiet) {}
 
   // Next line without its line end; false at the end of input.
   bool next(std::string& line) {
@@ -57,6 +59,7 @@ public:
 
   // One line on std::cerr naming where reading stopped; returns false for the reader to return.
   bool refuse(const std::string& section, const std::string& what) const {
+    if (quiet_) return false;
     std::cerr << label_ << ", ";
     if (atEnd_) {
       std::cerr << "end of file";
@@ -69,6 +72,7 @@ public:
 
   // One warning line on std::cerr naming the line read last; reading goes on.
   void warn(const std::string& section, const std::string& what) const {
+    if (quiet_) return;
     std::cerr << "WARNING: " << label_ << ", line " << lineNumber_ << " (" << section << "): " << what << std::endl;
   }
 
@@ -77,6 +81,7 @@ private:
   std::string label_;
   int lineNumber_ = 0;
   bool atEnd_ = false;
+  bool quiet_ = false;
 };
 
 enum class NumRead { ok, notANumber, nonFinite };
@@ -839,7 +844,7 @@ bool writeSimParamRecord(const TSimSettings& s) {
 
 }  // namespace
 
-int TSimSettings::readInputFile(std::istream& is, bool newStructures, int /*run*/, bool echo) {
+int TSimSettings::readInputFile(std::istream& is, bool newStructures, int /*run*/, bool echo, bool quiet) {
   readFailedOnOutput = false;
   if (!is) return 0;
   // Every read replaces the whole demographic model.
@@ -854,7 +859,8 @@ int TSimSettings::readInputFile(std::istream& is, bool newStructures, int /*run*
 
   // A template run reads the text made from its template, line for line: messages name the template.
   ParFileLines lines(is, tplFileName.is_null() ? std::string("Parameter file")
-                                               : "Template file \"" + clipForMessage(tplFileName.c_str()) + "\"");
+                                               : "Template file \"" + clipForMessage(tplFileName.c_str()) + "\"",
+                    quiet);
   if (!readHeading(lines, "title") || !readCount(lines, "number of demes", numDemes)) return 0;
   if (numDemes < 1) return lines.refuse("number of demes", "there must be at least one deme");
   bool ok = readDemeSizes(*this, lines) && readSampleLines(*this, lines) && readGrowthRates(*this, lines) &&
@@ -862,7 +868,7 @@ int TSimSettings::readInputFile(std::istream& is, bool newStructures, int /*run*
             readChromosomes(*this, lines, newStructures);
   if (!ok) return 0;
 
-  if (consoleOutput) std::cout << echoText(*this, false);
+  if (consoleOutput && !quiet) std::cout << echoText(*this, false);
   if (echo && !writeSimParamRecord(*this)) {
     readFailedOnOutput = true;
     return 0;

@@ -38,13 +38,24 @@ const TreeFile treeFiles[] = {{&TSimSettings::PaupTrueTreesFile, "true"},
                               {&TSimSettings::PaupMutTreesFile, "mutation"},
                               {&TSimSettings::PaupAscTreesFile, "ascertained"}};
 
+// True when every block of every chromosome structure holds SNP data.
+bool onlySNPBlocks(const TSimSettings& s) {
+  for (int k = 0; k < s.numChromStructures; ++k) {
+    for (int b = 0; b < s.blocks[k].count; ++b) {
+      if (s.blocks[k][b].dataType != SNP) return false;
+    }
+  }
+  return s.numChromStructures > 0;
+}
+
 }  // namespace
 
 int TSimSettings::writePAUPHeader() {
-  // SNP data carry one mutation per site: they have no mutation-tree file.
+  // SNP data carry one mutation per site: chromosomes of SNP blocks only have no mutation-tree file.
   if (!openTreeFile(PaupTrueTreesFile, trueTreesFileName)) return 0;
-  if (curDataType != SNP && !openTreeFile(PaupMutTreesFile, mutTreesFileName)) return 0;
+  if (!onlySNPBlocks(*this) && !openTreeFile(PaupMutTreesFile, mutTreesFileName)) return 0;
   if (SNPascertainment && !ascTreesFileName.is_null() && !openTreeFile(PaupAscTreesFile, ascTreesFileName)) return 0;
+  treesBlockOpen = true;
   for (const TreeFile& f : treeFiles) {
     if (*f.file) {
       write_PAUP_trees_section_header(**f.file);
@@ -55,6 +66,7 @@ int TSimSettings::writePAUPHeader() {
 }
 
 int TSimSettings::writePAUPTreeFooter(int) {
+  treesBlockOpen = false;
   for (const TreeFile& f : treeFiles) {
     if (*f.file) {
       write_PAUP_end(**f.file);
@@ -65,31 +77,50 @@ int TSimSettings::writePAUPTreeFooter(int) {
   return 1;
 }
 
-int TSimSettings::writePAUPTrees(TDemeCollection& batch) {
-  const std::string& texts = batch.store.treeTexts;
-  for (const TDataSetStore::TreeText& t : batch.store.treeTextRecords) {
-    const int number = ++treeCounter;
-    if (PaupTrueTreesFile) {
-      write_PAUP_tree_name(*PaupTrueTreesFile, simulationCounter, t.position, TREE_BRANCH_LENGTH, number);
-      PaupTrueTreesFile->write(texts.data() + t.trueBegin, static_cast<std::streamsize>(t.mutBegin - t.trueBegin));
-    }
-    if (PaupMutTreesFile) {
-      write_PAUP_tree_name(*PaupMutTreesFile, simulationCounter, t.position, TREE_NUM_MUTATIONS, number);
-      PaupMutTreesFile->write(texts.data() + t.mutBegin, static_cast<std::streamsize>(t.end - t.mutBegin));
+void TSimSettings::endTreeBlocksAfterFailure() {
+  if (!treesBlockOpen) return;
+  treesBlockOpen = false;
+  // The failure was reported already: a file that cannot take the line says nothing more.
+  for (const TreeFile& f : treeFiles) {
+    if (*f.file && **f.file) {
+      write_PAUP_end(**f.file);
+      f.file[0]->flush();
     }
   }
-  batch.store.clearTreeTexts();
-  return checkWritten(PaupTrueTreesFile, "true") && checkWritten(PaupMutTreesFile, "mutation");
 }
 
-int TSimSettings::closeTreeFiles() {
+int TSimSettings::writePAUPTrees(TDemeCollection& batch) {
+  const std::string& texts = batch.store.treeTexts;
+  const int firstNumber = treeCounter + 1;
+  // One file after the other, each flushed and checked, so that a write that fails is seen at the
+  // data set that made it, before the next file receives that data set's trees.
+  for (const bool mutations : {false, true}) {
+    std::ofstream* file = mutations ? PaupMutTreesFile : PaupTrueTreesFile;
+    if (!file) continue;
+    int number = firstNumber;
+    for (const TDataSetStore::TreeText& t : batch.store.treeTextRecords) {
+      write_PAUP_tree_name(*file, simulationCounter, t.position, mutations ? TREE_NUM_MUTATIONS : TREE_BRANCH_LENGTH,
+                           number++);
+      const std::size_t begin = mutations ? t.mutBegin : t.trueBegin;
+      const std::size_t end = mutations ? t.end : t.mutBegin;
+      file->write(texts.data() + begin, static_cast<std::streamsize>(end - begin));
+    }
+    file->flush();
+    if (!checkWritten(file, mutations ? "mutation" : "true")) return 0;
+  }
+  treeCounter += static_cast<int>(batch.store.treeTextRecords.size());
+  batch.store.clearTreeTexts();
+  return 1;
+}
+
+int TSimSettings::closeTreeFiles(bool report) {
   int ok = 1;
   for (const TreeFile& f : treeFiles) {
     std::ofstream*& file = *f.file;
     if (!file) continue;
     file->close();
     if (!*file) {
-      std::cerr << "Unable to write the " << f.what << " tree file. Exiting program." << std::endl;
+      if (report) std::cerr << "Unable to write the " << f.what << " tree file. Exiting program." << std::endl;
       ok = 0;
     }
     delete file;

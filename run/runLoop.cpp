@@ -43,7 +43,8 @@ struct LoopState {
     delete secondStream;
     delete paramTable;
     delete observed;
-    (void)TSimSettings::closeTreeFiles();  // on failure paths: the run already ends with status 1
+    // On failure paths: the run already ends with status 1, its failure said.
+    (void)TSimSettings::closeTreeFiles(false);
     delete tmrcas;
     tmrcas = nullptr;
   }
@@ -161,7 +162,14 @@ void cleanStaticArrays() {
 int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
   master.tplParFileName = o.parFileName;
   master.numDefinitionRows = 1;
-  if (!o.hasTemplate) return 1;
+  if (!o.hasTemplate) {
+    // A parameter file whose model cannot serve the options is refused before anything is written.
+    // One that cannot be read is left to the run's own read, which says why.
+    std::ifstream file(o.parFileName.c_str());
+    TSimSettings preview;
+    if (file && preview.readInputFile(file, true, 0, false, true)) return preview.checkDataOptions(o.genotypic);
+    return 1;
+  }
   master.tplFileName = o.tplFileName;
   my_string base = o.tplFileName;
   base.remove_extension();
@@ -243,7 +251,8 @@ int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<d
     if (state.paramTable == nullptr) {
       state.paramTable = new std::ofstream(o.paramTableName.c_str(), std::ios::trunc);
       if (*state.paramTable) {
-        run.sampleParameters.writeParameters(*state.paramTable, true, true);
+        // The rows of a data run hold the values only: no likelihood column.
+        run.sampleParameters.writeParameters(*state.paramTable, true, false);
         *state.paramTable << "\n";
       }
     }
@@ -356,7 +365,8 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
               << std::endl;
     return 0;
   }
-  if (!run.setUpDemeCollection() || !checkAscertainment(o, run) || !openBatchList(run, batchList) ||
+  if (!run.setUpDemeCollection() || !checkAscertainment(o, run) ||
+      !run.checkDataOptions(o.genotypic) || !openBatchList(run, batchList) ||
       !moveGeneratedParFile(o, run, r) ||
       !prepareExpectedSpectra(spectra, sampleSizesOf(run))) {
     return 0;
@@ -393,13 +403,14 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     bool estimated = false;
     if (!setUpRun(o, master, run, runGenerator, spectra, seed, r, batchList) ||
         !simulateRun(o, run, spectra, r, seed, batchList, state, estimated)) {
-      // The tree files of a run stopped by a signal end after the trees of its complete data sets.
-      if (interruptionSignal() != 0 && TSimSettings::outputTree) (void)run.writePAUPTreeFooter(o.numSims);
+      // The tree files of a run that failed or was stopped end after the trees of its complete data sets.
+      run.endTreeBlocksAfterFailure();
       cleanStaticArrays();
       return 1;
     }
     if (estimated) {
       ++r;
+      if (TSimSettings::outputTree && !run.writePAUPTreeFooter(o.numSims)) return 1;
       cleanStaticArrays();
       if (!closeRunFiles(run, batchList)) return 1;
       continue;

@@ -236,26 +236,58 @@ TEST(DataRuns, NoProjectFilesAndNoSpectraWithoutDigits) {
     EXPECT_EQ(files.count("m.lhoodObs"), 1u);
   }
   {
-    TempDir dir;
-    dir.write("m.par", dataPar("3 0", structure({kDNA})));
-    const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "3", "-r", "3", "-q", "-d"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(count(r.err, "Unable to compute SFS without -s option\n"), 3) << r.err;
-    const auto files = outputFiles(dir.path() / "m");
-    for (const auto& [name, text] : files) EXPECT_NE(fs::path(name).extension(), ".obs") << name;
-    EXPECT_EQ(files.count("m.lhoodObs"), 0u);
-    EXPECT_EQ(files.count("m_1_3.vlp"), 1u);
-  }
-  {
-    // Types mixed on one structure: a STANDARD project file, no spectrum.
+    // Types mixed on one structure: a STANDARD project file.
     TempDir dir;
     dir.write("m.par", dataPar("2 0", structure({kDNA, kMicrosat})));
-    const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "2", "-r", "3", "-q", "-d", "-s", "0"});
+    const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "2", "-r", "3", "-q", "-s", "0"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(dir.read("m/m_1_1.vlp").find("\tDataType=STANDARD\n\tLocusSeparator=WHITESPACE\n"), std::string::npos);
-    EXPECT_EQ(count(r.err, "Unable to compute SFS of STANDARD data"), 2) << r.err;
-    EXPECT_FALSE(dir.exists("m/m_DAFpop0.obs"));
   }
+}
+
+// Options the model cannot serve are refused before anything is written: spectra of data that
+// give none (DNA without -s, other types, mixed types) and genotypic data of an odd sample. A
+// template's runs are refused at their set-up, before their batch list.
+TEST(DataRuns, OptionsTheModelCannotServeAreRefusedBeforeAnythingIsWritten) {
+  const struct {
+    const char* what;
+    std::string par;
+    std::vector<std::string> options;
+    const char* message;
+  } cases[] = {
+      {"DNA spectra without -s", dataPar("3 0", structure({kDNA})), {"-d"},
+       "The spectra of DNA data (-d, -m) are made from its polymorphic sites written as SNPs: add -s 0 (every "
+       "site) or -s with the largest number of sites to write. Exiting program.\n"},
+      {"microsatellite spectra", dataPar("3 0", structure({kMicrosat})), {"-m", "-s", "0"},
+       "Spectra (-d, -m) need SNP data, or DNA data with -s, in every block; the chromosomes hold MICROSAT data. "
+       "Exiting program.\n"},
+      {"spectra of mixed types", dataPar("2 0", structure({kDNA, kMicrosat})), {"-d", "-s", "0"},
+       "Spectra (-d, -m) need SNP data, or DNA data with -s, in every block; the chromosomes hold blocks of "
+       "several data types. Exiting program.\n"},
+      {"genotypic data of an odd sample", dataPar("3 0", structure({kDNA}), "6\n3"), {"-g"},
+       "Genotypic data (-g) need an even number of sampled gene copies in every deme: deme 1 (demes are counted "
+       "from 0 in the order of the parameter file) has 3. Exiting program.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("m.par", c.par);
+    const RunResult r = runLorvane(dir.path(), with({"-i", "m.par", "-n", "3", "-r", "3", "-q"}, c.options));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(dir.exists("seed.txt"));
+    EXPECT_FALSE(dir.exists("m"));
+  }
+  // The same model from a template: refused before the run's batch list is made.
+  TempDir dir;
+  dir.write("m.tpl", dataPar("3 0", structure({kDNA}), "6\nSAMPLE"));
+  dir.write("m.def", "SAMPLE\n3\n");
+  const RunResult r = runLorvane(dir.path(), {"-t", "m.tpl", "-f", "m.def", "-n", "3", "-r", "3", "-q", "-g"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("deme 1 (demes are counted from 0 in the order of the parameter file) has 3"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(dir.exists("m/m_1.vlb"));
 }
 
 // With -b 2 and 10 data sets the likelihood table holds 30 values per kind, data set by data set,
@@ -316,10 +348,11 @@ TEST(DataRuns, FailedDataSetsLeaveNothingBehind) {
   const std::string failing = dataPar("3 1", structure({kDNA}) + "\n" + structure({kDNA}) + "\n" +
                                                  structure({"STANDARD 1 0 100"}));
   const std::vector<Case> cases = {
-      {"project file that cannot be written", dataPar("3 0", structure({kDNA})), {"-k", "1"}, "m/m_1_2.vlp",
-       "m/m_1_1.vlp\n", "Unable to write the project file \"m/m_1_2.vlp\""},
-      {"temporary directory that cannot be made", dataPar("3 0", structure({kDNA})), {"-k", "1", "-B", "1"},
-       "m/garbage1", "", "for temporary files"},
+      {"project file that cannot be written", dataPar("3 0", structure({kDNA})), {"-k", "1", "-d", "-s", "0"},
+       "m/m_1_2.vlp", "m/m_1_1.vlp\n", "Unable to write the project file \"m/m_1_2.vlp\""},
+      {"temporary directory that cannot be made", dataPar("3 0", structure({kDNA})),
+       {"-k", "1", "-B", "1", "-d", "-s", "0"}, "m/garbage1", "", "for temporary files"},
+      // Mixed types: no spectra.
       {"chromosome whose states leave 16 bits", failing, {"-k", "1", "-B", "3", "-c", "3"}, nullptr, "",
        "leaves the range of allelic states"},
   };
@@ -335,7 +368,7 @@ TEST(DataRuns, FailedDataSetsLeaveNothingBehind) {
         dir.write(c.blocked, "a file where a directory must go\n");
       }
     }
-    const auto args = with({"-i", "m.par", "-n", "3", "-r", "3", "-q", "-d", "-s", "0"}, c.options);
+    const auto args = with({"-i", "m.par", "-n", "3", "-r", "3", "-q"}, c.options);
     const RunResult r = runLorvane(dir.path(), args);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -350,6 +383,37 @@ TEST(DataRuns, FailedDataSetsLeaveNothingBehind) {
     if (c.blocked && std::string(c.blocked) == "m/garbage1") left.erase(std::find(left.begin(), left.end(), "garbage1"));
     EXPECT_TRUE(left.empty()) << left.front();
     EXPECT_EQ(r.out.find("Iteration"), std::string::npos);
+  }
+}
+
+// A run that fails after its tree files were opened ends their trees block ("end;"), so they stay
+// valid NEXUS with the trees of the data sets done and none of the data set that failed; a tree
+// file that cannot be written fails the data set that wrote to it, said once.
+TEST(DataRuns, TreeFilesStayValidNexusWhenTheRunFails) {
+  const struct {
+    const char* what;
+    const char* blocked;  // made a link to /dev/full before the run
+    const char* message;
+    int treesKept;        // trees of data set 1 left in the file that can be written
+  } cases[] = {
+      {"project file of data set 2", "m/m_1_2.vlp", "Unable to write the project file \"m/m_1_2.vlp\"", 3},
+      {"true-tree file", "m/m_1_true_trees.trees", "Unable to write the true tree file", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("m.par", dataPar("3 0", structure({kDNA})));
+    fs::create_directories(dir.path() / "m");
+    fs::create_symlink("/dev/full", dir.path() / c.blocked);
+    const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "3", "-r", "3", "-q", "-T"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.err, c.message), 1) << r.err;
+    const auto mut = lines(dir.read("m/m_1_mut_trees.trees"));
+    ASSERT_FALSE(mut.empty());
+    EXPECT_EQ(mut.front(), "#NEXUS");
+    EXPECT_EQ(mut.back(), "end;");
+    EXPECT_EQ(count(dir.read("m/m_1_mut_trees.trees"), "\ttree NumMut_tree_1_"), c.treesKept);
+    EXPECT_EQ(count(dir.read("m/m_1_mut_trees.trees"), "\ttree NumMut_tree_2_"), 0);
   }
 }
 

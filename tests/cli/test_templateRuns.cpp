@@ -323,7 +323,8 @@ TEST(TemplateRuns, DataRunsKeepTheirParameterFilesAndTable) {
     tables[k] = dir.read("two_demes_split.params");
     const std::vector<std::string> rows = lines(tables[k]);
     ASSERT_EQ(rows.size(), 6u) << tables[k];
-    EXPECT_EQ(rows[0], "NPOP1\tNPOP2\tNANC\tTDIV\tMaxEstLhood\tMaxObsLhood");
+    // The rows hold the values only: no likelihood column is named.
+    EXPECT_EQ(rows[0], "NPOP1\tNPOP2\tNANC\tTDIV");
     for (int run = 1; run <= 5; ++run) {
       SCOPED_TRACE(run);
       const DrawnRow d = checkedDrawnRow(rows[run]);

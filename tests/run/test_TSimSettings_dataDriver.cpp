@@ -84,8 +84,8 @@ TEST(DataDriver, RunsThatCannotStartAreRefusedWithTheirReason) {
       {"even samples, genotypic", evenSamples, 1, ""},
       {"odd sample, haploid", oddSample, 0, ""},
       {"odd sample, genotypic", oddSample, 1,
-       "Genotypic data (-g) need an even number of sampled gene copies in every deme: deme 1 has 5. Exiting "
-       "program.\n"},
+       "Genotypic data (-g) need an even number of sampled gene copies in every deme: deme 1 (demes are counted "
+       "from 0 in the order of the parameter file) has 5. Exiting program.\n"},
       {"recombining chromosome", recombining, 0, ""},
       {"FREQ data", freq, 0,
        "TSimSettings::generateTreeAndMutationsMultiThreaded should not be accessible for FREQ data type\n"},
