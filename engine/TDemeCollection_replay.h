@@ -62,7 +62,7 @@ int TDemeCollection::replayTree(const char* who) {
   GlobalRandom& random = *randomGenerator;
   double t = 0.0;
   const int kept = fastForwardReplay(firstRecombination, lastCoalescence, t, from,
-                                     live && genealogy.tree.n >= 2 * replayCheckpointMinLineages);
+                                     live && genealogy.tree.n >= 2L * replayCheckpointMinLineages);
   // The nodes made so far stand as they stood, with their branches; later ones may not.
   const int remade = genealogy.tree.newNodeCount;
   genealogy.tree.dropLengthSumsFrom(genealogy.tree.n + remade);
