@@ -25,11 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/console.h"
 #include "maximisation/TBrentMinimization.h"
 #include "maximisation/performBrenMinimization.h"
 #include "run/TSimSettings.h"
-#include "run/driverSeams.h"
-#include "run/globals.h"
 #include "run/lorvaneMain.h"
 #include "run/runExpectedSFS.h"
 #include "run/runLoop.h"
@@ -60,37 +59,41 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The example's settings with the true values substituted, set up as a run of the program.
+// The example's settings with the true values substituted, set up as a run of the program under
+// the run's switches sw (derived spectra, the given threads and batches).
 struct TrueModel {
+  TSimSwitches sw;
   TSimSettings s;
   TExpectedSFS spectra;
   bool ok = false;
 
-  explicit TrueModel(const fs::path& examples) {
-    consoleOutput = false;
+  TrueModel(const fs::path& examples, int threads, int batches) {
+    sw.compDAF = true;
+    sw.numThreads = threads;
+    sw.numBatches = batches;
+    setConsoleOutput(false);
     if (!s.readEstimationFile((examples / (std::string(kStem) + ".est")).c_str())) return;
     s.tplText = readText(examples / (std::string(kStem) + ".tpl"));
     for (int i = 0; i < 3; ++i) s.sampleParameters.parameters[i].setValue(kTrue[i]);
     TParamValues row(s.sampleParameters.parameters);
-    if (!s.createParFileFromTemplateFileNew(row, false) || !s.readParFileFromString(true, 0) ||
-        !s.setUpDemeCollection() || !prepareExpectedSpectra(spectra, s.demeCollection.demography.sampleSizes())) {
+    if (!s.createParFileFromTemplateFileNew(row, false) || !s.readParFileFromString(sw, true, 0) ||
+        !s.setUpDemeCollection() || !prepareExpectedSpectra(sw, spectra, s.demeCollection.demography.sampleSizes())) {
       return;
     }
-    TDemeCollection::calcInvNChoose2(s.totalSampleSize);
+    s.demeCollection.switches = &sw;
+    s.demeCollection.calcInvNChoose2(s.totalSampleSize);
     s.demeCollection.expSFS = &spectra;
     ok = true;
   }
 };
 
 int writeObserved(const fs::path& examples, const fs::path& target) {
-  TSimSettings::compDAF = true;
-  TSimSettings::numThreads = 0;
-  TSimSettings::numBatches = 64;
-  TrueModel m(examples);
+  TrueModel m(examples, 0, 64);
   if (!m.ok) return 1;
-  const BatchGenerators generators(12345);
+  const BatchGenerators generators(12345, m.sw.numBatches);
+  m.s.batchGenerators = generators.data();
   int counter = 0;
-  const int n = m.s.generateSFSPerSimulation(1000000, counter);
+  const int n = m.s.generateSFSPerSimulation(m.sw, 1000000, counter);
   if (n <= 0) return 1;
   AFS& e = *m.spectra.DAF;
   const double meanLength = static_cast<double>(e.totTreeLength / n) * AFS::CTTimeUnit;
@@ -130,17 +133,14 @@ int writeObserved(const fs::path& examples, const fs::path& target) {
 // Seconds of one evaluation of 10^4 genealogies (median of reps), alternating two values of the
 // first parameter so that each evaluation re-reads a changed text.
 double evaluationSeconds(const fs::path& examples, int threads, int batches, int reps, int genealogies) {
-  TSimSettings::compDAF = true;
-  TSimSettings::numThreads = threads;
-  TSimSettings::numBatches = batches;
-  TSimSettings::sfsMaxNumBatches = 0;
-  TrueModel m(examples);
+  TrueModel m(examples, threads, batches);
   if (!m.ok) return NAN;
-  const BatchGenerators generators(7);
+  const BatchGenerators generators(7, m.sw.numBatches);
+  m.s.batchGenerators = generators.data();
   TObsAFS* obs = nullptr;
-  if (!m.s.readObservedSpectra((examples / kStem).string(), obs)) return NAN;
+  if (!m.s.readObservedSpectra(m.sw, (examples / kStem).string(), obs)) return NAN;
   TBrentMinimization b;
-  b.setupBrenMinimizationSettings(genealogies, genealogies, 0, nullptr, obs, &m.s);
+  b.setupBrenMinimizationSettings(m.sw, genealogies, genealogies, 0, nullptr, obs, &m.s);
   b.writeEvaluations = false;
   std::vector<double> times;
   for (int k = 0; k < reps + 3; ++k) {
@@ -164,8 +164,6 @@ int wholeEstimation(const fs::path& examples) {
   }
   const fs::path here = fs::current_path();
   fs::current_path(work);
-  TSimSettings::sfsMaxNumBatches = 0;
-  maximisationDriver = &performBrenMinimization;
   std::vector<std::string> args = {"lorvane", "-t",       "two_demes_mle.tpl", "-e", "two_demes_mle.est", "-M",
                                    "0.01",    "-d",       "-n",                "10000", "-N",             "100000",
                                    "-c",      "8",        "-r",                "1",     "-q"};
@@ -175,7 +173,7 @@ int wholeEstimation(const fs::path& examples) {
   const auto start = std::chrono::steady_clock::now();
   std::ostringstream console;
   std::streambuf* old = std::cout.rdbuf(console.rdbuf());
-  const int status = lorvaneMain(static_cast<int>(argv.size()), argv.data());
+  const int status = lorvaneMain(static_cast<int>(argv.size()), argv.data(), &performBrenMinimization);
   std::cout.rdbuf(old);
   const double total = secondsSince(start);
   const long evaluations = TBrentMinimization::evaluationsInProcess - before;

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
+#include "foundation/console.h"
 #include "tests/support/countingAllocator.h"
 #include "tests/support/engineModel.h"
 
@@ -33,7 +33,7 @@ const Setting settings[] = {
 
 void sites(benchmark::State& state) {
   const Setting& s = settings[state.range(0)];
-  consoleOutput = false;
+  setConsoleOutput(false);
   EngineModel model({100}, 7);
   if (!model.setUp() || model.coll.buildTreeNoRecContinousTime() != 1) std::abort();
   TDemeCollection& coll = model.coll;
@@ -73,9 +73,9 @@ void sites(benchmark::State& state) {
 void sitesOnOneMarker(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
   const double wanted = static_cast<double>(state.range(1));
-  consoleOutput = false;
-  TSimSwitches::useInfiniteSiteModel = 1;
+  setConsoleOutput(false);
   EngineModel model({100}, 7);
+  model.switches.useInfiniteSiteModel = 1;
   if (!model.setUp() || model.coll.buildTreeNoRecContinousTime() != 1) std::abort();
   TDemeCollection& coll = model.coll;
   TBlock b;
@@ -92,7 +92,6 @@ void sitesOnOneMarker(benchmark::State& state) {
     if (done != 1) std::abort();
     columns += list.count;
   }
-  TSimSwitches::useInfiniteSiteModel = 0;
   const double iterations = static_cast<double>(state.iterations());
   state.counters["sites_per_marker"] = benchmark::Counter(static_cast<double>(columns) / iterations);
   state.counters["time_per_site"] = benchmark::Counter(static_cast<double>(columns),

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "engine/TDataSetLayout.h"
-#include "engine/TSimSwitches.h"
 #include "tests/support/engineModel.h"
 
 namespace {
@@ -30,7 +29,7 @@ struct DataSet {
     if (!model->setUp()) std::abort();
     dir = (std::filesystem::temp_directory_path() / ("lorvane_bench_" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(dir);
-    TSimSwitches::workingDirectory = dir + "/";
+    model->coll.store.workingDirectory = dir + "/";
     TBlock b;
     b.dataType = DNA;
     b.numMarkers = chromosomeLength;
@@ -86,8 +85,8 @@ struct DataSet {
 void writeSamples(benchmark::State& state) {
   DataSet data(state.range(0));
   const int cap = static_cast<int>(state.range(1));
-  TSimSwitches::printAllSites = state.range(2) != 0;
-  TSimSwitches::numPolSitesToKeepInMemory = cap;
+  data.model->switches.printAllSites = state.range(2) != 0;
+  data.model->switches.numPolSitesToKeepInMemory = cap;
   data.store(cap);
   const std::string path = data.dir + "/samples.vlp";
   double bytes = 0;
@@ -106,7 +105,7 @@ void writeSamples(benchmark::State& state) {
 // Args: polymorphic sites, memory cap (0: memory).
 void storeChromosome(benchmark::State& state) {
   DataSet data(state.range(0));
-  TSimSwitches::numPolSitesToKeepInMemory = static_cast<int>(state.range(1));
+  data.model->switches.numPolSitesToKeepInMemory = static_cast<int>(state.range(1));
   for (auto _ : state) data.store(static_cast<int>(state.range(1)));
   state.counters["sites_per_s"] =
       benchmark::Counter(static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),

@@ -27,11 +27,11 @@ double TBrentMinimization::computeLhoodForParameter(int i, double x) {
     std::cerr << "Unable to open the parameter file \"" << settings->tplParFileName << "\"" << std::endl;
     throw TEvaluationAborted{};
   }
-  if (!settings->readInputFile(file, false, 0, false) || !settings->setUpDemeCollection()) {
+  if (!settings->readInputFile(*switches, file, false, 0, false) || !settings->setUpDemeCollection()) {
     ++numUnscored;
     return kWorstLhood;
   }
-  return computeLhoodBySimulation(TSimSettings::isMultiSFS);
+  return computeLhoodBySimulation(switches->isMultiSFS);
 }
 
 SParamLhoodArrays TBrentMinimization::computeLogCurve(double lower, double upper, int n) {

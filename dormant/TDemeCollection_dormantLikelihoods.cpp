@@ -7,15 +7,14 @@
 #include <sstream>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 
-void TDemeCollection::writeLhoodToFile(std::ostream& os, bool header, const double& value) {
+void TDemeCollection::writeLhoodToFile(std::ostream& os, bool header, const double& value) const {
   if (!header) {
     std::ostringstream text;  // the stream's own format stays as it is
     text << "\t" << std::fixed << std::setprecision(5) << value;
     os << text.str();
     return;
   }
-  if (TSimSwitches::compMAF) os << "\tMAFLHood";
-  if (TSimSwitches::compDAF) os << "\tDAFLHood";
+  if (switches->compMAF) os << "\tMAFLHood";
+  if (switches->compDAF) os << "\tDAFLHood";
 }

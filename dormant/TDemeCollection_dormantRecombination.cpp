@@ -7,7 +7,6 @@
 
 #include "engine/TDemeCollection_coalescent.h"
 #include "engine/TDemeCollection_replay.h"
-#include "engine/TSimSwitches.h"
 
 namespace {
 
@@ -58,14 +57,14 @@ int TDemeCollection::copyTreeToSecondTree() {
 bool TDemeCollection::implementRecombinationsOnSecondTree(int nRec, double treeLength) {
   if (nRec <= 0) return true;
   genealogy.tree.locateRecombinationsOnTreeC(nRec, treeLength, this);
-  return TSimSwitches::SMC2 ? replayBuildTreeWithRecsOn2ndTreeSMC2() : replayBuildTreeWithRecsOn2ndTreeNew();
+  return switches->SMC2 ? replayBuildTreeWithRecsOn2ndTreeSMC2() : replayBuildTreeWithRecsOn2ndTreeNew();
 }
 
 bool TDemeCollection::replayBuildTreeWithRecsOn2ndTreeNew() {
   const char* who = "TDemeCollection::replayBuildTreeWithRecsOn2ndTreeNew: ";
   constexpr TReplayVariant second{true, anyVNLPartner};
   constexpr TReplayVariant strictSMC{true, strictSMCPartners};
-  return (TSimSwitches::pureSMC ? replayTree<strictSMC>(who) : replayTree<second>(who)) == 1;
+  return (switches->pureSMC ? replayTree<strictSMC>(who) : replayTree<second>(who)) == 1;
 }
 
 bool TDemeCollection::replayBuildTreeWithRecsOn2ndTreeSMC2() {

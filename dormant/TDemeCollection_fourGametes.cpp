@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "dormant/fourGametes.h"
 
 void computeF4GTDistr(const int& numPairs, const locPair* pairs, const MY_TIArrayAsVector<TStoredLocus>& loci,
@@ -91,8 +90,8 @@ int TDemeCollection::compute4GTFailures(const MY_TArrayAsVector<double>& limits,
     std::cerr << "TDemeCollection::compute4GTFailures: unable to open file " << outputName << std::endl;
     return 0;
   }
-  const int lists = TSimSwitches::numBatches > 0 ? TSimSwitches::numBatches : 1;
-  const int threads = TSimSwitches::numThreads > 0 ? TSimSwitches::numThreads : omp_get_max_threads();
+  const int lists = switches->numBatches > 0 ? switches->numBatches : 1;
+  const int threads = switches->numThreads > 0 ? switches->numThreads : omp_get_max_threads();
   for (int d = 0; d < demography.numDemes(); ++d) {
     if (demography.demes[static_cast<std::size_t>(d)].sampleSize == 0) continue;
     const MY_TIArrayAsVector<TStoredLocus>& loci = store.loci[static_cast<std::size_t>(d)];

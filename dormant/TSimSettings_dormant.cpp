@@ -102,13 +102,14 @@ void TSimSettings::copyDemeCollection(const TSimSettings& other) {
   demeCollection.demography.migrMatrices = other.demeCollection.demography.migrMatrices ? &migrationMatrices : nullptr;
 }
 
-int TSimSettings::generateTreeAndUpdateSFSFast(const int&) {
+int TSimSettings::generateTreeAndUpdateSFSFast(const TSimSwitches& sw, const int&) {
   treeCounter = 0;
-  return simulateGenealogyForSFS(demeCollection);
+  demeCollection.switches = &sw;
+  return simulateGenealogyForSFS(sw, demeCollection);
 }
 
-void TSimSettings::aggregateExpSFS(const TSimSettings& other) {
-  if (other.demeCollection.expSFS) aggregateExpSFS(*other.demeCollection.expSFS);
+void TSimSettings::aggregateExpSFS(const TSimSwitches& sw, const TSimSettings& other) {
+  if (other.demeCollection.expSFS) aggregateExpSFS(sw, *other.demeCollection.expSFS);
 }
 
 int TSimSettings::createParFileFromTemplateFile(TParamValues& row, bool maxL) {

@@ -60,7 +60,7 @@ double TSimSettings::freqRecombinationRate() const {
   return 0.0;
 }
 
-int TSimSettings::updateSFSand4GTDistributions() {
+int TSimSettings::updateSFSand4GTDistributions(double recFactor, std::ostream* mrcaFile) {
   TDemeCollection& c = demeCollection;
   c.store.totPolymSites = 0;
   if (!c.initialize_samp_size(sampleSizes) || c.buildRandomFirstTreeForRecCTFast() != 1) {
@@ -76,7 +76,7 @@ int TSimSettings::updateSFSand4GTDistributions() {
   }
   const double L = c.genealogy.firstTreeLength;
   const double r = freqRecombinationRate();
-  const double m = testValue > 0.0 ? std::trunc(testValue) : 1000.0;
+  const double m = recFactor > 0.0 ? std::trunc(recFactor) : 1000.0;
   // Draw: the number of recombinations between the two trees.
   const int R = static_cast<int>(c.randomGenerator->PoissonDistributionValue(m * L * TDemeCollection::CTTimeUnit * r));
   if (!c.implementRecombinationsOnSecondTree(R, L)) {
@@ -86,10 +86,10 @@ int TSimSettings::updateSFSand4GTDistributions() {
     return 0;
   }
   const double L2 = c.genealogy.tree.totalLengthCT();
-  if (tmrcas && tmrcas->is_open()) {
+  if (mrcaFile) {
 #pragma omp critical
     {
-      *tmrcas << L * TDemeCollection::CTTimeUnit << "\t" << m << "\t" << r << "\t" << R << "\t"
+      *mrcaFile << L * TDemeCollection::CTTimeUnit << "\t" << m << "\t" << r << "\t" << R << "\t"
               << L2 * TDemeCollection::CTTimeUnit << "\n";
     }
   }

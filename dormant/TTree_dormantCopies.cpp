@@ -5,18 +5,15 @@
 #include "engine/TNodeArray.h"
 #include "engine/TTree.h"
 
-TNode::TNode(const TNode& other) { *this = other; }
-
-TNode& TNode::operator=(const TNode& other) {
-  if (this == &other) return *this;
+void TNode::copyDeep(const TNode& other, int numDemeCounts) {
+  if (this == &other) return;
   copyScalars(other);
   delete[] demeCounts;
   demeCounts = nullptr;
   if (other.demeCounts) {
-    demeCounts = new int[numPop > 0 ? numPop : 1]();
-    std::copy(other.demeCounts, other.demeCounts + numPop, demeCounts);
+    demeCounts = new int[numDemeCounts > 0 ? numDemeCounts : 1]();
+    std::copy(other.demeCounts, other.demeCounts + numDemeCounts, demeCounts);
   }
-  return *this;
 }
 
 TNodeArray::TNodeArray(const TNodeArray& other) { *this = other; }
@@ -34,7 +31,7 @@ int TVecNodes::copyVecTreeForRecs(const TVecNodes& src, const TTree& tree) {
   }
   try {
     for (int i = 0; i < src.used; ++i) {
-      nodes[i] = src.nodes[i];
+      nodes[i].copyDeep(src.nodes[i], tree.demeCountsSize);
       nodes[i].copyNodePointers(src.nodes[i], tree);
     }
   } catch (const std::bad_alloc&) {

@@ -1,7 +1,5 @@
 #include "engine/TDataSetSpectra.h"
 
-#include "engine/TSimSwitches.h"
-
 namespace {
 
 template <class T>
@@ -31,16 +29,15 @@ TDataSetSpectra& TDataSetSpectra::operator=(const TDataSetSpectra& other) {
   return *this;
 }
 
-int TDataSetSpectra::numSitesUsed() const {
+int TDataSetSpectra::numSitesUsed(int maxNumSNPs) const {
   const int available = static_cast<int>(bootPolymPosList.size());
-  const int cap = TSimSwitches::maxNumSNPs;
-  return cap > 0 && available > cap ? cap : available;
+  return maxNumSNPs > 0 && available > maxNumSNPs ? maxNumSNPs : available;
 }
 
-TSiteCounts TDataSetSpectra::siteCounts() const {
+TSiteCounts TDataSetSpectra::siteCounts(bool snpAscertainment, int maxNumSNPs) const {
   TSiteCounts sites;
   sites.numSimulatedSites = numSimulatedSites;
-  sites.numPolymSites = TSimSwitches::SNPascertainment ? numSitesUsed() : numPolymSites;
+  sites.numPolymSites = snpAscertainment ? numSitesUsed(maxNumSNPs) : numPolymSites;
   sites.numMultiAllelicSites = numMultiAllelicSites;
   sites.numNoDerivedSites = numNoDerivedSites;
   sites.numNoAncestralSites = numNoAncestralSites;

@@ -52,11 +52,11 @@ public:
   TDataSetSpectra& operator=(const TDataSetSpectra& other);
 
   // The sites whose spectra are computed: bootPolymPosList, at most maxNumSNPs of them when that
-  // cap is set.
-  int numSitesUsed() const;
+  // cap (-s) is set.
+  int numSitesUsed(int maxNumSNPs) const;
   // Site counts of the last data set; under SNP ascertainment the polymorphic count is the number
   // of sites used (ascertained, capped by maxNumSNPs).
-  TSiteCounts siteCounts() const;
+  TSiteCounts siteCounts(bool snpAscertainment, int maxNumSNPs) const;
   // The one-deme rules at one site of n copies with the given state counts, into the per-deme (or
   // pooled) vectors maf and daf (either may be null): derived cell n - c0; minor cell c_m (halves at
   // a half site, cell 0 when one allele is present). Multi-allelic sites are the caller's to skip.

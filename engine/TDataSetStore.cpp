@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "engine/TNode.h"
-#include "engine/TSimSwitches.h"
 #include "engine/errorMessage.h"
 
 namespace {
@@ -110,7 +109,7 @@ void TDataSetStore::flushLoci() {
 // ---- Temporary files ----
 
 std::string TDataSetStore::tempDirectory() const {
-  return TSimSwitches::workingDirectory + "garbage" + std::to_string(collectionID);
+  return workingDirectory + "garbage" + std::to_string(collectionID);
 }
 
 std::string TDataSetStore::tempFileName(int deme, int copy) const {

@@ -22,6 +22,9 @@ class TNode;
 class TDataSetStore {
 public:
   int collectionID = 0;  // 0 for the master; batch b: b + 1. Names the temporary directory.
+  // The run's output directory, ending in "/", where the temporary directories go; copies of a
+  // collection take their master's.
+  std::string workingDirectory;
 
   // ---- Site lists and site columns ----
   // The site list of every chromosome started, chromosome firstSiteList + i at entry i; entry k of

@@ -100,8 +100,9 @@ public:
   static double coalescenceWaitCT(double E, double sizeNow, double ctGrowthRate, double invPairs);
   // CT size at time t >= lastUpdateTime (the deme's own growth since its last update).
   double sizeAtCT(double t) const;
-  // coalescenceWaitCT for n lineages of this deme at time t.
-  double coalescenceWaitCT(double E, double t, int n) const;
+  // coalescenceWaitCT for the lineages of this deme at time t, invPairs being 1 / C(n, 2) for
+  // their number n.
+  double coalescenceWaitCT(double E, double t, double invPairs) const;
 
   // One coalescence at time t: two lineages drawn at random (positions 0 and 1 without a draw
   // when there are two) join in the tree's next internal node, which takes the first one's slot;
@@ -176,7 +177,7 @@ public:
   bool holdsReplayLineages() const { return VNL.size() + VNLR.size() > 0; }
 
   // ---- Dormant sequentially Markov variants (dormant/TDeme_dormantRecombination.cpp) ----
-  // Under the strict SMC (TSimSwitches::pureSMC) a recombinant lineage coalesces only with another
+  // Under the strict SMC (the run switch pureSMC) a recombinant lineage coalesces only with another
   // recombinant lineage or a lineage of its deme's SMC list: the VNL entries that are not ghosts,
   // the lineages that still follow the previous tree (numLineages - numRecombinantLineages of them).
   // Under SMC2 it may also meet a discarded lineage: a ghost of VNL whose weight (its

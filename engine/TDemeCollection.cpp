@@ -9,16 +9,7 @@
 
 #include "engine/errorMessage.h"
 
-std::vector<double> TDemeCollection::invNChoose2;
-bool TDemeCollection::initIsGrowthRate = false;
-bool TDemeCollection::isFreqDataType = false;
-long TDemeCollection::maxTreeSteps = 100000000;
 int TDemeCollection::replayCheckpointMinLineages = 32;
-
-namespace {
-// The diagonal warning is given once per process.
-bool diagonalWarningGiven = false;
-}  // namespace
 
 int TDemeCollection::countMatches(int count, const char* what) const {
   if (count == demography.numDemes()) return 1;
@@ -29,8 +20,8 @@ int TDemeCollection::countMatches(int count, const char* what) const {
 
 // Keeps the matrix list; numDemes = the size of its first matrix; every matrix must be allocated
 // with that size. Demes take their default values (existing lineage lists and loci stay); each
-// deme's initial emigration rate comes from the first matrix. A matrix with a non-zero diagonal is
-// warned about once per process: the diagonal is not a rate.
+// deme's initial emigration rate comes from the first matrix. A matrix with a non-zero diagonal
+// sets demography.diagonalIgnored (the run warns about it): the diagonal is not a rate.
 int TDemeCollection::create_demes(const MY_TArrayAsVector<TMigrationMatrix>* matrices) {
   if (!matrices || matrices->count < 1) {
     std::cerr << "TDemeCollection::create_demes(): no migration matrix" << std::endl;
@@ -51,12 +42,7 @@ int TDemeCollection::create_demes(const MY_TArrayAsVector<TMigrationMatrix>* mat
     }
     diagonalSet = diagonalSet || matrix.hasNonZeroDiagonal();
   }
-  if (diagonalSet && !diagonalWarningGiven) {
-    diagonalWarningGiven = true;
-    std::cerr << "WARNING: a migration matrix has non-zero entries on its diagonal; they are not migration "
-                 "rates and are ignored"
-              << std::endl;
-  }
+  demography.diagonalIgnored = diagonalSet;
   demography.migrMatrices = matrices;
   demography.demes.assign(static_cast<std::size_t>(n), TDemeParameters{});
   for (int d = 0; d < n; ++d) {
@@ -81,15 +67,15 @@ int TDemeCollection::initialize_deme_size(const MY_TArrayAsVector<long>& sizes) 
   return 1;
 }
 
-// Growth rates, the genealogy's growth flag and initIsGrowthRate. 0 on a count mismatch (growth
-// flags then false).
+// Growth rates, the genealogy's growth flag and the demography's initIsGrowthRate. 0 on a count
+// mismatch (growth flags then false).
 int TDemeCollection::initialize_growth_rates(const MY_TArrayAsVector<double>& rates) {
   genealogy.isGrowing = false;
-  initIsGrowthRate = false;
+  demography.initIsGrowthRate = false;
   if (!countMatches(rates.count, "growth rates")) return 0;
   demography.applyGrowthRates(rates);
   applyGrowthRates(rates);
-  initIsGrowthRate = genealogy.isGrowing;
+  demography.initIsGrowthRate = genealogy.isGrowing;
   return 1;
 }
 
@@ -173,7 +159,7 @@ int TDemeCollection::createLineages(const MY_TArrayAsVector<int>& sizes, int mar
     return 0;
   }
   const int total = static_cast<int>(sum);
-  if (!g.tree.allocate_tree(total)) return 0;
+  if (!g.tree.allocate_tree(total, numDemes)) return 0;
   g.clearActiveList();
   int next = 0;
   for (int d = 0; d < numDemes; ++d) {
@@ -192,8 +178,9 @@ int TDemeCollection::createLineages(const MY_TArrayAsVector<int>& sizes, int mar
 // invNChoose2 with entries 0..2n: 0, 0, then 2 / (k (k - 1)).
 void TDemeCollection::calcInvNChoose2(int const& n) {
   const long long top = n > 0 ? 2LL * n : 1;
-  invNChoose2.assign(static_cast<std::size_t>(top) + 1, 0.0);
-  for (long long k = 2; k <= top; ++k) invNChoose2[k] = 2.0 / (static_cast<double>(k) * static_cast<double>(k - 1));
+  std::vector<double>& table = demography.invNChoose2;
+  table.assign(static_cast<std::size_t>(top) + 1, 0.0);
+  for (long long k = 2; k <= top; ++k) table[k] = 2.0 / (static_cast<double>(k) * static_cast<double>(k - 1));
 }
 
 // The genealogy's tree counters and every deme back to the sample; the sizes and growth rates,

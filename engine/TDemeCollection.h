@@ -10,6 +10,7 @@
 #include "engine/TDataSetStore.h"
 #include "engine/TDemography.h"
 #include "engine/TGenealogy.h"
+#include "engine/TSimSwitches.h"
 #include "stats/AFS.h"
 #include "stats/TExpectedSFS.h"
 #include "stats/multiSFS.h"
@@ -42,9 +43,12 @@ struct TDataSetLayout;
 //
 // Layering: the engine sits above the spectra (stats/) and below the parameter model, the run
 // settings and the drivers. An operation that needs run settings takes a narrow value declared in
-// the engine (TChromStructure, TChromSimulation, TSimSwitches), never TSimSettings. The definitions
-// of this class are in engine/, one file per concern (TDemeCollection_<concern>.cpp); those that no
-// option reaches are in dormant/, a library only tests link.
+// the engine (TChromStructure, TChromSimulation), never TSimSettings. The run's switches (what the
+// command line asks, with the run's own decisions) are one value, TSimSwitches, at which the run
+// points `switches`; the tables derived from the model live in the demography. The engine holds no
+// process-wide state. The definitions of this class are in engine/, one file per concern
+// (TDemeCollection_<concern>.cpp); those that no option reaches are in dormant/, a library only
+// tests link.
 class TDemeCollection {
 public:
   TDemography demography;                   // per run
@@ -52,32 +56,25 @@ public:
   TDataSetStore store;                      // per batch and data set
   TDataSetSpectra spectra;                  // per data set, master only
   GlobalRandom* randomGenerator = nullptr;  // not owned: the generator of this thread
+  // Not owned: the switches of the run (its driver's), shared by every batch copy. Never null: a
+  // collection no run has set up reads the defaults.
+  const TSimSwitches* switches = &TSimSwitches::defaults();
   // Not owned: the expected spectra this collection fills from the branches of every completed
   // tree (the run's own, or a batch's). Null: none.
   TExpectedSFS* expSFS = nullptr;
   int numEmptyAscertainedTrees = 0;  // trees whose ascertained part had no branch (nothing added)
 
-  // ======== Process-wide tables (written during set-up only) ========
+  // ======== Constants ========
   static constexpr double CTTimeUnit = AFS::CTTimeUnit;  // generations per CT unit
-  static std::vector<double> invNChoose2;                // entry k = 1 / C(k, 2), k up to twice the sample
-  static bool initIsGrowthRate;                          // some deme grows at the start
-  static bool isFreqDataType;                            // the run uses the FREQ data type
-  // Demes with samples, ascending, for the spectrum code; rebuilt on the main thread only.
-  static std::vector<int> validDemes;
-  static int numValidDemes;
-  static int lastNumValidDemesIndex;                // numValidDemes - 1
-  static constexpr int maxFreqDataSteps = 1000000;  // steps of the FREQ builder before it gives up
-  // Steps of the full-data builder and of a replay before they give up (lineages that keep
-  // migrating where none can coalesce). Set-up only (tests lower it).
-  static long maxTreeSteps;
+  static constexpr int maxFreqDataSteps = 1000000;       // steps of the FREQ builder before it gives up
   // Fewest lineages a replay checkpoint is taken at (TGenealogy::ReplayCheckpoint). Set-up only
   // (tests change it: a replay gives the same tree and log whatever it is).
   static int replayCheckpointMinLineages;
 
   TDemeCollection() = default;
   // Full copy: demography and spectra by value, the genealogy with its own node records; the store
-  // starts empty (the target's own is emptied). The matrix list, the generator and the expected
-  // spectra are shared. Writes no static member, so batches may copy in parallel.
+  // starts empty (the target's own is emptied) in the source's directory. The matrix list, the
+  // generator, the switches and the expected spectra are shared. Batches may copy in parallel.
   TDemeCollection& operator=(const TDemeCollection& other);
 
   // ======== Set-up (TDemeCollection.cpp; events in TDemeCollection_events.cpp) ========
@@ -93,10 +90,10 @@ public:
   [[nodiscard]] int create_lineagesNoRec(const MY_TArrayAsVector<int>& sizes, int const& markers);
   // The same for the likelihood maximisation: a count mismatch keeps the present sample sizes.
   [[nodiscard]] int create_lineagesNoRecForBrent(const MY_TArrayAsVector<int>& sizes, int const& markers);
-  static void calcInvNChoose2(int const& n);
-  static void setValidDemes(const TDemeCollection& coll);
+  // The demography's table of 1 / C(k, 2) for k up to 2n (n: the total sample size).
+  void calcInvNChoose2(int const& n);
   // Before every tree: the model's sizes and growth rates given again (when their counts match),
-  // the genealogy back to the sample. Writes no static member.
+  // the genealogy back to the sample.
   void reset(const MY_TArrayAsVector<long>& sizes, const MY_TArrayAsVector<double>& rates);
   // Every sampled deme gets n empty locus slots in the store. 0 when memory is short.
   [[nodiscard]] int ReserveLoci(int n);
@@ -254,11 +251,11 @@ public:
   // ======== Likelihood columns (TDemeCollection_likelihoods.cpp) ========
   // Header names, or the log10 likelihoods of the observed data sets (NaN, after a message, when
   // one is not a finite number).
-  double computeLHoodsFromAFS(std::ostream& os, int header, TObsAFS* obs);
-  double computeLHoodsFromMultiSFS(std::ostream& os, int header, TObsAFS* obs);
+  double computeLHoodsFromAFS(std::ostream& os, int header, TObsAFS* obs, const TSpectrumSwitches& sw);
+  double computeLHoodsFromMultiSFS(std::ostream& os, int header, TObsAFS* obs, const TSpectrumSwitches& sw);
   // One column: the names of the computed kinds, or the value with 5 decimals. No caller in the
   // program (dormant/TDemeCollection_dormantLikelihoods.cpp); the live path is the two above.
-  static void writeLhoodToFile(std::ostream& os, bool header, const double& value);
+  void writeLhoodToFile(std::ostream& os, bool header, const double& value) const;
 
   // ======== Spectra of a simulated data set (TDemeCollection_obsSFS.cpp) ========
   void createPolymPosVector(int* unused = nullptr);

@@ -13,7 +13,6 @@
 #include "engine/TChromSimulation.h"
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "engine/TSiteLineBuilder.h"
 #include "engine/errorMessage.h"
 #include "foundation/GlobalRandom.h"
@@ -41,7 +40,8 @@ bool hasSNPBlock(const TChromStructure& s) {
 // ancestor (tree.ascRoot) and the ascertained length are left for the SNP sprinkler. 1, or 0
 // after a message.
 int acceptAscertainedTree(TDemeCollection& coll, const TChromStructure& s, int c, const TChromSimulation& run) {
-  if (!TSimSwitches::SNPascertainment) return 1;
+  const TSimSwitches& sw = *coll.switches;
+  if (!sw.SNPascertainment) return 1;
   const int firstType = s.numBlocks > 0 ? s.block(0).dataType : -1;
   if (!hasSNPBlock(s)) {
     if (firstType != DNA) {
@@ -56,8 +56,8 @@ int acceptAscertainedTree(TDemeCollection& coll, const TChromStructure& s, int c
     coll.genealogy.wholeTreeLength = 0.0;
     root->computeWholeTreelength(&coll);
     root->resetBranchAscertainmentScores();
-    TNode* top = coll.genealogy.tree.flagSNPAscertainedBranchesNoShuffling(coll, TSimSwitches::ascertainedDeme,
-                                                                           TSimSwitches::ascertainedSize);
+    TNode* top =
+        coll.genealogy.tree.flagSNPAscertainedBranchesNoShuffling(coll, sw.ascertainedDeme, sw.ascertainedSize);
     if (!top) return 0;  // reported
     coll.genealogy.ascertainedTreeLength = 0.0;
     top->computeAscertainedTreelength(&coll);
@@ -70,8 +70,8 @@ int acceptAscertainedTree(TDemeCollection& coll, const TChromStructure& s, int c
     }
     if (attempt >= run.maxAscertainmentTrees) {
       report("No tree of chromosome " + std::to_string(c) + " met the SNP ascertainment condition (a branch "
-             "polymorphic in the " + std::to_string(TSimSwitches::ascertainedSize) + " gene copies of deme " +
-             std::to_string(TSimSwitches::ascertainedDeme) + ") in " + std::to_string(attempt) + " trees");
+             "polymorphic in the " + std::to_string(sw.ascertainedSize) + " gene copies of deme " +
+             std::to_string(sw.ascertainedDeme) + ") in " + std::to_string(attempt) + " trees");
       return 0;
     }
     coll.reset(*run.demeSizes, *run.growthRates);

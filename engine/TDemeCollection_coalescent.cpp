@@ -77,7 +77,7 @@ int TDemeCollection::startTree(TreeStart start, const TGenealogy::ReplayCheckpoi
     }
   }
   g.totalLineages = g.linRemaining + g.waitingAncientLineages;
-  if (g.totalLineages >= static_cast<int>(invNChoose2.size())) {
+  if (g.totalLineages >= static_cast<int>(demography.invNChoose2.size())) {
     writeErrorMessage([&](std::ostream& os) {
       os << "TDemeCollection: the table of coalescence rates (calcInvNChoose2) does not cover " << g.totalLineages
          << " lineages" << std::endl;

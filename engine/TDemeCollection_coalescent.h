@@ -49,7 +49,8 @@ int TDemeCollection::buildTreeCT() {
   const bool record = g.recordingTree;
   double t = 0.0;
   int nextEvent = 0;
-  const long stepLimit = freqData ? maxFreqDataSteps : maxTreeSteps;
+  const long stepLimit = freqData ? maxFreqDataSteps : demography.maxTreeSteps;
+  const double* const invPairs = demography.invNChoose2.data();  // 1 / C(k, 2), covering every lineage count
   long steps = 0;
   while (g.totalLineages >= 2) {
     if (g.stepObserver) g.stepObserver(*this, g.stepObserverContext);
@@ -70,7 +71,7 @@ int TDemeCollection::buildTreeCT() {
             coalescentMessages::writeSizeNotFinite(deme, t);
             return -static_cast<int>(steps);
           }
-          t += deme.CTsize * invNChoose2[deme.numLineages];
+          t += deme.CTsize * invPairs[deme.numLineages];
           if (!std::isfinite(t)) {
             coalescentMessages::writeTimeNotFinite();
             return -static_cast<int>(steps);
@@ -80,7 +81,7 @@ int TDemeCollection::buildTreeCT() {
         }
         // The expected-waits first tree of the two-tree path: a growing deme too.
         if (expectedWaits && deme.isGrowing && deme.numLineages >= 2) {
-          const double wait = deme.coalescenceWaitCT(1.0, t, deme.numLineages);
+          const double wait = deme.coalescenceWaitCT(1.0, t, invPairs[deme.numLineages]);
           if (wait >= 0.0 && std::isfinite(t + wait)) {
             t += wait;
             adjustDemeSizesCT(t);
@@ -125,7 +126,7 @@ int TDemeCollection::buildTreeCT() {
         continue;
       }
       // Draw: this deme's coalescence waiting time.
-      double wait = deme.coalescenceWaitCT(-std::log(nonzeroUniform(random)), t, deme.numLineages);
+      double wait = deme.coalescenceWaitCT(-std::log(nonzeroUniform(random)), t, invPairs[deme.numLineages]);
       if (wait >= 0.0 && wait < best) {
         best = wait;
         coalescing = &deme;

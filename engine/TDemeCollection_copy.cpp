@@ -9,16 +9,18 @@ TDemeCollection& TDemeCollection::operator=(const TDemeCollection& other) {
   demography = other.demography;
   genealogy = other.genealogy;
   (void)store.startEmpty(demography.numDemes());  // a failed removal is reported; the copy goes on
+  store.workingDirectory = other.store.workingDirectory;
   spectra = other.spectra;
   randomGenerator = other.randomGenerator;
+  switches = other.switches;
   expSFS = other.expSFS;
   numEmptyAscertainedTrees = other.numEmptyAscertainedTrees;
   return *this;
 }
 
 // The model by value, a fresh genealogy of its demes (the sample is the caller's to create) and an
-// empty store; the generator and the expected spectra are the master's until the caller re-points
-// them.
+// empty store in the master's directory; the generator, the switches and the expected spectra are
+// the master's until the caller re-points them.
 void TDemeCollection::copyEssentialStuffForSimulGeneticDataInThreads(const TDemeCollection& master) {
   if (this == &master) return;
   demography = master.demography;
@@ -28,6 +30,8 @@ void TDemeCollection::copyEssentialStuffForSimulGeneticDataInThreads(const TDeme
   genealogy.createDemes(demography);
   (void)store.startEmpty(demography.numDemes());  // a failed removal is reported; the copy goes on
   randomGenerator = master.randomGenerator;
+  switches = master.switches;
+  store.workingDirectory = master.store.workingDirectory;
   expSFS = master.expSFS;
   numEmptyAscertainedTrees = master.numEmptyAscertainedTrees;
 }

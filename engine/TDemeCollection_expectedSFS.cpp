@@ -6,11 +6,6 @@
 #include <cassert>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
-
-std::vector<int> TDemeCollection::validDemes;
-int TDemeCollection::numValidDemes = 0;
-int TDemeCollection::lastNumValidDemesIndex = -1;
 
 namespace {
 
@@ -83,9 +78,9 @@ void addFoldedToMultiCells(multiSFS& s, const TNode* node, int n, double len) {
 void addToPooledCells(TDemeCollection* coll, const TNode* node, double len) {
   const int c = node->numSampledDesc;
   const int n = coll->genealogy.tree.n;
-  if (TSimSwitches::compDAF && coll->expDAF()) coll->expDAF()->jointAFS[0][0][0][c] += len;
+  if (coll->switches->compDAF && coll->expDAF()) coll->expDAF()->jointAFS[0][0][0][c] += len;
   // The pooled minor spectrum gives the whole branch to cell n/2 at exactly half.
-  if (TSimSwitches::compMAF && coll->expMAF()) coll->expMAF()->jointAFS[0][0][0][2 * c > n ? n - c : c] += len;
+  if (coll->switches->compMAF && coll->expMAF()) coll->expMAF()->jointAFS[0][0][0][2 * c > n ? n - c : c] += len;
 }
 
 }  // namespace
@@ -122,22 +117,22 @@ void updateMultiDSFS(TNode* a, TNode* b, double const& lenA, double const& lenB,
 }
 
 void updatePooledExpSFSBranch(TNode* node, double len, TDemeCollection* coll) {
-  if (TSimSwitches::compDAF && coll->expDAF()) coll->expDAF()->totTreeLength += len;
-  if (TSimSwitches::compMAF && coll->expMAF()) coll->expMAF()->totTreeLength += len;
+  if (coll->switches->compDAF && coll->expDAF()) coll->expDAF()->totTreeLength += len;
+  if (coll->switches->compMAF && coll->expMAF()) coll->expMAF()->totTreeLength += len;
   addToPooledCells(coll, node, len);
 }
 
 void addAscertainedBranchToJointSFS(TNode* node, double len, TDemeCollection* coll) {
-  if (TSimSwitches::compDAF && coll->expDAF()) addToDemeCells<false>(*coll->expDAF(), node->demeCounts, len);
-  if (TSimSwitches::compMAF && coll->expMAF()) addFoldedToDemeCells(*coll->expMAF(), node, coll->genealogy.tree.n, len);
+  if (coll->switches->compDAF && coll->expDAF()) addToDemeCells<false>(*coll->expDAF(), node->demeCounts, len);
+  if (coll->switches->compMAF && coll->expMAF()) addFoldedToDemeCells(*coll->expMAF(), node, coll->genealogy.tree.n, len);
 }
 
 void addAscertainedBranchToMultiSFS(TNode* node, double len, TDemeCollection* coll) {
-  if (TSimSwitches::compDAF && coll->expDSFS()) {
+  if (coll->switches->compDAF && coll->expDSFS()) {
     multiSFS& s = *coll->expDSFS();
     s.sfsEntries[multiIndex<false>(s, node->demeCounts)] += len;
   }
-  if (TSimSwitches::compMAF && coll->expMSFS()) {
+  if (coll->switches->compMAF && coll->expMSFS()) {
     addFoldedToMultiCells(*coll->expMSFS(), node, coll->genealogy.tree.n, len);
   }
 }
@@ -147,15 +142,6 @@ void addAscertainedBranchToPooledSFS(TNode* node, double len, TDemeCollection* c
 }
 
 // ---- Collection passes ----
-
-void TDemeCollection::setValidDemes(const TDemeCollection& coll) {
-  validDemes.clear();
-  for (int d = 0; d < coll.demography.numDemes(); ++d) {
-    if (coll.demography.demes[static_cast<std::size_t>(d)].sampleSize != 0) validDemes.push_back(d);
-  }
-  numValidDemes = static_cast<int>(validDemes.size());
-  lastNumValidDemesIndex = numValidDemes - 1;
-}
 
 void TDemeCollection::addTreeToExpectedSFS() {
   assert(genealogy.tree.demeCountsSize >= genealogy.numDemes);
@@ -167,14 +153,14 @@ void TDemeCollection::addTreeToExpectedSFS() {
 void TDemeCollection::updateExpAFSAscForDNASNPs() {
   TNode* root = genealogy.tree.root;
   if (!root) return;
-  if (TSimSwitches::isMultiSFS) {
+  if (switches->isMultiSFS) {
     root->calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(this);
   } else {
     root->calcCurrentPopTreeSizesAndDescNodeCounts(this);
   }
   root->resetBranchAscertainmentScores();
-  TNode* top = genealogy.tree.flagSNPAscertainedBranchesIndirectAccessToNodes(*this, TSimSwitches::ascertainedDeme,
-                                                                              TSimSwitches::ascertainedSize);
+  TNode* top = genealogy.tree.flagSNPAscertainedBranchesIndirectAccessToNodes(*this, switches->ascertainedDeme,
+                                                                              switches->ascertainedSize);
   genealogy.tree.ascRoot = top;
   genealogy.ascertainedTreeLength = 0.0;
   if (top) top->computeAscertainedTreelength(this);
@@ -182,9 +168,9 @@ void TDemeCollection::updateExpAFSAscForDNASNPs() {
     ++numEmptyAscertainedTrees;
     return;
   }
-  if (TSimSwitches::computePooledSFS) {
+  if (switches->computePooledSFS) {
     top->updatePooledExpSFSAsc(true, this);
-  } else if (TSimSwitches::isMultiSFS) {
+  } else if (switches->isMultiSFS) {
     top->updateExpSFSAscNew(true, this);
   } else {
     top->updateExpAFSfromNodeAscForDNASNPsNew(true, this);

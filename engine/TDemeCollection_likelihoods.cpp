@@ -10,7 +10,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "engine/errorMessage.h"
-#include "engine/TSimSwitches.h"
+#include "foundation/console.h"
 #include "stats/TObsAFS.h"
 
 namespace {
@@ -35,11 +35,11 @@ constexpr double notComputed = std::numeric_limits<double>::quiet_NaN();
 // is not a finite number.
 template <class Spectrum, class Score>
 bool scoreAll(Spectrum* expected, const std::vector<Spectrum>& dataSets, const char* column, Score score,
-              std::vector<double>& values) {
+              const TSpectrumSwitches& sw, std::vector<double>& values) {
   for (std::size_t k = 0; k < dataSets.size(); ++k) {
     const double value = expected ? score(*expected, dataSets[k]) : notComputed;
     if (!std::isfinite(value)) {
-      const std::string why = expected ? expected->whyLikelihoodNotFinite(dataSets[k])
+      const std::string why = expected ? expected->whyLikelihoodNotFinite(dataSets[k], sw)
                                        : std::string("no expected spectrum of this kind was computed");
       writeErrorMessage([&](std::ostream& err) {
         err << "The log-likelihood of observed data set " << column << k + 1 << " is " << value
@@ -68,32 +68,34 @@ double writeValues(std::ostream& os, const std::vector<double>& maf, const std::
 
 }  // namespace
 
-double TDemeCollection::computeLHoodsFromAFS(std::ostream& os, int header, TObsAFS* obs) {
+double TDemeCollection::computeLHoodsFromAFS(std::ostream& os, int header, TObsAFS* obs, const TSpectrumSwitches& sw) {
   if (!obs) return 0.0;
   if (header) {
     writeNames(os, "MAFLHood_", obs->MAF.size());
     writeNames(os, "DAFLHood_", obs->DAF.size());
     return 0.0;
   }
-  auto score = [](AFS& expected, const AFS& data) { return expected.computeTotLogLHood(data); };
+  auto score = [&sw](AFS& expected, const AFS& data) { return expected.computeTotLogLHood(data, sw); };
   std::vector<double> maf, daf;
-  if (!scoreAll(expMAF(), obs->MAF, "MAFLHood_", score, maf) || !scoreAll(expDAF(), obs->DAF, "DAFLHood_", score, daf)) {
+  if (!scoreAll(expMAF(), obs->MAF, "MAFLHood_", score, sw, maf) ||
+      !scoreAll(expDAF(), obs->DAF, "DAFLHood_", score, sw, daf)) {
     return notComputed;
   }
   return writeValues(os, maf, daf);
 }
 
-double TDemeCollection::computeLHoodsFromMultiSFS(std::ostream& os, int header, TObsAFS* obs) {
+double TDemeCollection::computeLHoodsFromMultiSFS(std::ostream& os, int header, TObsAFS* obs,
+                                                  const TSpectrumSwitches& sw) {
   if (!obs) return 0.0;
   if (header) {
     writeNames(os, "MAFLHood_", obs->MSFS.size());
     writeNames(os, "DAFLHood_", obs->DSFS.size());
     return 0.0;
   }
-  auto score = [](multiSFS& expected, const multiSFS& data) { return expected.computeLhood(data); };
+  auto score = [&sw](multiSFS& expected, const multiSFS& data) { return expected.computeLhood(data, sw); };
   std::vector<double> maf, daf;
-  if (!scoreAll(expMSFS(), obs->MSFS, "MAFLHood_", score, maf) ||
-      !scoreAll(expDSFS(), obs->DSFS, "DAFLHood_", score, daf)) {
+  if (!scoreAll(expMSFS(), obs->MSFS, "MAFLHood_", score, sw, maf) ||
+      !scoreAll(expDSFS(), obs->DSFS, "DAFLHood_", score, sw, daf)) {
     return notComputed;
   }
   return writeValues(os, maf, daf);

@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "engine/errorMessage.h"
 #include "engine/nucleotideTable.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/console.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ bool makeRoom(MY_TArrayAsVector<T>& list, int room) {
 
 void TDemeCollection::startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites, long numSites) {
   long step = numSites / 5;
-  if (TSimSwitches::numPolSitesToKeepInMemory > 0) step = std::min<long>(step, TSimSwitches::numPolSitesToKeepInMemory);
+  const int cap = switches->numPolSitesToKeepInMemory;
+  if (cap > 0) step = std::min<long>(step, cap);
   step = std::clamp<long>(step, 1, INT_MAX);
   store.curPolSitesInfo = sites;
   if (store.curPolSitesInfo) {
@@ -74,7 +75,7 @@ long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotid
     report("TDemeCollection::openSiteColumn(): no site list for the current chromosome");
     return -1;
   }
-  const int cap = TSimSwitches::numPolSitesToKeepInMemory;
+  const int cap = switches->numPolSitesToKeepInMemory;
   if (cap > 0 && store.columns.numColumns() >= cap) {
     if (!writePolymLociToTempFiles()) {
       report("TDemeCollection::openSiteColumn(): the site columns held in memory could not be written out");
@@ -196,7 +197,7 @@ int TDemeCollection::sprinkleDNAMutationsNoRec(long const& first, long const& en
   }
   long* positions = genealogy.dnaHitPositions.data;
   std::sort(positions, positions + hits);
-  const bool infiniteSites = TSimSwitches::useInfiniteSiteModel != 0;
+  const bool infiniteSites = switches->useInfiniteSiteModel != 0;
   for (int h = 0; h < hits;) {
     int next = h + 1;
     if (!infiniteSites) {
@@ -388,7 +389,7 @@ int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {
   GlobalRandom& g = *randomGenerator;
   genealogy.storedTreeLength = root->calcTreeSizeC();
   genealogy.storedTreeLengthKnown = false;  // a measure of its own, not the recombining walk's
-  const bool ascertained = TSimSwitches::SNPascertainment;
+  const bool ascertained = switches->SNPascertainment;
   if (!ascertained) {
     genealogy.tree.clearCandidates();
     root->countDescNew();
@@ -403,7 +404,7 @@ int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {
       m = countFrom(g.PoissonDistributionValue(b.mutRate * genealogy.storedTreeLength * CTTimeUnit));
       if (m < 1) continue;
     }
-    if (!TSimSwitches::useInfiniteSiteModel) m = 1;
+    if (!switches->useInfiniteSiteModel) m = 1;
     for (int i = 0; i < m; ++i) {
       TNode* mutated = nullptr;
       short mutState = 1;
@@ -445,13 +446,17 @@ bool TDemeCollection::verifySiteColumns(std::string* why) const {
   const long held = store.columns.numColumns();
   if (!store.curPolSitesInfo) return held == 0 || fail("columns are held but there is no site list");
   const MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.curPolSitesInfo;
-  if (held > sites.count) return fail(std::to_string(held) + " columns held for " + std::to_string(sites.count) + " sites");
+  if (held > sites.count) {
+    return fail(std::to_string(held) + " columns held for " + std::to_string(sites.count) + " sites");
+  }
   if (held > 0 && store.columns.numTips() != genealogy.tree.n) {
     return fail("columns of " + std::to_string(store.columns.numTips()) + " gene copies for a tree of " +
                 std::to_string(genealogy.tree.n) + " tips");
   }
-  const int cap = TSimSwitches::numPolSitesToKeepInMemory;
-  if (cap > 0 && held > cap) return fail(std::to_string(held) + " columns held above the cap of " + std::to_string(cap));
+  const int cap = switches->numPolSitesToKeepInMemory;
+  if (cap > 0 && held > cap) {
+    return fail(std::to_string(held) + " columns held above the cap of " + std::to_string(cap));
+  }
   for (int k = 1; k < sites.count; ++k) {
     if (sites[k].position < sites[k - 1].position) {
       return fail("site " + std::to_string(k) + " lies at position " + std::to_string(sites[k].position) +

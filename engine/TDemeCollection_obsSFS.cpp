@@ -5,7 +5,6 @@
 
 #include "engine/TBlock.h"
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "foundation/GlobalRandom.h"
 
 namespace {
@@ -64,7 +63,7 @@ void TDemeCollection::createPolymPosVector(int*) {
   }
   spectra.numPolymSites = static_cast<int>(spectra.polymPosList.size());
   spectra.bootPolymPosList.clear();
-  if (!TSimSwitches::SNPascertainment) {
+  if (!switches->SNPascertainment) {
     spectra.bootPolymPosList = spectra.polymPosList;
     return;
   }
@@ -78,7 +77,7 @@ void TDemeCollection::updateBootPolymPosVector() {
   // Replicates resample the sites the data set itself uses: the ascertained ones under SNP
   // ascertainment.
   std::vector<Site> pool;
-  if (TSimSwitches::SNPascertainment) {
+  if (switches->SNPascertainment) {
     for (int i = 0; i < spectra.ascertainedSites.count; ++i) {
       const int index = spectra.ascertainedSites[i];
       if (index >= 0 && index < static_cast<int>(spectra.polymPosList.size())) {
@@ -149,17 +148,17 @@ int TDemeCollection::determineAllelicSiteProperties() {
 
 int TDemeCollection::computeObsMAFSandDAFS(int replicate) {
   const std::vector<int> sizes = demography.sampleSizes();
-  const bool maf = TSimSwitches::compMAF;
-  const bool daf = TSimSwitches::compDAF;
+  const bool maf = switches->compMAF;
+  const bool daf = switches->compDAF;
   const bool ok = determineAllelicSiteProperties();
   // A refused data set leaves empty spectra, never those of another data set or a part of its own.
-  if (TSimSwitches::isMultiSFS) {
+  if (switches->isMultiSFS) {
     const bool laidOut =
         (!maf || prepare(spectra.obsMSFS, true, sizes)) && (!daf || prepare(spectra.obsDSFS, false, sizes));
     if (!ok || !laidOut) return 0;
     return computeObsMultiSFS(maf ? spectra.obsMSFS.get() : nullptr, daf ? spectra.obsDSFS.get() : nullptr);
   }
-  if (!TSimSwitches::computePooledSFS) {
+  if (!switches->computePooledSFS) {
     if (maf) prepare(spectra.obsMAF, true, sizes, false);
     if (daf) prepare(spectra.obsDAF, false, sizes, false);
     if (!ok) return 0;
@@ -183,7 +182,7 @@ int TDemeCollection::computeObsMAFSandDAFS(int replicate) {
 }
 
 int TDemeCollection::computeObsJointMAFandDAFnew3(int i, int j, AFS* maf, AFS* daf, int) {
-  const int used = spectra.numSitesUsed();
+  const int used = spectra.numSitesUsed(switches->maxNumSNPs);
   const double monomorphic = spectra.numSimulatedSites - used;
   SFSMatrix* m = maf ? &maf->pairAFS(i, j) : nullptr;
   SFSMatrix* d = daf ? &daf->pairAFS(i, j) : nullptr;
@@ -213,10 +212,10 @@ int TDemeCollection::computeObsJointMAFandDAFnew3(int i, int j, AFS* maf, AFS* d
 }
 
 int TDemeCollection::computePooledSFS(int) {
-  const int used = spectra.numSitesUsed();
+  const int used = spectra.numSitesUsed(switches->maxNumSNPs);
   const double monomorphic = spectra.numSimulatedSites - used;
-  std::vector<double>* m = TSimSwitches::compMAF && spectra.obsPooledMAF ? &spectra.obsPooledMAF->popAFS(0) : nullptr;
-  std::vector<double>* d = TSimSwitches::compDAF && spectra.obsPooledDAF ? &spectra.obsPooledDAF->popAFS(0) : nullptr;
+  std::vector<double>* m = switches->compMAF && spectra.obsPooledMAF ? &spectra.obsPooledMAF->popAFS(0) : nullptr;
+  std::vector<double>* d = switches->compDAF && spectra.obsPooledDAF ? &spectra.obsPooledDAF->popAFS(0) : nullptr;
   if (m) (*m)[0] = monomorphic;
   if (d) (*d)[0] = monomorphic;
   int n = 0;
@@ -229,7 +228,7 @@ int TDemeCollection::computePooledSFS(int) {
 }
 
 int TDemeCollection::computeObsMultiSFS(multiSFS* msfs, multiSFS* dsfs) {
-  const int used = spectra.numSitesUsed();
+  const int used = spectra.numSitesUsed(switches->maxNumSNPs);
   const double monomorphic = spectra.numSimulatedSites - used;
   if (msfs) msfs->sfsEntries[0] = monomorphic;
   if (dsfs) dsfs->sfsEntries[0] = monomorphic;
@@ -263,6 +262,7 @@ int TDemeCollection::computeObsMultiSFS(multiSFS* msfs, multiSFS* dsfs) {
 int TDemeCollection::printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
                                                int oneObs, bool append) const {
   return AFS::printNumMonoAndPolymSites(
-      dir, genericName, header, numObs, oneObs, append, spectra.siteCounts(),
-      AFS::ascertainmentSuffix(TSimSwitches::SNPascertainment, TSimSwitches::ascertainedSize));
+      dir, genericName, header, numObs, oneObs, append,
+      spectra.siteCounts(switches->SNPascertainment, switches->maxNumSNPs),
+      AFS::ascertainmentSuffix(switches->SNPascertainment, switches->ascertainedSize));
 }

@@ -8,7 +8,6 @@
 
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "engine/TSiteLineBuilder.h"
 #include "engine/veldraFile.h"
 
@@ -24,14 +23,14 @@ int streamStatus(const std::ostream& os, const char* what) {
 }  // namespace
 
 int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom) const {
-  const bool ascertained = TSimSwitches::SNPascertainment;
+  const bool ascertained = switches->SNPascertainment;
   os << "#Number of independent chromosomes: " << numChrom << "\n";
   os << "#Total number of polymorphic sites: " << store.totPolymSites << "\n";
-  if (TSimSwitches::maxNumSNPs != 0) os << "#Reporting status of a maximum of " << TSimSwitches::maxNumSNPs << " sites\n";
+  if (switches->maxNumSNPs != 0) os << "#Reporting status of a maximum of " << switches->maxNumSNPs << " sites\n";
   if (ascertained) {
     os << "#ASCERTAINED DATA\n"
-       << "#Ascertained deme: " << TSimSwitches::ascertainedDeme << "\n"
-       << "#Number of ascertained chromomosomes: " << TSimSwitches::ascertainedSize << "\n"
+       << "#Ascertained deme: " << switches->ascertainedDeme << "\n"
+       << "#Number of ascertained chromomosomes: " << switches->ascertainedSize << "\n"
        << "#Number of polym. sites meeting ascertainment criterion: " << spectra.ascertainedSites.count << "\n";
   }
   int nextAscertained = 0;  // cursor in the ascertained-site list
@@ -107,7 +106,7 @@ int writeSamples(const TDemeCollection& coll, std::ostream& os, int genotypic, T
 }  // namespace
 
 int TDemeCollection::writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout) const {
-  TSiteLineBuilder lines(*this, layout, TSimSwitches::printAllSites);
+  TSiteLineBuilder lines(*this, layout, switches->printAllSites);
   return writeSamples(*this, os, genotypic, lines, [&](const TDeme& deme, int d) {
     return deme.printDataForVeldra(os, d, genotypic, lines, *this);
   });
@@ -120,7 +119,7 @@ int TDemeCollection::writeLociToVeldraFileFromTempFiles(std::ostream& os, int co
               << std::endl;
     return 0;
   }
-  TSiteLineBuilder lines(*this, layout, TSimSwitches::printAllSites);
+  TSiteLineBuilder lines(*this, layout, switches->printAllSites);
   return writeSamples(*this, os, genotypic, lines, [&](const TDeme& deme, int d) {
     return deme.printLociForVeldraFromTempFiles(os, d, genotypic, lines, *this);
   });

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "engine/errorMessage.h"
 #include "foundation/GlobalRandom.h"
 
@@ -134,7 +133,7 @@ int TDemeCollection::sprinkleSNPMutationsRec(long pos, TBlock const& b, bool sam
     m = countFrom(randomGenerator->PoissonDistributionValue(b.mutRate * mutationTreeLength() * CTTimeUnit));
     if (m < 1) return 1;
   }
-  if (!TSimSwitches::useInfiniteSiteModel) m = 1;
+  if (!switches->useInfiniteSiteModel) m = 1;
   if (!genealogy.snpDescendantsCounted) {
     root->countDescNew();
     genealogy.snpDescendantsCounted = true;

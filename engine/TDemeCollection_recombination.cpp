@@ -7,10 +7,10 @@
 #include <string>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "engine/errorMessage.h"
 #include "engine/randomDraws.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/console.h"
 
 int TDemeCollection::buildRecordedTree(int (TDemeCollection::*build)()) {
   genealogy.recStartGrowthRates.resize(static_cast<size_t>(genealogy.numDemes));

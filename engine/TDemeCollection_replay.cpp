@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "engine/TDemeCollection_replay.h"
-#include "engine/TSimSwitches.h"
+#include "foundation/console.h"
 
 // The replay's records before time `before` (the first recombination) remake the previous tree's
 // nodes, which stand in their slots: only the lineage lists, counters and log follow them, up to
@@ -251,7 +251,7 @@ int TDemeCollection::replayCoalEventCT(const TTinyEvent& e, bool lastRecord) {
     deme.VNLR.removeAt(r2, &TNode::posInVNLR);
     a->posInVNL = b->posInVNL = -1;
     takeBranch(node);
-    if (!isFreqDataType) genealogy.logStep(TTinyEvent::coalescence(e.time, e.deme, r1, r2));
+    if (!demography.isFreqDataType) genealogy.logStep(TTinyEvent::coalescence(e.time, e.deme, r1, r2));
     result = 1;
   } else if (a->invalid && b->invalid && lastRecord) {
     // Both sides of the previous root were cut: nothing of it remains.
@@ -304,7 +304,7 @@ int TDemeCollection::replayMigrEventCT(const TTinyEvent& e) {
   sink.VNL.Add(migrant, &TNode::posInVNL);
   if (!migrant->invalid) {
     const int former = migrant->posInVNLR;
-    if (!isFreqDataType) genealogy.logStep(TTinyEvent::migration(e.time, e.deme, e.deme2, former));
+    if (!demography.isFreqDataType) genealogy.logStep(TTinyEvent::migration(e.time, e.deme, e.deme2, former));
     source.VNLR.removeAt(former, &TNode::posInVNLR);
     --source.numLineages;
     sink.VNLR.Add(migrant, &TNode::posInVNLR);
@@ -393,7 +393,7 @@ int TDemeCollection::coalRecombRecomb(TNode* rec1, TNode* rec2, int const& poolI
   d.VNLR.removeAt(r2, &TNode::posInVNLR);
   d.recombinantPool[poolIndex2] = node;
   genealogy.recTreeChanged = true;
-  if (!isFreqDataType) genealogy.logStep(TTinyEvent::coalescence(time, deme, r1, r2));
+  if (!demography.isFreqDataType) genealogy.logStep(TTinyEvent::coalescence(time, deme, r1, r2));
   return 1;
 }
 
@@ -417,7 +417,7 @@ int TDemeCollection::coalNormalRecomb(TNode* rec, TNode* normal, int const& deme
     genealogy.recBranches[static_cast<size_t>(branch)].node = node;
   }
   genealogy.recTreeChanged = true;
-  if (!isFreqDataType) genealogy.logStep(TTinyEvent::coalescence(time, deme, r1, r2));
+  if (!demography.isFreqDataType) genealogy.logStep(TTinyEvent::coalescence(time, deme, r1, r2));
   return 1;
 }
 

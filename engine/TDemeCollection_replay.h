@@ -86,7 +86,7 @@ int TDemeCollection::replayTree(const char* who) {
   bool failed = false;
   while (genealogy.linRemaining >= 2 || genealogy.waitingAncientLineages > 0) {
     if (genealogy.stepObserver) genealogy.stepObserver(*this, genealogy.stepObserverContext);
-    if (++steps > maxTreeSteps) {
+    if (++steps > demography.maxTreeSteps) {
       failed = true;
       break;
     }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "engine/TSiteLineBuilder.h"
 #include "engine/errorMessage.h"
 #include "foundation/fileSystem.h"
@@ -65,9 +64,9 @@ const MY_TArrayAsVector<TPolymSiteInfo>* storedSites(const TDemeCollection& coll
 // naming the tip (its slot and deme); the reader skips such sites alike.
 template <class State>
 void appendStates(std::string& out, const State* states, long count, const MY_TArrayAsVector<TPolymSiteInfo>& sites,
-                  long first, const TNode* tip) {
+                  long first, const TNode* tip, bool dnaAsDigits) {
   for (long i = 0; i < count; ++i) {
-    if (!appendTempFileState(out, states[i], sites, first + i)) {
+    if (!appendTempFileState(out, states[i], sites, first + i, dnaAsDigits)) {
       std::ostringstream text;
       text << "void TNode::writeAndFormatPolymLoci(ostream & os): unhandled data type in individual "
            << (tip ? tip->pos : -1) << " in deme " << (tip ? tip->deme : -1);
@@ -103,9 +102,12 @@ bool writeStoredLociToFiles(const TDemeCollection& from, const TDemeCollection& 
           return false;
         }
         const TNode* tip = k < deme.sampledNodes.size() ? deme.sampledNodes[k] : nullptr;
-        if (locus->numCols() > 0 && locus->isWide) appendStates(text, locus->wide.rows[k], locus->numCols(), *sites, 0, tip);
+        const bool digits = from.switches->outputDnaAsSnp;
+        if (locus->numCols() > 0 && locus->isWide) {
+          appendStates(text, locus->wide.rows[k], locus->numCols(), *sites, 0, tip, digits);
+        }
         if (locus->numCols() > 0 && !locus->isWide) {
-          appendStates(text, locus->narrow.rows[k], locus->numCols(), *sites, 0, tip);
+          appendStates(text, locus->narrow.rows[k], locus->numCols(), *sites, 0, tip, digits);
         }
       }
       if (!writeFile(to.store.tempFileName(d + 1, k + 1), text, truncate)) return false;
@@ -208,7 +210,7 @@ int TDemeCollection::writePolymLociToTempFiles() {
       for (int k = k0; k < k1; ++k) {
         text.clear();
         appendStates(text, rows[k - k0], held, *store.curPolSitesInfo, store.chromColumnsWritten,
-                     deme.sampledNodes[k]);
+                     deme.sampledNodes[k], switches->outputDnaAsSnp);
         if (!writeFile(store.tempFileName(d + 1, k + 1), text, false)) return 0;
       }
     }

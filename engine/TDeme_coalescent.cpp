@@ -18,8 +18,8 @@ double TDeme::sizeAtCT(double t) const {
   return CTsize * std::exp(CTgrowthRate * (t - lastUpdateTime));
 }
 
-double TDeme::coalescenceWaitCT(double E, double t, int n) const {
-  return coalescenceWaitCT(E, sizeAtCT(t), isGrowing ? CTgrowthRate : 0.0, TDemeCollection::invNChoose2[n]);
+double TDeme::coalescenceWaitCT(double E, double t, double invPairs) const {
+  return coalescenceWaitCT(E, sizeAtCT(t), isGrowing ? CTgrowthRate : 0.0, invPairs);
 }
 
 namespace {

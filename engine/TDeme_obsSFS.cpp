@@ -4,14 +4,13 @@
 #include <algorithm>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 
 void TDeme::flagSitesMeetingAscertainmentCondition(TDemeCollection& coll) {
   MY_TArrayAsVector<int>& ascertainedSites = coll.spectra.ascertainedSites;
   ascertainedSites.Flush();
   const int sampleSize = coll.demography.demes[static_cast<std::size_t>(demeID)].sampleSize;
-  const int panel = std::min(TSimSwitches::ascertainedSize, sampleSize);
-  if (!TSimSwitches::SNPascertainment || panel <= 0) return;
+  const int panel = std::min(coll.switches->ascertainedSize, sampleSize);
+  if (!coll.switches->SNPascertainment || panel <= 0) return;
   int index = 0;
   for (int c = 0; c < coll.demography.numIndependentChroms; ++c) {
     const MY_TArrayAsVector<TPolymSiteInfo>* sites = coll.store.sitesOf(c);
@@ -32,7 +31,7 @@ void TDeme::flagSitesMeetingAscertainmentCondition(TDemeCollection& coll) {
 
 int TDeme::computeObsMAFandDAFnew3(AFS* maf, AFS* daf, int, const TDemeCollection& coll) {
   const TDataSetSpectra& spectra = coll.spectra;
-  const int used = spectra.numSitesUsed();
+  const int used = spectra.numSitesUsed(coll.switches->maxNumSNPs);
   const double monomorphic = spectra.numSimulatedSites - used;
   std::vector<double>* m = maf ? &maf->popAFS(demeID) : nullptr;
   std::vector<double>* d = daf ? &daf->popAFS(demeID) : nullptr;

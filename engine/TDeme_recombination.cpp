@@ -105,7 +105,7 @@ int TDeme::migrateRec(TDeme& sink, TDemeCollection* coll) {
 int TDeme::implementMigrEventToSinkRecCT(TDeme& sink, TDemeCollection& coll, double const& time) {
   const int former = migrateRec(sink, &coll);
   if (former < 0) return 0;
-  if (!TDemeCollection::isFreqDataType) {
+  if (!coll.demography.isFreqDataType) {
     coll.genealogy.logStep(TTinyEvent::migration(time, demeID, sink.demeID, former));
   }
   return 1;

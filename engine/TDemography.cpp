@@ -8,6 +8,12 @@ std::vector<int> TDemography::sampleSizes() const {
   return sizes;
 }
 
+int TDemography::numSampledDemes() const {
+  int n = 0;
+  for (const TDemeParameters& deme : demes) n += deme.sampleSize != 0 ? 1 : 0;
+  return n;
+}
+
 void TDemography::applyDemeSizes(const MY_TArrayAsVector<long>& sizes) {
   for (int d = 0; d < numDemes(); ++d) {
     TDemeParameters& deme = demes[static_cast<std::size_t>(d)];

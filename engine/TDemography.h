@@ -33,11 +33,23 @@ public:
   const MY_TArrayAsVector<TMigrationMatrix>* migrMatrices = nullptr;  // not owned: the run's matrices
   int numIndependentChroms = 0;                                       // chromosomes of a data set
   bool eventsRescaledCT = false;                                      // every event's CTtime is its time in CT units
+  bool initIsGrowthRate = false;  // some deme grows at the start (initialize_growth_rates)
+  bool diagonalIgnored = false;   // some migration matrix has entries on its diagonal (create_demes ignores them)
+  // The run simulates expected spectra (FREQ): replays record no steps. Set by the run.
+  bool isFreqDataType = false;
+  // Entry k = 1 / C(k, 2), k up to twice the sample (TDemeCollection::calcInvNChoose2): the rate
+  // of every coalescence waiting time.
+  std::vector<double> invNChoose2;
+  // Steps of the full-data builder and of a replay before they give up (lineages that keep
+  // migrating where none can coalesce); tests lower it.
+  long maxTreeSteps = 100000000;
 
   int numDemes() const { return static_cast<int>(demes.size()); }
   const TMigrationMatrix& matrix(int m) const { return (*migrMatrices)[m]; }
   // Sample size of every deme, in deme order.
   std::vector<int> sampleSizes() const;
+  // Demes whose sample size is not 0.
+  int numSampledDemes() const;
   // Sizes in gene copies and CT units, one per deme (the count already checked).
   void applyDemeSizes(const MY_TArrayAsVector<long>& sizes);
   // Growth rates at time 0, one per deme (the count already checked).

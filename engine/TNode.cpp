@@ -9,7 +9,6 @@
 #include "foundation/GlobalRandom.h"
 #include "foundation/MY_TArrayAsVector.h"
 
-int TNode::numPop = 0;
 
 TNode::~TNode() { delete[] demeCounts; }
 

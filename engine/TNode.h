@@ -44,22 +44,22 @@ public:
   double recWorkTime2 = 0.0;
   int numLeftDesc = 0;        // numDesc of desc1
   int numRightDesc = 0;       // numDesc of desc2
-  int* demeCounts = nullptr;  // owned: tips below per deme, numPop entries
+  int* demeCounts = nullptr;  // owned: tips below per deme, its tree's demeCountsSize entries
   // The node's state at the site column being filled, while a mutation model walks the tree (a
   // tip's states are kept in the data set's site columns, an internal node's nowhere else), and
   // the column it belongs to (a DNA site's hit branches).
   short columnState = 0;
   long columnMark = -1;
 
-  // Number of demes; sizes every demeCounts array. Written during set-up only.
-  static int numPop;
-
   TNode() = default;
-  // Deep copies: the per-deme counts are copied, the node pointers are not re-targeted. No caller in the program (dormant/TTree_dormantCopies.cpp); the live path is
-  // copyNode.
-  TNode(const TNode& other);
-  TNode& operator=(const TNode& other);
+  TNode(const TNode&) = delete;
+  TNode& operator=(const TNode&) = delete;
   ~TNode();
+
+  // Deep copy: the numDemeCounts per-deme counts are copied, the node pointers are not
+  // re-targeted. No caller in the program (dormant/TTree_dormantCopies.cpp); the live path is
+  // copyNode.
+  void copyDeep(const TNode& other, int numDemeCounts);
 
   // Copies every scalar field, leaves this node without deme counts, and points
   // desc1, desc2 and ancestor at the nodes of the same slots in tree.
@@ -121,9 +121,9 @@ public:
   void updateExpAFSfromNodeAscForDNASNPsNew(bool top, TDemeCollection* coll);
   void updateExpSFSAscNew(bool top, TDemeCollection* coll);
   void updatePooledExpSFSAsc(bool top, TDemeCollection* coll);
-  // numSampledDesc and demeCounts of a tip (1 in its sampling deme) or of an internal node (sum
-  // of its children's).
-  void setSampledCounts();
+  // numSampledDesc and the numCounts demeCounts of a tip (1 in its sampling deme) or of an
+  // internal node (sum of its children's).
+  void setSampledCounts(int numCounts);
 
   // ---- Mutation models (TNode_mutations.cpp) ----
   // Node routines of the mutation models: called on the root with parent null, they set the node's

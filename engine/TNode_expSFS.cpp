@@ -5,7 +5,6 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TNode.h"
 #include "engine/TTree.h"
-#include "engine/TSimSwitches.h"
 #include "engine/expectedSFS.h"
 
 namespace {
@@ -16,8 +15,7 @@ inline double branchLength(const TNode* node) { return node->ancestor->time - no
 
 }  // namespace
 
-void TNode::setSampledCounts() {
-  const int numCounts = numPop;
+void TNode::setSampledCounts(int numCounts) {
   if (isTip(this)) {
     // A tip counts in the deme where it was sampled, wherever its lineage has migrated since.
     // Only this function writes a tip's counts, so counts already set stay right.
@@ -34,24 +32,25 @@ void TNode::setSampledCounts() {
 void TNode::updateExpSFSFromAncestor(TDemeCollection* coll) {
   TNode* a = desc1;
   TNode* b = desc2;
-  if (isTip(a)) a->setSampledCounts();
-  if (isTip(b)) b->setSampledCounts();
-  setSampledCounts();
+  const int counts = coll->genealogy.tree.demeCountsSize;
+  if (isTip(a)) a->setSampledCounts(counts);
+  if (isTip(b)) b->setSampledCounts(counts);
+  setSampledCounts(counts);
   double lenA = time - a->time;
   double lenB = time - b->time;
-  if (!TSimSwitches::isMultiSFS) {
-    if (TSimSwitches::compDAF && coll->expDAF()) {
+  if (!coll->switches->isMultiSFS) {
+    if (coll->switches->compDAF && coll->expDAF()) {
       updateJointDSFS(a, lenA, coll);
       updateJointDSFS(b, lenB, coll);
     }
-    if (TSimSwitches::compMAF && coll->expMAF()) {
+    if (coll->switches->compMAF && coll->expMAF()) {
       updateJointMSFS(a, lenA, coll);
       updateJointMSFS(b, lenB, coll);
     }
     return;
   }
-  if (TSimSwitches::compDAF && coll->expDSFS()) updateMultiDSFS(a, b, lenA, lenB, coll);
-  if (TSimSwitches::compMAF && coll->expMSFS()) {
+  if (coll->switches->compDAF && coll->expDSFS()) updateMultiDSFS(a, b, lenA, lenB, coll);
+  if (coll->switches->compMAF && coll->expMSFS()) {
     updateMultiMSFS(a, lenA, coll);
     updateMultiMSFS(b, lenB, coll);
   }
@@ -62,11 +61,11 @@ void TNode::updateExpAFSfromNodeForDNASNPs(TDemeCollection* coll) {
     desc1->updateExpAFSfromNodeForDNASNPs(coll);
     desc2->updateExpAFSfromNodeForDNASNPs(coll);
   }
-  setSampledCounts();
+  setSampledCounts(coll->genealogy.tree.demeCountsSize);
   if (!ancestor) return;
   double len = branchLength(this);
-  if (TSimSwitches::compDAF && coll->expDAF()) updateJointDSFS(this, len, coll);
-  if (TSimSwitches::compMAF && coll->expMAF()) updateJointMSFS(this, len, coll);
+  if (coll->switches->compDAF && coll->expDAF()) updateJointDSFS(this, len, coll);
+  if (coll->switches->compMAF && coll->expMAF()) updateJointMSFS(this, len, coll);
 }
 
 void TNode::updateExpSFS(TDemeCollection* coll) {
@@ -74,11 +73,11 @@ void TNode::updateExpSFS(TDemeCollection* coll) {
     desc1->updateExpSFS(coll);
     desc2->updateExpSFS(coll);
   }
-  setSampledCounts();
+  setSampledCounts(coll->genealogy.tree.demeCountsSize);
   if (!ancestor) return;
   double len = branchLength(this);
-  if (TSimSwitches::compDAF && coll->expDSFS()) updateMultiDSFS(this, len, coll);
-  if (TSimSwitches::compMAF && coll->expMSFS()) updateMultiMSFS(this, len, coll);
+  if (coll->switches->compDAF && coll->expDSFS()) updateMultiDSFS(this, len, coll);
+  if (coll->switches->compMAF && coll->expMSFS()) updateMultiMSFS(this, len, coll);
 }
 
 void TNode::updatePooledExpSFS(TDemeCollection* coll) {
@@ -86,7 +85,7 @@ void TNode::updatePooledExpSFS(TDemeCollection* coll) {
     desc1->updatePooledExpSFS(coll);
     desc2->updatePooledExpSFS(coll);
   }
-  setSampledCounts();
+  setSampledCounts(coll->genealogy.tree.demeCountsSize);
   if (ancestor) updatePooledExpSFSBranch(this, branchLength(this), coll);
 }
 
@@ -95,11 +94,11 @@ void TNode::calcCurrentPopTreeSizesAndDescNodeCounts(TDemeCollection* coll) {
     desc1->calcCurrentPopTreeSizesAndDescNodeCounts(coll);
     desc2->calcCurrentPopTreeSizesAndDescNodeCounts(coll);
   }
-  setSampledCounts();
+  setSampledCounts(coll->genealogy.tree.demeCountsSize);
   if (!ancestor) return;
   const double len = branchLength(this);
-  if (TSimSwitches::compDAF && coll->expDAF()) coll->expDAF()->totTreeLength += len;
-  if (TSimSwitches::compMAF && coll->expMAF()) coll->expMAF()->totTreeLength += len;
+  if (coll->switches->compDAF && coll->expDAF()) coll->expDAF()->totTreeLength += len;
+  if (coll->switches->compMAF && coll->expMAF()) coll->expMAF()->totTreeLength += len;
 }
 
 void TNode::calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(TDemeCollection* coll) {
@@ -107,11 +106,11 @@ void TNode::calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(TDemeCollection* col
     desc1->calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(coll);
     desc2->calcCurrentTotTreeSizeAndDescNodeCountsmultiSFS(coll);
   }
-  setSampledCounts();
+  setSampledCounts(coll->genealogy.tree.demeCountsSize);
   if (!ancestor) return;
   const double len = branchLength(this);
-  if (TSimSwitches::compDAF && coll->expDSFS()) coll->expDSFS()->totTreeLength += len;
-  if (TSimSwitches::compMAF && coll->expMSFS()) coll->expMSFS()->totTreeLength += len;
+  if (coll->switches->compDAF && coll->expDSFS()) coll->expDSFS()->totTreeLength += len;
+  if (coll->switches->compMAF && coll->expMSFS()) coll->expMSFS()->totTreeLength += len;
 }
 
 namespace {
@@ -140,9 +139,9 @@ void TNode::updatePooledExpSFSAsc(bool top, TDemeCollection* coll) {
 
 void TTree::updateExpAFSForDNASNPs(TNode* root, TDemeCollection* coll) {
   if (!root) return;
-  if (TSimSwitches::computePooledSFS) {
+  if (coll->switches->computePooledSFS) {
     root->updatePooledExpSFS(coll);
-  } else if (TSimSwitches::isMultiSFS) {
+  } else if (coll->switches->isMultiSFS) {
     root->updateExpSFS(coll);
   } else {
     root->updateExpAFSfromNodeForDNASNPs(coll);

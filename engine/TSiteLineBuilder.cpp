@@ -6,7 +6,6 @@
 
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "engine/nucleotideTable.h"
 
 namespace {
@@ -47,7 +46,8 @@ constexpr std::size_t readBufferSize = 1 << 16;
 
 // ---- Text of a state in a temporary file ----
 
-bool appendTempFileState(std::string& out, short s, const MY_TArrayAsVector<TPolymSiteInfo>& sites, long g) {
+bool appendTempFileState(std::string& out, short s, const MY_TArrayAsVector<TPolymSiteInfo>& sites, long g,
+                         bool dnaAsDigits) {
   const TPolymSiteInfo& info = sites[static_cast<int>(g)];
   switch (info.dataType) {
     case MICROSAT:
@@ -62,7 +62,7 @@ bool appendTempFileState(std::string& out, short s, const MY_TArrayAsVector<TPol
       out += ' ';
       return true;
     case DNA:
-      out += OUTPUT_DNA_AS_SNP ? digitOf(s) : letterOf(info.nucleotideRow, s);
+      out += dnaAsDigits ? digitOf(s) : letterOf(info.nucleotideRow, s);
       return true;
     case SNP:
       if (g > 0 && sites[static_cast<int>(g - 1)].dataType != SNP) out += ' ';
@@ -238,7 +238,7 @@ void TSiteLineBuilder::appendMonomorphic(int c, long position, int dataType) {
       put('0');
       break;
     case DNA:
-      put(OUTPUT_DNA_AS_SNP ? '0' : monomorphicLetter(c, position));
+      put(coll_.switches->outputDnaAsSnp ? '0' : monomorphicLetter(c, position));
       break;
     case STANDARD:
       put(" 0");
@@ -253,7 +253,7 @@ void TSiteLineBuilder::fillMonomorphic(int c, long from, long to) {
     long runEnd = 0;
     const int type = layout_.getDataType(c, from, runEnd);
     if (runEnd > to) runEnd = to;
-    if (type == DNA && !OUTPUT_DNA_AS_SNP) {
+    if (type == DNA && !coll_.switches->outputDnaAsSnp) {
       for (; from < runEnd; ++from) {
         put(monomorphicLetter(c, from));
         flushIfFull();
@@ -281,7 +281,7 @@ void TSiteLineBuilder::appendPolymorphic(short s, const TPolymSiteInfo& info) {
       put(' ');
       break;
     case DNA:
-      put(OUTPUT_DNA_AS_SNP ? digitOf(s) : letterOf(info.nucleotideRow, s));
+      put(coll_.switches->outputDnaAsSnp ? digitOf(s) : letterOf(info.nucleotideRow, s));
       break;
     case SNP:
       if (!snpSeen_) put(' ');
@@ -295,8 +295,8 @@ void TSiteLineBuilder::appendPolymorphic(short s, const TPolymSiteInfo& info) {
 
 template <class Source>
 int TSiteLineBuilder::appendSites(Source& source) {
-  const int cap = TSimSwitches::maxNumSNPs;
-  const bool ascertained = TSimSwitches::SNPascertainment;
+  const int cap = coll_.switches->maxNumSNPs;
+  const bool ascertained = coll_.switches->SNPascertainment;
   const MY_TArrayAsVector<int>& ascertainedList = coll_.spectra.ascertainedSites;
   int nextAscertained = 0;  // cursor in the ascertained-site list
   long ascertainedWritten = 0;

@@ -22,13 +22,14 @@ struct TDataSetLayout;
 // ---- Temporary per-individual files ----
 // A file holds one gene copy's states, site after site, without line ends; the text of a state
 // depends on its site's data type: MICROSAT " (500 + s) ", RFLP and STANDARD " s ", DNA the
-// letter of the site's row (the digit with OUTPUT_DNA_AS_SNP), SNP the digit, preceded by a blank
+// letter of the site's row (the digit with dnaAsDigits, -s), SNP the digit, preceded by a blank
 // when the site before it on the chromosome is not an SNP site. DNA and SNP states without a
 // one-character text (outside 0..3 for letters, 0..9 for digits) are written "?".
 
 // Appends the text of state s of site g of a chromosome's site list to out. Returns false (and
 // appends nothing) for a data type without text, which the reader skips alike.
-bool appendTempFileState(std::string& out, short s, const MY_TArrayAsVector<TPolymSiteInfo>& sites, long g);
+bool appendTempFileState(std::string& out, short s, const MY_TArrayAsVector<TPolymSiteInfo>& sites, long g,
+                         bool dnaAsDigits);
 
 // Reads the states of one temporary file back, one token per site by the site's data type, with
 // a fixed buffer (memory does not grow with the file).

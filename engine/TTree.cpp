@@ -65,7 +65,7 @@ TTree& TTree::operator=(const TTree& other) {
   return *this;
 }
 
-int TTree::allocate_tree(int const& tips) {
+int TTree::allocate_tree(int const& tips, int numDemes) {
   if (tips < 1) {
     std::cerr << "TTree::allocate_tree(): a tree needs at least one tip (" << tips << " asked)" << std::endl;
     return 0;
@@ -75,7 +75,7 @@ int TTree::allocate_tree(int const& tips) {
               << std::endl;
     return 0;
   }
-  int countsSize = TNode::numPop > 0 ? TNode::numPop : 0;
+  int countsSize = numDemes > 0 ? numDemes : 0;
   if (nodes.nodes && n == tips && demeCountsSize == countsSize) return 1;
   root = nullptr;
   ascRoot = nullptr;

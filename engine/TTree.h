@@ -42,7 +42,7 @@ public:
 class TTree {
 public:
   // Most tips a tree may have: its 2n - 1 records and the coalescence rates of up to 2n
-  // lineages (TDemeCollection::invNChoose2) are counted with ints.
+  // lineages (the demography's invNChoose2) are counted with ints.
   static constexpr int maxTips = INT_MAX / 2;
 
   int n = 0;                 // tips
@@ -58,7 +58,7 @@ public:
   int recCounter2 = 0;
   MY_TArrayAsVector<TRecLocation>* recLocations = nullptr;  // owned: recombinations on the tree
   int numRecLocations = 0;
-  int demeCountsSize = 0;    // entries of every node's demeCounts (TNode::numPop when allocated)
+  int demeCountsSize = 0;    // entries of every node's demeCounts (the number of demes when allocated)
 
   // Allocates 2n - 1 numbered records without deme counts; no records for n < 1 or n > maxTips.
   explicit TTree(int const& tips = 0);
@@ -72,9 +72,9 @@ public:
   ~TTree();
 
   // Keeps the records when they exist for the same tip count and deme count; otherwise
-  // reallocates 2n - 1 numbered records, each with zeroed deme counts of TNode::numPop entries.
+  // reallocates 2n - 1 numbered records, each with zeroed deme counts of numDemes entries.
   // Returns 1, or 0 with a message for n < 1, n > maxTips or a memory failure.
-  [[nodiscard]] int allocate_tree(int const& tips);
+  [[nodiscard]] int allocate_tree(int const& tips, int numDemes);
   // Frees every record; the spare vector's used count becomes 0.
   void deleteNodes();
 

@@ -15,8 +15,8 @@
 #include "estimation/TRules.h"
 #include "estimation/TSampleParameters.h"
 #include "foundation/TException.h"
+#include "foundation/console.h"
 #include "foundation/messageText.h"
-#include "engine/TSimSwitches.h"
 
 namespace {
 

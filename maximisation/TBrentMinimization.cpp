@@ -8,6 +8,7 @@
 #include <iomanip>
 #include <iostream>
 
+#include "foundation/processWide.h"
 #include "run/TSimSettings.h"
 #include "run/runExpectedSFS.h"
 #include "stats/TObsAFS.h"
@@ -26,8 +27,10 @@ void resetForEvaluation(TDemeCollection& c) {
 
 TBrentMinimization::TBrentMinimization() : values(std::make_unique<TParamValues>()) {}
 
-void TBrentMinimization::setupBrenMinimizationSettings(int numSims, int maxNumSims, int /*run*/, std::ofstream* stream,
-                                                       TObsAFS*& obs, TSimSettings* s) {
+void TBrentMinimization::setupBrenMinimizationSettings(const TSimSwitches& sw, int numSims, int maxNumSims,
+                                                       int /*run*/, std::ofstream* stream, TObsAFS*& obs,
+                                                       TSimSettings* s) {
+  switches = &sw;
   numSimsPerLhood = numSims;
   maxNumSimsPerLhood = maxNumSims;
   numEvaluations = 0;
@@ -62,11 +65,11 @@ double TBrentMinimization::computeLhoodForParameterNew(int i, double x) {
     return kWorstLhood;
   }
   // The re-read keeps the chromosome structures and every array's storage.
-  if (!settings->readParFileFromString(false, 0) || !settings->setUpDemeCollection()) {
+  if (!settings->readParFileFromString(*switches, false, 0) || !settings->setUpDemeCollection()) {
     ++numUnscored;
     return kWorstLhood;
   }
-  return computeLhoodBySimulation(TSimSettings::isMultiSFS);
+  return computeLhoodBySimulation(switches->isMultiSFS);
 }
 
 double TBrentMinimization::computeLhoodBySimulation(bool /*isMulti*/) {
@@ -77,16 +80,16 @@ double TBrentMinimization::computeLhoodBySimulation(bool /*isMulti*/) {
   }
   resetForEvaluation(c);
   ++numEvaluations;
+  ASSERT_NOT_IN_PARALLEL();
   ++evaluationsInProcess;
-  const int added = settings->generateSFSPerSimulation(numSimsPerLhood, batches);
+  const int added = settings->generateSFSPerSimulation(*switches, numSimsPerLhood, batches);
   if (added < 0) throw TEvaluationAborted{};
-  AFS::mutRate = settings->blocks[0][0].mutRate;
   // Only the genealogies that completed make the mean tree length.
-  setSimulationCount(*c.expSFS, added);
+  setSimulationCount(*c.expSFS, added, settings->blocks[0][0].mutRate);
 
   double lhood = kWorstLhood;
-  if (added > 0 && setRelativeValues(*c.expSFS, obsSFS)) {
-    const double l = settings->fittedLhood(*obsSFS);
+  if (added > 0 && setRelativeValues(*switches, *c.expSFS, obsSFS)) {
+    const double l = settings->fittedLhood(*switches, *obsSFS);
     if (std::isfinite(l)) lhood = l;
   }
   if (!isScored(lhood)) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/TSimSwitches.h"
 #include "estimation/TParamValues.h"
 #include "estimation/TSampleParameters.h"
 #include "maximisation/TCallableRef.h"
@@ -55,6 +56,7 @@ public:
   TSampleParameters bestParameters;       // copy of the model at the best likelihood met
   TSampleParameters* model = nullptr;     // not owned: the settings' sampleParameters, varied in place
   TSimSettings* settings = nullptr;       // not owned: template, parameter text, demes and spectra
+  const TSimSwitches* switches = nullptr;  // not owned: the run's switches
   std::unique_ptr<TParamValues> values;   // owned: the value texts, one per parameter of the model
   int numSimsPerLhood = 0;                // simulations per likelihood evaluation
   int maxNumSimsPerLhood = 0;             // cap on numSimsPerLhood
@@ -75,7 +77,7 @@ public:
   double lastMeanDelta = 0;
   double lastRelDiff = 0;
   TSFSBatches batches;                    // per-batch state of the driver, kept for the estimation
-  // Evaluations of the whole process (main thread only); benchmarks report it.
+  // Evaluations of the whole process, counted outside the parallel regions; benchmarks report it.
   inline static long evaluationsInProcess = 0;
 
   TBrentMinimization();
@@ -84,11 +86,12 @@ public:
 
   // ---- Set-up and evaluations (maximisation/TBrentMinimization.cpp) ----
 
-  // Fills numSimsPerLhood, maxNumSimsPerLhood, lhoodStream, obsSFS and settings, the model (the
-  // settings' sampleParameters) and the value texts of its parameters; numEvaluations = 0. `run`
-  // is not used: every run counts its evaluations from 0.
-  void setupBrenMinimizationSettings(int numSims, int maxNumSims, int run, std::ofstream* stream, TObsAFS*& obs,
-                                     TSimSettings* s);
+  // Fills numSimsPerLhood, maxNumSimsPerLhood, lhoodStream, obsSFS, settings and switches (the run's
+  // switches sw, which must outlive the estimation), the model (the settings' sampleParameters) and
+  // the value texts of its parameters; numEvaluations = 0. `run` is not used: every run counts its
+  // evaluations from 0.
+  void setupBrenMinimizationSettings(const TSimSwitches& sw, int numSims, int maxNumSims, int run,
+                                     std::ofstream* stream, TObsAFS*& obs, TSimSettings* s);
   // The likelihood with parameter i at x: the value and its text, the complex parameters, the
   // parameter text from the template, re-read; the demes set up again; then simulation. A model
   // that is refused scores kWorstLhood (the refusal is on the error stream). Throws
@@ -118,7 +121,7 @@ public:
 
   // maxLoops cycles (none when maxLoops < 1) of one Brent search per simple parameter, in order,
   // of minus evaluate(i, value); lhood0 is the likelihood of the model's values at the start.
-  // -w (TSimSettings::brentTOL) is a relative precision of the value on both scales: a uniform
+  // -w (the run's brentTOL) is a relative precision of the value on both scales: a uniform
   // parameter is searched to tol |x|, a log-uniform one on the log10 scale to tol / ln 10. The
   // rules narrow the interval; an interval of one point is not searched; an empty one is skipped
   // with a warning; a search that reaches the iteration limit ends at its best point with a

@@ -121,7 +121,7 @@ int TBrentMinimization::runCycles(int maxLoops, double lhood0, TParameterObjecti
         // The start is evaluated at the parameter's own value, not at a round trip through log10.
         auto valueAt = [&](double u) { return u == s.start ? startValue : valueAtSearchPoint(p, u, logScale); };
         // -w is a relative precision of the value: on the log10 scale an absolute one of tol / ln 10.
-        const double tol = TSimSettings::brentTOL;
+        const double tol = switches->brentTOL;
         const TBrentResult r = brentSearch([&](double u) { return -evaluate(i, valueAt(u)); }, s.lower, s.upper,
                                            s.start, logScale ? 0.0 : tol, logScale ? tol / std::log(10.0) : 0.0);
         if (r.iterationLimitReached) {

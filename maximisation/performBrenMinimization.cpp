@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "foundation/console.h"
 #include "foundation/fileSystem.h"
 #include "maximisation/TBrentMinimization.h"
 #include "run/TSimSettings.h"
@@ -74,7 +75,7 @@ public:
   ConsoleState(const ConsoleState&) = delete;
   ConsoleState& operator=(const ConsoleState&) = delete;
   ~ConsoleState() {
-    consoleOutput = console_;
+    setConsoleOutput(console_);
     std::cout.flags(flags_);
     std::cout.precision(precision_);
   }
@@ -151,28 +152,17 @@ std::string bestParFileName(const TSimSettings& s, int run) {
   return name;
 }
 
-// Warns once per program that both allele kinds were asked for.
-void warnBothKindsOnce() {
-  static bool warned = false;
-  if (warned || !(TSimSettings::compDAF && TSimSettings::compMAF)) return;
-  warned = true;
-  std::cerr << "WARNING: both the derived (-d) and the minor (-m) allele spectra are asked for: the "
-               "likelihood of the derived-allele spectrum is maximised"
-            << std::endl;
-}
-
 // The estimation of a run inside its output directory; the caller restores the directory and
 // the console.
-int estimate(TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObsAFS*& obs,
+int estimate(const TSimSwitches& sw, TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObsAFS*& obs,
              std::ofstream*& lhoodStream, bool verbose) {
   const std::string base = s.baseName.c_str();
-  TDemeCollection::setValidDemes(s.demeCollection);
   // The observed spectra lie where the run started, one level above its output directory.
   const std::string prefix = "../" + base;
-  if (!s.readObservedSpectra(prefix, obs)) return 0;
+  if (!s.readObservedSpectra(sw, prefix, obs)) return 0;
   b.obsSFS = obs;
-  const std::string obsName = s.observedSpectrumFileName(base, TSimSettings::fitsMinorAllele());
-  const int numObserved = TSimSettings::fittedObservationCount(*obs);
+  const std::string obsName = s.observedSpectrumFileName(sw, base, TSimSettings::fitsMinorAllele(sw));
+  const int numObserved = TSimSettings::fittedObservationCount(sw, *obs);
   if (numObserved == 0) {
     std::cerr << "The estimation needs the observed spectrum \"" << obsName
               << "\" in the directory of the run: it cannot be found or holds no data set. Exiting program."
@@ -204,12 +194,12 @@ int estimate(TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObs
     }
   }
   b.lhoodStream = lhoodStream;
-  b.maxObsLhood = s.computeMaxObsLhood(*obs);
+  b.maxObsLhood = s.computeMaxObsLhood(sw, *obs);
 
   b.writeEvaluations = false;
   b.currentParam = 0;
-  consoleOutput = false;
-  const double lhood0 = b.computeLhoodBySimulation(TSimSettings::isMultiSFS);
+  setConsoleOutput(false);
+  const double lhood0 = b.computeLhoodBySimulation(sw.isMultiSFS);
 
   std::cout << "\nEstimation of parameters by conditional maximization via Brent algorithm\n";
   std::cout << std::fixed << std::setprecision(10);
@@ -247,8 +237,9 @@ int estimate(TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObs
     return 0;
   }
   // The fitted spectra: per deme for one sampled deme, per pair of demes for several.
-  const bool perDeme = TDemeCollection::numValidDemes == 1 || TSimSettings::computePooledSFS;
-  if (s.outputExpectedSFS && !writeExpectedSpectraFiles(*s.demeCollection.expSFS, ".", base, firstRun, 1, perDeme)) {
+  const bool perDeme = s.demeCollection.demography.numSampledDemes() == 1 || sw.computePooledSFS;
+  if (s.outputExpectedSFS &&
+      !writeExpectedSpectraFiles(sw, *s.demeCollection.expSFS, ".", base, firstRun, 1, perDeme)) {
     return 0;
   }
 
@@ -275,19 +266,18 @@ int createParFileFromTemplateFileNew(TSimSettings& s, const TBrentMinimization& 
   return writeFile(bestParFileName(s, run), s.parText, false);
 }
 
-int performBrenMinimization(TSimSettings& settings, int run, int numSims, int maxNumSims, const int& /*minLoops*/,
-                            const int& maxLoops, TObsAFS*& obs, std::ofstream*& lhoodStream,
+int performBrenMinimization(const TSimSwitches& sw, TSimSettings& settings, int run, int numSims, int maxNumSims,
+                            const int& /*minLoops*/, const int& maxLoops, TObsAFS*& obs, std::ofstream*& lhoodStream,
                             const double& /*stopCriterion*/, std::ofstream*& /*paramStream*/) {
   // The run loop refuses -M without -d or -m before it gets here.
-  if (!(TSimSettings::compDAF || TSimSettings::compMAF) || !settings.demeCollection.expSFS) {
+  if (!(sw.compDAF || sw.compMAF) || !settings.demeCollection.expSFS) {
     std::cerr << "performBrenMinimization(): the run has no expected spectrum to fit" << std::endl;
     return 0;
   }
-  warnBothKindsOnce();
   const ConsoleState console;
   try {
     TBrentMinimization b;
-    b.setupBrenMinimizationSettings(numSims, maxNumSims, run, lhoodStream, obs, &settings);
+    b.setupBrenMinimizationSettings(sw, numSims, maxNumSims, run, lhoodStream, obs, &settings);
     const std::string dir = settings.baseName.c_str();
     if (!makeDir(dir.c_str())) {
       std::cerr << "Unable to create the output directory \"" << dir << "\"" << std::endl;
@@ -295,7 +285,7 @@ int performBrenMinimization(TSimSettings& settings, int run, int numSims, int ma
     }
     DirectoryChange here;
     if (!here.enter(dir)) return 0;
-    const int ok = estimate(settings, b, run, maxLoops, obs, lhoodStream, console.saved());
+    const int ok = estimate(sw, settings, b, run, maxLoops, obs, lhoodStream, console.saved());
     return here.leave() && ok;
   } catch (const TEvaluationAborted&) {
     return 0;

@@ -28,7 +28,13 @@ public:
   [[nodiscard]] bool ensure(int n);
   int size() const { return static_cast<int>(batches.size()); }
   Batch& operator[](int b) { return *batches[b]; }
+  // The genealogies of each batch for a call of numSims (at least 1), into genealogies (its storage
+  // kept): numSims / B each, the last batch the rest. B is maxNumBatches, which the first call
+  // sets to numBatches and any call asking for fewer genealogies lowers, for the later calls on
+  // this object too.
+  void split(int numSims, int numBatches);
   std::vector<int> genealogies;  // genealogies of each batch in the last call
+  int maxNumBatches = 0;         // 0 before the first call
 
 private:
   std::vector<std::unique_ptr<Batch>> batches;  // each batch owned, in its own allocation

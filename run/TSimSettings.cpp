@@ -4,7 +4,8 @@
 
 #include <iostream>
 
-#include "engine/TNode.h"
+#include "run/globals.h"
+#include "stats/AFS.h"
 
 TSimSettings::TSimSettings()
     : events(10, 10),
@@ -13,6 +14,31 @@ TSimSettings::TSimSettings()
       paramNames(0, 10) {}
 
 TSimSettings::~TSimSettings() { clean(); }
+
+TSimSwitches TSimSettings::commandLineSwitches() {
+  TSimSwitches sw;
+  sw.numBatches = numBatches;
+  sw.numThreads = numThreads;
+  sw.ascertainedDeme = ascertainedDeme;
+  sw.ascertainedSize = ascertainedSize;
+  sw.numPolSitesToKeepInMemory = numPolSitesToKeepInMemory;
+  sw.maxNumSNPs = maxNumSNPs;
+  sw.useInfiniteSiteModel = useInfiniteSiteModel;
+  sw.SNPascertainment = SNPascertainment;
+  sw.compDAF = compDAF;
+  sw.compMAF = compMAF;
+  sw.isMultiSFS = isMultiSFS;
+  sw.computePooledSFS = computePooledSFS;
+  sw.printAllSites = printAllSites;
+  sw.outputTree = outputTree;
+  sw.outputVeldra = OUTPUT_VELDRA;
+  sw.outputDnaAsSnp = OUTPUT_DNA_AS_SNP;
+  sw.brentTOL = brentTOL;
+  sw.spectrum = TSpectrumSwitches{AFS::includeMonoSites, AFS::minValidSFSEntry, AFS::foldedSFS};
+  sw.SMC2 = SMC2;
+  sw.pureSMC = pureSMC;
+  return sw;
+}
 
 void TSimSettings::clean() {
   delete[] blocks;
@@ -44,7 +70,6 @@ int TSimSettings::setUpDemeCollection() {
             c.initialize_inbreeding_coefficients(inbreedingCoefs);
   if (ok) {
     c.genealogy.migrationOn = true;
-    TNode::numPop = c.demography.numDemes();
     ok = c.create_lineagesNoRec(sampleSizes, static_cast<int>(totNumMarkers[0]));
   }
   if (!ok) {

@@ -1,12 +1,14 @@
 #pragma once
 
 // The settings of one run: everything the parameter file gives, the output names, the chromosome
-// structures, an embedded deme collection and parameter model, and the process-wide switches set
-// from the command line. Its members are defined in several files, one per concern; each banner
-// below names the file.
+// structures, an embedded deme collection and parameter model. Its static members record the
+// switches main settles from the command line; each run reads them once, into the TSimSwitches
+// value its driver functions take (commandLineSwitches). Its members are defined in several files,
+// one per concern; each banner below names the file.
 
 #include <fstream>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,35 +27,62 @@
 #include "engine/TChromStructure.h"
 #include "engine/TSimSwitches.h"
 
+class GlobalRandom;
 class TExpectedSFS;
 class TF4GTDistr;
 class TObsAFS;
 class TSFSBatches;
 
-class TSimSettings : public TSimSwitches {
+// The NEXUS tree files of the program (-T): opened by the first run that writes trees, they take
+// every run's trees and are closed at the end of the program. The run loop owns them.
+struct TTreeFiles {
+  std::unique_ptr<std::ofstream> trueTrees;
+  std::unique_ptr<std::ofstream> mutTrees;
+  std::unique_ptr<std::ofstream> ascTrees;
+};
+
+class TSimSettings {
 public:
   // ======================================================================================
-  // Process-wide switches (static). main sets them from the command line before any parallel
-  // region; nothing writes them afterwards except where noted.
+  // The command line's switches (static). main writes them (applyProcessSwitches) before the
+  // runs, outside every parallel region; they are read by commandLineSwitches alone, which each
+  // run starts from. The two that a read writes are noted.
   // ======================================================================================
 
-  // The switches every layer reads are TSimSwitches' (engine/TSimSwitches.h); these are the
-  // run's own. -w, clamped to 1e-5..0.1: tolerance of the one-dimensional searches.
-  inline static double brentTOL = 0.01;
+  inline static int numBatches = 12;                     // -B, 1 to 100
+  inline static int numThreads = 1;                      // -c, at most numBatches; 0 lets OpenMP choose
+  inline static int ascertainedDeme = -1;                // -a
+  inline static int ascertainedSize = 0;                 // -A
+  inline static int numPolSitesToKeepInMemory = 100000;  // -k
+  inline static double brentTOL = 0.01;                  // -w, clamped to 1e-5..0.1
+  inline static int maxNumSNPs = 0;                      // -s, 0 outputs all SNPs
+  inline static int useInfiniteSiteModel = 0;            // -I sets 1
+  inline static bool SNPascertainment = false;           // -a or -A
+  inline static bool compDAF = false;                    // -d
+  inline static bool compMAF = false;                    // -m
+  inline static bool isMultiSFS = false;                 // -u (not with pooled spectra)
+  inline static bool computePooledSFS = false;           // -P
+  inline static bool printAllSites = false;              // -S
+  inline static bool outputTree = false;                 // -T
+  // Set by scanTplFile when a line of the template holds "FREQ".
+  inline static bool isFREQData = false;
+  // Output directory of the latest parameter file read by name (readInputFile): its base name
+  // followed by "/".
+  inline static std::string workingDirectory;
 
-  // NEXUS tree files, opened by writePAUPHeader; null before. Owned by main. Written inside the
-  // one unnamed critical section.
-  inline static std::ofstream* PaupTrueTreesFile = nullptr;
-  inline static std::ofstream* PaupMutTreesFile = nullptr;
-  inline static std::ofstream* PaupAscTreesFile = nullptr;
-  // Observed four-gamete distribution: created by the dormant four-gamete path (readObs4GTDistr),
-  // whose caller frees it; null in the program.
-  inline static TF4GTDistr* F4GTDistr = nullptr;
+  // Switches of dormant paths: no option sets them.
+  static constexpr double testValue = 0.0;
+  static constexpr bool doF4GT = false;   // four-gamete test
+  static constexpr bool SMC2 = false;     // sequential-Markov variants of recombination
+  static constexpr bool pureSMC = false;
+  static constexpr bool polyFit = false;  // polynomial fit of a likelihood profile
+  inline static const my_string mcmcFileName;
 
-  // Switches of dormant paths: nothing changes them.
-  inline static double testValue = 0.0;
-  inline static bool polyFit = false;  // polynomial fit of a likelihood profile
-  inline static my_string mcmcFileName;
+  // The switches of a run as the command line gives them: the statics above, the spectrum
+  // switches (AFS::includeMonoSites, minValidSFSEntry) and the output flags (OUTPUT_VELDRA,
+  // OUTPUT_DNA_AS_SNP); the run then takes its own decisions into its copy (its output directory,
+  // whether its data can be ascertained).
+  static TSimSwitches commandLineSwitches();
 
   // ======================================================================================
   // Instance fields, in declared order. The run prefix is workingDirectory followed by the run
@@ -126,19 +155,32 @@ public:
   bool readFailedOnOutput = false;
   my_string f4gtFileName;             // four-gamete-test file; not copied by assignment
 
+  // Owned by the run loop and set by it before the run's drivers start; neither is copied by
+  // assignment.
+  GlobalRandom* batchGenerators = nullptr;  // not owned: one generator per batch, batch b at entry b
+  TTreeFiles* treeFiles = nullptr;          // not owned: the tree files of the program (-T)
+  // The echo of the parameter file (".simparam"): opened by the read with echo, written by the
+  // run loop, closed by closeSimParamRecord. Not copied by assignment.
+  std::ofstream simParamRecord;
+  // Observed four-gamete distribution: created by the dormant four-gamete path (readObs4GTDistr),
+  // whose caller frees it; null in the program. Not copied by assignment.
+  TF4GTDistr* F4GTDistr = nullptr;
+
   // ======================================================================================
   // run/TSimSettings.cpp: construction, clean-up, set-up of the deme collection
   // ======================================================================================
 
   TSimSettings();
-  // Deep copy; f4gtFileName and treeCounter start empty and 0. No caller in the program
+  // Deep copy; f4gtFileName and treeCounter start empty and 0, and the objects of the run loop
+  // (generators, tree files, record, four-gamete distribution) unset. No caller in the program
   // (dormant/TSimSettings_dormant.cpp): batches copy the collection alone
   // (TDemeCollection::copyEssentialStuffForSimulGeneticDataInThreads).
   TSimSettings(const TSimSettings& other);
-  // Deep copy of every field but f4gtFileName and treeCounter, which keep their values. The
-  // copy's deme collection is a full copy of the source's (TDemeCollection::operator=) on the
-  // copy's own migration matrices, with the source's generator. Writes no static member. No
-  // caller in the program (dormant/TSimSettings_dormant.cpp), as the copy above.
+  // Deep copy of every field but f4gtFileName and treeCounter, which keep their values, and the
+  // objects of the run loop, which stay as they were. The copy's deme collection is a full copy of
+  // the source's (TDemeCollection::operator=) on the copy's own migration matrices, with the
+  // source's generator and switches. No caller in the program (dormant/TSimSettings_dormant.cpp),
+  // as the copy above.
   TSimSettings& operator=(const TSimSettings& other);
   ~TSimSettings();
 
@@ -182,20 +224,24 @@ public:
   // Reads a parameter file from an open stream into the demographic arrays and chromosome
   // structures. 0 when the stream is failed at entry (nothing changed) or when the file is
   // refused (one line on std::cerr naming the section and line); else 1. With `echo` the record
-  // is written to "./" + simParamFileName. `run` is not used.
-  [[nodiscard]] int readInputFile(std::istream& is, bool newStructures, int run, bool echo, bool quiet = false);
-  // Derives the output names from `name`, creates the output directory workingDirectory and
-  // reads the file. 0 when the directory cannot be made, the file cannot be opened or is refused.
-  [[nodiscard]] int readInputFile(const my_string& name, bool newStructures, int run, bool echo);
+  // simParamRecord is written to "./" + simParamFileName. `run` is not used; the echo shows the
+  // spectra a FREQ block writes (sw.compMAF, sw.compDAF). A quiet read says nothing.
+  [[nodiscard]] int readInputFile(const TSimSwitches& sw, std::istream& is, bool newStructures, int run, bool echo,
+                                  bool quiet = false);
+  // Derives the output names from `name` (the ascertained-tree file under sw.SNPascertainment),
+  // sets workingDirectory, creates that directory and reads the file. 0 when the directory cannot
+  // be made, the file cannot be opened or is refused.
+  [[nodiscard]] int readInputFile(const TSimSwitches& sw, const my_string& name, bool newStructures, int run,
+                                  bool echo);
   // The read of one run: the parameter file, or the file made from the template. 1, or 0 after
   // a message on std::cerr.
-  [[nodiscard]] int readInputFiles(const bool& hasTpl, const bool& drawParams, const my_string& parName,
-                     const my_string& tplName, const int& run);
+  [[nodiscard]] int readInputFiles(const TSimSwitches& sw, const bool& hasTpl, const bool& drawParams,
+                                   const my_string& parName, const my_string& tplName, const int& run);
   // Reads parText without echo.
-  [[nodiscard]] int readParFileFromString(bool newStructures, int run);
-  // Closes the ".simparam" record of the run (main writes its last lines first). 1, or 0 when
-  // the record could not be written, after a message on std::cerr.
-  [[nodiscard]] static int closeSimParamRecord();
+  [[nodiscard]] int readParFileFromString(const TSimSwitches& sw, bool newStructures, int run);
+  // Closes the ".simparam" record of the run (the run loop writes its last lines first). 1, or 0
+  // when the record could not be written, after a message on std::cerr.
+  [[nodiscard]] int closeSimParamRecord();
 
   // ======================================================================================
   // run/TSimSettings_dataDriver.cpp: driver for genetic data; run/TSimSettings_dataOutput.cpp:
@@ -213,46 +259,48 @@ public:
   std::string projectFileName(int sim) const;
   // What a data run needs before its first data set: a data type with mutations, chromosomes,
   // batches, seeded batch generators, and what checkDataOptions asks. 1, or 0 after a message.
-  [[nodiscard]] int checkDataRun(int genotypic) const;
+  [[nodiscard]] int checkDataRun(const TSimSwitches& sw, int genotypic) const;
   // What the model must hold for the options of a data run (FREQ runs pass): with genotypic data
-  // (-g) an even sample in every deme; with spectra (-d, -m) data they can be made from (SNP
-  // blocks, or DNA blocks written as SNPs with -s). Needs only the parameter file read, so the
-  // program checks it before writing anything. 1, or 0 after a message.
-  [[nodiscard]] int checkDataOptions(int genotypic) const;
+  // (-g) an even sample in every deme; with spectra (sw.compDAF, sw.compMAF) data they can be made
+  // from (SNP blocks, or DNA blocks written as SNPs, sw.outputDnaAsSnp). Needs only the parameter
+  // file read, so the program checks it before writing anything. 1, or 0 after a message.
+  [[nodiscard]] int checkDataOptions(const TSimSwitches& sw, int genotypic) const;
 
   // Simulates numSims data sets one after another (generateTreeAndMutationsMultiThreaded, then
-  // writeDataToOutputFiles); a data set's project file is listed in batchList (when open) once
-  // it is complete. counter grows by 1 per data set. The likelihood tables hold (numBoot + 1) x
-  // numSims entries, data set s replicate j at s (numBoot + 1) + j. 1; 0 after a message when the
-  // run cannot start or a data set fails: that data set leaves no project file, no listing and no
-  // temporary file, and the run stops there.
-  [[nodiscard]] int generateDataPerSimulation(int numSims, int& counter, int genotypic, int phased, int numBoot,
-                                              double* mafLhoods, double* dafLhoods, bool& obsFound, int dadi,
-                                              int jobs, std::ofstream& batchList);
-  // One data set's chromosomes (sim from 0): opens the project file (with OUTPUT_VELDRA) and
-  // writes its head, simulates the chromosomes in parallel batches and merges them into
-  // demeCollection in batch order, then writes the batches' trees (-T) in chromosome order.
-  // batchList is not used (the listing waits until the data set is complete). 1, or 0 after a
-  // message.
-  [[nodiscard]] int generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& projectFile, std::ofstream& batchList,
-                                                          int genotypic, int phased);
+  // writeDataToOutputFiles) under the run's switches sw, which the collection reads too; a data
+  // set's project file is listed in batchList (when open) once it is complete. counter grows by 1
+  // per data set. The likelihood tables hold (numBoot + 1) x numSims entries, data set s
+  // replicate j at s (numBoot + 1) + j. 1; 0 after a message when the run cannot start or a data
+  // set fails: that data set leaves no project file, no listing and no temporary file, and the run
+  // stops there.
+  [[nodiscard]] int generateDataPerSimulation(const TSimSwitches& sw, int numSims, int& counter, int genotypic,
+                                              int phased, int numBoot, double* mafLhoods, double* dafLhoods,
+                                              bool& obsFound, int dadi, int jobs, std::ofstream& batchList);
+  // One data set's chromosomes (sim from 0): opens the project file (with sw.outputVeldra) and
+  // writes its head, simulates the chromosomes in parallel batches (batch b drawing from
+  // batchGenerators[b]) and merges them into demeCollection in batch order, then writes the
+  // batches' trees (-T) in chromosome order. batchList is not used (the listing waits until the
+  // data set is complete). 1, or 0 after a message.
+  [[nodiscard]] int generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, int sim, std::ofstream& projectFile,
+                                                          std::ofstream& batchList, int genotypic, int phased);
   // The rest of the data set: ascertained sites, the project file's blocks (then closed), and the
   // observed spectra of the data set and of numBoot bootstrap replicates with their likelihoods
   // (DNA data with -s or SNP data; a data set held in temporary files is read back for them).
   // counter: data sets done in the process before this one. 1, or 0 after a message.
-  [[nodiscard]] int writeDataToOutputFiles(int sim, std::ofstream& projectFile, int genotypic, int numBoot,
-                                           int numSims, double* mafLhoods, double* dafLhoods, bool& obsFound,
-                                           int dadi, int jobs, long counter);
+  [[nodiscard]] int writeDataToOutputFiles(const TSimSwitches& sw, int sim, std::ofstream& projectFile, int genotypic,
+                                           int numBoot, int numSims, double* mafLhoods, double* dafLhoods,
+                                           bool& obsFound, int dadi, int jobs, long counter);
 
   // ======================================================================================
   // run/TSimSettings_trees.cpp: NEXUS tree files (-T)
   // ======================================================================================
 
-  // Opens the tree files not yet open (true trees; mutation trees unless every block is SNP;
-  // ascertained trees only under SNP ascertainment), each starting with "#NEXUS", and opens this
-  // run's trees block in each. The files opened by the first run receive every run's trees.
-  // 1, or 0 after a message when a file cannot be created or written.
-  [[nodiscard]] int writePAUPHeader();
+  // Opens the files of treeFiles not yet open (true trees; mutation trees unless every block is
+  // SNP; ascertained trees only under SNP ascertainment, sw.SNPascertainment), each starting with
+  // "#NEXUS", and opens this run's trees block in each. The files opened by the first run receive
+  // every run's trees. 1, or 0 after a message when a file cannot be created or written, or there
+  // are no tree files.
+  [[nodiscard]] int writePAUPHeader(const TSimSwitches& sw);
   // Closes this run's trees block in each open file. 1, or 0 after a message. `numSims` is not used.
   [[nodiscard]] int writePAUPTreeFooter(int numSims);
   // After a failure of the run: closes its trees block ("end;") in each file that can still be
@@ -265,7 +313,7 @@ public:
   [[nodiscard]] int writePAUPTrees(TDemeCollection& batch);
   // Closes and forgets the tree files (end of the program, also after a failure). 1, or 0 (after a
   // message when `report`) when a file could not be written or closed.
-  [[nodiscard]] static int closeTreeFiles(bool report = true);
+  [[nodiscard]] static int closeTreeFiles(TTreeFiles& files, bool report = true);
 
   // ======================================================================================
   // dormant/TSimSettings_fourGametes.cpp: four-gamete-test statistics (doF4GT stays false)
@@ -285,12 +333,12 @@ public:
   // One genealogy of the expected spectra with recombination, on demeCollection: a first tree
   // (buildRandomFirstTreeForRecCTFast), kept in the collection's second tree with its length L;
   // a Poisson number R of recombinations of mean m x L x CTTimeUnit x r (r the FREQ block's
-  // recombination rate, m the integer part of testValue when it is above 0, else 1000) placed on
-  // it and the second tree replayed from them; a line "L\tm\tr\tR\tL2" (lengths in generations)
-  // in "MRCAs.txt" when tmrcas is open; the second tree's branches into the expected spectra
-  // (TTree::updateExpAFSForDNASNPs). The collection is reset afterwards. 1; 0 after a message when
-  // the first tree or the replay fails (nothing is added).
-  [[nodiscard]] int updateSFSand4GTDistributions();
+  // recombination rate, m the integer part of recFactor (the dormant testValue) when it is above
+  // 0, else 1000) placed on it and the second tree replayed from them; a line "L\tm\tr\tR\tL2"
+  // (lengths in generations) in mrcaFile ("MRCAs.txt") when it is given; the second tree's
+  // branches into the expected spectra (TTree::updateExpAFSForDNASNPs). The collection is reset
+  // afterwards. 1; 0 after a message when the first tree or the replay fails (nothing is added).
+  [[nodiscard]] int updateSFSand4GTDistributions(double recFactor, std::ostream* mrcaFile);
   // A log-uniform number of recombinations: 10^(u log10(M + 2.326348 sqrt(M))), u uniform in
   // [0, 1), M = firstTreeLength x CTTimeUnit x r x the largest distance of F4GTDistr; 0 when the
   // bound is below 1, and after a message without F4GTDistr.
@@ -302,59 +350,55 @@ public:
   // run/TSimSettings_sfsDriver.cpp: driver for expected spectra
   // ======================================================================================
 
-  // Largest batch count of the expected-spectra driver: numBatches at its first call, lowered
-  // for good to the number of simulations of a call that asks for fewer. 0 before the first call.
-  inline static int sfsMaxNumBatches = 0;
-  // Genealogies of each batch for a call of numSims (at least 1), into counts (its storage kept):
-  // numSims / B each, the last batch the rest, B being sfsMaxNumBatches after this call's lowering.
-  static void splitSFSBatches(int numSims, std::vector<int>& counts);
-
-  // Adds the expected spectra of numSims genealogies to the collection's spectra. The genealogies
-  // are split into batches; batch b draws from ranGenArray[b] on a copy of these settings, in
-  // parallel unless numThreads is 1, and the batches are added in batch order, so the sums do
+  // Adds the expected spectra of numSims genealogies to the collection's spectra, under the run's
+  // switches sw (which the collection reads too). The genealogies are split into batches
+  // (TSFSBatches::split); batch b draws from batchGenerators[b] on a copy of these settings, in
+  // parallel unless sw.numThreads is 1, and the batches are added in batch order, so the sums do
   // not depend on the thread count. A genealogy that fails is reported (parameters in
   // "badParams.txt"), adds nothing and is not retried. Returns the number of genealogies added
   // (the spectra's simulation count), or 0 with a message when every genealogy failed or the
   // batches cannot run (no genealogy asked, generators not seeded, memory). `counter` is not used.
-  [[nodiscard]] int generateSFSPerSimulation(int numSims, int& counter);
+  [[nodiscard]] int generateSFSPerSimulation(const TSimSwitches& sw, int numSims, int& counter);
   // The same on batch state kept by the caller from one call to the next (run/TSFSBatches.h):
   // each batch's collection is refreshed from this one's model in the storage of the previous
   // call, so repeated calls (the likelihood maximisation's evaluations) allocate nothing for
-  // their batches. Returns the number of genealogies added; 0 when every genealogy failed; -1
-  // when the batches cannot run. Each with a message.
-  [[nodiscard]] int generateSFSPerSimulation(int numSims, TSFSBatches& batches);
+  // their batches, and the batch count lowered by one call stays lowered for the next. Returns
+  // the number of genealogies added; 0 when every genealogy failed; -1 when the batches cannot
+  // run. Each with a message.
+  [[nodiscard]] int generateSFSPerSimulation(const TSimSwitches& sw, int numSims, TSFSBatches& batches);
   // One genealogy on this object's collection: its branches into the collection's expected
   // spectra, then the collection is reset for the next one (also after a failure). 1, or 0 when
   // the coalescent failed (reported, nothing added). `sim` is not used. No caller in the program
   // (dormant/TSimSettings_dormant.cpp); the live path is simulateGenealogyForSFS on each batch's
   // collection.
-  [[nodiscard]] int generateTreeAndUpdateSFSFast(const int& sim);
+  [[nodiscard]] int generateTreeAndUpdateSFSFast(const TSimSwitches& sw, const int& sim);
   // The same on collection c, a batch's copy of this object's model; reads these settings only,
   // so batches may call it in parallel.
-  [[nodiscard]] int simulateGenealogyForSFS(TDemeCollection& c) const;
+  [[nodiscard]] int simulateGenealogyForSFS(const TSimSwitches& sw, TDemeCollection& c) const;
   // Adds a batch's (or the other settings') expected spectra of the kinds in use into this
   // collection's spectra. The form of settings has no caller in the program
   // (dormant/TSimSettings_dormant.cpp); the live path is the form of a batch.
-  void aggregateExpSFS(const TExpectedSFS& batch);
-  void aggregateExpSFS(const TSimSettings& other);
+  void aggregateExpSFS(const TSimSwitches& sw, const TExpectedSFS& batch);
+  void aggregateExpSFS(const TSimSwitches& sw, const TSimSettings& other);
 
-  // Observed spectra and the likelihood table. Without readObs only the list of demes with
-  // samples is rebuilt. With readObs the observed spectra of the kinds in use are read into obs
+  // Observed spectra and the likelihood table. Without readObs only the table is opened (when
+  // stream is null). With readObs the observed spectra of the kinds in use are read into obs
   // (created when null) from the files named after baseName ("../" in front with inParentDir);
   // missing files leave no observation (with a message), unreadable ones are refused. The table
   // tableName is opened when stream is null, and with readObs its header line is written:
   // parameter names (estimation model with estHeader, template names with defHeader), then one
   // likelihood column per observed data set. 1, or 0 after a message on std::cerr.
-  [[nodiscard]] int readObservedSFS(bool inParentDir, const bool& readObs, TObsAFS*& obs, std::ofstream*& stream,
-                      const bool& estHeader, const bool& defHeader, const my_string& tableName);
+  [[nodiscard]] int readObservedSFS(const TSimSwitches& sw, bool inParentDir, const bool& readObs, TObsAFS*& obs,
+                                    std::ofstream*& stream, const bool& estHeader, const bool& defHeader,
+                                    const my_string& tableName);
   // The observed spectra of the kinds in use (minor allele with compMAF, derived with compDAF)
   // read into obs (created when null) from the files named after prefix: pooled, multidimensional
   // or per deme and pair as the switches ask. A kind whose file is missing leaves no observation
   // (with a message); a file that cannot be read is refused. 1, or 0 after a message.
-  [[nodiscard]] int readObservedSpectra(const std::string& prefix, TObsAFS*& obs);
+  [[nodiscard]] int readObservedSpectra(const TSimSwitches& sw, const std::string& prefix, TObsAFS*& obs);
   // The file whose presence tells whether the observed spectrum of a kind exists (for the
   // per-deme and pair layout, the file the observation count is taken from).
-  std::string observedSpectrumFileName(const std::string& prefix, bool isMAF) const;
+  std::string observedSpectrumFileName(const TSimSwitches& sw, const std::string& prefix, bool isMAF) const;
 
   // ======================================================================================
   // run/TSimSettings_templates.cpp: estimation, template and definition files
@@ -412,20 +456,20 @@ public:
   // ======================================================================================
 
   // The allele kind fitted: derived with compDAF (also when compMAF is set too), else minor.
-  static bool fitsMinorAllele();
+  static bool fitsMinorAllele(const TSimSwitches& sw);
   // The observed data set fitted: the last one of the fitted kind (multidimensional ones with
   // isMultiSFS). Null when there is none.
-  static const AFS* fittedObservation(const TObsAFS& obs);
-  static const multiSFS* fittedMultiObservation(const TObsAFS& obs);
+  static const AFS* fittedObservation(const TSimSwitches& sw, const TObsAFS& obs);
+  static const multiSFS* fittedMultiObservation(const TSimSwitches& sw, const TObsAFS& obs);
   // The number of observed data sets of the fitted kind (multidimensional ones with isMultiSFS).
-  static int fittedObservationCount(const TObsAFS& obs);
+  static int fittedObservationCount(const TSimSwitches& sw, const TObsAFS& obs);
   // log10 likelihood of the fitted data set under the collection's expected spectrum of the same
   // kind, which holds relative values (it is conditioned in place). NaN when either is missing;
   // may be -infinity.
-  double fittedLhood(const TObsAFS& obs);
+  double fittedLhood(const TSimSwitches& sw, const TObsAFS& obs);
   // The likelihood of the fitted data set taken as its own expectation: the largest any model
   // can give it. 0 when there is no data set of the fitted kind.
-  double computeMaxObsLhood(const TObsAFS& obs) const;
+  double computeMaxObsLhood(const TSimSwitches& sw, const TObsAFS& obs) const;
 
 private:
   // Step of operator=: the copy's collection, on the copy's own matrices (dormant).

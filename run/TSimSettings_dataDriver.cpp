@@ -17,10 +17,10 @@
 #include "engine/TDemeCollection.h"
 #include "engine/veldraFile.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/console.h"
 #include "foundation/interruption.h"
 #include "lorvane_version.h"
 #include "run/TSimSettings.h"
-#include "run/globals.h"
 #include "run/signalHandling.h"
 
 namespace {
@@ -35,15 +35,15 @@ struct Batch {
 
 // Batch b: a working copy of master (id b + 1, generator b) that simulates its chromosomes.
 // 1, or 0 after a message.
-int runBatch(const TDemeCollection& master, Batch& batch, int b, int sim, const TChromSimulation& plan,
-             const MY_TArrayAsVector<int>& sampleSizes, int markers) {
+int runBatch(const TDemeCollection& master, GlobalRandom& generator, Batch& batch, int b, int sim,
+             const TChromSimulation& plan, const MY_TArrayAsVector<int>& sampleSizes, int markers) {
   try {
     batch.coll = std::make_unique<TDemeCollection>();
     TDemeCollection& c = *batch.coll;
     c.copyEssentialStuffForSimulGeneticDataInThreads(master);
     c.store.collectionID = b + 1;
     // The batch's own generator; each chromosome then draws from its own stream.
-    c.randomGenerator = &ranGenArray[b];
+    c.randomGenerator = &generator;
     if (!c.ReserveLoci(batch.end - batch.first) || !c.create_lineagesNoRec(sampleSizes, markers)) return 0;
     return c.simulateIndependentChroms(sim, batch.first, batch.end, plan);
   } catch (const std::bad_alloc&) {
@@ -55,8 +55,8 @@ int runBatch(const TDemeCollection& master, Batch& batch, int b, int sim, const 
 }
 
 // What a data run stopped by a signal leaves, as a sentence of its own or after a colon.
-std::string completeFilesText(const TSimSettings& s, bool sentence) {
-  std::string text = OUTPUT_VELDRA ? std::string("the project files listed in \"") + s.batchListFileName.c_str() +
+std::string completeFilesText(const TSimSettings& s, bool outputVeldra, bool sentence) {
+  std::string text = outputVeldra ? std::string("the project files listed in \"") + s.batchListFileName.c_str() +
                                          "\" are complete."
                                    : std::string("the data sets before it are complete.");
   if (sentence) text[0] = 'T';
@@ -94,7 +94,7 @@ std::string TSimSettings::projectFileName(int sim) const {
   return std::string(outputName.c_str()) + "_" + std::to_string(sim + 1) + ".vlp";
 }
 
-int TSimSettings::checkDataRun(int genotypic) const {
+int TSimSettings::checkDataRun(const TSimSwitches& sw, int genotypic) const {
   if (curDataType == FREQ) {
     std::cerr << "TSimSettings::generateTreeAndMutationsMultiThreaded should not be accessible for FREQ data type"
               << std::endl;
@@ -105,15 +105,15 @@ int TSimSettings::checkDataRun(int genotypic) const {
               << "Exiting program." << std::endl;
     return 0;
   }
-  if (numBatches < 1 || !ranGenArray) {
-    std::cerr << "No batch to simulate the chromosomes (" << numBatches << " batches"
-              << (ranGenArray ? "" : ", generators not seeded") << "). Exiting program." << std::endl;
+  if (sw.numBatches < 1 || !batchGenerators) {
+    std::cerr << "No batch to simulate the chromosomes (" << sw.numBatches << " batches"
+              << (batchGenerators ? "" : ", generators not seeded") << "). Exiting program." << std::endl;
     return 0;
   }
-  return checkDataOptions(genotypic);
+  return checkDataOptions(sw, genotypic);
 }
 
-int TSimSettings::checkDataOptions(int genotypic) const {
+int TSimSettings::checkDataOptions(const TSimSwitches& sw, int genotypic) const {
   if (curDataType == FREQ) return 1;
   // Individuals are pairs of consecutive gene copies: a sampled deme needs an even sample.
   for (int d = 0; genotypic && d < sampleSizes.count; ++d) {
@@ -124,9 +124,9 @@ int TSimSettings::checkDataOptions(int genotypic) const {
       return 0;
     }
   }
-  if (!compMAF && !compDAF) return 1;
+  if (!sw.compMAF && !sw.compDAF) return 1;
   const DataType type = dataSetLayout().projectFileDataType();
-  if (type == DNA && !OUTPUT_DNA_AS_SNP) {
+  if (type == DNA && !sw.outputDnaAsSnp) {
     std::cerr << "The spectra of DNA data (-d, -m) are made from its polymorphic sites written as SNPs: add -s 0 "
                  "(every site) or -s with the largest number of sites to write. Exiting program."
               << std::endl;
@@ -147,16 +147,18 @@ int TSimSettings::checkDataOptions(int genotypic) const {
   return 1;
 }
 
-int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& projectFile, std::ofstream&,
-                                                        int genotypic, int phased) {
+int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, int sim, std::ofstream& projectFile,
+                                                        std::ofstream&, int genotypic, int phased) {
   if (curDataType == FREQ) {
     std::cerr << "TSimSettings::generateTreeAndMutationsMultiThreaded should not be accessible for FREQ data type"
               << std::endl;
     return 0;
   }
   TDemeCollection& master = demeCollection;
+  master.switches = &sw;
+  master.store.workingDirectory = sw.workingDirectory;
   const TDataSetLayout layout = dataSetLayout();
-  if (OUTPUT_VELDRA) {
+  if (sw.outputVeldra) {
     const std::string name = projectFileName(sim);
     projectFile.open(name, std::ios::out | std::ios::trunc);
     int numSamples = 0;
@@ -183,11 +185,11 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& 
   plan.layout = &layout;
   plan.demeSizes = &demeSizes;
   plan.growthRates = &growthRates;
-  plan.outputTree = outputTree;
+  plan.outputTree = sw.outputTree;
   // Draw: the seed of the data set's chromosome streams, from the run's generator.
   plan.dataSetSeed = static_cast<long>(master.randomGenerator->NormalizedFlatDistributionValue() * 1e9);
 
-  const std::vector<std::pair<int, int>> bounds = splitChromosomeBatches(numLoci, numBatches);
+  const std::vector<std::pair<int, int>> bounds = splitChromosomeBatches(numLoci, sw.numBatches);
   const int numBatchesUsed = static_cast<int>(bounds.size());
   std::vector<Batch> batches(bounds.size());
   for (int b = 0; b < numBatchesUsed; ++b) {
@@ -195,10 +197,10 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& 
     batches[b].end = bounds[b].second;
   }
   const int markers = static_cast<int>(totNumMarkers[0]);
-  const int threads = numThreads > 0 ? numThreads : omp_get_max_threads();
+  const int threads = sw.numThreads > 0 ? sw.numThreads : omp_get_max_threads();
 #pragma omp parallel for schedule(static) if (threads > 1 && numBatchesUsed > 1) num_threads(threads)
   for (int b = 0; b < numBatchesUsed; ++b) {
-    batches[b].status = runBatch(master, batches[b], b, sim, plan, sampleSizes, markers);
+    batches[b].status = runBatch(master, batchGenerators[b], batches[b], b, sim, plan, sampleSizes, markers);
   }
 
   // On this thread, in batch order: merge, then the batch's trees.
@@ -207,7 +209,7 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& 
     Batch& batch = batches[b];
     done = batch.status && batch.coll && master.collectSimulatedDataInBatch(*batch.coll, batch.first, batch.end);
     // The trees wait with the data set's other outputs until its project file is complete.
-    if (done && outputTree) master.store.appendTreeTextsOf(batch.coll->store);
+    if (done && sw.outputTree) master.store.appendTreeTextsOf(batch.coll->store);
   }
   if (!done) {
     if (interruptionSignal() == 0) std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
@@ -217,33 +219,33 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(int sim, std::ofstream& 
   return 1;
 }
 
-int TSimSettings::generateDataPerSimulation(int numSims, int& counter, int genotypic, int phased, int numBoot,
-                                            double* mafLhoods, double* dafLhoods, bool& obsFound, int dadi,
-                                            int jobs, std::ofstream& batchList) {
-  if (!checkDataRun(genotypic)) return 0;
+int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims, int& counter, int genotypic,
+                                            int phased, int numBoot, double* mafLhoods, double* dafLhoods,
+                                            bool& obsFound, int dadi, int jobs, std::ofstream& batchList) {
+  if (!checkDataRun(sw, genotypic)) return 0;
   const int step = progressStep(numSims);
   for (int sim = 0; sim < numSims; ++sim) {
     if (interruptionSignal() != 0) {
       std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after data set " << sim << ": "
-                << completeFilesText(*this, false) << std::endl;
+                << completeFilesText(*this, sw.outputVeldra, false) << std::endl;
       return 0;
     }
     ++simulationCounter;
     const std::string name = projectFileName(sim);
     std::ofstream projectFile;
-    int done = generateTreeAndMutationsMultiThreaded(sim, projectFile, batchList, genotypic, phased);
+    int done = generateTreeAndMutationsMultiThreaded(sw, sim, projectFile, batchList, genotypic, phased);
     if (done && consoleOutput && (sim + 1) % step == 0) {
       std::cout << "\tGenealogy # " << sim + 1 << "/" << numSims << "\n";
     }
     if (done) {
-      done = writeDataToOutputFiles(sim, projectFile, genotypic, numBoot, numSims, mafLhoods, dafLhoods, obsFound,
-                                    dadi, jobs, counter);
+      done = writeDataToOutputFiles(sw, sim, projectFile, genotypic, numBoot, numSims, mafLhoods, dafLhoods,
+                                    obsFound, dadi, jobs, counter);
     }
     // The trees of a data set reach the tree files only once its other files are written.
-    if (done && outputTree) done = writePAUPTrees(demeCollection);
+    if (done && sw.outputTree) done = writePAUPTrees(demeCollection);
     // The data set's stored chromosomes and site lists go, whatever happened.
     if (!demeCollection.clearStoredData()) done = 0;
-    if (done && OUTPUT_VELDRA && batchList.is_open()) {
+    if (done && sw.outputVeldra && batchList.is_open()) {
       batchList << name << "\n";
       batchList.flush();
       if (!batchList) {
@@ -259,7 +261,7 @@ int TSimSettings::generateDataPerSimulation(int numSims, int& counter, int genot
                                                " was not completed"
                                          : "Data set " + std::to_string(sim + 1) + " failed";
       std::error_code ec;
-      if (OUTPUT_VELDRA && std::filesystem::exists(std::filesystem::symlink_status(name, ec))) {
+      if (sw.outputVeldra && std::filesystem::exists(std::filesystem::symlink_status(name, ec))) {
         if (std::remove(name.c_str()) == 0) {
           std::cerr << what << ": its project file \"" << name << "\" was removed" << std::endl;
         } else {
@@ -268,7 +270,8 @@ int TSimSettings::generateDataPerSimulation(int numSims, int& counter, int genot
       } else if (stop != 0) {
         std::cerr << what << std::endl;
       }
-      std::cerr << (stop != 0 ? completeFilesText(*this, true) : std::string("Exiting program.")) << std::endl;
+      std::cerr << (stop != 0 ? completeFilesText(*this, sw.outputVeldra, true) : std::string("Exiting program."))
+                << std::endl;
       return 0;
     }
     ++counter;

@@ -11,9 +11,9 @@
 #include <system_error>
 
 #include "engine/TDemeCollection.h"
+#include "foundation/console.h"
 #include "foundation/fileSystem.h"
 #include "run/TSimSettings.h"
-#include "run/globals.h"
 #include "stats/AFS.h"
 #include "stats/multiSFS.h"
 
@@ -32,9 +32,9 @@ const char* typeName(int type) {
 
 // Spectra are made from DNA data written as SNPs (-s) or from SNP data, not from mixed types.
 // False, saying why when spectra were asked for, when the data set has none.
-bool spectraPossible(DataType type) {
-  if (!TSimSettings::compMAF && !TSimSettings::compDAF) return false;
-  if (type == SNP || (type == DNA && OUTPUT_DNA_AS_SNP)) return true;
+bool spectraPossible(const TSimSwitches& sw, DataType type) {
+  if (!sw.compMAF && !sw.compDAF) return false;
+  if (type == SNP || (type == DNA && sw.outputDnaAsSnp)) return true;
   if (type == DNA) {
     std::cerr << "Unable to compute SFS without -s option" << std::endl;
   } else {
@@ -105,26 +105,30 @@ struct SpectrumFiles {
 
 // The files of one kind (minor or derived allele) of the collection's observed spectra, with the
 // site-count file when siteCounts. 1, or 0 after a message.
-int writeSpectrumFiles(TDemeCollection& c, bool isMAF, const SpectrumFiles& f, bool siteCounts) {
-  const std::string sfx = AFS::ascertainmentSuffix(TSimSettings::SNPascertainment, TSimSettings::ascertainedSize);
+int writeSpectrumFiles(const TSimSwitches& sw, TDemeCollection& c, bool isMAF, const SpectrumFiles& f,
+                       bool siteCounts) {
+  const std::string sfx = AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize);
   const int multi = c.spectra.numMultiAllelicSites;
-  if (TSimSettings::isMultiSFS) {
+  const bool folded = sw.spectrum.foldedSFS;
+  if (sw.isMultiSFS) {
     const multiSFS* s = isMAF ? c.spectra.obsMSFS.get() : c.spectra.obsDSFS.get();
-    return !s || (s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, false, sfx) &&
+    return !s || (s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, false, sfx, folded) &&
                   (!f.dadi ||
-                   s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, true, sfx)));
+                   s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, true, sfx, folded)));
   }
-  if (TSimSettings::computePooledSFS) {
+  if (sw.computePooledSFS) {
     AFS* s = isMAF ? c.spectra.obsPooledMAF.get() : c.spectra.obsPooledDAF.get();
     const std::string pooled = std::string(f.name) + "_pooled";
     return !s ||
-           s->printAllPopAFS(f.dir, pooled.c_str(), f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx);
+           s->printAllPopAFS(f.dir, pooled.c_str(), f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx,
+                             folded);
   }
   AFS* s = isMAF ? c.spectra.obsMAF.get() : c.spectra.obsDAF.get();
   if (!s) return 1;
   if (siteCounts && !c.printNumMonoAndPolymSites(f.dir, f.name, f.header, f.numObs, f.oneObs, f.append)) return 0;
-  if (!s->printAllPopAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx) ||
-      !s->printAllPairwiseAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx)) {
+  if (!s->printAllPopAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx, folded) ||
+      !s->printAllPairwiseAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx,
+                              folded)) {
     return 0;
   }
   return !f.dadi || (s->printAllPopAFS4dadi(f.dir, f.name, f.header, true, f.numObs, false, f.append, sfx) &&
@@ -139,21 +143,21 @@ struct References {
   std::unique_ptr<multiSFS> msfs;
   std::unique_ptr<multiSFS> dsfs;
 
-  explicit References(const TDemeCollection& c) {
-    if (TSimSettings::isMultiSFS) {
+  References(const TDemeCollection& c, const TSimSwitches& sw) {
+    if (sw.isMultiSFS) {
       if (c.spectra.obsMSFS) msfs = std::make_unique<multiSFS>(*c.spectra.obsMSFS);
       if (c.spectra.obsDSFS) dsfs = std::make_unique<multiSFS>(*c.spectra.obsDSFS);
     } else {
-      const AFS* m = TSimSettings::computePooledSFS ? c.spectra.obsPooledMAF.get() : c.spectra.obsMAF.get();
-      const AFS* d = TSimSettings::computePooledSFS ? c.spectra.obsPooledDAF.get() : c.spectra.obsDAF.get();
-      if (m && TSimSettings::compMAF) maf = std::make_unique<AFS>(*m);
-      if (d && TSimSettings::compDAF) daf = std::make_unique<AFS>(*d);
+      const AFS* m = sw.computePooledSFS ? c.spectra.obsPooledMAF.get() : c.spectra.obsMAF.get();
+      const AFS* d = sw.computePooledSFS ? c.spectra.obsPooledDAF.get() : c.spectra.obsDAF.get();
+      if (m && sw.compMAF) maf = std::make_unique<AFS>(*m);
+      if (d && sw.compDAF) daf = std::make_unique<AFS>(*d);
     }
     for (AFS* a : {maf.get(), daf.get()}) {
-      if (a) a->setExpJointAFStoObs();
+      if (a) a->setExpJointAFStoObs(sw.spectrum);
     }
     for (multiSFS* s : {msfs.get(), dsfs.get()}) {
-      if (s) s->setExpJointAFStoObs();
+      if (s) s->setExpJointAFStoObs(sw.spectrum);
     }
   }
   bool any() const { return maf || daf || msfs || dsfs; }
@@ -169,23 +173,25 @@ void printLhood(const char* label, double value, const char* end) {
 
 }  // namespace
 
-int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, int genotypic, int numBoot, int numSims,
-                                         double* mafLhoods, double* dafLhoods, bool& obsFound, int dadi, int jobs,
-                                         long counter) {
+int TSimSettings::writeDataToOutputFiles(const TSimSwitches& sw, int sim, std::ofstream& projectFile, int genotypic,
+                                         int numBoot, int numSims, double* mafLhoods, double* dafLhoods,
+                                         bool& obsFound, int dadi, int jobs, long counter) {
   TDemeCollection& c = demeCollection;
+  c.switches = &sw;
+  const TSpectrumSwitches& spectrum = sw.spectrum;
   const TDataSetLayout layout = dataSetLayout();
   const DataType type = layout.projectFileDataType();
-  const bool spectra = spectraPossible(type);
+  const bool spectra = spectraPossible(sw, type);
   // Spectra and ascertainment read the states from the loci.
-  if ((spectra || SNPascertainment) && !c.loadStoredChromsFromTempFiles()) return 0;
-  if (SNPascertainment && ascertainedDeme >= 0 && ascertainedDeme < c.demography.numDemes()) {
-    c.genealogy.demes[ascertainedDeme].flagSitesMeetingAscertainmentCondition(c);
+  if ((spectra || sw.SNPascertainment) && !c.loadStoredChromsFromTempFiles()) return 0;
+  if (sw.SNPascertainment && sw.ascertainedDeme >= 0 && sw.ascertainedDeme < c.demography.numDemes()) {
+    c.genealogy.demes[sw.ascertainedDeme].flagSitesMeetingAscertainmentCondition(c);
   }
 
-  if (OUTPUT_VELDRA) {
+  if (sw.outputVeldra) {
     std::ostream& os = projectFile;
     os << "\n";
-    const int written = (printAllSites || c.writePolSiteInfo(os, numLoci)) &&
+    const int written = (sw.printAllSites || c.writePolSiteInfo(os, numLoci)) &&
                         (c.store.tempFilesFlag ? c.writeLociToVeldraFileFromTempFiles(os, genotypic, layout)
                                                : c.writeDataToVeldraFile(os, genotypic, layout)) &&
                         c.write_group_section_to_Veldra_file(os);
@@ -209,13 +215,13 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
     if (jobs) {
       // Replicates are numbered over the process, so a later run never writes into an earlier one's.
       const long k = (static_cast<long>(numBoot) + 1) * counter + b + 1;
-      if (!jobDir.enter(workingDirectory + baseName.c_str() + "_" + std::to_string(k))) return 0;
+      if (!jobDir.enter(sw.workingDirectory + baseName.c_str() + "_" + std::to_string(k))) return 0;
       files.dir = ".";
     }
     if (c.store.tempFilesFlag) {
       std::cerr << "Unable to compute SFS for such a large number (" << c.store.totPolymSites
                 << ") of polymorphic sites.\n"
-                << "Try to increase the no. of sites to keep in memory (-k option = " << numPolSitesToKeepInMemory
+                << "Try to increase the no. of sites to keep in memory (-k option = " << sw.numPolSitesToKeepInMemory
                 << ", now) to match this number.\n"
                 << "Skipping writing of SFS files." << std::endl;
       return 0;
@@ -225,11 +231,11 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
                 << (b ? ", bootstrap " + std::to_string(b) : std::string()) << std::endl;
       return 0;
     }
-    if ((compMAF && !writeSpectrumFiles(c, true, files, true)) ||
-        (compDAF && !writeSpectrumFiles(c, false, files, !compMAF)) || !jobDir.leave()) {
+    if ((sw.compMAF && !writeSpectrumFiles(sw, c, true, files, true)) ||
+        (sw.compDAF && !writeSpectrumFiles(sw, c, false, files, !sw.compMAF)) || !jobDir.leave()) {
       return 0;
     }
-    if (b == 0) refs = std::make_unique<References>(c);
+    if (b == 0) refs = std::make_unique<References>(c, sw);
     if (consoleOutput) {
       if (b == 0 && refs->any()) std::cout << "\nObs " << sim + 1;
       if (b > 0) std::cout << "\tBootstrap " << b << "\n";
@@ -237,27 +243,27 @@ int TSimSettings::writeDataToOutputFiles(int sim, std::ofstream& projectFile, in
 
     const long index = (static_cast<long>(numBoot) + 1) * sim + b;
     const bool show = consoleOutput && b == 0;
-    if (isMultiSFS) {
+    if (sw.isMultiSFS) {
       if (refs->dsfs && c.spectra.obsDSFS) {
-        const double value = refs->dsfs->computeLhood(*c.spectra.obsDSFS);
+        const double value = refs->dsfs->computeLhood(*c.spectra.obsDSFS, spectrum);
         if (dafLhoods) dafLhoods[index] = value;
         if (show) printLhood("\tObs DSFS Lhood = ", value, "\n");
       }
       if (refs->msfs && c.spectra.obsMSFS) {
-        const double value = refs->msfs->computeLhood(*c.spectra.obsMSFS);
+        const double value = refs->msfs->computeLhood(*c.spectra.obsMSFS, spectrum);
         if (mafLhoods) mafLhoods[index] = value;
         if (show) printLhood("\tObs MSFS Lhood = ", value, "\n");
       }
     } else {
-      AFS* m = computePooledSFS ? c.spectra.obsPooledMAF.get() : c.spectra.obsMAF.get();
-      AFS* d = computePooledSFS ? c.spectra.obsPooledDAF.get() : c.spectra.obsDAF.get();
+      AFS* m = sw.computePooledSFS ? c.spectra.obsPooledMAF.get() : c.spectra.obsMAF.get();
+      AFS* d = sw.computePooledSFS ? c.spectra.obsPooledDAF.get() : c.spectra.obsDAF.get();
       if (refs->maf && m) {
-        const double value = refs->maf->computeTotLogLHood(*m);
+        const double value = refs->maf->computeTotLogLHood(*m, spectrum);
         if (mafLhoods) mafLhoods[index] = value;
         if (show) printLhood("\tObs MAF Lhood = ", value, "\n");
       }
       if (refs->daf && d) {
-        const double value = refs->daf->computeTotLogLHood(*d);
+        const double value = refs->daf->computeTotLogLHood(*d, spectrum);
         if (dafLhoods) dafLhoods[index] = value;
         if (show) printLhood("\tObs DAF Lhood = ", value, "\t\n");
       }

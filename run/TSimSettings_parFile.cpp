@@ -23,8 +23,10 @@
 #include <unistd.h>
 
 #include "engine/recombRecords.h"
+#include "foundation/console.h"
 #include "foundation/fileSystem.h"
 #include "foundation/messageText.h"
+#include "foundation/processWide.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
 
@@ -405,7 +407,7 @@ std::string blockLabel(int type, bool record) {
   }
 }
 
-void writeBlock(std::ostream& os, const TBlock& b, bool outputExpectedSFS, bool record) {
+void writeBlock(std::ostream& os, const TBlock& b, bool outputExpectedSFS, const TSimSwitches& sw, bool record) {
   const char* sep = "   ";
   os << "\n   " << b.numMarkers << " partially linked " << blockLabel(b.dataType, record);
   std::ostringstream values;
@@ -425,12 +427,12 @@ void writeBlock(std::ostream& os, const TBlock& b, bool outputExpectedSFS, bool 
   }
   os << values.str();
   if (b.dataType == FREQ) {
-    if (outputExpectedSFS && TSimSettings::compMAF) {
+    if (outputExpectedSFS && sw.compMAF) {
       os << "\n   Output expected MAF spectrum";
     } else {
       os << "\n   Do not output expected MAF spectrum";
     }
-    if (outputExpectedSFS && TSimSettings::compDAF) {
+    if (outputExpectedSFS && sw.compDAF) {
       os << (record ? "\n  Output expected DAF spectrum" : "\n   Output expected DAF spectrum");
     } else {
       os << "\n   Do not output expected DAF spectrum";
@@ -440,7 +442,7 @@ void writeBlock(std::ostream& os, const TBlock& b, bool outputExpectedSFS, bool 
 }
 
 // What was read, as the console shows it or as the ".simparam" record holds it.
-std::string echoText(const TSimSettings& s, bool record) {
+std::string echoText(const TSimSettings& s, const TSimSwitches& sw, bool record) {
   std::ostringstream os;
   if (record) {
     os << "Simulation parameters for current simulations\n"
@@ -484,7 +486,7 @@ std::string echoText(const TSimSettings& s, bool record) {
   }
   for (int k = 0; k < s.numChromStructures; ++k) {
     os << "\nNumber of linkage blocks to simulate in structure " << (k + 1) << ": " << s.numBlocks[k] << "\n";
-    for (int b = 0; b < s.blocks[k].count; ++b) writeBlock(os, s.blocks[k][b], s.outputExpectedSFS, record);
+    for (int b = 0; b < s.blocks[k].count; ++b) writeBlock(os, s.blocks[k][b], s.outputExpectedSFS, sw, record);
   }
   return os.str();
 }
@@ -826,16 +828,17 @@ bool readChromosomes(TSimSettings& s, ParFileLines& lines, bool newStructures) {
 }
 
 // Opens the record of this read (closing the previous run's) and writes the echo to it.
-bool writeSimParamRecord(const TSimSettings& s) {
-  if (VdrSimulConditions.is_open()) VdrSimulConditions.close();
+bool writeSimParamRecord(TSimSettings& s, const TSimSwitches& sw) {
+  std::ofstream& record = s.simParamRecord;
+  if (record.is_open()) record.close();
   const std::string name = std::string("./") + s.simParamFileName.c_str();
-  VdrSimulConditions.clear();
-  VdrSimulConditions.open(name, std::ios::out | std::ios::trunc);
-  if (VdrSimulConditions) {
-    VdrSimulConditions << echoText(s, true);
-    VdrSimulConditions.flush();
+  record.clear();
+  record.open(name, std::ios::out | std::ios::trunc);
+  if (record) {
+    record << echoText(s, sw, true);
+    record.flush();
   }
-  if (!VdrSimulConditions) {
+  if (!record) {
     std::cerr << "Unable to write the record of the parameter file \"" << name << "\"" << std::endl;
     return false;
   }
@@ -844,7 +847,8 @@ bool writeSimParamRecord(const TSimSettings& s) {
 
 }  // namespace
 
-int TSimSettings::readInputFile(std::istream& is, bool newStructures, int /*run*/, bool echo, bool quiet) {
+int TSimSettings::readInputFile(const TSimSwitches& sw, std::istream& is, bool newStructures, int /*run*/,
+                                bool echo, bool quiet) {
   readFailedOnOutput = false;
   if (!is) return 0;
   // Every read replaces the whole demographic model.
@@ -868,8 +872,8 @@ int TSimSettings::readInputFile(std::istream& is, bool newStructures, int /*run*
             readChromosomes(*this, lines, newStructures);
   if (!ok) return 0;
 
-  if (consoleOutput && !quiet) std::cout << echoText(*this, false);
-  if (echo && !writeSimParamRecord(*this)) {
+  if (consoleOutput && !quiet) std::cout << echoText(*this, sw, false);
+  if (echo && !writeSimParamRecord(*this, sw)) {
     readFailedOnOutput = true;
     return 0;
   }
@@ -877,11 +881,11 @@ int TSimSettings::readInputFile(std::istream& is, bool newStructures, int /*run*
 }
 
 int TSimSettings::closeSimParamRecord() {
-  if (!VdrSimulConditions.is_open()) return 1;
-  VdrSimulConditions.close();
-  if (!VdrSimulConditions) {
+  if (!simParamRecord.is_open()) return 1;
+  simParamRecord.close();
+  if (!simParamRecord) {
     std::cerr << "Unable to write the record of the parameter file" << std::endl;
-    VdrSimulConditions.clear();
+    simParamRecord.clear();
     return 0;
   }
   return 1;
@@ -891,7 +895,8 @@ int TSimSettings::closeSimParamRecord() {
 // File names, and the reads of a run
 // ---------------------------------------------------------------------------------------------
 
-int TSimSettings::readInputFile(const my_string& name, bool newStructures, int run, bool echo) {
+int TSimSettings::readInputFile(const TSimSwitches& sw, const my_string& name, bool newStructures, int run,
+                                bool echo) {
   readFailedOnOutput = false;
   parFileName = name;
   baseName = name;
@@ -901,7 +906,7 @@ int TSimSettings::readInputFile(const my_string& name, bool newStructures, int r
     std::cerr << "No output name can be derived from the parameter file name \"" << name << "\"" << std::endl;
     return 0;
   }
-  workingDirectory = std::string(baseName.c_str()) + "/";
+  setProcessWide(workingDirectory, std::string(baseName.c_str()) + "/");
   my_string dir(workingDirectory.c_str());
   my_string runName = baseName + (std::string("_") + std::to_string(run + 1)).c_str();
   my_string prefix = dir + runName;
@@ -913,7 +918,7 @@ int TSimSettings::readInputFile(const my_string& name, bool newStructures, int r
   paupFileName = prefix + ".paup";
   trueTreesFileName = prefix + "_true_trees.trees";
   mutTreesFileName = prefix + "_mut_trees.trees";
-  ascTreesFileName = SNPascertainment ? prefix + "_asc_trees.trees" : my_string();
+  ascTreesFileName = sw.SNPascertainment ? prefix + "_asc_trees.trees" : my_string();
   logFileName = dir + baseName + ".log";
   simParamFileName = prefix + ".simparam";
 
@@ -924,18 +929,18 @@ int TSimSettings::readInputFile(const my_string& name, bool newStructures, int r
   }
   std::ifstream file(name.c_str());
   if (!file) return 0;
-  return readInputFile(file, newStructures, run, echo);
+  return readInputFile(sw, file, newStructures, run, echo);
 }
 
-int TSimSettings::readParFileFromString(bool newStructures, int run) {
+int TSimSettings::readParFileFromString(const TSimSwitches& sw, bool newStructures, int run) {
   std::istringstream text(parText);
-  return readInputFile(text, newStructures, run, false);
+  return readInputFile(sw, text, newStructures, run, false);
 }
 
-int TSimSettings::readInputFiles(const bool& hasTpl, const bool& drawParams, const my_string& parName,
-                                 const my_string& tplName, const int& run) {
+int TSimSettings::readInputFiles(const TSimSwitches& sw, const bool& hasTpl, const bool& drawParams,
+                                 const my_string& parName, const my_string& tplName, const int& run) {
   if (!hasTpl) {
-    if (readInputFile(parName, true, run, true)) return 1;
+    if (readInputFile(sw, parName, true, run, true)) return 1;
     if (!readFailedOnOutput) std::cerr << "Unable to read file " << parName << std::endl;
     return 0;
   }
@@ -956,7 +961,7 @@ int TSimSettings::readInputFiles(const bool& hasTpl, const bool& drawParams, con
     }
     return 0;
   }
-  if (readInputFile(generated, true, run, true)) return 1;
+  if (readInputFile(sw, generated, true, run, true)) return 1;
   if (!readFailedOnOutput) std::cerr << "Unable to read file " << tplName << std::endl;
   return 0;
 }

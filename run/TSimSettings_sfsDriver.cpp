@@ -13,7 +13,6 @@
 #include "foundation/GlobalRandom.h"
 #include "run/TSFSBatches.h"
 #include "run/TSimSettings.h"
-#include "run/globals.h"
 #include "stats/TExpectedSFS.h"
 #include "stats/TObsAFS.h"
 
@@ -56,16 +55,16 @@ void layOutBatchSpectra(TExpectedSFS& batch, const TExpectedSFS* run) {
 }
 
 // Batch b: count genealogies on the batch's own collection, a copy of the settings' model made
-// into the storage of the previous call, drawing from ranGenArray[b]. The batch's spectra start
-// from zero, so the settings' own sums are never added twice.
-void runBatch(const TSimSettings& settings, TSFSBatches::Batch& batch, int b, int count) {
+// into the storage of the previous call, drawing from batchGenerators[b]. The batch's spectra
+// start from zero, so the settings' own sums are never added twice.
+void runBatch(const TSimSwitches& sw, const TSimSettings& settings, TSFSBatches::Batch& batch, int b, int count) {
   batch.failed = 0;
   batch.emptyAscertained = 0;
   batch.aborted = false;
-  // The batch draws from a copy of ranGenArray[b] on its own thread's stack and hands the state
+  // The batch draws from a copy of batchGenerators[b] on its own thread's stack and hands the state
   // back at the end: neighbouring entries of the array share cache lines, which batches running
   // side by side would otherwise take from each other at every draw.
-  alignas(64) GlobalRandom generator = ranGenArray[b];
+  alignas(64) GlobalRandom generator = settings.batchGenerators[b];
   TDemeCollection& c = batch.collection;
   try {
     c = settings.demeCollection;
@@ -77,7 +76,7 @@ void runBatch(const TSimSettings& settings, TSFSBatches::Batch& batch, int b, in
     if (c.create_lineagesNoRecForBrent(settings.sampleSizes, markers)) {
       prepareBatchCollection(c);
       for (int i = 0; i < count; ++i) {
-        if (!settings.simulateGenealogyForSFS(c)) ++batch.failed;
+        if (!settings.simulateGenealogyForSFS(sw, c)) ++batch.failed;
       }
       batch.emptyAscertained = c.numEmptyAscertainedTrees;
     } else {
@@ -87,12 +86,12 @@ void runBatch(const TSimSettings& settings, TSFSBatches::Batch& batch, int b, in
     batch.aborted = true;
   }
   c.randomGenerator = nullptr;  // the generator copy dies with this call
-  ranGenArray[b] = generator;
+  settings.batchGenerators[b] = generator;
 }
 
 }  // namespace
 
-int TSimSettings::simulateGenealogyForSFS(TDemeCollection& c) const {
+int TSimSettings::simulateGenealogyForSFS(const TSimSwitches& sw, TDemeCollection& c) const {
   c.store.totPolymSites = 0;
   // A sample the collection refuses fails the genealogy as the coalescent would.
   const int result = c.initialize_samp_size(sampleSizes) ? c.buildTreeNoRecContinousTimeForFreqData() : 0;
@@ -116,9 +115,9 @@ int TSimSettings::simulateGenealogyForSFS(TDemeCollection& c) const {
     c.reset(demeSizes, growthRates);
     return 0;
   }
-  if (SNPascertainment) {
+  if (sw.SNPascertainment) {
     c.updateExpAFSAscForDNASNPs();
-  } else if (computePooledSFS) {
+  } else if (sw.computePooledSFS) {
     TTree::updateExpAFSForDNASNPs(c.genealogy.tree.root, &c);
   } else {
     c.addTreeToExpectedSFS();
@@ -134,54 +133,37 @@ int TSimSettings::simulateGenealogyForSFS(TDemeCollection& c) const {
   return 1;
 }
 
-void TSimSettings::aggregateExpSFS(const TExpectedSFS& batch) {
+void TSimSettings::aggregateExpSFS(const TSimSwitches& sw, const TExpectedSFS& batch) {
   TDemeCollection& c = demeCollection;
-  if (isMultiSFS) {
-    if (compMAF && c.expMSFS() && batch.MSFS) *c.expMSFS() += *batch.MSFS;
-    if (compDAF && c.expDSFS() && batch.DSFS) *c.expDSFS() += *batch.DSFS;
+  if (sw.isMultiSFS) {
+    if (sw.compMAF && c.expMSFS() && batch.MSFS) *c.expMSFS() += *batch.MSFS;
+    if (sw.compDAF && c.expDSFS() && batch.DSFS) *c.expDSFS() += *batch.DSFS;
     return;
   }
-  if (compDAF && c.expDAF() && batch.DAF) *c.expDAF() += *batch.DAF;
-  if (compMAF && c.expMAF() && batch.MAF) *c.expMAF() += *batch.MAF;
+  if (sw.compDAF && c.expDAF() && batch.DAF) *c.expDAF() += *batch.DAF;
+  if (sw.compMAF && c.expMAF() && batch.MAF) *c.expMAF() += *batch.MAF;
 }
 
-namespace {
-
-// The batch count of a call of numSims genealogies (TSimSettings::sfsMaxNumBatches after this
-// call's lowering).
-int sfsBatchCount(int numSims) {
-  int& maxBatches = TSimSettings::sfsMaxNumBatches;
-  if (maxBatches == 0) maxBatches = TSimSettings::numBatches;
-  if (numSims < maxBatches) maxBatches = numSims;
-  return maxBatches > 0 ? maxBatches : 1;
-}
-
-}  // namespace
-
-void TSimSettings::splitSFSBatches(int numSims, std::vector<int>& counts) {
-  const int batches = sfsBatchCount(numSims);
-  counts.assign(static_cast<std::size_t>(batches), numSims / batches);
-  counts.back() = numSims - (batches - 1) * (numSims / batches);
-}
-
-int TSimSettings::generateSFSPerSimulation(int numSims, int&) {
+int TSimSettings::generateSFSPerSimulation(const TSimSwitches& sw, int numSims, int&) {
   TSFSBatches batches;
-  const int added = generateSFSPerSimulation(numSims, batches);
+  const int added = generateSFSPerSimulation(sw, numSims, batches);
   return added > 0 ? added : 0;
 }
 
-int TSimSettings::generateSFSPerSimulation(int numSims, TSFSBatches& batches) {
+int TSimSettings::generateSFSPerSimulation(const TSimSwitches& sw, int numSims, TSFSBatches& batches) {
   if (numSims < 1) {
     std::cerr << "TSimSettings::generateSFSPerSimulation(): no genealogy to simulate (" << numSims << " asked)"
               << std::endl;
     return -1;
   }
-  if (!ranGenArray) {
+  if (!batchGenerators) {
     std::cerr << "TSimSettings::generateSFSPerSimulation(): the batch generators are not seeded" << std::endl;
     return -1;
   }
-  std::vector<int>& perBatch = batches.genealogies;
-  splitSFSBatches(numSims, perBatch);
+  // The batches copy the collection, its pointer to the switches included.
+  demeCollection.switches = &sw;
+  batches.split(numSims, sw.numBatches);
+  const std::vector<int>& perBatch = batches.genealogies;
   const int numBatchesUsed = static_cast<int>(perBatch.size());
   if (!batches.ensure(numBatchesUsed)) {
     std::cerr << "Not enough memory for the batches of the expected spectra" << std::endl;
@@ -192,10 +174,10 @@ int TSimSettings::generateSFSPerSimulation(int numSims, TSFSBatches& batches) {
   // next batch when it is free (genealogies vary in length, so fixed shares leave threads idle);
   // which thread runs a batch changes nothing, as each batch draws from its own generator and the
   // sums are made in batch order below.
-  const int threads = numThreads > 0 ? numThreads : omp_get_max_threads();
+  const int threads = sw.numThreads > 0 ? sw.numThreads : omp_get_max_threads();
 #pragma omp parallel for schedule(dynamic, 1) if (threads > 1) num_threads(threads)
   for (int b = 0; b < numBatchesUsed; ++b) {
-    runBatch(*this, batches[b], b, perBatch[b]);
+    runBatch(sw, *this, batches[b], b, perBatch[b]);
   }
 
   int failed = 0;
@@ -206,14 +188,14 @@ int TSimSettings::generateSFSPerSimulation(int numSims, TSFSBatches& batches) {
       std::cerr << "Not enough memory for batch " << b << " of the expected spectra" << std::endl;
       return -1;
     }
-    aggregateExpSFS(batch.spectra);
+    aggregateExpSFS(sw, batch.spectra);
     failed += batch.failed;
     emptyAscertained += batch.emptyAscertained;
   }
   if (emptyAscertained > 0) {
     std::cerr << emptyAscertained << " of " << numSims - failed
-              << " genealogies had no branch polymorphic in the ascertainment panel (" << ascertainedSize
-              << " gene copies of deme " << ascertainedDeme << "): they add nothing to the spectra" << std::endl;
+              << " genealogies had no branch polymorphic in the ascertainment panel (" << sw.ascertainedSize
+              << " gene copies of deme " << sw.ascertainedDeme << "): they add nothing to the spectra" << std::endl;
   }
   if (failed > 0) {
     std::cerr << failed << " of " << numSims << " genealogies did not reach their most recent common ancestor and "
@@ -233,29 +215,31 @@ int TSimSettings::generateSFSPerSimulation(int numSims, TSFSBatches& batches) {
   return numSims - failed;
 }
 
-std::string TSimSettings::observedSpectrumFileName(const std::string& prefix, bool isMAF) const {
-  const std::string sfx = AFS::ascertainmentSuffix(SNPascertainment, ascertainedSize);
-  if (computePooledSFS) return TObsAFS::pooledFileName(prefix.c_str(), isMAF, sfx);
-  if (isMultiSFS) return TObsAFS::multiFileName(prefix.c_str(), isMAF, sfx);
-  return TObsAFS::countFileName(prefix.c_str(), demeCollection.demography.sampleSizes(), isMAF, sfx);
+std::string TSimSettings::observedSpectrumFileName(const TSimSwitches& sw, const std::string& prefix,
+                                                   bool isMAF) const {
+  const std::string sfx = AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize);
+  if (sw.computePooledSFS) return TObsAFS::pooledFileName(prefix.c_str(), isMAF, sfx);
+  if (sw.isMultiSFS) return TObsAFS::multiFileName(prefix.c_str(), isMAF, sfx);
+  return TObsAFS::countFileName(prefix.c_str(), demeCollection.demography.sampleSizes(), isMAF, sfx,
+                                sw.spectrum.foldedSFS);
 }
 
-int TSimSettings::readObservedSpectra(const std::string& prefix, TObsAFS*& obs) {
+int TSimSettings::readObservedSpectra(const TSimSwitches& sw, const std::string& prefix, TObsAFS*& obs) {
   if (!obs) obs = new TObsAFS;
-  const std::string sfx = AFS::ascertainmentSuffix(SNPascertainment, ascertainedSize);
+  const std::string sfx = AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize);
   const std::vector<int> sizes = demeCollection.demography.sampleSizes();
   for (bool isMAF : {true, false}) {
-    if (!(isMAF ? compMAF : compDAF)) continue;
+    if (!(isMAF ? sw.compMAF : sw.compDAF)) continue;
     // The file that tells whether this kind was observed at all.
-    const std::string first = observedSpectrumFileName(prefix, isMAF);
+    const std::string first = observedSpectrumFileName(sw, prefix, isMAF);
     const bool present = std::filesystem::exists(first);
     bool read = false;
-    if (computePooledSFS) {
+    if (sw.computePooledSFS) {
       read = obs->readPooledObsAFS(prefix.c_str(), sizes, isMAF, sfx);
-    } else if (isMultiSFS) {
-      read = obs->readObsMultiSFS(prefix.c_str(), sizes, isMAF, sfx);
+    } else if (sw.isMultiSFS) {
+      read = obs->readObsMultiSFS(prefix.c_str(), sizes, isMAF, sfx, sw.spectrum);
     } else {
-      read = obs->readObsAFS(prefix.c_str(), sizes, isMAF, sfx);
+      read = obs->readObsAFS(prefix.c_str(), sizes, isMAF, sfx, sw.spectrum);
     }
     if (present && !read) {
       std::cerr << "Unable to read the observed site frequency spectra of \"" << first << "\". Exiting program."
@@ -266,10 +250,10 @@ int TSimSettings::readObservedSpectra(const std::string& prefix, TObsAFS*& obs) 
   return 1;
 }
 
-int TSimSettings::readObservedSFS(bool inParentDir, const bool& readObs, TObsAFS*& obs, std::ofstream*& stream,
-                                  const bool& estHeader, const bool& defHeader, const my_string& tableName) {
-  TDemeCollection::setValidDemes(demeCollection);
-  if (readObs && !readObservedSpectra(std::string(inParentDir ? "../" : "") + baseName.c_str(), obs)) return 0;
+int TSimSettings::readObservedSFS(const TSimSwitches& sw, bool inParentDir, const bool& readObs, TObsAFS*& obs,
+                                  std::ofstream*& stream, const bool& estHeader, const bool& defHeader,
+                                  const my_string& tableName) {
+  if (readObs && !readObservedSpectra(sw, std::string(inParentDir ? "../" : "") + baseName.c_str(), obs)) return 0;
   if (!stream) {
     stream = new std::ofstream(tableName.c_str(), std::ios::trunc);
     if (!*stream) {
@@ -285,10 +269,10 @@ int TSimSettings::readObservedSFS(bool inParentDir, const bool& readObs, TObsAFS
     } else if (defHeader) {
       writeParametersFromDef(table, -1);
     }
-    if (isMultiSFS) {
-      demeCollection.computeLHoodsFromMultiSFS(table, 1, obs);
+    if (sw.isMultiSFS) {
+      demeCollection.computeLHoodsFromMultiSFS(table, 1, obs, sw.spectrum);
     } else {
-      demeCollection.computeLHoodsFromAFS(table, 1, obs);
+      demeCollection.computeLHoodsFromAFS(table, 1, obs, sw.spectrum);
     }
     table << "\n";
     table.flush();

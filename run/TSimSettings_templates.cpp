@@ -13,7 +13,9 @@
 
 #include "estimation/templateSubstitution.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/console.h"
 #include "foundation/messageText.h"
+#include "foundation/processWide.h"
 #include "run/TSimSettings.h"
 #include "run/templateFiles.h"
 #include "run/globals.h"
@@ -300,7 +302,7 @@ int TSimSettings::scanTplFile(const char* file) {
   std::istringstream lines(text);
   std::string line;
   while (!isFREQData && std::getline(lines, line)) {
-    if (line.find("FREQ") != std::string::npos) isFREQData = true;
+    if (line.find("FREQ") != std::string::npos) setProcessWide(isFREQData, true);
   }
   const std::vector<std::string> used = names(*this);
   std::vector<int> uses;

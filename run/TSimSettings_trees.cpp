@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 #include "run/TSimSettings.h"
 #include "run/nexusWriters.h"
@@ -9,34 +10,33 @@
 namespace {
 
 // Opens `file` under `name` unless it is open, with its "#NEXUS" line. 1, or 0 after a message.
-int openTreeFile(std::ofstream*& file, const my_string& name) {
+int openTreeFile(std::unique_ptr<std::ofstream>& file, const my_string& name) {
   if (file) return 1;
-  file = new std::ofstream(name.c_str(), std::ios::trunc);
+  file = std::make_unique<std::ofstream>(name.c_str(), std::ios::trunc);
   if (*file) write_NEXUS_line(*file);
   if (!*file) {
     std::cerr << "Unable to create the tree file \"" << name << "\". Exiting program." << std::endl;
-    delete file;
-    file = nullptr;
+    file.reset();
     return 0;
   }
   return 1;
 }
 
 // 1 when the stream took every write so far, else 0 after a message naming the file.
-int checkWritten(const std::ofstream* file, const char* what) {
+int checkWritten(const std::unique_ptr<std::ofstream>& file, const char* what) {
   if (!file || *file) return 1;
   std::cerr << "Unable to write the " << what << " tree file. Exiting program." << std::endl;
   return 0;
 }
 
 struct TreeFile {
-  std::ofstream** file;
+  std::unique_ptr<std::ofstream> TTreeFiles::*file;
   const char* what;
 };
 
-const TreeFile treeFiles[] = {{&TSimSettings::PaupTrueTreesFile, "true"},
-                              {&TSimSettings::PaupMutTreesFile, "mutation"},
-                              {&TSimSettings::PaupAscTreesFile, "ascertained"}};
+const TreeFile treeFileKinds[] = {{&TTreeFiles::trueTrees, "true"},
+                                  {&TTreeFiles::mutTrees, "mutation"},
+                                  {&TTreeFiles::ascTrees, "ascertained"}};
 
 // True when every block of every chromosome structure holds SNP data.
 bool onlySNPBlocks(const TSimSettings& s) {
@@ -50,16 +50,21 @@ bool onlySNPBlocks(const TSimSettings& s) {
 
 }  // namespace
 
-int TSimSettings::writePAUPHeader() {
+int TSimSettings::writePAUPHeader(const TSimSwitches& sw) {
+  if (!treeFiles) {
+    std::cerr << "TSimSettings::writePAUPHeader(): the run has no tree files" << std::endl;
+    return 0;
+  }
+  TTreeFiles& files = *treeFiles;
   // SNP data carry one mutation per site: chromosomes of SNP blocks only have no mutation-tree file.
-  if (!openTreeFile(PaupTrueTreesFile, trueTreesFileName)) return 0;
-  if (!onlySNPBlocks(*this) && !openTreeFile(PaupMutTreesFile, mutTreesFileName)) return 0;
-  if (SNPascertainment && !ascTreesFileName.is_null() && !openTreeFile(PaupAscTreesFile, ascTreesFileName)) return 0;
+  if (!openTreeFile(files.trueTrees, trueTreesFileName)) return 0;
+  if (!onlySNPBlocks(*this) && !openTreeFile(files.mutTrees, mutTreesFileName)) return 0;
+  if (sw.SNPascertainment && !ascTreesFileName.is_null() && !openTreeFile(files.ascTrees, ascTreesFileName)) return 0;
   treesBlockOpen = true;
-  for (const TreeFile& f : treeFiles) {
-    if (*f.file) {
-      write_PAUP_trees_section_header(**f.file);
-      if (!checkWritten(*f.file, f.what)) return 0;
+  for (const TreeFile& f : treeFileKinds) {
+    if (const std::unique_ptr<std::ofstream>& file = files.*f.file) {
+      write_PAUP_trees_section_header(*file);
+      if (!checkWritten(file, f.what)) return 0;
     }
   }
   return 1;
@@ -67,11 +72,12 @@ int TSimSettings::writePAUPHeader() {
 
 int TSimSettings::writePAUPTreeFooter(int) {
   treesBlockOpen = false;
-  for (const TreeFile& f : treeFiles) {
-    if (*f.file) {
-      write_PAUP_end(**f.file);
-      f.file[0]->flush();
-      if (!checkWritten(*f.file, f.what)) return 0;
+  if (!treeFiles) return 1;
+  for (const TreeFile& f : treeFileKinds) {
+    if (const std::unique_ptr<std::ofstream>& file = treeFiles->*f.file) {
+      write_PAUP_end(*file);
+      file->flush();
+      if (!checkWritten(file, f.what)) return 0;
     }
   }
   return 1;
@@ -80,11 +86,12 @@ int TSimSettings::writePAUPTreeFooter(int) {
 void TSimSettings::endTreeBlocksAfterFailure() {
   if (!treesBlockOpen) return;
   treesBlockOpen = false;
+  if (!treeFiles) return;
   // The failure was reported already: a file that cannot take the line says nothing more.
-  for (const TreeFile& f : treeFiles) {
-    if (*f.file && **f.file) {
-      write_PAUP_end(**f.file);
-      f.file[0]->flush();
+  for (const TreeFile& f : treeFileKinds) {
+    if (const std::unique_ptr<std::ofstream>& file = treeFiles->*f.file; file && *file) {
+      write_PAUP_end(*file);
+      file->flush();
     }
   }
 }
@@ -94,8 +101,9 @@ int TSimSettings::writePAUPTrees(TDemeCollection& batch) {
   const int firstNumber = treeCounter + 1;
   // One file after the other, each flushed and checked, so that a write that fails is seen at the
   // data set that made it, before the next file receives that data set's trees.
+  const std::unique_ptr<std::ofstream> none;
   for (const bool mutations : {false, true}) {
-    std::ofstream* file = mutations ? PaupMutTreesFile : PaupTrueTreesFile;
+    const std::unique_ptr<std::ofstream>& file = !treeFiles ? none : mutations ? treeFiles->mutTrees : treeFiles->trueTrees;
     if (!file) continue;
     int number = firstNumber;
     for (const TDataSetStore::TreeText& t : batch.store.treeTextRecords) {
@@ -113,18 +121,17 @@ int TSimSettings::writePAUPTrees(TDemeCollection& batch) {
   return 1;
 }
 
-int TSimSettings::closeTreeFiles(bool report) {
+int TSimSettings::closeTreeFiles(TTreeFiles& files, bool report) {
   int ok = 1;
-  for (const TreeFile& f : treeFiles) {
-    std::ofstream*& file = *f.file;
+  for (const TreeFile& f : treeFileKinds) {
+    std::unique_ptr<std::ofstream>& file = files.*f.file;
     if (!file) continue;
     file->close();
     if (!*file) {
       if (report) std::cerr << "Unable to write the " << f.what << " tree file. Exiting program." << std::endl;
       ok = 0;
     }
-    delete file;
-    file = nullptr;
+    file.reset();
   }
   return ok;
 }

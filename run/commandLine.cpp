@@ -14,8 +14,10 @@
 #include <sstream>
 #include <string_view>
 
+#include "foundation/console.h"
 #include "foundation/fileSystem.h"
 #include "foundation/messageText.h"
+#include "foundation/processWide.h"
 #include "lorvane_version.h"
 #include "run/AnyOption.h"
 #include "run/TSimSettings.h"
@@ -717,6 +719,8 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
 }
 
 void applyProcessSwitches(const ProcessSwitches& s) {
+  // The switches every batch of a parallel region reads: written before the first region.
+  ASSERT_NOT_IN_PARALLEL();
   TSimSettings::numBatches = s.numBatches;
   TSimSettings::numThreads = s.numThreads;
   TSimSettings::ascertainedDeme = s.ascertainedDeme;
@@ -732,7 +736,7 @@ void applyProcessSwitches(const ProcessSwitches& s) {
   TSimSettings::computePooledSFS = s.computePooledSFS;
   TSimSettings::printAllSites = s.printAllSites;
   TSimSettings::outputTree = s.outputTree;
-  consoleOutput = s.consoleOutput;
+  setConsoleOutput(s.consoleOutput);
   OUTPUT_VELDRA = s.outputVeldra;
   OUTPUT_DNA_AS_SNP = s.outputDnaAsSnp;
   AFS::includeMonoSites = s.includeMonoSites;

@@ -13,17 +13,16 @@ int notAvailable(const char* what) {
 
 }  // namespace
 
-int callGenerateDataPerSimulation(TSimSettings& run, int n, int& totalSimulations, bool genotypic, bool phased,
-                                  int numBoot, double* mafLhoods, double* dafLhoods, bool& observedFound,
-                                  bool dadiOutput, bool oneFilePerJob, std::ofstream& batchList) {
-  return run.generateDataPerSimulation(n, totalSimulations, genotypic, phased, numBoot, mafLhoods, dafLhoods,
+int callGenerateDataPerSimulation(const TSimSwitches& sw, TSimSettings& run, int n, int& totalSimulations,
+                                  bool genotypic, bool phased, int numBoot, double* mafLhoods, double* dafLhoods,
+                                  bool& observedFound, bool dadiOutput, bool oneFilePerJob, std::ofstream& batchList) {
+  return run.generateDataPerSimulation(sw, n, totalSimulations, genotypic, phased, numBoot, mafLhoods, dafLhoods,
                                        observedFound, dadiOutput, oneFilePerJob, batchList);
 }
 
-int callPerformBrenMinimization(TSimSettings& run, int r, int n, int maxNumSims, int minLoops, int maxLoops,
-                                TObsAFS*& observed, std::ofstream*& lhoodTable, double stopCriterion,
-                                std::ofstream*& secondStream) {
-  if (!maximisationDriver) return notAvailable("Parameter estimation by maximum likelihood (-M)");
-  return maximisationDriver(run, r, n, maxNumSims, minLoops, maxLoops, observed, lhoodTable, stopCriterion,
-                            secondStream);
+int callPerformBrenMinimization(MaximisationDriver driver, const TSimSwitches& sw, TSimSettings& run, int r, int n,
+                                int maxNumSims, int minLoops, int maxLoops, TObsAFS*& observed,
+                                std::ofstream*& lhoodTable, double stopCriterion, std::ofstream*& secondStream) {
+  if (!driver) return notAvailable("Parameter estimation by maximum likelihood (-M)");
+  return driver(sw, run, r, n, maxNumSims, minLoops, maxLoops, observed, lhoodTable, stopCriterion, secondStream);
 }

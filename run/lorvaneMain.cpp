@@ -14,7 +14,6 @@
 #include "run/AnyOption.h"
 #include "run/TSimSettings.h"
 #include "run/commandLine.h"
-#include "run/globals.h"
 #include "run/runLoop.h"
 #include "run/signalHandling.h"
 
@@ -61,7 +60,7 @@ CommandLineStatus settleOptions(int argc, char** argv, const std::string& startD
   return settleCommandLine(opt, argc, argv, options);
 }
 
-int runProgram(int argc, char** argv) {
+int runProgram(int argc, char** argv, MaximisationDriver maximise) {
   const std::string startDir = currentDirectory();
   AnyOption opt;
   const ProgramClock clock;
@@ -82,19 +81,18 @@ int runProgram(int argc, char** argv) {
 
   srandom(1);
   const long seed = chooseSeed(options);
-  const BatchGenerators generators(seed);
   if (!writeSeedFile(seed)) return 1;
   std::cout << "\nRandom generator seed : " << seed << "\n";
 
-  return performRuns(options, master, seed, clock);
+  return performRuns(options, master, seed, clock, maximise);
 }
 
 }  // namespace
 
-int lorvaneMain(int argc, char** argv) {
+int lorvaneMain(int argc, char** argv, MaximisationDriver maximise) {
   ignoreFileSizeSignal();
   try {
-    const int status = runProgram(argc, argv);
+    const int status = runProgram(argc, argv, maximise);
     // A run stopped by a signal ends with the status the signal gives.
     const int interrupted = interruptedStatus();
     return interrupted != 0 ? interrupted : status;

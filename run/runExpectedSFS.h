@@ -6,24 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "engine/TSimSwitches.h"
 #include "stats/TExpectedSFS.h"
 
 class TObsAFS;
 
-// Creates, zeroed, the spectra that TSimSettings::compMAF and compDAF ask for, minor allele first:
-// pooled (computePooledSFS), multidimensional (isMultiSFS) or per deme and pair. 1, or 0 after
+// Creates, zeroed, the spectra that sw.compMAF and sw.compDAF ask for, minor allele first: pooled
+// (computePooledSFS), multidimensional (isMultiSFS) or per deme and pair. 1, or 0 after
 // "Exiting program!" on std::cerr when a multidimensional layout is refused.
-[[nodiscard]] int prepareExpectedSpectra(TExpectedSFS& s, const std::vector<int>& sampleSizes);
+[[nodiscard]] int prepareExpectedSpectra(const TSimSwitches& sw, TExpectedSFS& s, const std::vector<int>& sampleSizes);
 
 // Every spectrum of the active layout (the two multidimensional ones with -u, else the others)
-// counts numSims simulations.
-void setSimulationCount(TExpectedSFS& s, int numSims);
+// counts numSims simulations, under the mutation rate mutRate of the first linkage block.
+void setSimulationCount(TExpectedSFS& s, int numSims, double mutRate);
 
-// Turns the active spectra into relative values for the likelihoods. 1, or 0 after a message.
-[[nodiscard]] int setRelativeValues(TExpectedSFS& s, const TObsAFS* observed);
+// Turns the active spectra into relative values for the likelihoods (per deme's own sum under SNP
+// ascertainment). 1, or 0 after a message.
+[[nodiscard]] int setRelativeValues(const TSimSwitches& sw, TExpectedSFS& s, const TObsAFS* observed);
 
 // Writes the spectrum files of the active layout, minor allele first, into directory `dir` with
 // names from `stem`: multidimensional, or per deme (unless perDeme is false) and per pair of
 // demes. The first run writes the headers, later runs append. 1, or 0 after a message.
-[[nodiscard]] int writeExpectedSpectraFiles(const TExpectedSFS& s, const std::string& dir, const std::string& stem,
-                                            bool firstRun, int numObs, bool perDeme = true);
+[[nodiscard]] int writeExpectedSpectraFiles(const TSimSwitches& sw, const TExpectedSFS& s, const std::string& dir,
+                                            const std::string& stem, bool firstRun, int numObs, bool perDeme = true);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -27,14 +28,19 @@ namespace {
 
 // What lives from the first run that needs it to the end of the program.
 struct LoopState {
+  BatchGenerators generators;              // batch b of every run draws from entry b
+  TTreeFiles treeFiles;                    // -T: opened by the first run, every run's trees
+  std::unique_ptr<std::ofstream> mrcaFile;  // "MRCAs.txt": opened by the first FREQ run
   TObsAFS* observed = nullptr;             // owned: read by the first FREQ run
   std::ofstream* lhoodTable = nullptr;     // owned: opened with the observed spectra
   std::ofstream* secondStream = nullptr;   // owned: handed to the maximisation
   std::ofstream* paramTable = nullptr;     // owned: ".params"
   bool lhoodObsStarted = false;            // ".lhoodObs" has its header
+  bool diagonalWarned = false;             // the warning about diagonal migration rates was given
+  bool bothKindsWarned = false;            // the estimation's warning about -d with -m was given
   int totalSimulations = 0;                // never reset, handed to the drivers
 
-  LoopState() = default;
+  LoopState(long seed, int numBatches) : generators(seed, numBatches) {}
   LoopState(const LoopState&) = delete;
   LoopState& operator=(const LoopState&) = delete;
   // Closes every stream that lives to the end of the program.
@@ -44,9 +50,7 @@ struct LoopState {
     delete paramTable;
     delete observed;
     // On failure paths: the run already ends with status 1, its failure said.
-    (void)TSimSettings::closeTreeFiles(false);
-    delete tmrcas;
-    tmrcas = nullptr;
+    (void)TSimSettings::closeTreeFiles(treeFiles, false);
   }
 };
 
@@ -56,23 +60,24 @@ std::vector<int> sampleSizesOf(const TSimSettings& run) {
   return std::vector<int>(run.sampleSizes.data, run.sampleSizes.data + run.sampleSizes.count);
 }
 
-// Ascertained SNPs need SNP or DNA data without recombination, and a sample to
-// ascertain in. The first two only switch ascertainment off; an ascertained deme or panel the
-// model does not have, or a panel of fewer than 2 copies, is refused.
-int checkAscertainment(const RunOptions& o, const TSimSettings& run) {
-  if (!TSimSettings::SNPascertainment) return 1;
+// Ascertained SNPs need SNP or DNA data without recombination, and a sample to ascertain in. The
+// first two switch ascertainment off for this run alone (sw is the run's own copy: a later run
+// whose data can be ascertained is); an ascertained deme or panel the model does not have, or a
+// panel of fewer than 2 copies, is refused.
+int checkAscertainment(const RunOptions& o, const TSimSettings& run, TSimSwitches& sw) {
+  if (!sw.SNPascertainment) return 1;
   const int type = run.blocks[0][0].dataType;
   if (type != DNA && type != SNP && type != FREQ) {
     std::cerr << "\nImpossible to generate ascertained data for non-SNP or non-DNA data types\n";
-    TSimSettings::SNPascertainment = false;
+    sw.SNPascertainment = false;
     return 1;
   }
   if (type == SNP && run.totRecRate[0] != 0.0) {
     std::cerr << "\nImpossible to generate ascertained SNPs with recombination\n";
-    TSimSettings::SNPascertainment = false;
+    sw.SNPascertainment = false;
     return 1;
   }
-  const int deme = TSimSettings::ascertainedDeme;
+  const int deme = sw.ascertainedDeme;
   if (!o.switches.ascertainedDemeGiven) {
     std::cerr << "SNP ascertainment (-A) needs the ascertained deme: -a is missing (a deme from 0 to "
               << run.numDemes - 1 << "). Exiting program." << std::endl;
@@ -83,7 +88,7 @@ int checkAscertainment(const RunOptions& o, const TSimSettings& run) {
               << ". Exiting program." << std::endl;
     return 0;
   }
-  const int size = TSimSettings::ascertainedSize;
+  const int size = sw.ascertainedSize;
   if (!o.switches.ascertainedSizeGiven) {
     std::cerr << "SNP ascertainment (-a) needs the number of ascertained gene copies: -A is missing (at least 2, "
               << "at most the " << run.sampleSizes[deme] << " gene copies of deme " << deme << "). Exiting program."
@@ -106,8 +111,8 @@ int checkAscertainment(const RunOptions& o, const TSimSettings& run) {
 }
 
 // The list of project files of the run.
-int openBatchList(const TSimSettings& run, std::ofstream& batchList) {
-  if (!OUTPUT_VELDRA || isFreq(run)) return 1;
+int openBatchList(const TSimSwitches& sw, const TSimSettings& run, std::ofstream& batchList) {
+  if (!sw.outputVeldra || isFreq(run)) return 1;
   batchList.open(run.batchListFileName.c_str(), std::ios::trunc);
   if (!batchList) {
     std::cerr << "Unable to create file \"" << run.batchListFileName << "\". Exiting program." << std::endl;
@@ -131,10 +136,10 @@ int moveGeneratedParFile(const RunOptions& o, const TSimSettings& run, int r) {
 }
 
 // "MRCAs.txt" in the current directory, opened once at the first FREQ run.
-int openMrcaFile() {
-  if (tmrcas != nullptr) return 1;
-  tmrcas = new std::ofstream("MRCAs.txt", std::ios::trunc);
-  if (!*tmrcas) {
+int openMrcaFile(LoopState& state) {
+  if (state.mrcaFile) return 1;
+  state.mrcaFile = std::make_unique<std::ofstream>("MRCAs.txt", std::ios::trunc);
+  if (!*state.mrcaFile) {
     std::cerr << "Unable to create file \"MRCAs.txt\" in the current directory. Exiting program." << std::endl;
     return 0;
   }
@@ -145,18 +150,17 @@ const char* threadWord(int n) { return n < 2 ? " thread" : " threads"; }
 
 }  // namespace
 
-BatchGenerators::BatchGenerators(long seed) : generators_(std::make_unique<GlobalRandom[]>(MAX_NUM_BATCHES)) {
-  for (int b = 0; b < TSimSettings::numBatches; ++b) {
+BatchGenerators::BatchGenerators(long seed, int numBatches)
+    : generators_(std::make_unique<GlobalRandom[]>(MAX_NUM_BATCHES)) {
+  for (int b = 0; b < numBatches && b < MAX_NUM_BATCHES; ++b) {
     generators_[b].InitializeGenerator(deriveStreamSeed(seed, RandomStream::Batch, b));
   }
-  ranGenArray = generators_.get();
 }
 
-BatchGenerators::~BatchGenerators() { ranGenArray = nullptr; }
+BatchGenerators::~BatchGenerators() = default;
 
-void cleanStaticArrays() {
-  std::vector<double>().swap(TDemeCollection::invNChoose2);
-  multiSFS::clearValidSFSEntries();
+void cleanStaticArrays(TObsAFS* observed) {
+  if (observed) observed->clearValidSFSEntries();
 }
 
 int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
@@ -166,8 +170,9 @@ int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
     // A parameter file whose model cannot serve the options is refused before anything is written.
     // One that cannot be read is left to the run's own read, which says why.
     std::ifstream file(o.parFileName.c_str());
+    const TSimSwitches sw = TSimSettings::commandLineSwitches();
     TSimSettings preview;
-    if (file && preview.readInputFile(file, true, 0, false, true)) return preview.checkDataOptions(o.genotypic);
+    if (file && preview.readInputFile(sw, file, true, 0, false, true)) return preview.checkDataOptions(sw, o.genotypic);
     return 1;
   }
   master.tplFileName = o.tplFileName;
@@ -193,11 +198,10 @@ namespace {
 // The results of a FREQ run: simulation counts, the run's row of the likelihood table and, when
 // the FREQ block asks for them (OUTEXP), the spectrum files.
 // `numGenealogies` is the number of genealogies the spectra sum (failed ones add nothing).
-int writeFreqResults(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, int r, LoopState& state,
-                     int numGenealogies) {
-  AFS::mutRate = run.blocks[0][0].mutRate;
-  setSimulationCount(spectra, numGenealogies);
-  if (TSimSettings::compMAF || TSimSettings::compDAF) {
+int writeFreqResults(const RunOptions& o, const TSimSwitches& sw, TSimSettings& run, TExpectedSFS& spectra, int r,
+                     LoopState& state, int numGenealogies) {
+  setSimulationCount(spectra, numGenealogies, run.blocks[0][0].mutRate);
+  if (sw.compMAF || sw.compDAF) {
     if (state.lhoodTable == nullptr) {
       std::cerr << "The likelihood table \"" << o.lhoodTableName << "\" is not open. Exiting program." << std::endl;
       return 0;
@@ -210,9 +214,10 @@ int writeFreqResults(const RunOptions& o, TSimSettings& run, TExpectedSFS& spect
     } else if (o.hasDefinition) {
       run.writeParametersFromDef(row, r);
     }
-    if (!setRelativeValues(spectra, state.observed)) return 0;
-    const double last = TSimSettings::isMultiSFS ? run.demeCollection.computeLHoodsFromMultiSFS(row, 0, state.observed)
-                                                 : run.demeCollection.computeLHoodsFromAFS(row, 0, state.observed);
+    if (!setRelativeValues(sw, spectra, state.observed)) return 0;
+    const double last = sw.isMultiSFS
+                            ? run.demeCollection.computeLHoodsFromMultiSFS(row, 0, state.observed, sw.spectrum)
+                            : run.demeCollection.computeLHoodsFromAFS(row, 0, state.observed, sw.spectrum);
     if (std::isnan(last)) {
       std::cerr << "Run " << r + 1 << ": no likelihood can be written to \"" << o.lhoodTableName
                 << "\". Exiting program." << std::endl;
@@ -229,7 +234,7 @@ int writeFreqResults(const RunOptions& o, TSimSettings& run, TExpectedSFS& spect
   if (run.outputExpectedSFS) {
     const int numObs = run.blocks[0][0].dataType == FREQ ? 1 : (o.numBoot + 1) * o.numSims;
     const std::string base = run.baseName.c_str();
-    if (!writeExpectedSpectraFiles(spectra, base, base, r == 0, numObs)) return 0;
+    if (!writeExpectedSpectraFiles(sw, spectra, base, base, r == 0, numObs)) return 0;
   }
   return 1;
 }
@@ -267,39 +272,44 @@ int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<d
   return 1;
 }
 
-// One run after its set-up: estimation, or simulations and their records.
+// One run after its set-up, under its switches sw: estimation, or simulations and their records.
 // Sets `estimated` when the run was an estimation run. 1, or 0 after a message.
-int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, int r, long seed,
-                std::ofstream& batchList, LoopState& state, bool& estimated) {
+int simulateRun(const RunOptions& o, const TSimSwitches& sw, TSimSettings& run, TExpectedSFS& spectra, int r,
+                long seed, std::ofstream& batchList, LoopState& state, bool& estimated, MaximisationDriver maximise) {
   estimated = false;
   TDemeCollection& c = run.demeCollection;
   if (isFreq(run)) {
-    TDemeCollection::isFreqDataType = true;
-    if (!openMrcaFile()) return 0;
-    if (o.maximise && !TSimSettings::compDAF && !TSimSettings::compMAF) {
+    if (!openMrcaFile(state)) return 0;
+    if (o.maximise && !sw.compDAF && !sw.compMAF) {
       std::cerr << "The estimation by maximum likelihood (-M) fits an observed spectrum: give -d (derived allele) "
                    "or -m (minor allele). Exiting program."
                 << std::endl;
       return 0;
     }
-    if (r == 0 && !TSimSettings::compDAF && !TSimSettings::compMAF) {
+    if (r == 0 && !sw.compDAF && !sw.compMAF) {
       std::cerr << "Warning: no spectrum asked for (-d derived, -m minor allele): the genealogies of FREQ data "
                 << "are simulated but no expected spectrum is computed or written" << std::endl;
     }
     if (o.maximise) {
       if (r == 0) {
-        std::cout << "\nEstimating model parameters using " << TSimSettings::numBatches << " batches and "
-                  << TSimSettings::numThreads << threadWord(TSimSettings::numThreads) << "\n";
+        std::cout << "\nEstimating model parameters using " << sw.numBatches << " batches and " << sw.numThreads
+                  << threadWord(sw.numThreads) << "\n";
       }
       estimated = true;
-      return callPerformBrenMinimization(run, r, o.numSims, o.maxNumSims, o.minLoops, o.maxLoops, state.observed,
-                                         state.lhoodTable, o.stopCriterion, state.secondStream);
+      if (sw.compDAF && sw.compMAF && !state.bothKindsWarned) {
+        state.bothKindsWarned = true;
+        std::cerr << "WARNING: both the derived (-d) and the minor (-m) allele spectra are asked for: the "
+                     "likelihood of the derived-allele spectrum is maximised"
+                  << std::endl;
+      }
+      return callPerformBrenMinimization(maximise, sw, run, r, o.numSims, o.maxNumSims, o.minLoops, o.maxLoops,
+                                         state.observed, state.lhoodTable, o.stopCriterion, state.secondStream);
     }
     if (r == 0 && !makeParentDirectories(o.lhoodTableName.c_str())) return 0;
     // The header names the columns the rows write (writeFreqResults): the model's output
     // parameters for drawn values, every template name for definition rows (-F included).
     const bool drawnValues = o.hasEstimation && !o.simpleParamsOnly;
-    if (!run.readObservedSFS(false, r == 0, state.observed, state.lhoodTable, drawnValues, o.hasDefinition,
+    if (!run.readObservedSFS(sw, false, r == 0, state.observed, state.lhoodTable, drawnValues, o.hasDefinition,
                              o.lhoodTableName)) {
       return 0;
     }
@@ -307,14 +317,14 @@ int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, i
 
   std::cout << "\nlorvane" << LORVANE_VERSION_MAJOR << " is building "
             << static_cast<long long>(o.numSims) * run.numLoci << " genealogies ...\n";
-  VdrSimulConditions << "\n" << "\nRandom generator initialized with : " << seed << "\n";
+  run.simParamRecord << "\n" << "\nRandom generator initialized with : " << seed << "\n";
 
   const int numObs = (o.numBoot + 1) * o.numSims;
   std::vector<double> mafLhoods;
   std::vector<double> dafLhoods;
   if (!isFreq(run)) {
-    if (TSimSettings::compMAF) mafLhoods.assign(numObs, NaN);
-    if (TSimSettings::compDAF) dafLhoods.assign(numObs, NaN);
+    if (sw.compMAF) mafLhoods.assign(numObs, NaN);
+    if (sw.compDAF) dafLhoods.assign(numObs, NaN);
   }
   bool observedFound = false;
   run.simulationCounter = 0;
@@ -328,22 +338,22 @@ int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, i
 
   if (isFreq(run)) {
     if (r == 0) {
-      std::cout << "\nComputing expected SFS using " << TSimSettings::numBatches << " batches and "
-                << TSimSettings::numThreads << " threads.\n\n";
+      std::cout << "\nComputing expected SFS using " << sw.numBatches << " batches and " << sw.numThreads
+                << " threads.\n\n";
     }
-    const int numGenealogies = run.generateSFSPerSimulation(o.numSims, state.totalSimulations);
+    const int numGenealogies = run.generateSFSPerSimulation(sw, o.numSims, state.totalSimulations);
     if (numGenealogies <= 0) return 0;
-    return writeFreqResults(o, run, spectra, r, state, numGenealogies);
+    return writeFreqResults(o, sw, run, spectra, r, state, numGenealogies);
   }
   if (r == 0) {
-    std::cout << "\nSimulating " << run.numLoci << " independent chromosomes using " << TSimSettings::numBatches
-              << " batches and " << TSimSettings::numThreads << " threads.\n\n";
+    std::cout << "\nSimulating " << run.numLoci << " independent chromosomes using " << sw.numBatches
+              << " batches and " << sw.numThreads << " threads.\n\n";
   }
-  std::vector<double>* maf = TSimSettings::compMAF ? &mafLhoods : nullptr;
-  std::vector<double>* daf = TSimSettings::compDAF ? &dafLhoods : nullptr;
+  std::vector<double>* maf = sw.compMAF ? &mafLhoods : nullptr;
+  std::vector<double>* daf = sw.compDAF ? &dafLhoods : nullptr;
   // SIGINT and SIGTERM stop the data sets between two chromosomes, leaving no partial file.
   const InterruptibleSection interruptible;
-  if (!callGenerateDataPerSimulation(run, o.numSims, state.totalSimulations, o.genotypic, o.phased, o.numBoot,
+  if (!callGenerateDataPerSimulation(sw, run, o.numSims, state.totalSimulations, o.genotypic, o.phased, o.numBoot,
                                      maf ? maf->data() : nullptr, daf ? daf->data() : nullptr, observedFound,
                                      o.dadiOutput, o.oneFilePerJob, batchList)) {
     return 0;
@@ -351,35 +361,57 @@ int simulateRun(const RunOptions& o, TSimSettings& run, TExpectedSFS& spectra, i
   return writeDataResults(o, run, maf, daf, observedFound, state);
 }
 
-// The set-up of one run: settings, input files, deme set-up, checks, files, spectra.
+// A migration matrix with rates on its diagonal is warned about once per program: the diagonal
+// is not a rate and the demes ignore it.
+void warnAboutDiagonal(const TSimSettings& run, LoopState& state) {
+  if (state.diagonalWarned || !run.demeCollection.demography.diagonalIgnored) return;
+  state.diagonalWarned = true;
+  std::cerr << "WARNING: a migration matrix has non-zero entries on its diagonal; they are not migration rates and "
+               "are ignored"
+            << std::endl;
+}
+
+// The set-up of one run: settings, input files, deme set-up, checks, files, spectra. sw holds the
+// command line's switches on entry and the run's own on return: its output directory and whether
+// its data can be ascertained.
 int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run, GlobalRandom& runGenerator,
-             TExpectedSFS& spectra, long seed, int r, std::ofstream& batchList) {
+             TExpectedSFS& spectra, long seed, int r, std::ofstream& batchList, LoopState& state, TSimSwitches& sw) {
   run.copyEssentialStuff(master);
   runGenerator.InitializeGenerator(deriveStreamSeed(seed, RandomStream::Run, r));
   run.demeCollection.randomGenerator = &runGenerator;
+  run.batchGenerators = state.generators.data();
+  run.treeFiles = &state.treeFiles;
 
   const my_string& inputName = o.hasTemplate ? o.tplFileName : o.parFileName;
-  if (!run.readInputFiles(o.hasTemplate, o.hasEstimation && !o.hasDefinition, inputName, o.tplFileName, r)) {
+  if (!run.readInputFiles(sw, o.hasTemplate, o.hasEstimation && !o.hasDefinition, inputName, o.tplFileName, r)) {
     // An output that could not be made was named already: the inputs are not to blame.
     std::cerr << (run.readFailedOnOutput ? "Exiting program." : "Unable to read input files. Exit program.")
               << std::endl;
     return 0;
   }
-  if (!run.setUpDemeCollection() || !checkAscertainment(o, run) ||
-      !run.checkDataOptions(o.genotypic) || !openBatchList(run, batchList) ||
-      !moveGeneratedParFile(o, run, r) ||
-      !prepareExpectedSpectra(spectra, sampleSizesOf(run))) {
+  sw.workingDirectory = TSimSettings::workingDirectory;
+  const int demesSetUp = run.setUpDemeCollection();
+  warnAboutDiagonal(run, state);
+  if (!demesSetUp) return 0;
+  // Replays of an expected-spectra run record nothing; every run decides it afresh.
+  run.demeCollection.demography.isFreqDataType = isFreq(run);
+  if (!checkAscertainment(o, run, sw) || !run.checkDataOptions(sw, o.genotypic)) return 0;
+  // The run's switches are settled: the collection (and every batch copy of it) reads them.
+  run.demeCollection.switches = &sw;
+  run.demeCollection.store.workingDirectory = sw.workingDirectory;
+  if (!openBatchList(sw, run, batchList) || !moveGeneratedParFile(o, run, r) ||
+      !prepareExpectedSpectra(sw, spectra, sampleSizesOf(run))) {
     return 0;
   }
   // The collection fills the run's spectra.
   run.demeCollection.expSFS = &spectra;
-  if (TSimSettings::outputTree && !run.writePAUPHeader()) return 0;
-  TDemeCollection::calcInvNChoose2(run.totalSampleSize);
+  if (sw.outputTree && !run.writePAUPHeader(sw)) return 0;
+  run.demeCollection.calcInvNChoose2(run.totalSampleSize);
   return 1;
 }
 
 // Closes the run's batch list and ".simparam" record. 1, or 0 after a message.
-int closeRunFiles(const TSimSettings& run, std::ofstream& batchList) {
+int closeRunFiles(TSimSettings& run, std::ofstream& batchList) {
   if (batchList.is_open()) {
     batchList.close();
     if (!batchList) {
@@ -387,40 +419,43 @@ int closeRunFiles(const TSimSettings& run, std::ofstream& batchList) {
       return 0;
     }
   }
-  return TSimSettings::closeSimParamRecord();
+  return run.closeSimParamRecord();
 }
 
 }  // namespace
 
-int performRuns(const RunOptions& o, const TSimSettings& master, long seed, const ProgramClock& clock) {
-  LoopState state;
+int performRuns(const RunOptions& o, const TSimSettings& master, long seed, const ProgramClock& clock,
+                MaximisationDriver maximise) {
+  LoopState state(seed, TSimSettings::numBatches);
   const int numRuns = master.numDefinitionRows;
   for (int r = 0; r < numRuns;) {
+    // Every run starts from the switches the user gave.
+    TSimSwitches sw = TSimSettings::commandLineSwitches();
     TSimSettings run;
     GlobalRandom runGenerator;
     TExpectedSFS spectra;
     std::ofstream batchList;
     bool estimated = false;
-    if (!setUpRun(o, master, run, runGenerator, spectra, seed, r, batchList) ||
-        !simulateRun(o, run, spectra, r, seed, batchList, state, estimated)) {
+    if (!setUpRun(o, master, run, runGenerator, spectra, seed, r, batchList, state, sw) ||
+        !simulateRun(o, sw, run, spectra, r, seed, batchList, state, estimated, maximise)) {
       // The tree files of a run that failed or was stopped end after the trees of its complete data sets.
       run.endTreeBlocksAfterFailure();
-      cleanStaticArrays();
+      cleanStaticArrays(state.observed);
       return 1;
     }
     if (estimated) {
       ++r;
-      if (TSimSettings::outputTree && !run.writePAUPTreeFooter(o.numSims)) return 1;
-      cleanStaticArrays();
+      if (sw.outputTree && !run.writePAUPTreeFooter(o.numSims)) return 1;
+      cleanStaticArrays(state.observed);
       if (!closeRunFiles(run, batchList)) return 1;
       continue;
     }
-    if (TSimSettings::outputTree && !run.writePAUPTreeFooter(o.numSims)) return 1;
+    if (sw.outputTree && !run.writePAUPTreeFooter(o.numSims)) return 1;
     const std::string elapsed = formatSeconds(clock.elapsedSeconds());
-    cleanStaticArrays();
+    cleanStaticArrays(state.observed);
     ++r;
     std::cout << "\nIteration " << r << "/" << numRuns << " done in " << elapsed << " secs\n" << std::endl;
-    VdrSimulConditions << "\n" << "\n\ndone in " << elapsed << " secs\n" << std::endl;
+    run.simParamRecord << "\n" << "\n\ndone in " << elapsed << " secs\n" << std::endl;
     run.demeCollection.genealogy.tree.deleteNodes();
     if (!closeRunFiles(run, batchList)) return 1;
     if (interruptionSignal() != 0 && r < numRuns) {
@@ -429,7 +464,7 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
       return 1;
     }
   }
-  if (!TSimSettings::closeTreeFiles()) return 1;
+  if (!TSimSettings::closeTreeFiles(state.treeFiles)) return 1;
   std::cout << "\n\nProgram execution time: " << formatSeconds(clock.elapsedSeconds()) << " seconds\n" << std::endl;
   return 0;
 }

@@ -6,9 +6,12 @@
 #include <chrono>
 #include <memory>
 
+#include "run/driverSeams.h"
+
 struct RunOptions;
 class TSimSettings;
 class GlobalRandom;
+class TObsAFS;
 
 // Seconds since the program started, as every timing line prints them.
 class ProgramClock {
@@ -22,26 +25,32 @@ class ProgramClock {
   std::chrono::steady_clock::time_point start_;
 };
 
-// The batch generators of ranGenArray, MAX_NUM_BATCHES of them, entry b seeded with
-// deriveStreamSeed(seed, RandomStream::Batch, b) for the TSimSettings::numBatches batches in use;
-// ranGenArray points to them for the object's lifetime.
+// The batch generators of the program, MAX_NUM_BATCHES of them, entry b seeded with
+// deriveStreamSeed(seed, RandomStream::Batch, b) for the numBatches batches in use. Batch b of every
+// run draws from entry b, where the batch b of the run before left it.
 class BatchGenerators {
  public:
-  explicit BatchGenerators(long seed);
+  BatchGenerators(long seed, int numBatches);
   ~BatchGenerators();
   BatchGenerators(const BatchGenerators&) = delete;
   BatchGenerators& operator=(const BatchGenerators&) = delete;
+  // Entry b for batch b.
+  GlobalRandom* data() const { return generators_.get(); }
 
  private:
   std::unique_ptr<GlobalRandom[]> generators_;
 };
 
-// Frees the tables shared by the simulations of one run; each may already be gone.
-void cleanStaticArrays();
+// Frees the tables shared by the simulations of one run, and the valid cells noted from the
+// observed multidimensional spectra (observed may be null); each may already be gone.
+void cleanStaticArrays(TObsAFS* observed);
 
 // Fills the master settings: template names, run count, estimation or definition file, template
 // scan. 1, or 0 after a message on std::cerr.
 [[nodiscard]] int prepareMasterSettings(const RunOptions& options, TSimSettings& master);
 
-// Performs every run, then prints the total execution time. Returns the exit status.
-int performRuns(const RunOptions& options, const TSimSettings& master, long seed, const ProgramClock& clock);
+// Performs every run, -M runs by `maximise` (null: refused), then prints the total execution time.
+// Each run starts from the command line's switches (TSimSettings::commandLineSwitches) and takes
+// its own decisions into its copy: no run changes the switches of the next. Returns the exit status.
+int performRuns(const RunOptions& options, const TSimSettings& master, long seed, const ProgramClock& clock,
+                MaximisationDriver maximise);

@@ -6,8 +6,6 @@
 
 bool AFS::includeMonoSites = true;
 double AFS::minValidSFSEntry = 1.0;
-bool AFS::foldedSFS = false;
-double AFS::mutRate = 0.0;
 
 namespace {
 
@@ -39,15 +37,15 @@ void divideAllButMonomorphic(SFSMatrix& m, long double c) {
 }
 
 // Counts to frequencies, [0][0] being the monomorphic cell (kept or dropped by includeMonoSites).
-void countsToFrequencies(SFSMatrix& m) {
+void countsToFrequencies(SFSMatrix& m, bool includeMonoSites) {
   long double s = blockSum(m);
-  if (!AFS::includeMonoSites) s -= m[0][0];
+  if (!includeMonoSites) s -= m[0][0];
   if (s == 0) {
-    if (!AFS::includeMonoSites) m[0][0] = 0.0;
+    if (!includeMonoSites) m[0][0] = 0.0;
     return;
   }
   scaleBlock(m, 1.0L / s);
-  if (!AFS::includeMonoSites) m[0][0] = 0.0;
+  if (!includeMonoSites) m[0][0] = 0.0;
 }
 
 }  // namespace
@@ -77,6 +75,7 @@ AFS& AFS::operator=(const AFS& other) {
   jointFileTag = other.jointFileTag;
   multiFileTag = other.multiFileTag;
   numSims = other.numSims;
+  mutRate = other.mutRate;
   absoluteValues = other.absoluteValues;
   minSFS.clear();  // copies carry no minimum table
   invalidExpSum = other.invalidExpSum;
@@ -259,14 +258,14 @@ void AFS::fold2POPAFS() {
     }
 }
 
-void AFS::setExpJointAFStoObs() {
+void AFS::setExpJointAFStoObs(const TSpectrumSwitches& sw) {
   if (empty()) return;
   if (numSampledDemes == 1) {
-    countsToFrequencies(jointAFS[0][0]);
+    countsToFrequencies(jointAFS[0][0], sw.includeMonoSites);
     return;
   }
   for (std::size_t i = 0; i < jointAFS.size(); ++i)
-    for (std::size_t j = 0; j < i; ++j) countsToFrequencies(jointAFS[i][j]);
+    for (std::size_t j = 0; j < i; ++j) countsToFrequencies(jointAFS[i][j], sw.includeMonoSites);
 }
 
 bool AFS::minimumOf(int i, int j, double& minimum) const {

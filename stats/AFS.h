@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "stats/TSpectrumSwitches.h"
+
 // Cells of one joint two-deme spectrum: row a = copies of the allele in the first deme,
 // column b = copies in the second deme.
 using SFSMatrix = std::vector<std::vector<double>>;
@@ -51,6 +53,9 @@ public:
   std::string jointFileTag;       // "_jointMAFpop" / "_jointDAFpop"
   std::string multiFileTag;       // "_MSFS" / "_DSFS"
   int numSims = 0;                // simulations summed into totTreeLength
+  // Mutation rate per generation of the first linkage block, under which an expected spectrum's
+  // mean tree length gives the probability of a monomorphic site; set with numSims.
+  double mutRate = 0.0;
   bool absoluteValues = true;     // cells hold branch lengths or counts, not yet relative values
   // Smallest positive cell per block after relative values, laid out as jointAFS (by rank);
   // empty (absent) in copies and before the layout exists.
@@ -66,11 +71,12 @@ public:
   // continuous-time unit (TDemeCollection::CTTimeUnit is this value).
   static constexpr double CTTimeUnit = 1000000.0;
 
-  // ---- Process-wide switches (written by the main thread before any parallel region) ---------
+  // ---- The command line's spectrum switches (-0, -C) ---------------------------------------------
+  // Written by main before the runs (guarded), read by the run layer alone, which hands each run's
+  // values to this code as a TSpectrumSwitches.
   static bool includeMonoSites;    // keep the monomorphic cell in likelihoods and frequencies
   static double minValidSFSEntry;  // observed cells below it are lumped / not valid
-  static bool foldedSFS;           // fold spectra before printing and likelihoods (no option sets it)
-  static double mutRate;           // mutation rate per generation of the first linkage block
+  static constexpr bool foldedSFS = false;  // fold spectra before printing and likelihoods: no option sets it
 
   // ---- Set-up, copies and sums (AFS.cpp) -------------------------------------------------------
   explicit AFS(bool isMAF);
@@ -129,7 +135,7 @@ public:
   void fold1POPAFS();
   void fold2POPAFS();
   // Observed counts to frequencies (one sampled deme: its vector; several: every pair matrix).
-  void setExpJointAFStoObs();
+  void setExpJointAFStoObs(const TSpectrumSwitches& sw);
   // Every cell multiplied by 1/d; nothing when d is 0. No caller in the program
   // (dormant/AFS_dormant.cpp).
   void rescaleSFS(const double& d);
@@ -140,19 +146,19 @@ public:
   // several: the pair matrices, the per-deme vectors left as they are). The result is that
   // deme's term, or the sum over the sampled pairs. Observed cells below minValidSFSEntry are lumped; empty expected
   // cells take the zero fill. -infinity when the observation is impossible under the spectrum.
-  double computeTotLogLHood(const AFS& obs);
+  double computeTotLogLHood(const AFS& obs, const TSpectrumSwitches& sw);
   // The one-deme term (lump false: the monomorphic term only).
-  double computePopLogLHood(const AFS& obs, int deme, bool lump) const;
+  double computePopLogLHood(const AFS& obs, int deme, bool lump, const TSpectrumSwitches& sw) const;
   // The pair term of demes i > j (the larger index first).
-  double computePopPairLogLHood(const AFS& obs, int i, int j, bool lump) const;
-  // Conditions on polymorphic sites (or folds and conditions under foldedSFS), once, the blocks
-  // the likelihood scores.
-  void conditionForLikelihood();
+  double computePopPairLogLHood(const AFS& obs, int i, int j, bool lump, const TSpectrumSwitches& sw) const;
+  // Conditions on polymorphic sites (or folds and conditions when `folded`), once, the blocks the
+  // likelihood scores.
+  void conditionForLikelihood(bool folded);
   // Why computeTotLogLHood(obs) gave a value that is not a finite number, as a message says it:
   // the expected spectrum is not finite, the observed counts overflow, or the observation has
   // probability 0 (monomorphic or polymorphic sites where none are expected). Call it after
   // computeTotLogLHood.
-  std::string whyLikelihoodNotFinite(const AFS& obs) const;
+  std::string whyLikelihoodNotFinite(const AFS& obs, const TSpectrumSwitches& sw) const;
 
   // True when the tree length and every cell are finite numbers.
   bool isFinite() const;
@@ -173,11 +179,13 @@ public:
   static std::string formatRelative(double value);
 
   // The file writers return 1, or 0 with a message naming the file when a cell is not finite
-  // or the file cannot be opened, written or closed. sfx is ascertainmentSuffix(...).
+  // or the file cannot be opened, written or closed. sfx is ascertainmentSuffix(...). With
+  // `folded` the spectra are folded first and take the minor-allele names.
   [[nodiscard]] int printAllPopAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
-                     bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx);
+                     bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx, bool folded);
   [[nodiscard]] int printAllPairwiseAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
-                          bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx);
+                          bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx,
+                          bool folded);
   [[nodiscard]] int printAllPopAFS4dadi(const char* dir, const char* genericName, int unused1, bool counts, int unused2,
                           bool relative, bool append, const std::string& sfx);
   [[nodiscard]] int printAllPairwiseAFS4dadi(const char* dir, const char* genericName, int unused1, bool counts,

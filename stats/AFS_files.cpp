@@ -176,9 +176,10 @@ int AFS::writeBlockFiles(bool pairs, bool dadi, const char* dir, const char* gen
 }
 
 int AFS::printAllPopAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
-                        bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx) {
+                        bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx,
+                        bool folded) {
   if (empty() || (oneObs && !counts)) return 1;  // the single-observation form holds counts only
-  if (foldedSFS) {
+  if (folded) {
     fold1POPAFS();
     popFileTag = "_MAFpop";
     if (numSampledDemes > 1) rescaleSFSForPolymorphicSitesWithFoldedSFS(true);
@@ -188,9 +189,10 @@ int AFS::printAllPopAFS(const char* dir, const char* genericName, int header, bo
 }
 
 int AFS::printAllPairwiseAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
-                             bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx) {
+                             bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx,
+                             bool folded) {
   if (empty() || (oneObs && !counts)) return 1;
-  if (foldedSFS) {
+  if (folded) {
     fold2POPAFS();
     jointFileTag = "_jointMAFpop";
   }

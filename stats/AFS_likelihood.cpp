@@ -21,7 +21,7 @@ double xlog10(double x, double y) { return x == 0.0 ? 0.0 : x * std::log10(y); }
 // Cells of one vector or matrix: observed counts at or above the minimum are scored one by one
 // (the monomorphic cell [0][0] is left to the monomorphic term); the others are lumped into one
 // term with their summed expectation. `total` receives the sum of the observed cells.
-double cellTerm(const SFSMatrix& e, const SFSMatrix& o, double zeroFill, double& total) {
+double cellTerm(const SFSMatrix& e, const SFSMatrix& o, double zeroFill, double minValidSFSEntry, double& total) {
   assert(e.size() == o.size());
   double sum = 0.0;
   double lumpedCount = 0.0;
@@ -33,7 +33,7 @@ double cellTerm(const SFSMatrix& e, const SFSMatrix& o, double zeroFill, double&
       const double count = o[a][b];
       const double expected = e[a][b];
       total += count;
-      if (count >= AFS::minValidSFSEntry) {
+      if (count >= minValidSFSEntry) {
         if (a != 0 || b != 0) sum += xlog10(count, expected > 0.0 ? expected : zeroFill);
       } else {
         lumpedCount += count;
@@ -50,26 +50,26 @@ double cellTerm(const SFSMatrix& e, const SFSMatrix& o, double zeroFill, double&
 double monomorphicProbability(const AFS& expected, double monomorphicCell) {
   if (expected.totTreeLength == 0 || expected.numSims <= 0) return monomorphicCell;
   const double meanLength = static_cast<double>(expected.totTreeLength / expected.numSims);
-  const double p0 = std::exp(-meanLength * AFS::CTTimeUnit * AFS::mutRate);
+  const double p0 = std::exp(-meanLength * AFS::CTTimeUnit * expected.mutRate);
   return (1.0 - p0) * monomorphicCell + p0;
 }
 
-double monomorphicTerm(double pMono, double monomorphicCount, double total) {
-  if (!AFS::includeMonoSites || !(monomorphicCount > 0.0)) return 0.0;
+double monomorphicTerm(double pMono, double monomorphicCount, double total, bool includeMonoSites) {
+  if (!includeMonoSites || !(monomorphicCount > 0.0)) return 0.0;
   return xlog10(monomorphicCount, pMono) + xlog10(total - monomorphicCount, 1.0 - pMono);
 }
 
 }  // namespace
 
-void AFS::conditionForLikelihood() {
+void AFS::conditionForLikelihood(bool folded) {
   if (polymConditioned || empty()) return;
   // With several sampled demes only the pair matrices are scored, so only they are conditioned:
   // the per-deme vectors keep their relative values, and the spectrum files written after the
   // likelihoods hold the same per-deme values whether observed spectra were scored or not.
   if (numSampledDemes > 1) {
-    if (foldedSFS) fold2POPAFS();
-    rescalePairsForPolymorphicSites(foldedSFS);
-  } else if (foldedSFS) {
+    if (folded) fold2POPAFS();
+    rescalePairsForPolymorphicSites(folded);
+  } else if (folded) {
     fold1POPAFS();
     rescaleSFSForPolymorphicSitesWithFoldedSFS(false);
   } else {
@@ -78,20 +78,20 @@ void AFS::conditionForLikelihood() {
   polymConditioned = true;
 }
 
-double AFS::computePopLogLHood(const AFS& obs, int deme, bool lump) const {
+double AFS::computePopLogLHood(const AFS& obs, int deme, bool lump, const TSpectrumSwitches& sw) const {
   const SFSMatrix& e = block(deme, deme);
   const SFSMatrix& o = obs.block(deme, deme);
   double total = 0.0;
   double sum = 0.0;
   if (lump) {
-    sum = cellTerm(e, o, 1e-10, total);
+    sum = cellTerm(e, o, 1e-10, sw.minValidSFSEntry, total);
   } else {
     for (double count : o[0]) total += count;
   }
-  return sum + monomorphicTerm(monomorphicProbability(*this, e[0][0]), o[0][0], total);
+  return sum + monomorphicTerm(monomorphicProbability(*this, e[0][0]), o[0][0], total, sw.includeMonoSites);
 }
 
-double AFS::computePopPairLogLHood(const AFS& obs, int i, int j, bool lump) const {
+double AFS::computePopPairLogLHood(const AFS& obs, int i, int j, bool lump, const TSpectrumSwitches& sw) const {
   const SFSMatrix& e = block(i, j);
   const SFSMatrix& o = obs.block(i, j);
   double minimum = 0.0;
@@ -99,26 +99,26 @@ double AFS::computePopPairLogLHood(const AFS& obs, int i, int j, bool lump) cons
   double total = 0.0;
   double sum = 0.0;
   if (lump) {
-    sum = cellTerm(e, o, zeroFill, total);
+    sum = cellTerm(e, o, zeroFill, sw.minValidSFSEntry, total);
   } else {
     for (const auto& row : o)
       for (double count : row) total += count;
   }
-  return sum + monomorphicTerm(monomorphicProbability(*this, e[0][0]), o[0][0], total);
+  return sum + monomorphicTerm(monomorphicProbability(*this, e[0][0]), o[0][0], total, sw.includeMonoSites);
 }
 
-double AFS::computeTotLogLHood(const AFS& obs) {
+double AFS::computeTotLogLHood(const AFS& obs, const TSpectrumSwitches& sw) {
   if (empty() || obs.empty()) return 0.0;
-  conditionForLikelihood();
+  conditionForLikelihood(sw.foldedSFS);
   const std::vector<std::pair<int, int>> demes = sampledBlocks(false);
   if (demes.empty()) return 0.0;
-  if (demes.size() == 1) return computePopLogLHood(obs, demes[0].first, true);
+  if (demes.size() == 1) return computePopLogLHood(obs, demes[0].first, true, sw);
   double sum = 0.0;
-  for (const auto& [i, j] : sampledBlocks(true)) sum += computePopPairLogLHood(obs, i, j, true);
+  for (const auto& [i, j] : sampledBlocks(true)) sum += computePopPairLogLHood(obs, i, j, true, sw);
   return sum;
 }
 
-double multiSFS::computeLhood(const multiSFS& obs) const {
+double multiSFS::computeLhood(const multiSFS& obs, const TSpectrumSwitches& sw) const {
   const std::vector<double>& e = sfsEntries;
   const std::vector<double>& o = obs.sfsEntries;
   if (e.empty() || e.size() != o.size()) {
@@ -128,7 +128,7 @@ double multiSFS::computeLhood(const multiSFS& obs) const {
   }
   // Without monomorphic sites the polymorphic cells are renormalised to sum 1.
   double scale = 1.0;
-  if (!includeMonoSites && e[0] != 1.0) scale = 1.0 / (1.0 - e[0]);
+  if (!sw.includeMonoSites && e[0] != 1.0) scale = 1.0 / (1.0 - e[0]);
   const double zeroFill = std::min(1e-8, minSFSEntry / 100.0);
   double sum = 0.0;
   double invalidExpected = 0.0;
@@ -137,8 +137,8 @@ double multiSFS::computeLhood(const multiSFS& obs) const {
   for (std::size_t k = 0; k < o.size(); ++k) {
     const double count = o[k];
     totalObserved += count;
-    if (k == 0 && !includeMonoSites) continue;
-    if (count > 0.0 && count >= minValidSFSEntry) {
+    if (k == 0 && !sw.includeMonoSites) continue;
+    if (count > 0.0 && count >= sw.minValidSFSEntry) {
       const double expected = e[k] * scale;
       if (k != 0) sum += xlog10(count, expected > 0.0 ? expected : zeroFill);
     } else {
@@ -147,7 +147,7 @@ double multiSFS::computeLhood(const multiSFS& obs) const {
     }
   }
   if (invalidExpected != 0.0) sum += xlog10(invalidObserved, invalidExpected);
-  if (includeMonoSites && o[0] > 0.0) {
+  if (sw.includeMonoSites && o[0] > 0.0) {
     const double pMono = totTreeLength != 0 && numSims > 0 ? monomorphicProbability(*this, 0.0) : e[0];
     sum += xlog10(o[0], pMono) + xlog10(totalObserved - o[0], 1.0 - pMono);
   }
@@ -170,8 +170,8 @@ const char* const onlyMonomorphicSites =
 const char* const termsOverflow = "its terms overflow: the observed counts are too large";
 
 // The reason given by the monomorphic term, or null when that term is finite.
-const char* monomorphicReason(double pMono, double monomorphicCount, double total) {
-  if (!AFS::includeMonoSites || !(monomorphicCount > 0.0)) return nullptr;
+const char* monomorphicReason(double pMono, double monomorphicCount, double total, bool includeMonoSites) {
+  if (!includeMonoSites || !(monomorphicCount > 0.0)) return nullptr;
   if (!(pMono > 0.0)) return noMonomorphicSite;
   if (!(pMono < 1.0) && total - monomorphicCount > 0.0) return onlyMonomorphicSites;
   return nullptr;
@@ -198,7 +198,7 @@ bool multiSFS::isFinite() const {
   return std::isfinite(static_cast<double>(totTreeLength)) && allFinite(sfsEntries);
 }
 
-std::string AFS::whyLikelihoodNotFinite(const AFS& obs) const {
+std::string AFS::whyLikelihoodNotFinite(const AFS& obs, const TSpectrumSwitches& sw) const {
   if (!isFinite()) return expectedNotFinite;
   std::vector<std::pair<int, int>> blocks = sampledBlocks(false);
   if (blocks.size() > 1) blocks = sampledBlocks(true);
@@ -209,12 +209,15 @@ std::string AFS::whyLikelihoodNotFinite(const AFS& obs) const {
     for (const auto& row : o)
       for (double count : row) total += count;
     if (!std::isfinite(total)) return countsTooLarge;
-    if (const char* why = monomorphicReason(monomorphicProbability(*this, e[0][0]), o[0][0], total)) return why;
+    if (const char* why =
+            monomorphicReason(monomorphicProbability(*this, e[0][0]), o[0][0], total, sw.includeMonoSites)) {
+      return why;
+    }
   }
   return termsOverflow;
 }
 
-std::string multiSFS::whyLikelihoodNotFinite(const multiSFS& obs) const {
+std::string multiSFS::whyLikelihoodNotFinite(const multiSFS& obs, const TSpectrumSwitches& sw) const {
   if (!isFinite()) return expectedNotFinite;
   if (sfsEntries.empty() || sfsEntries.size() != obs.sfsEntries.size()) {
     return "the observed spectrum has " + std::to_string(obs.sfsEntries.size()) + " cells, the expected one " +
@@ -224,6 +227,6 @@ std::string multiSFS::whyLikelihoodNotFinite(const multiSFS& obs) const {
   for (double count : obs.sfsEntries) total += count;
   if (!std::isfinite(total)) return countsTooLarge;
   const double pMono = totTreeLength != 0 && numSims > 0 ? monomorphicProbability(*this, 0.0) : sfsEntries[0];
-  if (const char* why = monomorphicReason(pMono, obs.sfsEntries[0], total)) return why;
+  if (const char* why = monomorphicReason(pMono, obs.sfsEntries[0], total, sw.includeMonoSites)) return why;
   return termsOverflow;
 }

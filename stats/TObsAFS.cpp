@@ -51,19 +51,19 @@ std::string TObsAFS::multiFileName(const char* prefix, bool isMAF, const std::st
 }
 
 std::string TObsAFS::countFileName(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
-                                   const std::string& sfx) {
+                                   const std::string& sfx, bool folded) {
   const std::vector<int> valid = sampledDemes(sampleSizes);
-  const bool minorNames = isMAF || AFS::foldedSFS;
+  const bool minorNames = isMAF || folded;
   const std::string name = popFileName(prefix, minorNames, valid.empty() ? 0 : valid[0], sfx);
   if (valid.size() < 2 || std::ifstream(name).is_open()) return name;
   return pairFileName(prefix, minorNames, valid[1], valid[0], sfx);
 }
 
 bool TObsAFS::readObsAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
-                         const std::string& sfx) {
+                         const std::string& sfx, const TSpectrumSwitches& sw) {
   numObs = 0;
   if (sampledDemes(sampleSizes).empty()) return reportNoSampledDeme();
-  const std::string name = countFileName(prefix, sampleSizes, isMAF, sfx);
+  const std::string name = countFileName(prefix, sampleSizes, isMAF, sfx, sw.foldedSFS);
   std::ifstream file(name);
   if (!file.is_open()) {
     reportMissingCountFile(name);
@@ -71,17 +71,17 @@ bool TObsAFS::readObsAFS(const char* prefix, const std::vector<int>& sampleSizes
   }
   numObs = sfs_text::readObservationCount(file, name);
   if (numObs == 0) return false;
-  return readObsJointAFS(prefix, sampleSizes, isMAF, sfx);
+  return readObsJointAFS(prefix, sampleSizes, isMAF, sfx, sw);
 }
 
 bool TObsAFS::readObsJointAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
-                              const std::string& sfx) {
+                              const std::string& sfx, const TSpectrumSwitches& sw) {
   std::vector<AFS>& target = isMAF ? MAF : DAF;
   target.clear();
   const std::vector<int> valid = sampledDemes(sampleSizes);
   if (valid.empty()) return reportNoSampledDeme();
   if (numObs < 1) return true;
-  const bool minorNames = isMAF || AFS::foldedSFS;
+  const bool minorNames = isMAF || sw.foldedSFS;
 
   // One sampled deme: its per-deme file; several: every pair file, i increasing, then j.
   std::vector<std::pair<int, int>> files;
@@ -115,7 +115,7 @@ bool TObsAFS::readObsJointAFS(const char* prefix, const std::vector<int>& sample
       }
     }
   }
-  if (!isMAF && AFS::foldedSFS)
+  if (!isMAF && sw.foldedSFS)
     for (AFS& observation : target) {
       if (valid.size() == 1)
         observation.fold1POPAFS();
@@ -166,7 +166,7 @@ bool TObsAFS::readPooledObsJointAFS(const char* prefix, const std::vector<int>& 
 }
 
 bool TObsAFS::readObsMultiSFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
-                              const std::string& sfx) {
+                              const std::string& sfx, const TSpectrumSwitches& sw) {
   numObs = 0;
   std::vector<multiSFS>& target = isMAF ? MSFS : DSFS;
   target.clear();
@@ -194,6 +194,34 @@ bool TObsAFS::readObsMultiSFS(const char* prefix, const std::vector<int>& sample
       target.clear();
       return false;
     }
+    noteValidCells(target.back(), sw.minValidSFSEntry);
   }
   return true;
+}
+
+void TObsAFS::noteValidCells(const multiSFS& observation, double minValidSFSEntry) {
+  if (!validSFSEntries) {
+    validSFSEntries.emplace();
+  } else {
+    std::cerr << "Warning, reading more than one observed SFS, only the last read SFS will be used\n"
+              << "for validating SFS entries\n";
+    validSFSEntries->clear();
+  }
+  validSFSEntries->reserve(static_cast<std::size_t>(observation.totSFSEntries) + 1);
+  totNumObsSites = 0.0;
+  totInvalidObsSites = 0.0;
+  for (int k = 0; k < observation.totSFSEntries; ++k) {
+    const double cell = observation.sfsEntries[static_cast<std::size_t>(k)];
+    if (cell >= minValidSFSEntry && cell > 0.0)
+      validSFSEntries->push_back(k);
+    else
+      totInvalidObsSites += cell;
+    totNumObsSites += cell;
+  }
+}
+
+void TObsAFS::clearValidSFSEntries() {
+  validSFSEntries.reset();
+  totNumObsSites = 0.0;
+  totInvalidObsSites = 0.0;
 }

@@ -7,16 +7,6 @@
 
 #include "stats/TObsAFS.h"
 
-std::optional<std::vector<int>> multiSFS::validSFSEntries;
-double multiSFS::totNumObsSites = 0.0;
-double multiSFS::totInvalidObsSites = 0.0;
-
-void multiSFS::clearValidSFSEntries() {
-  validSFSEntries.reset();
-  totNumObsSites = 0.0;
-  totInvalidObsSites = 0.0;
-}
-
 multiSFS::multiSFS(bool isMAF_) : AFS(false) {
   isMAF = isMAF_;
   multiFileTag = isMAF ? "_MSFS" : "_DSFS";
@@ -59,7 +49,7 @@ bool multiSFS::createSFSdadiLike(const std::vector<int>& demeSampleSizes) {
   }
   totSFSEntries = static_cast<int>(product);
   sfsEntries.assign(totSFSEntries, 0.0);
-  multiFileTag = (isMAF || foldedSFS) ? "_MSFS" : "_DSFS";
+  multiFileTag = isMAF ? "_MSFS" : "_DSFS";
   sfsCreated = true;
   return true;
 }
@@ -79,7 +69,8 @@ multiSFS& multiSFS::operator+=(const multiSFS& other) {
   return *this;
 }
 
-int multiSFS::setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpAscertainment) {
+int multiSFS::setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpAscertainment,
+                                                   const TSpectrumSwitches& sw) {
   invalidExpSum = 0;
   if (sfsEntries.empty()) return 1;
   long double z = 0;
@@ -124,12 +115,12 @@ int multiSFS::setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpA
   if (observed != nullptr) {
     for (int k = 0; k < totSFSEntries; ++k) {
       const double count = observed->sfsEntries[k];
-      if (count >= minValidSFSEntry && count > 0.0) observedValid.push_back(k);
+      if (count >= sw.minValidSFSEntry && count > 0.0) observedValid.push_back(k);
     }
   }
-  const std::vector<int>* listed = observed != nullptr ? &observedValid
-                                   : validSFSEntries     ? &*validSFSEntries
-                                                         : nullptr;
+  const std::vector<int>* listed = observed != nullptr                        ? &observedValid
+                                   : obs != nullptr && obs->validSFSEntries ? &*obs->validSFSEntries
+                                                                            : nullptr;
 
   if (!listed) {
     int filled = 0;
@@ -164,7 +155,7 @@ int multiSFS::setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpA
   return 1;
 }
 
-void multiSFS::setExpJointAFStoObs() {
+void multiSFS::setExpJointAFStoObs(const TSpectrumSwitches& sw) {
   if (sfsEntries.empty()) return;
   const double c0 = sfsEntries[0];
   long double s = 0;
@@ -172,12 +163,12 @@ void multiSFS::setExpJointAFStoObs() {
   invalidExpSum = 0;
   if (s != 0) {
     for (std::size_t k = 1; k < sfsEntries.size(); ++k) {
-      if (sfsEntries[k] < minValidSFSEntry) invalidExpSum += sfsEntries[k];
+      if (sfsEntries[k] < sw.minValidSFSEntry) invalidExpSum += sfsEntries[k];
       sfsEntries[k] = static_cast<double>(sfsEntries[k] / s);
     }
     invalidExpSum = static_cast<double>(invalidExpSum / s);
   }
   if (s + c0 != 0) sfsEntries[0] = static_cast<double>(c0 / (s + c0));
   // Without monomorphic sites cell 0 takes no part, so the polymorphic cells keep summing to 1.
-  if (!includeMonoSites) sfsEntries[0] = 0.0;
+  if (!sw.includeMonoSites) sfsEntries[0] = 0.0;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <iosfwd>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,15 +22,6 @@ public:
   bool sfsCreated = false;
   std::vector<int> validDemes;     // demes with samples, ascending
 
-  // Valid cells of the last observed multidimensional spectrum read (ascending indices of the
-  // cells whose count is > 0 and >= AFS::minValidSFSEntry), absent before any read; shared by
-  // every object and written by the main thread only.
-  static std::optional<std::vector<int>> validSFSEntries;
-  static double totNumObsSites;      // sum of the cells of that spectrum
-  static double totInvalidObsSites;  // sum of its cells that are not valid
-  // Forgets the valid cells and totals (end of a run).
-  static void clearValidSFSEntries();
-
   explicit multiSFS(bool isMAF);
   // Also builds the layout; check creationFailed.
   multiSFS(const std::vector<int>& sampleSizes, bool isMAF);
@@ -51,37 +41,40 @@ public:
   multiSFS& operator+=(const multiSFS& other);
 
   // Relative values, zero fill of empty cells and renormalisation for the likelihood. The observed
-  // spectrum (first derived, else first minor observation of obs) gives the valid cells that are
-  // filled and renormalised, and its other non-empty cells add to invalidExpSum; without obs the
-  // valid cells of the last file read are used, if any, else every cell but cell 0 is filled. Returns 0 with a message, cells unchanged, when the tree length is 0
-  // without SNP ascertainment (no genealogy was added).
-  [[nodiscard]] int setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpAscertainment);
+  // spectrum (the first observation of obs of this spectrum's allele kind) gives the valid cells
+  // (count > 0 and >= sw.minValidSFSEntry) that are filled and renormalised, and its other
+  // non-empty cells add to invalidExpSum; without one, the valid cells of the last file obs read
+  // are used, if any (TObsAFS::validSFSEntries), else every cell but cell 0 is filled. Returns 0
+  // with a message, cells unchanged, when the tree length is 0 without SNP ascertainment (no
+  // genealogy was added).
+  [[nodiscard]] int setSFSRelativeValuesAndComputeMinSFS(const TObsAFS* obs, bool snpAscertainment,
+                                                         const TSpectrumSwitches& sw);
   // Observed counts to frequencies, for the maximum observed likelihood. Without
-  // AFS::includeMonoSites cell 0 is left out (0), as the per-deme spectra do.
-  void setExpJointAFStoObs();
+  // sw.includeMonoSites cell 0 is left out (0), as the per-deme spectra do.
+  void setExpJointAFStoObs(const TSpectrumSwitches& sw);
   // Every cell divided by 1 - cell 0, then cell 0 := 0 (nothing when cell 0 is 1). No caller in
   // the program (dormant/AFS_dormant.cpp).
   void rescaleSFSIfNoMonomorphicSites();
 
   // log10 composite likelihood of obs (counts) under these relative values (AFS_likelihood.cpp). The
-  // valid cells (count > 0 and >= AFS::minValidSFSEntry) and totals are those of obs itself;
+  // valid cells (count > 0 and >= sw.minValidSFSEntry) and totals are those of obs itself;
   // listed cells left empty take the zero fill; the other observed cells are scored together by
-  // their summed expectation. Without AFS::includeMonoSites the polymorphic cells are
+  // their summed expectation. Without sw.includeMonoSites the polymorphic cells are
   // renormalised to sum 1 (this spectrum is left unchanged).
-  double computeLhood(const multiSFS& obs) const;
+  double computeLhood(const multiSFS& obs, const TSpectrumSwitches& sw) const;
   // Why computeLhood(obs) gave a value that is not a finite number, as a message says it.
-  std::string whyLikelihoodNotFinite(const multiSFS& obs) const;
+  std::string whyLikelihoodNotFinite(const multiSFS& obs, const TSpectrumSwitches& sw) const;
   // True when the tree length and every cell are finite numbers.
   bool isFinite() const;
 
   // One observation from stream position pos (at pos 0 the count line and the line of deme count
-  // and sample sizes, which must match this layout); pos is set after it. Rebuilds the valid-cell
-  // list and totals. Returns 0 with a message naming the file when the layout differs or the
-  // observation is short or unparsable.
+  // and sample sizes, which must match this layout); pos is set after it. Returns 0 with a message
+  // naming the file when the layout differs or the observation is short or unparsable.
   [[nodiscard]] int readObsSFS(std::istream& is, long& pos, const std::string& fileName, int obs);
 
   // Writes the multidimensional file (or its dadi line); returns 0 with a message naming the
-  // file when a cell is not finite or the file cannot be opened or written.
+  // file when a cell is not finite or the file cannot be opened or written. With `folded` a
+  // derived spectrum takes the minor-allele name.
   [[nodiscard]] int printSFS(const char* dir, const char* genericName, int header, bool counts, int numObs, bool unused,
-               int oneObs, bool append, int numMultiMut, bool dadi, const std::string& sfx) const;
+               int oneObs, bool append, int numMultiMut, bool dadi, const std::string& sfx, bool folded) const;
 };

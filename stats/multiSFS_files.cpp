@@ -73,33 +73,15 @@ int multiSFS::readObsSFS(std::istream& is, long& pos, const std::string& fileNam
   pos = sfs_text::positionAfter(is);
   const int extra = sfs_text::countNumbers(rest, 0);
   if (extra > 0) return sfs_text::reportExtraCells(fileName, obs, 0, totSFSEntries + extra, totSFSEntries);
-  if (!sfs_text::checkCounts(sfsEntries.data(), totSFSEntries, fileName, obs, 0)) return 0;
-
-  if (!validSFSEntries) {
-    validSFSEntries.emplace();
-  } else {
-    std::cerr << "Warning, reading more than one observed SFS, only the last read SFS will be used\n"
-              << "for validating SFS entries\n";
-    validSFSEntries->clear();
-  }
-  validSFSEntries->reserve(totSFSEntries + 1);
-  totNumObsSites = 0.0;
-  totInvalidObsSites = 0.0;
-  for (int k = 0; k < totSFSEntries; ++k) {
-    const double cell = sfsEntries[k];
-    if (cell >= minValidSFSEntry && cell > 0.0)
-      validSFSEntries->push_back(k);
-    else
-      totInvalidObsSites += cell;
-    totNumObsSites += cell;
-  }
-  return 1;
+  return sfs_text::checkCounts(sfsEntries.data(), totSFSEntries, fileName, obs, 0);
 }
 
 int multiSFS::printSFS(const char* dir, const char* genericName, int header, bool counts, int numObs, bool,
-                       int oneObs, bool append, int numMultiMut, bool dadi, const std::string& sfx) const {
+                       int oneObs, bool append, int numMultiMut, bool dadi, const std::string& sfx,
+                       bool folded) const {
   if (sfsEntries.empty()) return 1;
-  std::string path = std::string(dir) + "/" + genericName + multiFileTag + (dadi ? "_dadi" : "") + sfx;
+  const std::string tag = folded ? std::string("_MSFS") : multiFileTag;
+  std::string path = std::string(dir) + "/" + genericName + tag + (dadi ? "_dadi" : "") + sfx;
   path += dadi ? (counts ? ".obsSFS" : ".txtSFS") : (counts ? ".obs" : ".txt");
   for (double cell : sfsEntries)
     if (!std::isfinite(cell)) {

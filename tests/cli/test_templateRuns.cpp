@@ -338,6 +338,47 @@ TEST(TemplateRuns, DataRunsKeepTheirParameterFilesAndTable) {
   EXPECT_EQ(tables[1], tables[0]);
 }
 
+// Every run starts from the switches of the command line: a run whose data cannot be ascertained
+// (its SNP block recombines) goes on without ascertainment, and the later runs, whose blocks do
+// not recombine, are ascertained as -a and -A ask.
+TEST(TemplateRuns, LaterRunsAreAscertainedWhenTheirDataCanBe) {
+  TempDir dir;
+  dir.write("snp.tpl",
+            "// one deme\n1\n// size\n1000\n// sample\n10\n// growth\n0\n// matrices\n0\n// events\n0\n"
+            "// chromosomes\n2 0\n// blocks\n1\n// block: SNP markers, recombination rate REC\nSNP 20 REC 0 0.1\n");
+  dir.write("snp.def", "REC\n1e-4\n0\n0\n");
+  const RunResult r =
+      runLorvane(dir.path(), {"-t", "snp.tpl", "-f", "snp.def", "-n", "1", "-a", "0", "-A", "4", "-r", "3", "-q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string refusal = "Impossible to generate ascertained SNPs with recombination";
+  EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(refusal), r.err.rfind(refusal)) << "only the recombining run is refused\n" << r.err;
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    const std::string project = dir.read("snp/snp_" + std::to_string(run) + "_1.vlp");
+    ASSERT_NE(project.find("#Number of independent chromosomes: 2"), std::string::npos) << project;
+    const bool ascertained = project.find("#ASCERTAINED DATA\n#Ascertained deme: 0\n"
+                                          "#Number of ascertained chromomosomes: 4\n") != std::string::npos;
+    EXPECT_EQ(ascertained, run > 1);
+  }
+}
+
+// A migration matrix with rates on its diagonal is warned about once in the program, not once per
+// run.
+TEST(TemplateRuns, DiagonalMigrationRatesAreWarnedAboutOnce) {
+  TempDir dir;
+  dir.write("diag.tpl",
+            "// two demes\n2\n// sizes\n1000\n1000\n// samples\n4\n4\n// growth\n0\n0\n// matrices\n1\n"
+            "// matrix with a diagonal\n0.5 0.001\n0.001 0\n// events\n1\nTDIV 1 0 1 1 0 keep\n"
+            "// chromosomes\n1 0\n// blocks\n1\n// block\nDNA 100 0 1e-6 0.33\n");
+  dir.write("diag.def", "TDIV\n100\n200\n300\n");
+  const RunResult r = runLorvane(dir.path(), {"-t", "diag.tpl", "-f", "diag.def", "-n", "1", "-r", "3", "-q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string warning = "WARNING: a migration matrix has non-zero entries on its diagonal";
+  EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(warning), r.err.rfind(warning)) << r.err;
+}
+
 // With -F each row of the likelihood table holds the definition row and the complex parameters
 // computed from it, hidden ones included: the header names the same columns.
 TEST(TemplateRuns, SimpleDefinitionRowsLineUpWithTheLikelihoodHeader) {

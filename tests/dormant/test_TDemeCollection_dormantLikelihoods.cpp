@@ -9,17 +9,21 @@
 // The names of the computed kinds, then values with 5 decimals (minus infinity as such), the
 // stream's own format untouched.
 TEST(TDemeCollection_dormantLikelihoods, ColumnNamesAndValues) {
-  SpectrumSwitches keep;
-  TSimSwitches::compMAF = true;
-  TSimSwitches::compDAF = true;
+  TSimSwitches both;
+  both.compMAF = true;
+  both.compDAF = true;
+  TDemeCollection coll;
+  coll.switches = &both;
   std::ostringstream columns;
-  TDemeCollection::writeLhoodToFile(columns, true, 0.0);
-  TDemeCollection::writeLhoodToFile(columns, false, -1234.5);
+  coll.writeLhoodToFile(columns, true, 0.0);
+  coll.writeLhoodToFile(columns, false, -1234.5);
   columns << " " << 0.25;
-  TDemeCollection::writeLhoodToFile(columns, false, -std::numeric_limits<double>::infinity());
+  coll.writeLhoodToFile(columns, false, -std::numeric_limits<double>::infinity());
   EXPECT_EQ(columns.str(), "\tMAFLHood\tDAFLHood\t-1234.50000 0.25\t-inf");
-  TSimSwitches::compMAF = false;
+  TSimSwitches derived;
+  derived.compDAF = true;
+  coll.switches = &derived;
   std::ostringstream derivedOnly;
-  TDemeCollection::writeLhoodToFile(derivedOnly, true, 0.0);
+  coll.writeLhoodToFile(derivedOnly, true, 0.0);
   EXPECT_EQ(derivedOnly.str(), "\tDAFLHood");
 }

@@ -55,7 +55,7 @@ TEST(TDemeCollection_dormantRecombination, ExpectedWaitsFirstTreeGivesTheExpecte
       // The builder's own steps: the wait, then the size grown to the new time.
       double t = 0.0, size = coll.demography.demes[0].initCTsize, last = 0.0;
       for (int k = c.n; k >= 2; --k) {
-        t += TDeme::coalescenceWaitCT(1.0, size, c.growth * unit, TDemeCollection::invNChoose2[k]);
+        t += TDeme::coalescenceWaitCT(1.0, size, c.growth * unit, coll.demography.invNChoose2[k]);
         size *= std::exp((t - last) * c.growth * unit);
         last = t;
       }
@@ -94,7 +94,7 @@ TEST(TDemeCollection_dormantRecombination, ExpectedWaitsStartAfterTheLastEvent) 
     }
     double t = eventTime;
     for (int k = coll.genealogy.tree.n - before; k >= 2; --k) {
-      t += coll.demography.demes[0].initCTsize * TDemeCollection::invNChoose2[k];
+      t += coll.demography.demes[0].initCTsize * coll.demography.invNChoose2[k];
       EXPECT_EQ(coll.genealogy.tree.node(coll.genealogy.tree.n + coll.genealogy.tree.n - k).time, t)
           << "seed " << seed << " k " << k;
     }
@@ -108,11 +108,12 @@ TEST(TDemeCollection_dormantRecombination, ExpectedWaitsStartAfterTheLastEvent) 
 TEST(TDemeCollection_dormantRecombination, SecondTreeReplayEndsWithOneLineage) {
   QuietConsole quiet;
   for (const SwitchCase& sw : switchCases) {
-    SMCSwitches switches(sw.pureSMC, sw.SMC2);
     for (const ReplayModel& entry : replayModels()) {
       int changed = 0;
       for (long seed = 1; seed <= 15; ++seed) {
         auto model = makeReplayModel(entry, seed);
+        model->switches.pureSMC = sw.pureSMC;
+        model->switches.SMC2 = sw.SMC2;
         TDemeCollection& coll = model->coll;
         Verifier checks;
         checks.attach(coll);
@@ -214,8 +215,8 @@ TEST(TDemeCollection_dormantRecombination, DiscardedLineagesCountByTheirWeights)
   EXPECT_EQ(deme.fillSMCLists(), 0);
   EXPECT_EQ(deme.SMC2List->size(), 0);
 
-  SMCSwitches switches(false, true);
   CutDeme both(4, {0, 1}, 0.0002, 5);
+  both.switches.SMC2 = true;
   TNode* a = both.ghost(0);
   TNode* b = both.ghost(1);
   const TTinyEvent record = TTinyEvent::coalescence(0.0005, 0, a->posInVNL, b->posInVNL);
@@ -290,8 +291,8 @@ TEST(TDemeCollection_dormantRecombination, RemainingNormalLineagesGoToTheRecombi
 // pool.
 TEST(TDemeCollection_dormantRecombination, SMC2GhostsComeFromTheGrowablePool) {
   QuietConsole quiet;
-  SMCSwitches switches(false, true);
   EngineModel model({1200}, 3);
+  model.switches.SMC2 = true;
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
   ASSERT_EQ(coll.buildRandomFirstTreeForRecCTFast(), 1);

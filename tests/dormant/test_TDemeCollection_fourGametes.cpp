@@ -8,7 +8,6 @@
 
 #include "engine/TBlock.h"
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "dormant/fourGametes.h"
 #include "tests/support/engineModel.h"
 
@@ -65,16 +64,15 @@ MY_TArrayAsVector<double> classes(std::initializer_list<double> values) {
 // 15 in the second, the pair at 20 beyond the last limit in none. The file is the same for any
 // thread count, more lists than pairs, and a thread count left to the runtime.
 TEST(TDemeCollection_fourGametes, FailuresPerDistanceClassForAnyThreadCount) {
-  const int batches = TSimSwitches::numBatches, threads = TSimSwitches::numThreads;
   for (int t : {1, 4, 0}) {
     ThreeSites m;
-    TSimSwitches::numBatches = 12;
-    TSimSwitches::numThreads = t;
+    TSimSwitches sw;
+    sw.numBatches = 12;
+    sw.numThreads = t;
+    m.coll.switches = &sw;
     ASSERT_EQ(m.coll.compute4GTFailures(classes({10, 18}), 0, m.file.string().c_str()), 1);
     EXPECT_EQ(m.output(), "Deme 0, Chromosome 0 : 3 pairs of loci compared\n10\t18\n1\t1\n1\t0\n") << t << " threads";
   }
-  TSimSwitches::numBatches = batches;
-  TSimSwitches::numThreads = threads;
 }
 
 // A class without pairs shows 0; with no class at all the block has no class columns; a chromosome

@@ -20,12 +20,9 @@ struct StepsResult {
 // adds its branches to the expected spectra at once; otherwise the finished steps are added
 // afterwards, as the FREQ builder's commit does.
 StepsResult runSteps(bool sfsForms) {
-  SpectrumSwitches keep;
-  TSimSwitches::compDAF = true;
-  TSimSwitches::compMAF = true;
-  TSimSwitches::isMultiSFS = false;
-  TSimSwitches::computePooledSFS = false;
   HandTree h({4, 4}, 11);
+  h.switches.compDAF = true;
+  h.switches.compMAF = true;
   h.inbreeding[0] = 0.6;
   EXPECT_EQ(h.coll.initialize_inbreeding_coefficients(h.inbreeding), 1);
   h.createExpectedSpectra();

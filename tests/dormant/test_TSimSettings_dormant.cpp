@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/TNode.h"
 #include "run/TSimSettings.h"
 #include "tests/run/freqRun.h"
 #include "tests/run/runTestSupport.h"
+#include "tests/support/quietConsole.h"
 
 namespace {
 
@@ -127,24 +127,16 @@ TEST(TSimSettings, CopyWithoutStructuresHasNone) {
   EXPECT_EQ(withStructures.blocks, nullptr);
 }
 
-// Copies of the run settings are made inside parallel regions: they write no process-wide table
-// (the sentinels below would be overwritten by a set-up of the copy's demes).
-TEST(TDemeCollectionCopy, SettingsCopyWritesNoProcessWideTable) {
+// A copy of the run settings has its own demography on its own matrices.
+TEST(TDemeCollectionCopy, SettingsCopyHasItsOwnDemography) {
   TSimSettings master;
   std::ifstream in(std::string(LORVANE_EXAMPLES_DIR) + "/two_demes_split_freq.par");
-  const bool console = consoleOutput;
-  consoleOutput = false;
-  ASSERT_EQ(master.readInputFile(in, true, 0, false), 1);
-  consoleOutput = console;
+  {
+    const QuietConsole quiet;
+    ASSERT_EQ(master.readInputFile(TSimSwitches{}, in, true, 0, false), 1);
+  }
   ASSERT_EQ(master.setUpDemeCollection(), 1);
-  const int numPop = TNode::numPop;
-  TNode::numPop = 42;
-  TDemeCollection::initIsGrowthRate = true;
   TSimSettings copy(master);
-  EXPECT_EQ(TNode::numPop, 42);
-  EXPECT_TRUE(TDemeCollection::initIsGrowthRate);
-  TNode::numPop = numPop;
-  TDemeCollection::initIsGrowthRate = false;
   EXPECT_EQ(copy.demeCollection.demography.numDemes(), master.demeCollection.demography.numDemes());
   EXPECT_EQ(copy.demeCollection.demography.migrMatrices, &copy.migrationMatrices);
   EXPECT_EQ(copy.demeCollection.genealogy.tree.numNodes(), master.demeCollection.genealogy.tree.numNodes());
@@ -183,13 +175,12 @@ TEST(ChromStructures, DataTypeOfEachMarker) {
 // One genealogy on the settings' own collection: its branches into the spectra, the tree counter
 // back to 0.
 TEST(SFSDriver, OneGenealogyOnTheSettingsCollection) {
-  DriverSwitches keep;
   FreqRun run(freqParFile({1000}, {2}, {0}, {}, {}), 2);
   ASSERT_TRUE(run.ok);
   TDemeCollection& c = run.settings.demeCollection;
   ASSERT_EQ(c.create_lineagesNoRecForBrent(run.settings.sampleSizes, 1), 1);
   run.settings.treeCounter = 4;
-  ASSERT_EQ(run.settings.generateTreeAndUpdateSFSFast(0), 1);
+  ASSERT_EQ(run.settings.generateTreeAndUpdateSFSFast(run.switches, 0), 1);
   EXPECT_EQ(run.settings.treeCounter, 0);
   const AFS& daf = *c.expDAF();
   EXPECT_GT(daf.popAFS(0)[1], 0.0);
@@ -198,17 +189,16 @@ TEST(SFSDriver, OneGenealogyOnTheSettingsCollection) {
 
 // Another settings' spectra are added, kind by kind, only for the kinds in use.
 TEST(SFSDriver, AggregatingAnotherSettingsAddsTheKindsInUse) {
-  DriverSwitches keep;
-  TSimSettings::numBatches = 2;
   const std::string par = freqParFile({1000, 1000}, {3, 2}, {0, 0}, {"0 0.001", "0.001 0"}, {});
-  FreqRun done(par, 5), target(par, 5);
+  FreqRun done(par, 5, driverSwitches(2)), target(par, 5, driverSwitches(2));
   ASSERT_TRUE(done.ok && target.ok);
   ASSERT_EQ(done.simulate(50), 50);
   const TDemeCollection& from = done.settings.demeCollection;
   const TDemeCollection& into = target.settings.demeCollection;
   ASSERT_GT(from.expDAF()->totTreeLength, 0.0L);
-  TSimSettings::compMAF = false;
-  target.settings.aggregateExpSFS(done.settings);
+  TSimSwitches derivedOnly = driverSwitches(2);
+  derivedOnly.compMAF = false;
+  target.settings.aggregateExpSFS(derivedOnly, done.settings);
   EXPECT_EQ(into.expDAF()->totTreeLength, from.expDAF()->totTreeLength);
   EXPECT_EQ(into.expDAF()->pairAFS(1, 0), from.expDAF()->pairAFS(1, 0));
   EXPECT_EQ(into.expDAF()->popAFS(0), from.expDAF()->popAFS(0));

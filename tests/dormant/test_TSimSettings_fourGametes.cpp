@@ -13,7 +13,6 @@
 #include "dormant/TF4GTDistr.h"
 #include "foundation/GlobalRandom.h"
 #include "run/TSimSettings.h"
-#include "run/globals.h"
 #include "tests/run/freqRun.h"
 #include "tests/run/runTestSupport.h"
 
@@ -25,8 +24,7 @@ using FourGametes = InTempDir;
 
 TEST_F(FourGametes, ClassesComeFromTheClassFileAndTheObservedDistributionFromItsFile) {
   TSimSettings s;
-  ASSERT_EQ(s.readInputFile(exampleFile("one_deme_dna.par").string().c_str(), true, 0, false), 1);
-  ASSERT_EQ(TSimSettings::closeSimParamRecord(), 1);
+  ASSERT_EQ(s.readInputFile(TSimSwitches{}, exampleFile("one_deme_dna.par").string().c_str(), true, 0, false), 1);
   ASSERT_EQ(s.setUpDemeCollection(), 1);
   s.f4gtFileName = "run.4GT";
   // No class file: reported, the block has no class columns (no stored locus: no pair counted).
@@ -44,11 +42,11 @@ TEST_F(FourGametes, ClassesComeFromTheClassFileAndTheObservedDistributionFromIts
   writeWholeFile("obs_4GT.obs", "title\n100 2000\n4 8\n0.5 0.25\n");
   s.f4gtFileName = "obs_4GT.obs";
   ASSERT_EQ(s.readObs4GTDistr(false), 1);
-  ASSERT_NE(TSimSettings::F4GTDistr, nullptr);
-  EXPECT_EQ(TSimSettings::F4GTDistr->numClasses, 2);
-  EXPECT_EQ(TSimSettings::F4GTDistr->numFailures[1], 2);
-  delete TSimSettings::F4GTDistr;
-  TSimSettings::F4GTDistr = nullptr;
+  ASSERT_NE(s.F4GTDistr, nullptr);
+  EXPECT_EQ(s.F4GTDistr->numClasses, 2);
+  EXPECT_EQ(s.F4GTDistr->numFailures[1], 2);
+  delete s.F4GTDistr;
+  s.F4GTDistr = nullptr;
 }
 
 namespace {
@@ -66,12 +64,6 @@ std::vector<MRCALine> mrcaLines(const std::string& text) {
   return lines;
 }
 
-// The run's testValue, restored at the end.
-struct TestValue {
-  double saved = TSimSettings::testValue;
-  ~TestValue() { TSimSettings::testValue = saved; }
-};
-
 // A FREQ run of one deme of 1000 gene copies, 6 sampled, whose FREQ block recombines at rate r.
 std::string recombiningFreqFile(const char* r) {
   std::string par = freqParFile({1000}, {6}, {0}, {}, {});
@@ -85,23 +77,19 @@ std::string recombiningFreqFile(const char* r) {
 // Each two-tree step adds the second tree's branches, and only them, to the expected spectrum:
 // the spectrum's tree length and the sum of its cells equal the length L2 written in "MRCAs.txt".
 // The number of recombinations between the trees is Poisson with mean m L r (m = 1000 when
-// testValue is 0, its integer part otherwise): with m = 0 the second tree is the first one.
+// the factor (testValue) is 0, its integer part otherwise): with m = 0 the second tree is the first one.
 TEST_F(FourGametes, TwoTreeStepAddsTheSecondTreeToTheExpectedSpectrum) {
-  DriverSwitches keep;
-  TestValue keepTestValue;
   FreqRun run(recombiningFreqFile("1e-6"), 7);
   ASSERT_TRUE(run.ok);
   EXPECT_EQ(run.settings.freqRecombinationRate(), 1e-6);
   std::ofstream mrcas("MRCAs.txt");
-  tmrcas = &mrcas;
   TDemeCollection& c = run.settings.demeCollection;
   const AFS& daf = *c.expDAF();
   int steps = 0;
   for (double testValue : {0.5, 0.0, 20.0}) {
-    TSimSettings::testValue = testValue;
     for (int rep = 0; rep < 20; ++rep, ++steps) {
       c.zeroExpectedSpectra();
-      ASSERT_EQ(run.settings.updateSFSand4GTDistributions(), 1);
+      ASSERT_EQ(run.settings.updateSFSand4GTDistributions(testValue, &mrcas), 1);
       mrcas.flush();
       const std::vector<MRCALine> lines = mrcaLines(readWholeFile("MRCAs.txt"));
       ASSERT_EQ(static_cast<int>(lines.size()), steps + 1);
@@ -119,7 +107,6 @@ TEST_F(FourGametes, TwoTreeStepAddsTheSecondTreeToTheExpectedSpectrum) {
       }
     }
   }
-  tmrcas = nullptr;
   // With m = 1000 (mean 1000 x L x 1e-6 per generation of tree length) the trees differ.
   const std::vector<MRCALine> lines = mrcaLines(readWholeFile("MRCAs.txt"));
   int recombined = 0, changed = 0;
@@ -134,13 +121,12 @@ TEST_F(FourGametes, TwoTreeStepAddsTheSecondTreeToTheExpectedSpectrum) {
 // Two demes of one gene copy each that never meet: the first tree fails, which is reported and
 // adds nothing; the collection is ready for the next genealogy.
 TEST_F(FourGametes, TwoTreeStepWithoutFirstTreeAddsNothing) {
-  DriverSwitches keep;
   std::string par = freqParFile({1000, 1000}, {1, 1}, {0, 0}, {}, {});
   FreqRun run(par, 5);
   ASSERT_TRUE(run.ok);
   for (int round = 0; round < 2; ++round) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(run.settings.updateSFSand4GTDistributions(), 0);
+    EXPECT_EQ(run.settings.updateSFSand4GTDistributions(TSimSettings::testValue, nullptr), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("no first tree"), std::string::npos);
     EXPECT_EQ(run.settings.demeCollection.expDAF()->totTreeLength, 0.0L);
   }
@@ -150,7 +136,6 @@ TEST_F(FourGametes, TwoTreeStepWithoutFirstTreeAddsNothing) {
 // M = L x r x the largest observed distance, u the collection's next uniform; none without an
 // observed distribution.
 TEST_F(FourGametes, LogUniformNumberOfRecombinations) {
-  DriverSwitches keep;
   FreqRun run(recombiningFreqFile("1e-6"), 3);
   ASSERT_TRUE(run.ok);
   TSimSettings& s = run.settings;
@@ -159,9 +144,9 @@ TEST_F(FourGametes, LogUniformNumberOfRecombinations) {
   EXPECT_EQ(s.computeNumRecs(), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("no observed four-gamete distribution"), std::string::npos);
 
-  TSimSettings::F4GTDistr = new TF4GTDistr;
+  s.F4GTDistr = new TF4GTDistr;
   std::istringstream obs("title\n100 5000\n4 8\n0.5 0.25\n");
-  ASSERT_EQ(TSimSettings::F4GTDistr->readObsFGTDistr(obs), 1);
+  ASSERT_EQ(s.F4GTDistr->readObsFGTDistr(obs), 1);
   const double M = 4000 * 1e-6 * 5000, bound = M + 2.326348 * std::sqrt(M);  // 20 and 30.4
   GlobalRandom same = run.runGenerator;
   long largest = 0;
@@ -177,8 +162,8 @@ TEST_F(FourGametes, LogUniformNumberOfRecombinations) {
   // A tree of length 0: no recombination.
   s.demeCollection.genealogy.firstTreeLength = 0.0;
   EXPECT_EQ(s.computeNumRecs(), 0);
-  delete TSimSettings::F4GTDistr;
-  TSimSettings::F4GTDistr = nullptr;
+  delete s.F4GTDistr;
+  s.F4GTDistr = nullptr;
 }
 
 // The statistics of a data set: one block per sampled deme for every independent chromosome, in
@@ -192,7 +177,7 @@ TEST_F(FourGametes, EveryChromosomeInOrder) {
   par.loci = "3 0";
   TSimSettings s;
   std::istringstream in(par.text());
-  ASSERT_EQ(s.readInputFile(in, true, 0, false), 1);
+  ASSERT_EQ(s.readInputFile(TSimSwitches{}, in, true, 0, false), 1);
   ASSERT_EQ(s.setUpDemeCollection(), 1);
   s.f4gtFileName = "run.4GT";
   writeWholeFile("recDist_4gt.txt", "classes\n100\n");

@@ -6,22 +6,21 @@
 #include "tests/support/fourTipTree.h"
 
 TEST(TTree, NodeCopiesOwnTheirDemeCounts) {
-  TNode::numPop = 2;
   TNode a;
   a.time = 1.5;
   a.columnState = 7;
   a.demeCounts = new int[2]{3, 4};
-  TNode b(a);
+  TNode b;
+  b.copyDeep(a, 2);
   a.demeCounts[0] = 0;
   EXPECT_EQ(b.time, 1.5);
   EXPECT_EQ(b.columnState, 7);
   EXPECT_EQ(b.demeCounts[0], 3);
-  TNode& alias = b;
-  b = alias;
+  b.copyDeep(b, 2);
   EXPECT_EQ(b.demeCounts[1], 4);
-  b = TNode();
+  const TNode empty;
+  b.copyDeep(empty, 2);
   EXPECT_EQ(b.demeCounts, nullptr);
-  TNode::numPop = 0;
 }
 
 TEST(TTree, RecordCopiesPointIntoTheGivenTree) {

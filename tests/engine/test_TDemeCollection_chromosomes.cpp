@@ -12,27 +12,17 @@
 #include "engine/TChromSimulation.h"
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "tests/support/handDataSet.h"
+#include "tests/support/quietConsole.h"
 
 namespace {
 
 using Bounds = std::vector<std::pair<int, int>>;
 
-// Restores the switches the chromosome loop reads besides the writers'.
-struct LoopSwitches {
-  bool console = consoleOutput;
-  bool infinite = TSimSwitches::useInfiniteSiteModel;
-  ~LoopSwitches() {
-    consoleOutput = console;
-    TSimSwitches::useInfiniteSiteModel = infinite;
-  }
-};
-
 // Chromosomes simulated by the coalescent and the mutation models on a hand-set model: a master
 // collection (data.coll) with its site lists, and the plan every batch reads.
 struct ChromosomeRun {
-  LoopSwitches keepLoop;
+  QuietConsole quiet;
   HandDataSet data;
   GlobalRandom letters;  // the layout's generator: not drawn by the chromosome loop
   TDataSetLayout layout;
@@ -40,7 +30,6 @@ struct ChromosomeRun {
 
   ChromosomeRun(std::initializer_list<int> samples, int numChroms, std::vector<HandStructure> structures)
       : data(samples, std::vector<std::vector<HandSite>>(static_cast<std::size_t>(numChroms)), std::move(structures)) {
-    consoleOutput = false;
     // Demes exchange migrants (rates in CT units), so that every genealogy has a root.
     TMigrationMatrix& m = data.matrices[0];
     for (int i = 0; i < m.size; ++i) {
@@ -67,7 +56,7 @@ struct ChromosomeRun {
   // The data set simulated by the given batches (in order) under the memory cap, merged into the
   // master. 1 when every batch and every merge succeeded.
   int simulate(const Bounds& bounds, int cap) {
-    TSimSwitches::numPolSitesToKeepInMemory = cap;
+    data.switches.numPolSitesToKeepInMemory = cap;
     TDemeCollection& master = data.coll;
     EXPECT_EQ(master.clearStoredData(), 1);
     master.store.totSites = master.store.totPolymSites = master.store.totRecombEvents = 0;
@@ -257,9 +246,9 @@ TEST(DataSetChromosomes, SNPAscertainmentUsesTheChromosomesStructure) {
   dna.blocks[0].mutRate = 1e-5;
   HandStructure snp({{SNP, 30}});
   ChromosomeRun run({6, 4}, 2, {dna, snp});
-  TSimSwitches::SNPascertainment = true;
-  TSimSwitches::ascertainedDeme = 1;
-  TSimSwitches::ascertainedSize = 3;
+  run.data.switches.SNPascertainment = true;
+  run.data.switches.ascertainedDeme = 1;
+  run.data.switches.ascertainedSize = 3;
   ASSERT_EQ(run.simulate({{0, 2}}, 0), 1);
   const MY_TArrayAsVector<TPolymSiteInfo>& sites = *run.data.coll.store.sitesOf(1);
   ASSERT_EQ(sites.count, 30);
@@ -274,7 +263,7 @@ TEST(DataSetChromosomes, SNPAscertainmentUsesTheChromosomesStructure) {
   }
 
   // One gene copy sees no polymorphism: no tree is ever accepted.
-  TSimSwitches::ascertainedSize = 1;
+  run.data.switches.ascertainedSize = 1;
   run.plan.maxAscertainmentTrees = 20;
   testing::internal::CaptureStderr();
   EXPECT_EQ(run.simulate({{0, 2}}, 0), 0);

@@ -446,14 +446,13 @@ TEST(TDemeCollection_coalescent, LineagesMigratingForeverWhereNoneCanCoalesceEnd
       {"demes growing without bound into the past", 1000, 1.0, "",
        " lineages may coalesce: the genealogy fails (check the deme sizes, growth rates and events)\n"},
   };
-  const long limit = TDemeCollection::maxTreeSteps;
-  TDemeCollection::maxTreeSteps = 20000;
   for (const Case& c : cases) {
     EngineModel model({2, 0});
     model.sizes[0] = model.sizes[1] = c.size;
     model.growth[0] = model.growth[1] = c.growth;
     model.matrices[0] = EngineModel::matrix({{0, 1000}, {1000, 0}});
     ASSERT_EQ(model.setUp(), 1);
+    model.coll.demography.maxTreeSteps = 20000;
     std::string err;
     testing::internal::CaptureStderr();
     int result = model.coll.buildTreeNoRecContinousTime();
@@ -466,7 +465,6 @@ TEST(TDemeCollection_coalescent, LineagesMigratingForeverWhereNoneCanCoalesceEnd
     ASSERT_GE(err.size(), last.size()) << c.what;
     EXPECT_EQ(err.substr(err.size() - last.size()), last) << c.what;
   }
-  TDemeCollection::maxTreeSteps = limit;
 }
 
 // A deme growing e times larger every generation back is beyond the doubles by generation 753:
@@ -761,7 +759,7 @@ TEST(TDemeCollection_coalescent, BuildersRefuseACollectionThatIsNotReady) {
        "TDemeCollection: no random generator to build a tree\n"},
       {"lineage count off its list", [](EngineModel& m) { m.coll.genealogy.demes[0].numLineages = 5; },
        "TDemeCollection: deme 0 counts 5 lineages but holds 3; its sample was not restored before the tree\n"},
-      {"rate table too short", [](EngineModel&) { TDemeCollection::calcInvNChoose2(1); },
+      {"rate table too short", [](EngineModel& m) { m.coll.calcInvNChoose2(1); },
        "TDemeCollection: the table of coalescence rates (calcInvNChoose2) does not cover 3 lineages\n"},
   };
   for (const Case& c : cases) {

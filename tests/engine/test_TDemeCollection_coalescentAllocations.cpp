@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/countingAllocator.h"
-#include "engine/TSimSwitches.h"
 #include "tests/support/engineModel.h"
+#include "tests/support/quietConsole.h"
 
 // Once a collection has built its first trees, building and resetting more trees allocates
 // nothing: migration, growth, events, an ancient sample and inbreeding included, for both
@@ -42,8 +42,7 @@ TEST(TDemeCollection_coalescent, GenealogiesAllocateNothingAfterTheFirst) {
 // from them.
 TEST(TDemeCollection_replay, ReplaysAllocateNothingOnceGrown) {
   if (!LORVANE_COUNTING_ALLOCATOR) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
-  const bool savedConsole = consoleOutput;
-  consoleOutput = false;
+  const QuietConsole quiet;
   const int savedThreshold = TDemeCollection::replayCheckpointMinLineages;
   for (const int threshold : {savedThreshold, 4}) {
     TDemeCollection::replayCheckpointMinLineages = threshold;
@@ -84,5 +83,4 @@ TEST(TDemeCollection_replay, ReplaysAllocateNothingOnceGrown) {
     if (threshold == 4) EXPECT_GT(coll.genealogy.recReplaysFromCheckpoint - fromCheckpointBefore, 50);
   }
   TDemeCollection::replayCheckpointMinLineages = savedThreshold;
-  consoleOutput = savedConsole;
 }

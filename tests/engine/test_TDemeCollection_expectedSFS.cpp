@@ -135,15 +135,14 @@ class ExpectedSFSPass : public ::testing::TestWithParam<PassCase> {};
 // cells of the slow reference, tip counts always by sampling deme.
 TEST_P(ExpectedSFSPass, MatchesTheSlowReference) {
   const PassCase& pc = GetParam();
-  SpectrumSwitches keep;
-  TSimSwitches::compDAF = pc.daf;
-  TSimSwitches::compMAF = pc.maf;
-  TSimSwitches::isMultiSFS = pc.layout == Layout::Multidimensional;
-  TSimSwitches::computePooledSFS = pc.layout == Layout::Pooled;
   for (long seed : {3L, 17L, 91L}) {
     for (int model = 0; model < 3; ++model) {
       std::unique_ptr<HandTree> tree = makeModel(model);
       HandTree& h = *tree;
+      h.switches.compDAF = pc.daf;
+      h.switches.compMAF = pc.maf;
+      h.switches.isMultiSFS = pc.layout == Layout::Multidimensional;
+      h.switches.computePooledSFS = pc.layout == Layout::Pooled;
       GlobalRandom g;
       g.InitializeGenerator(seed);
       h.randomTree(g);
@@ -202,12 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
 //
 // Branches: tip 0 (1, counts 1|0), tip 2 (1, counts 0|1), node 3 (2, counts 1|1), tip 1 (3, 1|0).
 TEST(ExpectedSFS, TipCountsInTheDemeWhereItWasSampled) {
-  SpectrumSwitches keep;
-  TSimSwitches::compDAF = true;
-  TSimSwitches::compMAF = false;
-  TSimSwitches::isMultiSFS = false;
-  TSimSwitches::computePooledSFS = false;
   HandTree h{2, 1};
+  h.switches.compDAF = true;
   h.tip(0)->deme = 1;
   h.join(h.join(0, 2, 1.0), h.tip(1), 3.0);
   h.createExpectedSpectra();
@@ -234,15 +229,12 @@ TEST(ExpectedSFS, TipCountsInTheDemeWhereItWasSampled) {
 // Ascertained branches (a panel tip below, under the root): 5 (3, counts 2|1), 4 (1, 2|0),
 // tip 0 (1, 1|0), tip 1 (5, 1|0). Tree length 13.
 TEST(ExpectedSFS, AscertainedBranchesFillCellsAndTreeLengthsAccumulateOverTrees) {
-  SpectrumSwitches keep;
-  TSimSwitches::compDAF = true;
-  TSimSwitches::compMAF = true;
-  TSimSwitches::isMultiSFS = false;
-  TSimSwitches::computePooledSFS = false;
-  TSimSwitches::SNPascertainment = true;
-  TSimSwitches::ascertainedDeme = 0;
-  TSimSwitches::ascertainedSize = 2;
   HandTree h{3, 1};
+  h.switches.compDAF = true;
+  h.switches.compMAF = true;
+  h.switches.SNPascertainment = true;
+  h.switches.ascertainedDeme = 0;
+  h.switches.ascertainedSize = 2;
   h.join(h.join(h.join(0, 2, 1.0), h.tip(3), 2.0), h.tip(1), 5.0);
   h.createExpectedSpectra();
   for (int tree = 1; tree <= 2; ++tree) {
@@ -262,7 +254,7 @@ TEST(ExpectedSFS, AscertainedBranchesFillCellsAndTreeLengthsAccumulateOverTrees)
   EXPECT_EQ(h.coll.numEmptyAscertainedTrees, 0);
 
   // A panel without copies leaves nothing ascertained: the tree adds no cell, once counted.
-  TSimSwitches::ascertainedSize = 0;
+  h.switches.ascertainedSize = 0;
   h.coll.zeroExpectedSpectra();
   h.coll.updateExpAFSAscForDNASNPs();
   EXPECT_EQ(h.coll.numEmptyAscertainedTrees, 1);

@@ -9,6 +9,7 @@
 
 #include "engine/TDemeCollection.h"
 #include "stats/TObsAFS.h"
+#include "tests/support/quietConsole.h"
 #include "tests/support/sfsTestModel.h"
 
 namespace {
@@ -35,13 +36,8 @@ AFS expectedOneDeme(const std::vector<double>& cells) {
 // Likelihood columns of the observed data sets: names in header mode, values fixed with 5
 // decimals, the table stream's own format untouched, minus infinity printed as such.
 TEST(TDemeCollection_likelihoods, ColumnsOfEveryObservedDataSet) {
-  SpectrumSwitches keep;
-  AFS::includeMonoSites = false;
-  AFS::minValidSFSEntry = 1.0;
-  TSimSwitches::compMAF = true;
-  TSimSwitches::compDAF = true;
-  const bool console = consoleOutput;
-  consoleOutput = false;
+  const QuietConsole quiet;
+  const TSpectrumSwitches sw{false, 1.0};
   TExpectedSFS spectra;
   spectra.MAF = std::make_unique<AFS>(expectedOneDeme({0, 0.75, 0.25}));
   spectra.DAF = std::make_unique<AFS>(expectedOneDeme({0, 1.0, 0}));
@@ -52,12 +48,12 @@ TEST(TDemeCollection_likelihoods, ColumnsOfEveryObservedDataSet) {
   obs.DAF = {oneDeme({0, 0, 2})};
 
   std::ostringstream header;
-  EXPECT_EQ(coll.computeLHoodsFromAFS(header, 1, &obs), 0.0);
+  EXPECT_EQ(coll.computeLHoodsFromAFS(header, 1, &obs, sw), 0.0);
   EXPECT_EQ(header.str(), "\tMAFLHood_1\tMAFLHood_2\tDAFLHood_1");
 
   std::ostringstream values;
   values << 1.5;
-  const double last = coll.computeLHoodsFromAFS(values, 0, &obs);
+  const double last = coll.computeLHoodsFromAFS(values, 0, &obs, sw);
   values << " " << 0.25;
   auto fixed5 = [](double x) {
     std::ostringstream out;
@@ -69,21 +65,14 @@ TEST(TDemeCollection_likelihoods, ColumnsOfEveryObservedDataSet) {
   // The derived observation falls on an empty expected cell: 2 x log10(1e-10).
   EXPECT_EQ(values.str(), "1.5\t" + fixed5(3 * lg(0.75) + lg(0.25)) + "\t" + fixed5(lg(0.75)) + "\t-20.00000 0.25");
   EXPECT_DOUBLE_EQ(last, -20.0);
-  consoleOutput = console;
 }
 
 // A likelihood that is not a finite number is never written: the columns stay empty, the result
 // is NaN and the message names the data set and why. Every data set is scored before any column
 // is written, so a bad second data set leaves no first column either.
 TEST(TDemeCollection_likelihoods, LikelihoodThatIsNotFiniteIsNeverWritten) {
-  SpectrumSwitches keep;
-  AFS::includeMonoSites = true;
-  AFS::minValidSFSEntry = 1.0;
-  AFS::mutRate = 0.5;
-  TSimSwitches::compMAF = false;
-  TSimSwitches::compDAF = true;
-  const bool console = consoleOutput;
-  consoleOutput = false;
+  const QuietConsole quiet;
+  const TSpectrumSwitches sw{true, 1.0};
   struct Case {
     const char* what;
     std::vector<double> expected;
@@ -109,13 +98,14 @@ TEST(TDemeCollection_likelihoods, LikelihoodThatIsNotFiniteIsNeverWritten) {
     TExpectedSFS spectra;
     spectra.DAF = std::make_unique<AFS>(expectedOneDeme(c.expected));
     spectra.DAF->totTreeLength = c.treeLength;
+    spectra.DAF->mutRate = 0.5;
     TDemeCollection coll;
     coll.expSFS = &spectra;
     TObsAFS obs;
     obs.DAF = {oneDeme({0, 3, 1}), oneDeme(c.second)};
     std::ostringstream row;
     testing::internal::CaptureStderr();
-    const double result = coll.computeLHoodsFromAFS(row, 0, &obs);
+    const double result = coll.computeLHoodsFromAFS(row, 0, &obs, sw);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(std::isnan(result));
     EXPECT_EQ(row.str(), "");
@@ -123,5 +113,4 @@ TEST(TDemeCollection_likelihoods, LikelihoodThatIsNotFiniteIsNeverWritten) {
     EXPECT_EQ(err.rfind(named, 0), 0u) << err;
     EXPECT_NE(err.find(", not a finite number: " + c.why + "\n"), std::string::npos) << err;
   }
-  consoleOutput = console;
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "engine/nucleotideTable.h"
+#include "tests/support/quietConsole.h"
 #include "tests/support/sfsTestModel.h"
 
 #define LORVANE_COUNT_ALLOCATIONS_ONLY  // test_TDemeCollection_coalescentAllocations.cpp counts them
@@ -19,25 +19,6 @@ namespace {
 
 constexpr double kGen = 1.0 / TDemeCollection::CTTimeUnit;  // one generation in CT units
 
-// Sets the switches the mutation models read to quiet defaults and restores them afterwards.
-struct MutationSwitches {
-  int infinite = TSimSwitches::useInfiniteSiteModel;
-  int cap = TSimSwitches::numPolSitesToKeepInMemory;
-  bool asc = TSimSwitches::SNPascertainment;
-  bool console = consoleOutput;
-  MutationSwitches() {
-    TSimSwitches::useInfiniteSiteModel = 0;
-    TSimSwitches::numPolSitesToKeepInMemory = 100000;
-    TSimSwitches::SNPascertainment = false;
-    consoleOutput = false;
-  }
-  ~MutationSwitches() {
-    TSimSwitches::useInfiniteSiteModel = infinite;
-    TSimSwitches::numPolSitesToKeepInMemory = cap;
-    TSimSwitches::SNPascertainment = asc;
-    consoleOutput = console;
-  }
-};
 
 TBlock block(int type, long first, long markers, double mutRate) {
   TBlock b;
@@ -70,7 +51,7 @@ TChromStructure structureOf(const std::vector<TBlock>& blocks) {
 // Branches: 0: 100, 1: 100, 4: 200, 2: 300, 5: 300, 3: 600; 1600 generations in all.
 // Pre-order walk: 6, 5, 4, 0, 1, 2, 3; summed lengths after each branch: 300, 500, 600, 700,
 // 1000, 1600.
-struct FourTips : MutationSwitches, HandTree {
+struct FourTips : QuietConsole, HandTree {
   MY_TArrayAsVector<TPolymSiteInfo> sites{10, 10};
 
   explicit FourTips(long seed = 1) : HandTree({4}, seed) {
@@ -95,7 +76,7 @@ struct FourTips : MutationSwitches, HandTree {
 };
 
 // Two tips joined 500 generations ago.
-struct TwoTips : MutationSwitches, HandTree {
+struct TwoTips : QuietConsole, HandTree {
   MY_TArrayAsVector<TPolymSiteInfo> sites{10, 10};
   explicit TwoTips(long seed) : HandTree({2}, seed) {
     join(0, 1, 500 * kGen);
@@ -227,10 +208,9 @@ TEST(TDemeCollection_mutations, DrawsComeInTheirOrder) {
 // the sprinkling names the block and chromosome.
 TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn) {
   ScratchDir dir;
-  const std::string workingDirectory = TSimSwitches::workingDirectory;
-  TSimSwitches::workingDirectory = dir.str() + "/";
   FourTips t;
-  TSimSwitches::numPolSitesToKeepInMemory = 3;
+  t.coll.store.workingDirectory = dir.str() + "/";
+  t.switches.numPolSitesToKeepInMemory = 3;
   std::vector<TBlock> blocks{block(STANDARD, 0, 3, 0.001)};
   ASSERT_EQ(t.coll.sprinkleMutationsNoRec(structureOf(blocks), 0), 1) << "exactly the cap stays in memory";
   EXPECT_EQ(t.coll.store.columns.numColumns(), 3);
@@ -252,8 +232,8 @@ TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn)
   EXPECT_EQ(t.coll.removeTempFiles(), 1);
 
   FourTips u;
-  TSimSwitches::numPolSitesToKeepInMemory = 3;
-  TSimSwitches::workingDirectory = dir.str() + "/missing/";
+  u.switches.numPolSitesToKeepInMemory = 3;
+  u.coll.store.workingDirectory = dir.str() + "/missing/";
   blocks = {block(STANDARD, 0, 5, 0.001)};
   testing::internal::CaptureStderr();
   EXPECT_EQ(u.coll.sprinkleMutationsNoRec(structureOf(blocks), 4), 0);
@@ -261,7 +241,6 @@ TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn)
   EXPECT_NE(err.find("Unable to create the directory " + dir.str() + "/missing/garbage0"), std::string::npos) << err;
   EXPECT_NE(err.find("block 1 of chromosome 4"), std::string::npos) << err;
   EXPECT_EQ(u.sites.count, 3);
-  TSimSwitches::workingDirectory = workingDirectory;
 }
 
 // ---- DNA ----
@@ -351,7 +330,7 @@ struct ReferenceDNASite {
 // On random trees, sites of one to a dozen hits (several on one branch, on branches below others,
 // past the end by rounding) give the tips, the mutation counts and the draws of the whole walk.
 TEST(TDemeCollection_mutations, DNASitesLayAsTheWholeWalkDoes) {
-  MutationSwitches switches;
+  const QuietConsole quiet;
   int nested = 0;
   for (long seed = 1; seed <= 40; ++seed) {
     HandTree h({static_cast<int>(5 + seed % 30)}, seed);
@@ -436,7 +415,7 @@ TEST(TDemeCollection_mutations, SubstitutionsFollowTheNucleotideTable) {
 TEST(TDemeCollection_mutations, DNAOneSiteBlockAndMutationCounts) {
   for (int infinite : {0, 1}) {
     FourTips t(5);
-    TSimSwitches::useInfiniteSiteModel = infinite;
+    t.switches.useInfiniteSiteModel = infinite;
     std::vector<TBlock> blocks{block(DNA, 7, 1, 0.005)};  // 8 hits expected
     for (int round = 0; round < 3; ++round) {
       t.coll.startSiteColumns(&t.sites, 1);
@@ -458,7 +437,7 @@ TEST(TDemeCollection_mutations, DNAOneSiteBlockAndMutationCounts) {
 // and so two states among the tips; positions stay sorted.
 TEST(TDemeCollection_mutations, InfiniteSitesRepeatPositions) {
   FourTips t(2);
-  TSimSwitches::useInfiniteSiteModel = 1;
+  t.switches.useInfiniteSiteModel = 1;
   ASSERT_EQ(t.coll.sprinkleDNAMutationsNoRec(block(DNA, 0, 3, 0.01)), 1);  // 48 hits on 3 sites expected
   ASSERT_EQ(t.sites.count, t.coll.genealogy.mutationCounter);
   ASSERT_GT(t.sites.count, 3);
@@ -685,7 +664,7 @@ TEST(TDemeCollection_mutations, SNPColumnsByMinimumFrequencyAndRate) {
   }
   for (int infinite : {0, 1}) {
     FourTips t(9);
-    TSimSwitches::useInfiniteSiteModel = infinite;
+    t.switches.useInfiniteSiteModel = infinite;
     TBlock b = block(SNP, 0, 200, 0.001);  // 1.6 SNPs per marker expected
     ASSERT_EQ(t.coll.sprinkleSNPMutationsNoRec(b), 1);
     int repeated = 0;
@@ -705,7 +684,7 @@ TEST(TDemeCollection_mutations, SNPColumnsByMinimumFrequencyAndRate) {
 // derived state 3.
 TEST(TDemeCollection_mutations, AscertainedSNPsCarryState3) {
   FourTips t(4);
-  TSimSwitches::SNPascertainment = true;
+  t.switches.SNPascertainment = true;
   TTree& tree = t.coll.genealogy.tree;
   tree.root->resetBranchAscertainmentScores();
   tree.ascRoot = tree.flagSNPAscertainedBranchesNoShuffling(t.coll, 0, 2);  // tips 0 and 1: node 4
@@ -732,7 +711,7 @@ TEST(TDemeCollection_mutations, AscertainedSNPsCarryState3) {
 // fails with a message when the tree has no root.
 TEST(TDemeCollection_mutations, DriverLaysEveryBlockInOrder) {
   FourTips t(6);
-  consoleOutput = true;
+  setConsoleOutput(true);
   t.node(6).time = 600.5 * kGen;  // whole generations are printed
   TBlock dna = block(DNA, 0, 100, 0.0005);
   TBlock msat = block(MICROSAT, 100, 5, 0.001);
@@ -770,7 +749,7 @@ TEST(TDemeCollection_mutations, DriverLaysEveryBlockInOrder) {
 // data type included, allocates nothing.
 TEST(TDemeCollection_mutations, SprinklingAllocatesNothingOnceColumnListsAreSized) {
   if (!LORVANE_COUNTING_ALLOCATOR) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
-  MutationSwitches switches;
+  QuietConsole quiet;
   HandTree h({30}, 8);
   GlobalRandom shape;
   shape.InitializeGenerator(3);

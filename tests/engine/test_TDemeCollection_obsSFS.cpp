@@ -12,13 +12,16 @@
 namespace {
 
 // A simulated data set held in the demes' loci: one chromosome whose sites are given column by
-// column, every column listing the states of all sampled copies (deme 0 first).
+// column, every column listing the states of all sampled copies (deme 0 first). Its switches ask
+// for both allele kinds, per deme and pair (-d -m).
 struct DataSet : EngineModel {
   std::vector<TPolymSiteInfo> sites;
 
   DataSet(std::initializer_list<int> sampleSizes, const std::vector<std::vector<short>>& columns,
           int numSimulated, int dataType = SNP)
       : EngineModel(sampleSizes) {
+    switches.compDAF = true;
+    switches.compMAF = true;
     setUp();
     coll.demography.numIndependentChroms = 1;
     coll.spectra.numSimulatedSites = numSimulated;
@@ -49,21 +52,10 @@ std::vector<short> column(int n, int ones) {
   return c;
 }
 
-void perDemeOnly() {
-  TSimSwitches::isMultiSFS = false;
-  TSimSwitches::computePooledSFS = false;
-  TSimSwitches::SNPascertainment = false;
-  TSimSwitches::maxNumSNPs = 0;
-  TSimSwitches::compDAF = true;
-  TSimSwitches::compMAF = true;
-}
-
 }  // namespace
 
 // Ten copies in one deme, one site per case.
 TEST(ObsSFSFromLoci, OneDemeSitesByKind) {
-  SpectrumSwitches keep;
-  perDemeOnly();
   struct Case {
     const char* what;
     std::vector<short> states;
@@ -99,8 +91,6 @@ TEST(ObsSFSFromLoci, OneDemeSitesByKind) {
 
 // Two demes of 2 and 3 copies. Pair matrices: rows count in deme 1, columns in deme 0.
 TEST(ObsSFSFromLoci, PairMatricesAndMultidimensionalCells) {
-  SpectrumSwitches keep;
-  perDemeOnly();
   // Site 0: derived in copies 0 (deme 0) and 2, 3 (deme 1). Site 1: derived in copy 4 only.
   const std::vector<std::vector<short>> sites = {{1, 0, 1, 1, 0}, {0, 0, 0, 0, 1}};
   {
@@ -117,8 +107,8 @@ TEST(ObsSFSFromLoci, PairMatricesAndMultidimensionalCells) {
     EXPECT_EQ(maf[1][0], 1.0);
     EXPECT_EQ(data.coll.spectra.obsDAF->popAFS(1), (std::vector<double>{48, 1, 1, 0}));
   }
-  TSimSwitches::isMultiSFS = true;
   DataSet data({2, 3}, sites, 50);
+  data.switches.isMultiSFS = true;
   data.coll.createPolymPosVector();
   ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);
   // Cells: index = count in deme 0 x 4 + count in deme 1.
@@ -137,13 +127,11 @@ TEST(ObsSFSFromLoci, PairMatricesAndMultidimensionalCells) {
 // -s 30 with 40 polymorphic sites among 1000: the first 30 sites only, cell 0 = 970; pooled
 // spectra follow the one-deme rules over all copies.
 TEST(ObsSFSFromLoci, CapOnSitesAndPooledSpectra) {
-  SpectrumSwitches keep;
-  perDemeOnly();
-  TSimSwitches::computePooledSFS = true;
-  TSimSwitches::maxNumSNPs = 30;
   std::vector<std::vector<short>> sites;
   for (int k = 0; k < 40; ++k) sites.push_back(column(4, k < 30 ? 1 : 3));
   DataSet data({2, 2}, sites, 1000);
+  data.switches.computePooledSFS = true;
+  data.switches.maxNumSNPs = 30;
   data.coll.createPolymPosVector();
   ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);
   EXPECT_EQ(data.coll.spectra.obsPooledDAF->popAFS(0), (std::vector<double>{970, 30, 0, 0, 0}));
@@ -154,8 +142,6 @@ TEST(ObsSFSFromLoci, CapOnSitesAndPooledSpectra) {
 // Under SNP ascertainment only the sites polymorphic in the panel are used, by the data set and
 // by its replicates, SNP sites as well as DNA sites.
 TEST(ObsSFSFromLoci, BootstrapAndAscertainedSites) {
-  SpectrumSwitches keep;
-  perDemeOnly();
   std::vector<std::vector<short>> sites;
   for (int k = 0; k < 8; ++k) sites.push_back(column(6, 1 + k % 4));  // 1..4 derived copies
   DataSet data({6}, sites, 20);
@@ -170,9 +156,9 @@ TEST(ObsSFSFromLoci, BootstrapAndAscertainedSites) {
   EXPECT_EQ(polymorphic, 8.0);
 
   // Panel: the first 2 copies, which differ only at the sites of exactly 1 derived copy (0 and 4).
-  TSimSwitches::SNPascertainment = true;
-  TSimSwitches::ascertainedDeme = 0;
-  TSimSwitches::ascertainedSize = 2;
+  data.switches.SNPascertainment = true;
+  data.switches.ascertainedDeme = 0;
+  data.switches.ascertainedSize = 2;
   coll.genealogy.demes[0].flagSitesMeetingAscertainmentCondition(coll);
   EXPECT_EQ(std::vector<int>(coll.spectra.ascertainedSites.data,
                              coll.spectra.ascertainedSites.data + coll.spectra.ascertainedSites.count),
@@ -192,8 +178,6 @@ TEST(ObsSFSFromLoci, BootstrapAndAscertainedSites) {
 // A state above 3 (or a site that is not DNA or SNP data) refuses the data set: nothing of it is
 // counted, and no spectrum of an earlier data set remains.
 TEST(ObsSFSFromLoci, NonSNPDataRefusesTheWholeDataSet) {
-  SpectrumSwitches keep;
-  perDemeOnly();
   struct Case {
     std::vector<std::vector<short>> sites;
     int dataType;
@@ -221,8 +205,6 @@ TEST(ObsSFSFromLoci, NonSNPDataRefusesTheWholeDataSet) {
 
 // The site-count file of the collection's data set.
 TEST(ObsSFSFromLoci, SiteCountsOfTheDataSet) {
-  SpectrumSwitches keep;
-  perDemeOnly();
   DataSet data({4}, {column(4, 1), column(4, 4), {0, 1, 2, 0}}, 10);
   data.coll.createPolymPosVector();
   ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);

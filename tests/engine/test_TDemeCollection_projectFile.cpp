@@ -62,10 +62,10 @@ TEST(ProjectFileBlocks, MaxNumSNPsAscertainmentAndDigitsShapeTheLines) {
   for (const Case& c : cases) {
     HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
     ASSERT_EQ(data.simulate(data.coll, 0, 4, 0), 1);
-    TSimSwitches::maxNumSNPs = c.maxNumSNPs;
-    TSimSwitches::SNPascertainment = !c.ascertained.empty();
+    data.switches.maxNumSNPs = c.maxNumSNPs;
+    data.switches.SNPascertainment = !c.ascertained.empty();
     for (int g : c.ascertained) data.coll.spectra.ascertainedSites.Add(g);
-    OUTPUT_DNA_AS_SNP = c.dnaAsSnp;
+    data.switches.outputDnaAsSnp = c.dnaAsSnp;
     EXPECT_EQ(lineOf(data.samples(data.coll, 0), 3), c.line) << c.what;
   }
 }
@@ -90,7 +90,7 @@ TEST(ProjectFileBlocks, SNPStatesRunTogetherAfterOneBlank) {
 TEST(ProjectFileBlocks, MonomorphicDNAPositionsShareOneLetterPerPosition) {
   HandDataSet data({3}, {{{3, DNA, 0, {0, 1, 3}}}, {}}, {HandStructure({{DNA, 10}})});
   ASSERT_EQ(data.simulate(data.coll, 0, 2, 0), 1);
-  TSimSwitches::printAllSites = true;
+  data.switches.printAllSites = true;
   double after = 0;
   const std::vector<std::string> lines = dataLines(data.samples(data.coll, 0, 11, &after));
 
@@ -113,7 +113,7 @@ TEST(ProjectFileBlocks, DataSetWithoutSitesGivesTheTextOfTheFirstPosition) {
   for (bool allSites : {false, true}) {
     HandDataSet data({2}, {{}}, {HandStructure({{DNA, 4}})});
     ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
-    TSimSwitches::printAllSites = allSites;
+    data.switches.printAllSites = allSites;
     GlobalRandom reference;
     reference.InitializeGenerator(5);
     std::string sites;
@@ -134,7 +134,7 @@ TEST(ProjectFileBlocks, EverySiteLinesFillPositionsByBlockType) {
   HandDataSet data({2}, {{{1, MICROSAT, 0, {2, 0}}, {3, STANDARD, 0, {4, 0}}, {5, SNP, 0, {1, 0}}}},
                    {HandStructure({{MICROSAT, 2}, {RFLP, 1}, {STANDARD, 2}, {SNP, 2}})});
   ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
-  TSimSwitches::printAllSites = true;
+  data.switches.printAllSites = true;
   EXPECT_EQ(dataLines(data.samples(data.coll, 0)),
             (std::vector<std::string>{"1_1\t1\t 500 502 0 4  0 10", "1_2\t1\t 500 500 0 0  0 00"}));
 }
@@ -176,10 +176,10 @@ TEST(ProjectFileBlocks, SiteInformationBlock) {
             "# 2 polymorphic positions on chromosome 4\n"
             "#1, 6\n");
 
-  TSimSwitches::maxNumSNPs = 5;
-  TSimSwitches::SNPascertainment = true;
-  TSimSwitches::ascertainedDeme = 0;
-  TSimSwitches::ascertainedSize = 3;
+  data.switches.maxNumSNPs = 5;
+  data.switches.SNPascertainment = true;
+  data.switches.ascertainedDeme = 0;
+  data.switches.ascertainedSize = 3;
   for (int g : {1, 2, 9}) data.coll.spectra.ascertainedSites.Add(g);
   // Recombinations recorded out of chromosome order are listed per chromosome.
   for (auto [c, p] : std::vector<std::pair<int, long>>{{1, 7}, {0, 3}, {1, 2}}) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "tests/support/engineModel.h"
+#include "tests/support/quietConsole.h"
 #include "tests/support/stepVerifier.h"
 
 // Trees of many random models (migration, growth, partial and full moves, matrix switches,
@@ -189,8 +189,7 @@ TEST(TDemeCollection_recombination, RandomModelsReplayWellFormedTrees) {
   // The same random models as recombining chromosomes: the recorded first tree, then markers cut
   // by one to three recombinations each, the tree replayed every time. verify() holds between all
   // steps of the builder and of every replay, and every replayed tree is complete.
-  const bool savedConsole = consoleOutput;
-  consoleOutput = false;
+  const QuietConsole quiet;
   Rng rng(777);
   int replays = 0, failedReplays = 0, firstTrees = 0;
   for (int m = 0; m < 200; ++m) {
@@ -237,7 +236,6 @@ TEST(TDemeCollection_recombination, RandomModelsReplayWellFormedTrees) {
     }
     testing::internal::GetCapturedStderr();
   }
-  consoleOutput = savedConsole;
   EXPECT_GT(firstTrees, 50);
   // Most replays finish: one fails only when a recombinant lineage is stranded (a deme of size 0,
   // or left behind by a partial move with no migration and no later event).

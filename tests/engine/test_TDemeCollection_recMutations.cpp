@@ -16,7 +16,6 @@
 #include "engine/TChromSimulation.h"
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "tests/support/engineModel.h"
 #include "tests/support/handDataSet.h"
 #include "tests/support/recombinationModel.h"
@@ -25,25 +24,12 @@ namespace {
 
 constexpr double unit = TDemeCollection::CTTimeUnit;
 
-// The switches the mutation models read, set for the tests and restored afterwards.
-struct RecMutationSwitches {
-  int infinite = TSimSwitches::useInfiniteSiteModel;
-  int cap = TSimSwitches::numPolSitesToKeepInMemory;
-  bool asc = TSimSwitches::SNPascertainment;
-  bool console = consoleOutput;
-  RecMutationSwitches() {
-    TSimSwitches::useInfiniteSiteModel = 1;  // a DNA site is one hit: its derived tips are a clade
-    TSimSwitches::numPolSitesToKeepInMemory = 0;
-    TSimSwitches::SNPascertainment = false;
-    consoleOutput = false;
-  }
-  ~RecMutationSwitches() {
-    TSimSwitches::useInfiniteSiteModel = infinite;
-    TSimSwitches::numPolSitesToKeepInMemory = cap;
-    TSimSwitches::SNPascertainment = asc;
-    consoleOutput = console;
-  }
-};
+// The switches of these tests: a DNA site is one hit (its derived tips are a clade), every
+// column stays in memory.
+void useRecMutationSwitches(TSimSwitches& sw) {
+  sw.useInfiniteSiteModel = 1;
+  sw.numPolSitesToKeepInMemory = 0;
+}
 
 struct BlockSpec {
   int type;
@@ -61,12 +47,13 @@ const std::vector<BlockSpec> mixedBlocks = {{RFLP, 5, 1e-4, 0.0},      {DNA, 300
 // A recombining chromosome on two demes of 1000 gene copies (5 and 4 sampled) exchanging migrants,
 // its first tree built and its site columns started.
 struct RecChromosome {
-  RecMutationSwitches keep;
+  QuietConsole quiet;
   EngineModel model;
   ChromModel chrom;
   MY_TArrayAsVector<TPolymSiteInfo> sites{10, 10};
 
   RecChromosome(long seed, const std::vector<BlockSpec>& blocks) : model({5, 4}, seed) {
+    useRecMutationSwitches(model.switches);
     const double m = 5e-4 * unit;
     model.matrices[0] = EngineModel::matrix({{0, m}, {m, 0}});
     EXPECT_EQ(model.setUp(), 1);
@@ -318,11 +305,12 @@ TEST(TDemeCollection_recMutations, KeptSNPCandidatesChooseAsListsBuiltAfresh) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RecMutationSwitches keep;
+    const QuietConsole quiet;
     std::vector<std::vector<std::vector<short>>> states;
     std::vector<std::vector<std::tuple<long, int, int>>> records;
     for (bool kept : {true, false}) {
       EngineModel model({6, 3}, 11);
+      useRecMutationSwitches(model.switches);
       const double m = 5e-4 * unit;
       model.matrices[0] = EngineModel::matrix({{0, m}, {m, 0}});
       ASSERT_EQ(model.setUp(), 1);
@@ -378,14 +366,15 @@ TEST(TDemeCollection_recMutations, ConsoleLinesOfAChromosomeLeaveTogether) {
       return coll.layMutationsOnSpan(span, w.structure->block(span.block), false);
     }
   };
-  RecMutationSwitches keep;
+  const QuietConsole quiet;
   EngineModel model({6}, 4);
+  useRecMutationSwitches(model.switches);
   ASSERT_EQ(model.setUp(), 1);
   ChromModel chrom;
   chrom.add(40, 2e-4, SNP);
   std::ostringstream out;
   std::streambuf* const console = std::cout.rdbuf(out.rdbuf());
-  consoleOutput = true;
+  setConsoleOutput(true);
   model.coll.genealogy.recombining = true;
   MY_TArrayAsVector<TPolymSiteInfo> sites(10, 10);
   model.coll.startSiteColumns(&sites, 40);
@@ -395,7 +384,7 @@ TEST(TDemeCollection_recMutations, ConsoleLinesOfAChromosomeLeaveTogether) {
   const int built = model.coll.buildFirstTreeForRecCT(3);
   const int walked = model.coll.buildNextRecTreesCT(*w.structure, 0, &Watch::hook, &w);
   std::cout.rdbuf(console);
-  consoleOutput = false;
+  setConsoleOutput(false);
   ASSERT_EQ(built, 1);
   ASSERT_EQ(walked, 1);
   EXPECT_FALSE(w.wroteEarly);
@@ -432,7 +421,7 @@ TEST(TDemeCollection_recMutations, BlockThatFailsEndsTheChromosome) {
 // tree text starts at 0 or at one of them, and a chromosome comes out the same whether simulated
 // alone or with the others.
 TEST(TDemeCollection_recMutations, ChromosomeLoopRecordsTheRecombinationsOfEveryChromosome) {
-  RecMutationSwitches keep;
+  const QuietConsole quiet;
   HandStructure s({{DNA, 400}, {SNP, 10}, {MICROSAT, 4}});
   s.blocks[0].mutRate = 5e-6;
   s.blocks[0].recRate = 2e-6;
@@ -442,6 +431,7 @@ TEST(TDemeCollection_recMutations, ChromosomeLoopRecordsTheRecombinationsOfEvery
   s.blocks[1].prevRecRate = 2e-6;
   const int numChroms = 4;
   HandDataSet data({5, 3}, std::vector<std::vector<HandSite>>(numChroms), {s});
+  useRecMutationSwitches(data.switches);
   TMigrationMatrix& m = data.matrices[0];
   m.rows[0][1] = m.rows[1][0] = 5e-4 * unit;
   ASSERT_EQ(data.setUp(), 1);
@@ -508,8 +498,9 @@ TEST(TDemeCollection_recMutations, ChromosomeLoopRecordsTheRecombinationsOfEvery
 // branch to carry a recombination or a mutation: the whole chromosome is one stretch on that tree,
 // with no recombination and no site.
 TEST(TDemeCollection_recMutations, TreeOfLengthZeroRecombinesNowhere) {
-  RecMutationSwitches keep;
+  const QuietConsole quiet;
   EngineModel model({2}, 3);
+  useRecMutationSwitches(model.switches);
   model.inbreeding[0] = 1.0;
   ASSERT_EQ(model.setUp(), 1);
   ChromModel chrom;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/handDataSet.h"
+#include "tests/support/quietConsole.h"
 
 namespace {
 
@@ -80,10 +81,10 @@ TEST(TempFiles, FileAndMemoryRoadsGiveTheSameSamples) {
     for (int cap : {1, 3}) {
       HandDataSet memory({3, 0, 2}, mixedChromosomes(), mixedStructures());
       ASSERT_EQ(memory.simulate(memory.coll, 0, 4, 0), 1);
-      TSimSwitches::printAllSites = c.allSites;
-      TSimSwitches::maxNumSNPs = c.maxNumSNPs;
-      TSimSwitches::SNPascertainment = !c.ascertained.empty();
-      OUTPUT_DNA_AS_SNP = c.dnaAsSnp;
+      memory.switches.printAllSites = c.allSites;
+      memory.switches.maxNumSNPs = c.maxNumSNPs;
+      memory.switches.SNPascertainment = !c.ascertained.empty();
+      memory.switches.outputDnaAsSnp = c.dnaAsSnp;
       for (int g : c.ascertained) memory.coll.spectra.ascertainedSites.Add(g);
       double memoryNext = 0;
       const std::string fromMemory = memory.samples(memory.coll, c.genotypic, 3, &memoryNext);
@@ -182,7 +183,7 @@ TEST(TempFiles, ColumnsMustMatchTheSiteList) {
 
 TEST(TempFiles, UnwritableDirectoryFailsWithAMessage) {
   HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
-  TSimSwitches::workingDirectory = data.dir.str() + "/missing/deeper/";
+  data.coll.store.workingDirectory = data.dir.str() + "/missing/deeper/";
   testing::internal::CaptureStderr();
   EXPECT_EQ(data.simulate(data.coll, 0, 4, 3), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to create the directory " + data.dir.str() +
@@ -265,7 +266,7 @@ TEST(TempFiles, LongEverySiteLinesAreTheSameOnBothRoads) {
   for (long p = 7; p < length; p += 9973) sites.push_back({p, DNA, static_cast<char>(p % 8), {0, 1, 2}});
   HandDataSet data({3}, {sites}, {HandStructure({{DNA, length}})});
   ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
-  TSimSwitches::printAllSites = true;
+  data.switches.printAllSites = true;
   const std::string fromMemory = data.samples(data.coll, 0);
   TDemeCollection files;
   HandDataSet::makeBatch(files, data.coll, 1);
@@ -321,12 +322,11 @@ TEST(TempFiles, SimulatedChromosomesGiveTheSameSamplesOnBothRoads) {
   HandStructure structure({});
   structure.blocks = blocks;
   HandDataSet data({7}, {{}, {}, {}}, {structure});
-  const bool console = consoleOutput;
-  consoleOutput = false;
+  const QuietConsole quiet;
   const TChromStructure view = structure.view();
   auto simulate = [&](int cap, bool allSites) {
-    TSimSwitches::numPolSitesToKeepInMemory = cap;
-    TSimSwitches::printAllSites = allSites;
+    data.switches.numPolSitesToKeepInMemory = cap;
+    data.switches.printAllSites = allSites;
     data.generator.InitializeGenerator(21);
     EXPECT_EQ(data.coll.clearStoredData(), 1);
     long sites = 0;
@@ -348,5 +348,4 @@ TEST(TempFiles, SimulatedChromosomesGiveTheSameSamplesOnBothRoads) {
     EXPECT_EQ(simulate(7, allSites), fromMemory) << allSites;
   }
   EXPECT_EQ(data.coll.clearStoredData(), 1);
-  consoleOutput = console;
 }

@@ -108,39 +108,36 @@ TEST(TTree, MigratedTipKeepsItsSamplingLabel) {
 }
 
 TEST(TTree, AllocateKeepsRecordsForSameTipCountAndReallocatesOtherwise) {
-  TNode::numPop = 2;
   TTree tree;
-  ASSERT_EQ(tree.allocate_tree(3), 1);
+  ASSERT_EQ(tree.allocate_tree(3, 2), 1);
   ASSERT_EQ(tree.numNodes(), 5);
   ASSERT_NE(tree.node(0).demeCounts, nullptr);
   EXPECT_EQ(tree.node(4).demeCounts[1], 0);
   tree.node(4).time = 7.0;
   TNode* records = tree.nodes.nodes;
 
-  ASSERT_EQ(tree.allocate_tree(3), 1);
+  ASSERT_EQ(tree.allocate_tree(3, 2), 1);
   EXPECT_EQ(tree.nodes.nodes, records);
   EXPECT_EQ(tree.node(4).time, 7.0);
 
-  ASSERT_EQ(tree.allocate_tree(6), 1);  // a larger sample after a new set-up
+  ASSERT_EQ(tree.allocate_tree(6, 2), 1);  // a larger sample after a new set-up
   EXPECT_EQ(tree.n, 6);
   EXPECT_EQ(tree.numNodes(), 11);
   EXPECT_EQ(tree.node(10).pos, 10);
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(tree.allocate_tree(0), 0);
+  EXPECT_EQ(tree.allocate_tree(0, 2), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("at least one tip"), std::string::npos);
-  TNode::numPop = 0;
 }
 
 // 2n - 1 records are counted with an int: a tip count beyond maxTips is refused before any
 // arithmetic could wrap, and the tree keeps the records it had.
 TEST(TTree, TipCountWhoseRecordsDoNotFitAnIntIsRefused) {
-  TNode::numPop = 1;
   TTree tree;
-  ASSERT_EQ(tree.allocate_tree(2), 1);
+  ASSERT_EQ(tree.allocate_tree(2, 1), 1);
   for (int tips : {TTree::maxTips + 1, 1100000000, INT_MAX}) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(tree.allocate_tree(tips), 0) << tips;
+    EXPECT_EQ(tree.allocate_tree(tips, 1), 0) << tips;
     EXPECT_NE(testing::internal::GetCapturedStderr().find("at most 1073741823 tips"), std::string::npos) << tips;
     EXPECT_EQ(tree.n, 2);
     EXPECT_EQ(tree.numNodes(), 3);
@@ -148,7 +145,6 @@ TEST(TTree, TipCountWhoseRecordsDoNotFitAnIntIsRefused) {
   EXPECT_EQ(2LL * TTree::maxTips + 1, static_cast<long long>(INT_MAX));  // rates up to 2n lineages fit
   TTree unsized(INT_MAX);
   EXPECT_EQ(unsized.numNodes(), 0);
-  TNode::numPop = 0;
 }
 
 TEST(TTree, CopyPointsRootIntoItsOwnRecords) {

@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
-#include "engine/TSimSwitches.h"
+#include "tests/support/quietConsole.h"
 
 inline void writeWholeFile(const std::filesystem::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);
@@ -25,11 +26,10 @@ protected:
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     std::filesystem::current_path(dir_);
-    savedConsole_ = consoleOutput;
-    consoleOutput = false;
+    quiet_ = std::make_unique<QuietConsole>();
   }
   void TearDown() override {
-    consoleOutput = savedConsole_;
+    quiet_.reset();
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
   }
@@ -38,5 +38,5 @@ protected:
 
 private:
   std::filesystem::path previous_;
-  bool savedConsole_ = true;
+  std::unique_ptr<QuietConsole> quiet_;
 };

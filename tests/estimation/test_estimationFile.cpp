@@ -7,6 +7,7 @@
 #include "estimation/TRules.h"
 #include "estimation/TSampleParameters.h"
 #include "foundation/TException.h"
+#include "foundation/console.h"
 #include "tests/estimation/estimationTestSupport.h"
 
 namespace {
@@ -339,7 +340,7 @@ TEST_F(EstimationFile, MissingFileAndConsoleLines) {
             "Parameter settings file \"absent.est\" cannot be found. Aborting procedure.\n");
 
   writeWholeFile("model.est", "[PARAMETERS]\n1 N unif 1 2\n");
-  consoleOutput = true;
+  setConsoleOutput(true);
   testing::internal::CaptureStdout();
   EXPECT_EQ(m.readEstimationFile("model.est"), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),

@@ -1,8 +1,9 @@
 #pragma once
 
 // Helpers of the maximisation tests: a scratch directory, the files of a one-deme estimation, and
-// the whole program run in this process (the command line settled as the executable settles it,
-// switches restored afterwards), so that a test may change a switch the command line cannot reach.
+// the whole program run in this process (the command line settled and applied as the executable
+// does it, the command line's switches restored afterwards), so that a test may change a switch
+// the command line cannot reach.
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,11 @@
 #include "run/AnyOption.h"
 #include "run/TSimSettings.h"
 #include "run/commandLine.h"
-#include "run/driverSeams.h"
-#include "run/globals.h"
 #include "run/runExpectedSFS.h"
 #include "run/runLoop.h"
 #include "stats/AFS.h"
 #include "stats/TObsAFS.h"
+#include "tests/support/quietConsole.h"
 
 namespace maxtest {
 
@@ -119,19 +119,17 @@ struct InProcessRun {
   std::string err;
 };
 
-// The process-wide switches a run changes, restored at the end of the run.
+// The command line's switches the program writes, as main does, restored at the end of an
+// in-process run: the switches of the command line, the template's FREQ mark and the output
+// directory of the last parameter file read.
 struct SavedSwitches {
   ProcessSwitches defaults;
   bool isFREQData = TSimSettings::isFREQData;
-  bool freqType = TDemeCollection::isFreqDataType;
   std::string workingDirectory = TSimSettings::workingDirectory;
   ~SavedSwitches() {
     applyProcessSwitches(defaults);
-    TSimSettings::sfsMaxNumBatches = 0;
     TSimSettings::isFREQData = isFREQData;
-    TDemeCollection::isFreqDataType = freqType;
     TSimSettings::workingDirectory = workingDirectory;
-    maximisationDriver = nullptr;
   }
 };
 
@@ -156,16 +154,13 @@ InProcessRun runEstimation(const fs::path& dir, const std::vector<std::string>& 
     AnyOption opt;
     registerOptions(opt);
     RunOptions o;
-    TSimSettings::sfsMaxNumBatches = 0;
     if (settleCommandLine(opt, static_cast<int>(words.size()), argv.data(), o) == CommandLineStatus::Proceed) {
       applyProcessSwitches(o.switches);
       adjust();
       TSimSettings master;
       if (prepareMasterSettings(o, master)) {
-        const BatchGenerators generators(o.seed);
         const ProgramClock clock;
-        maximisationDriver = &performBrenMinimization;
-        r.status = performRuns(o, master, o.seed, clock);
+        r.status = performRuns(o, master, o.seed, clock, &performBrenMinimization);
       } else {
         r.status = 1;
       }
@@ -201,7 +196,8 @@ private:
 // it, inside the run's output directory "deme" (as the maximisation works); derived spectra.
 struct EvaluationFixture {
   ScratchDir dir;
-  SavedSwitches saved;
+  QuietConsole quiet;
+  TSimSwitches switches;  // the run's: derived spectra
   std::unique_ptr<CurrentDir> inRunDir;
   TSimSettings s;
   GlobalRandom runGenerator;
@@ -215,35 +211,32 @@ struct EvaluationFixture {
     writeOneDemeEstimation(dir, sample);
     fs::create_directories(dir.path() / "deme");
     inRunDir = std::make_unique<CurrentDir>(dir.path() / "deme");
-    consoleOutput = false;
-    TSimSettings::compDAF = true;
+    switches.compDAF = true;
     s.tplFileName = "deme.tpl";
     s.tplParFileName = "deme.par";
     runGenerator.InitializeGenerator(3);
     s.demeCollection.randomGenerator = &runGenerator;
     if (!s.readEstimationFile("../deme.est") || !s.drawParametersFromDistributions()) return;
     TParamValues row(s.sampleParameters.parameters);
-    if (!s.createParFileFromTemplateFileNew(row, false) || !s.readParFileFromString(true, 0) ||
-        !s.setUpDemeCollection() || !prepareExpectedSpectra(spectra, s.demeCollection.demography.sampleSizes())) {
+    if (!s.createParFileFromTemplateFileNew(row, false) || !s.readParFileFromString(switches, true, 0) ||
+        !s.setUpDemeCollection() ||
+        !prepareExpectedSpectra(switches, spectra, s.demeCollection.demography.sampleSizes())) {
       return;
     }
     s.baseName = "deme";
+    s.demeCollection.switches = &switches;
     s.demeCollection.expSFS = &spectra;
-    TDemeCollection::calcInvNChoose2(s.totalSampleSize);
-    TDemeCollection::setValidDemes(s.demeCollection);
-    if (!s.readObservedSpectra("../deme", obs)) return;
+    s.demeCollection.calcInvNChoose2(s.totalSampleSize);
+    if (!s.readObservedSpectra(switches, "../deme", obs)) return;
     reseed(11);
-    b.setupBrenMinimizationSettings(numSims, numSims, 0, nullptr, obs, &s);
+    b.setupBrenMinimizationSettings(switches, numSims, numSims, 0, nullptr, obs, &s);
     b.writeEvaluations = false;
     ok = true;
   }
-  ~EvaluationFixture() {
-    delete obs;
-    TSimSettings::compDAF = false;
-  }
+  ~EvaluationFixture() { delete obs; }
   void reseed(long seed) {
-    generators.reset();
-    generators = std::make_unique<BatchGenerators>(seed);
+    generators = std::make_unique<BatchGenerators>(seed, switches.numBatches);
+    s.batchGenerators = generators->data();
   }
 };
 

@@ -27,6 +27,7 @@ struct Prior {
 // A model of simple parameters in run settings whose template is only their names, and the
 // maximisation set up on it with a likelihood given as a function. Every evaluation is recorded.
 struct Cycles {
+  TSimSwitches switches;  // the run's: -w is brentTOL
   TSimSettings s;
   TBrentMinimization b;
   TObsAFS* noObservation = nullptr;
@@ -38,7 +39,6 @@ struct Cycles {
   };
   std::vector<Evaluation> evaluations;
   std::ostringstream console;
-  double savedTol = TSimSettings::brentTOL;
 
   Cycles(const std::vector<Prior>& priors, const std::vector<std::string>& rules, int numSims, int maxNumSims) {
     for (const Prior& p : priors) {
@@ -51,10 +51,9 @@ struct Cycles {
       s.tplText += std::string(priors[i].name) + "\n";
     }
     s.numParamNames = static_cast<int>(priors.size());
-    b.setupBrenMinimizationSettings(numSims, maxNumSims, 0, nullptr, noObservation, &s);
+    b.setupBrenMinimizationSettings(switches, numSims, maxNumSims, 0, nullptr, noObservation, &s);
     b.writeEvaluations = false;
   }
-  ~Cycles() { TSimSettings::brentTOL = savedTol; }
 
   // Runs the cycles on the likelihood f of the model's values, parameter i taking value x (as the
   // simulated likelihood does: truncated for an integer parameter).
@@ -147,7 +146,7 @@ TEST(BrentCycles, MinusWIsTheSameRelativePrecisionAtEveryScaleAndOnBothScales) {
         SCOPED_TRACE("tol " + std::to_string(tol) + (type ? " log-uniform" : " uniform") + ", optimum " +
                      std::to_string(optimum));
         Cycles t({{"X", type, optimum / 100, optimum * 100, optimum / 20}}, {}, 100, 100);
-        TSimSettings::brentTOL = tol;
+        t.switches.brentTOL = tol;
         ASSERT_EQ(t.run(1, [&](const std::vector<double>& v) { return -std::fabs(std::log10(v[0] / optimum)); }), 1);
         EXPECT_LE(std::fabs(t.param(0).value / optimum - 1), std::exp(2 * tol) - 1 + 1e-12);
         counts.push_back(t.evaluations.size());
@@ -293,7 +292,7 @@ TEST(BrentCycles, RulesNarrowTheIntervalOfEachSearch) {
 // warning, and the cycles go on to their end.
 TEST(BrentCycles, IterationLimitEndsTheSearchWithAWarningAndTheCyclesGoOn) {
   Cycles t({{"X", 0, 0, 4, 0}}, {}, 100, 100);
-  TSimSettings::brentTOL = 0;
+  t.switches.brentTOL = 0;
   testing::internal::CaptureStderr();
   ASSERT_EQ(t.run(2, [](const std::vector<double>& v) { return peakAt(v[0], 1); }), 1);
   const std::string err = testing::internal::GetCapturedStderr();

@@ -9,64 +9,57 @@
 
 #include "foundation/GlobalRandom.h"
 #include "run/TSimSettings.h"
-#include "run/globals.h"
 #include "run/runLoop.h"
+#include "tests/support/quietConsole.h"
 #include "tests/support/sfsTestModel.h"
 
 // The expected-spectra driver's switches for a test: derived and minor spectra per deme and pair,
-// no ascertainment, the batch layout fixed afresh, and the given batch and thread counts (0 keeps
-// them); all restored at the end.
-struct DriverSwitches : SpectrumSwitches {
-  int batches = TSimSettings::numBatches;
-  int threads = TSimSettings::numThreads;
-  int maxBatches = TSimSettings::sfsMaxNumBatches;
-  explicit DriverSwitches(int numBatches = 0, int numThreads = 0) {
-    TSimSettings::compDAF = true;
-    TSimSettings::compMAF = true;
-    TSimSettings::isMultiSFS = false;
-    TSimSettings::computePooledSFS = false;
-    TSimSettings::SNPascertainment = false;
-    TSimSettings::sfsMaxNumBatches = 0;
-    if (numBatches > 0) TSimSettings::numBatches = numBatches;
-    if (numThreads > 0) TSimSettings::numThreads = numThreads;
-  }
-  ~DriverSwitches() {
-    TSimSettings::numBatches = batches;
-    TSimSettings::numThreads = threads;
-    TSimSettings::sfsMaxNumBatches = maxBatches;
-  }
-};
+// no ascertainment, and the given batch and thread counts (0 keeps the defaults).
+inline TSimSwitches driverSwitches(int numBatches = 0, int numThreads = 0) {
+  TSimSwitches sw;
+  sw.compDAF = true;
+  sw.compMAF = true;
+  if (numBatches > 0) sw.numBatches = numBatches;
+  if (numThreads > 0) sw.numThreads = numThreads;
+  return sw;
+}
 
-// Settings of a FREQ parameter file read from text, with their deme collection set up and the
-// expected spectra the switches ask for; batch generators seeded as main seeds them.
+// Settings of a FREQ parameter file read from text under the run's switches, with their deme
+// collection set up and the expected spectra the switches ask for; batch generators seeded as the
+// run loop seeds them.
 struct FreqRun {
+  TSimSwitches switches;  // the run's: the driver and the collection read them
   TSimSettings settings;
-  GlobalRandom runGenerator;  // the run's own generator, as main gives it
+  GlobalRandom runGenerator;  // the run's own generator, as the run loop gives it
   std::unique_ptr<BatchGenerators> generators;
 
-  explicit FreqRun(const std::string& parText, long seed = 1) {
+  explicit FreqRun(const std::string& parText, long seed = 1, const TSimSwitches& sw = driverSwitches())
+      : switches(sw) {
     std::istringstream in(parText);
-    const bool console = consoleOutput;
-    consoleOutput = false;
-    ok = settings.readInputFile(in, true, 0, false) == 1 && settings.setUpDemeCollection() == 1;
-    consoleOutput = console;
+    {
+      const QuietConsole quiet;
+      ok = settings.readInputFile(switches, in, true, 0, false) == 1 && settings.setUpDemeCollection() == 1;
+    }
     if (!ok) return;
-    TDemeCollection::calcInvNChoose2(settings.totalSampleSize);
+    settings.demeCollection.switches = &switches;
+    settings.demeCollection.calcInvNChoose2(settings.totalSampleSize);
     runGenerator.InitializeGenerator(seed);
     settings.demeCollection.randomGenerator = &runGenerator;
     reseed(seed);
     createExpectedSpectra(settings.demeCollection, spectra);
   }
+  FreqRun(const FreqRun&) = delete;
+  FreqRun& operator=(const FreqRun&) = delete;
 
   void reseed(long seed) {
-    generators.reset();
-    generators = std::make_unique<BatchGenerators>(seed);
+    generators = std::make_unique<BatchGenerators>(seed, switches.numBatches);
+    settings.batchGenerators = generators->data();
   }
 
   // numSims genealogies into the spectra; the driver's result.
   int simulate(int numSims) {
     int counter = 0;
-    return settings.generateSFSPerSimulation(numSims, counter);
+    return settings.generateSFSPerSimulation(switches, numSims, counter);
   }
 
   bool ok = false;

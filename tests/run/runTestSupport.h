@@ -11,9 +11,11 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/console.h"
 #include "run/TSimSettings.h"
 #include "run/globals.h"
 #include "tests/estimation/estimationTestSupport.h"
+#include "tests/support/quietConsole.h"
 
 // The sections of a parameter file; each test changes the ones it is about. The default is a
 // valid file: one deme, one DNA chromosome.
@@ -46,14 +48,11 @@ inline std::filesystem::path dataFile(const char* name) {
 }
 
 // Runs each test in a fresh temporary directory with the console echo off, and restores the
-// switches and the current directory afterwards.
+// current directory afterwards. A read by name sets the output directory of the process
+// (TSimSettings::workingDirectory), as every run's read does: it is cleared again.
 class InTempDir : public EstimationTempDir {
 protected:
   void TearDown() override {
-    (void)TSimSettings::closeSimParamRecord();  // a test may leave the record open
-    TSimSettings::SNPascertainment = false;
-    TSimSettings::compMAF = false;
-    TSimSettings::compDAF = false;
     TSimSettings::workingDirectory.clear();
     EstimationTempDir::TearDown();
   }
@@ -63,10 +62,8 @@ protected:
 // every owned array of the object holds something.
 inline void fillSettings(TSimSettings& s) {
   std::istringstream in(readWholeFile(exampleFile("three_demes_ancient_microsat.par")));
-  bool console = consoleOutput;
-  consoleOutput = false;
-  ASSERT_EQ(s.readInputFile(in, true, 0, false), 1);
-  consoleOutput = console;
+  const QuietConsole quiet;
+  ASSERT_EQ(s.readInputFile(TSimSwitches{}, in, true, 0, false), 1);
   s.sampleParameters.addSimpleParameter(1, my_string("NPOP"), 0, 100.0, 1000.0);
   s.paramNames.Add(my_string("NPOP"));
   TParamValues* row = new TParamValues;

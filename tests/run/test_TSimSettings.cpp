@@ -8,7 +8,6 @@
 
 #include "engine/TBlock.h"
 #include "run/TSimSettings.h"
-#include "engine/TNode.h"
 #include "tests/run/runTestSupport.h"
 
 // main relies on these defaults when an option is absent.
@@ -29,8 +28,14 @@ TEST(TSimSettings, SwitchDefaults) {
                               TSimSettings::polyFit};
   for (bool on : offSwitches) EXPECT_FALSE(on);
   EXPECT_TRUE(TSimSettings::workingDirectory.empty());
-  EXPECT_EQ(TSimSettings::PaupTrueTreesFile, nullptr);
-  EXPECT_EQ(TSimSettings::F4GTDistr, nullptr);
+  // A run starts from them.
+  const TSimSwitches sw = TSimSettings::commandLineSwitches();
+  EXPECT_EQ(sw.numBatches, 12);
+  EXPECT_EQ(sw.numPolSitesToKeepInMemory, 100000);
+  EXPECT_FALSE(sw.SNPascertainment || sw.compDAF || sw.compMAF || sw.outputDnaAsSnp);
+  EXPECT_TRUE(sw.outputVeldra);
+  EXPECT_TRUE(sw.spectrum.includeMonoSites);
+  EXPECT_EQ(TSimSettings().F4GTDistr, nullptr);
 }
 
 TEST(TBlock, DefaultIsAnEmptyStandardBlock) {
@@ -98,7 +103,7 @@ TEST(TSimSettings, SetUpDemeCollectionFromTheFile) {
   EXPECT_EQ(c.genealogy.numMarkers, 15);
   EXPECT_EQ(c.genealogy.numBlocks, 2);
   EXPECT_EQ(c.demography.numIndependentChroms, 3);
-  EXPECT_EQ(TNode::numPop, 3);
+  EXPECT_EQ(c.genealogy.tree.demeCountsSize, 3);
   EXPECT_EQ(c.genealogy.tree.n, 50);
 }
 

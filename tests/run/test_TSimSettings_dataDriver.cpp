@@ -11,6 +11,7 @@
 #include "run/TSimSettings.h"
 #include "run/runLoop.h"
 #include "tests/run/runTestSupport.h"
+#include "tests/support/quietConsole.h"
 
 namespace {
 
@@ -21,10 +22,8 @@ struct DataRun {
   TSimSettings settings;
   explicit DataRun(const ParSections& par) {
     std::istringstream in(par.text());
-    const bool console = consoleOutput;
-    consoleOutput = false;
-    ok = settings.readInputFile(in, true, 0, false) == 1 && settings.setUpDemeCollection() == 1;
-    consoleOutput = console;
+    const QuietConsole quiet;
+    ok = settings.readInputFile(TSimSwitches{}, in, true, 0, false) == 1 && settings.setUpDemeCollection() == 1;
   }
   bool ok = false;
 };
@@ -57,7 +56,8 @@ TEST(DataDriver, ChromosomesAreSplitIntoBatchesOfConsecutiveChromosomes) {
 
 // Refused before the first data set, each with a message: nothing of the run is simulated.
 TEST(DataDriver, RunsThatCannotStartAreRefusedWithTheirReason) {
-  BatchGenerators generators(3);
+  const TSimSwitches sw;
+  const BatchGenerators generators(3, sw.numBatches);
   struct Case {
     const char* what;
     ParSections par;
@@ -94,8 +94,9 @@ TEST(DataDriver, RunsThatCannotStartAreRefusedWithTheirReason) {
     SCOPED_TRACE(c.what);
     DataRun run(c.par);
     ASSERT_TRUE(run.ok);
+    run.settings.batchGenerators = generators.data();
     testing::internal::CaptureStderr();
-    const int accepted = run.settings.checkDataRun(c.genotypic);
+    const int accepted = run.settings.checkDataRun(sw, c.genotypic);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
     EXPECT_EQ(accepted, std::string(c.message).empty() ? 1 : 0);
   }

@@ -20,22 +20,19 @@ AFS oneDeme(const std::vector<double>& counts) {
   return a;
 }
 
-struct Kinds {
-  bool daf = TSimSettings::compDAF, maf = TSimSettings::compMAF, multi = TSimSettings::isMultiSFS;
-  ~Kinds() {
-    TSimSettings::compDAF = daf;
-    TSimSettings::compMAF = maf;
-    TSimSettings::isMultiSFS = multi;
-  }
-};
+// The allele kinds a run asks for.
+TSimSwitches kinds(bool daf, bool maf) {
+  TSimSwitches sw;
+  sw.compDAF = daf;
+  sw.compMAF = maf;
+  return sw;
+}
 
 }  // namespace
 
 // The derived-allele data set is fitted whenever -d is given (also with -m), the minor one with
 // -m alone; of several data sets the last one. Without a data set of that kind there is none.
 TEST(MaxLhood, FittedObservationIsTheLastOfTheFittedKind) {
-  Kinds keep;
-  TSimSettings::isMultiSFS = false;
   TObsAFS obs;
   obs.DAF = {oneDeme({100, 1, 0, 0, 0}), oneDeme({100, 2, 0, 0, 0})};
   obs.MAF = {oneDeme({100, 3, 0, 0, 0})};
@@ -44,33 +41,23 @@ TEST(MaxLhood, FittedObservationIsTheLastOfTheFittedKind) {
     double firstCell;  // of the fitted data set; 0: none
   };
   for (const Case& c : {Case{true, true, 2}, Case{true, false, 2}, Case{false, true, 3}}) {
-    TSimSettings::compDAF = c.daf;
-    TSimSettings::compMAF = c.maf;
-    const AFS* fitted = TSimSettings::fittedObservation(obs);
+    const AFS* fitted = TSimSettings::fittedObservation(kinds(c.daf, c.maf), obs);
     ASSERT_NE(fitted, nullptr);
     EXPECT_EQ(fitted->popAFS(0)[1], c.firstCell);
   }
-  TSimSettings::compDAF = false;
-  TSimSettings::compMAF = true;
+  const TSimSwitches minor = kinds(false, true);
   obs.MAF.clear();
-  EXPECT_EQ(TSimSettings::fittedObservation(obs), nullptr);
-  EXPECT_EQ(TSimSettings().computeMaxObsLhood(obs), 0.0);
+  EXPECT_EQ(TSimSettings::fittedObservation(minor, obs), nullptr);
+  EXPECT_EQ(TSimSettings().computeMaxObsLhood(minor, obs), 0.0);
 }
 
 // The observation scored under its own frequencies: with counts o and total T, the polymorphic
 // cells conditioned on polymorphism (o_k / (T - o_0)) and the monomorphic probability o_0 / T;
 // empty cells are lumped and add nothing.
 TEST(MaxLhood, MaximumObservedLikelihoodByHand) {
-  Kinds keep;
-  AFSSwitches afs;
-  AFS::includeMonoSites = true;
-  AFS::minValidSFSEntry = 1.0;
-  TSimSettings::compDAF = true;
-  TSimSettings::compMAF = false;
-  TSimSettings::isMultiSFS = false;
   TObsAFS obs;
   obs.DAF = {oneDeme({1000, 8, 2, 0, 0})};
   const double byHand = 8 * std::log10(8.0 / 10) + 2 * std::log10(2.0 / 10) + 1000 * std::log10(1000.0 / 1010) +
                         10 * std::log10(10.0 / 1010);
-  EXPECT_NEAR(TSimSettings().computeMaxObsLhood(obs), byHand, 1e-9);
+  EXPECT_NEAR(TSimSettings().computeMaxObsLhood(kinds(true, false), obs), byHand, 1e-9);
 }

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/console.h"
 #include "runTestSupport.h"
 
 namespace {
 
 int readText(TSimSettings& s, const std::string& text, bool newStructures = true) {
   std::istringstream is(text);
-  return s.readInputFile(is, newStructures, 0, false);
+  return s.readInputFile(TSimSwitches{}, is, newStructures, 0, false);
 }
 
 struct AcceptedCase {
@@ -603,7 +604,7 @@ TEST(ParameterFile, FailedStreamChangesNothing) {
   ASSERT_EQ(readText(s, ParSections().text()), 1);
   std::istringstream failed("");
   failed.setstate(std::ios::failbit);
-  EXPECT_EQ(s.readInputFile(failed, true, 0, false), 0);
+  EXPECT_EQ(s.readInputFile(TSimSwitches{}, failed, true, 0, false), 0);
   EXPECT_EQ(s.numDemes, 1);
   EXPECT_EQ(s.demeSizes.count, 1);
   EXPECT_EQ(s.numChromStructures, 1);
@@ -635,11 +636,11 @@ TEST(ParameterFile, ReadParFileFromStringReadsTheTextHeld) {
   ParSections p;
   p.sizes = "4242";
   s.parText = p.text();
-  ASSERT_EQ(s.readParFileFromString(true, 0), 1);
+  ASSERT_EQ(s.readParFileFromString(TSimSwitches{}, true, 0), 1);
   EXPECT_EQ(s.demeSizes[0], 4242);
   s.parText = "//title\n0\n";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(s.readParFileFromString(false, 0), 0);
+  EXPECT_EQ(s.readParFileFromString(TSimSwitches{}, false, 0), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -687,7 +688,7 @@ TEST_F(ParameterFileOnDisk, OutputNamesComeFromTheBaseNameWhateverTheDirectory) 
     SCOPED_TRACE(c.input);
     writeWholeFile(c.input, ParSections().text());
     TSimSettings s;
-    ASSERT_EQ(s.readInputFile(my_string(c.input), true, c.run, true), 1);
+    ASSERT_EQ(s.readInputFile(TSimSwitches{}, my_string(c.input), true, c.run, true), 1);
     const std::string prefix = c.prefix;
     const std::string dir = std::string(c.base) + "/";
     EXPECT_EQ(std::string(s.parFileName.c_str()), c.input);
@@ -705,23 +706,24 @@ TEST_F(ParameterFileOnDisk, OutputNamesComeFromTheBaseNameWhateverTheDirectory) 
     EXPECT_EQ(std::string(s.logFileName.c_str()), dir + c.base + ".log");
     EXPECT_EQ(std::string(s.simParamFileName.c_str()), prefix + ".simparam");
     EXPECT_TRUE(std::filesystem::is_directory(dir_ / c.base));
-    EXPECT_EQ(TSimSettings::closeSimParamRecord(), 1);
+    EXPECT_EQ(s.closeSimParamRecord(), 1);
     EXPECT_NE(readWholeFile(dir_ / (prefix + ".simparam")), "");
   }
 }
 
 TEST_F(ParameterFileOnDisk, AscertainmentNamesItsTreeFile) {
   writeWholeFile("model.par", ParSections().text());
-  TSimSettings::SNPascertainment = true;
+  TSimSwitches ascertained;
+  ascertained.SNPascertainment = true;
   TSimSettings s;
-  ASSERT_EQ(s.readInputFile(my_string("model.par"), true, 0, false), 1);
+  ASSERT_EQ(s.readInputFile(ascertained, my_string("model.par"), true, 0, false), 1);
   EXPECT_EQ(std::string(s.ascTreesFileName.c_str()), "model/model_1_asc_trees.trees");
 }
 
 TEST_F(ParameterFileOnDisk, MissingFileIsReportedAndItsDirectoryMadeAllTheSame) {
   TSimSettings s;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(s.readInputFiles(false, false, my_string("absent.par"), my_string(""), 0), 0);
+  EXPECT_EQ(s.readInputFiles(TSimSwitches{}, false, false, my_string("absent.par"), my_string(""), 0), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to read file absent.par\n");
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "absent"));
 }
@@ -732,7 +734,7 @@ TEST_F(ParameterFileOnDisk, RefusedFileIsReportedWithItsName) {
   writeWholeFile("bad.par", p.text());
   TSimSettings s;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(s.readInputFiles(false, false, my_string("bad.par"), my_string(""), 0), 0);
+  EXPECT_EQ(s.readInputFiles(TSimSwitches{}, false, false, my_string("bad.par"), my_string(""), 0), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Parameter file, line 6 (sample sizes): the sample size of deme 0 must be 0 or more, found -1\n"
             "Unable to read file bad.par\n");
@@ -744,7 +746,7 @@ TEST_F(ParameterFileOnDisk, OutputDirectoryThatCannotBeMadeIsReported) {
   writeWholeFile("model", "a file where the output directory should go");
   TSimSettings s;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(s.readInputFile(my_string("model.par"), true, 0, true), 0);
+  EXPECT_EQ(s.readInputFile(TSimSwitches{}, my_string("model.par"), true, 0, true), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to create the output directory \"model/\"\n");
 }
 
@@ -753,22 +755,23 @@ TEST_F(ParameterFileOnDisk, LongBaseNameWorks) {
   const std::string base(220, 'b');
   writeWholeFile(base + ".par", ParSections().text());
   TSimSettings s;
-  ASSERT_EQ(s.readInputFile(my_string((base + ".par").c_str()), true, 0, true), 1);
+  ASSERT_EQ(s.readInputFile(TSimSwitches{}, my_string((base + ".par").c_str()), true, 0, true), 1);
   EXPECT_EQ(TSimSettings::workingDirectory, base + "/");
-  EXPECT_EQ(TSimSettings::closeSimParamRecord(), 1);
+  EXPECT_EQ(s.closeSimParamRecord(), 1);
   EXPECT_NE(readWholeFile(dir_ / base / (base + "_1.simparam")), "");
 }
 
-// Each run writes its own record, even when the previous one was left open.
+// Each run's settings own its record: a run writes into its own, whatever the run before left open.
 TEST_F(ParameterFileOnDisk, EveryRunGetsItsOwnRecord) {
   writeWholeFile("model.par", ParSections().text());
   TSimSettings first;
-  ASSERT_EQ(first.readInputFile(my_string("model.par"), true, 0, true), 1);
-  VdrSimulConditions << "\nline written by the run\n";
+  ASSERT_EQ(first.readInputFile(TSimSwitches{}, my_string("model.par"), true, 0, true), 1);
   TSimSettings second;
-  ASSERT_EQ(second.readInputFile(my_string("model.par"), true, 1, true), 1);
-  EXPECT_EQ(TSimSettings::closeSimParamRecord(), 1);
-  EXPECT_FALSE(VdrSimulConditions.is_open());
+  ASSERT_EQ(second.readInputFile(TSimSwitches{}, my_string("model.par"), true, 1, true), 1);
+  first.simParamRecord << "\nline written by the run\n";
+  EXPECT_EQ(first.closeSimParamRecord(), 1);
+  EXPECT_EQ(second.closeSimParamRecord(), 1);
+  EXPECT_FALSE(second.simParamRecord.is_open());
   std::string run1 = readWholeFile(dir_ / "model" / "model_1.simparam");
   std::string run2 = readWholeFile(dir_ / "model" / "model_2.simparam");
   EXPECT_NE(run2, "");
@@ -790,18 +793,19 @@ TEST_F(ParameterFileOnDisk, EchoMatchesTheCheckedInRecords) {
        "three_demes_ancient_microsat.simparam"},
       {"one_deme_dna.par", "one_deme_dna", true, "one_deme_dna.console"},
   };
-  TSimSettings::compMAF = true;  // the FREQ block says which expected spectra are written
+  TSimSwitches minorAllele;
+  minorAllele.compMAF = true;  // the FREQ block says which expected spectra are written
   for (const EchoCase& c : cases) {
     SCOPED_TRACE(c.expected);
     writeWholeFile(c.example, readWholeFile(exampleFile(c.example)));
     TSimSettings s;
-    consoleOutput = c.console;
+    setConsoleOutput(c.console);
     testing::internal::CaptureStdout();
-    int ok = s.readInputFile(my_string(c.example), true, 0, !c.console);
+    int ok = s.readInputFile(minorAllele, my_string(c.example), true, 0, !c.console);
     std::string console = testing::internal::GetCapturedStdout();
-    consoleOutput = false;
+    setConsoleOutput(false);
     ASSERT_EQ(ok, 1);
-    ASSERT_EQ(TSimSettings::closeSimParamRecord(), 1);
+    ASSERT_EQ(s.closeSimParamRecord(), 1);
     std::string written =
         c.console ? console : readWholeFile(dir_ / c.base / (std::string(c.base) + "_1.simparam"));
     EXPECT_EQ(written, readWholeFile(dataFile(c.expected)));
@@ -815,7 +819,7 @@ TEST_F(ParameterFileOnDisk, CrlfCopyReadsTheSame) {
     std::string unix = readWholeFile(exampleFile(example));
     std::string crlf;
     for (char c : unix) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    consoleOutput = true;
+    setConsoleOutput(true);
     TSimSettings a, b;
     testing::internal::CaptureStdout();
     ASSERT_EQ(readText(a, unix), 1);
@@ -823,7 +827,7 @@ TEST_F(ParameterFileOnDisk, CrlfCopyReadsTheSame) {
     testing::internal::CaptureStdout();
     ASSERT_EQ(readText(b, crlf), 1);
     std::string echoB = testing::internal::GetCapturedStdout();
-    consoleOutput = false;
+    setConsoleOutput(false);
     EXPECT_EQ(echoA, echoB);
     EXPECT_EQ(a.ownStructurePerLocus, b.ownStructurePerLocus);
     EXPECT_EQ(a.outputExpectedSFS, b.outputExpectedSFS);
@@ -836,7 +840,7 @@ TEST_F(ParameterFileOnDisk, CrlfCopyReadsTheSame) {
 TEST_F(ParameterFileOnDisk, TemplateThatCannotBeUsedStopsTheRun) {
   TSimSettings s;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(s.readInputFiles(true, false, my_string("absent.tpl"), my_string("absent.tpl"), 0), 0);
+  EXPECT_EQ(s.readInputFiles(TSimSwitches{}, true, false, my_string("absent.tpl"), my_string("absent.tpl"), 0), 0);
   std::string errors = testing::internal::GetCapturedStderr();
   const std::string last = "Template file \"absent.tpl\" not found. Aborting computations\n";
   ASSERT_GE(errors.size(), last.size());

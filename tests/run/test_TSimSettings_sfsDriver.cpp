@@ -20,32 +20,33 @@ std::string strandedModel() {
 }  // namespace
 
 // 1000 genealogies in 12 batches: 11 of 83 and one of 87. A call with fewer genealogies than
-// batches lowers the batch count for every later call.
+// batches lowers the batch count for the later calls on the same batch state (one estimation's),
+// and there only: the batch state of another run starts from the full count again.
 TEST(SFSDriver, BatchSplit) {
-  DriverSwitches keep;
-  TSimSettings::numBatches = 12;
   std::vector<int> want(11, 83);
   want.push_back(87);
-  std::vector<int> counts;
-  TSimSettings::splitSFSBatches(1000, counts);
-  EXPECT_EQ(counts, want);
-  TSimSettings::splitSFSBatches(5, counts);
-  EXPECT_EQ(counts, std::vector<int>(5, 1));
-  TSimSettings::splitSFSBatches(1000, counts);
-  EXPECT_EQ(counts, std::vector<int>(5, 200));
+  TSFSBatches estimation;
+  estimation.split(1000, 12);
+  EXPECT_EQ(estimation.genealogies, want);
+  estimation.split(5, 12);
+  EXPECT_EQ(estimation.genealogies, std::vector<int>(5, 1));
+  estimation.split(1000, 12);
+  EXPECT_EQ(estimation.genealogies, std::vector<int>(5, 200));
+  TSFSBatches nextRun;
+  nextRun.split(1000, 12);
+  EXPECT_EQ(nextRun.genealogies, want);
 }
 
 // The same seed gives the same sums whatever the number of threads, and the settings' own
 // spectra are added to once: batch copies start from zero.
 TEST(SFSDriver, SumsDoNotDependOnThreadsAndBatchCopiesStartFromZero) {
-  DriverSwitches keep;
-  TSimSettings::numBatches = 6;
   const std::string par =
       freqParFile({10000, 5000}, {6, 4}, {0, 0}, {"0 0.0005", "0.0005 0"}, {"2000 1 0 1 1 0 0"});
   std::vector<std::vector<double>> runs;
   for (int threads : {1, 3, 0}) {
-    TSimSettings::numThreads = threads;
-    FreqRun run(par, 11);
+    TSimSwitches sw = driverSwitches(6);
+    sw.numThreads = threads;  // 0: OpenMP chooses
+    FreqRun run(par, 11, sw);
     ASSERT_TRUE(run.ok);
     ASSERT_EQ(run.simulate(600), 600);
     const AFS& daf = *run.settings.demeCollection.expDAF();
@@ -70,12 +71,9 @@ TEST(SFSDriver, SumsDoNotDependOnThreadsAndBatchCopiesStartFromZero) {
 // A genealogy that fails adds nothing, is reported with the parameters in "badParams.txt", and
 // the others are summed; when every genealogy fails the driver fails.
 TEST(SFSDriver, FailedGenealogiesAreReportedAndLeftOut) {
-  DriverSwitches keep;
-  TSimSettings::numBatches = 4;
-  TSimSettings::numThreads = 2;
   ScratchDir dir;
   CurrentDir here(dir.str());
-  FreqRun run(strandedModel(), 3);
+  FreqRun run(strandedModel(), 3, driverSwitches(4, 2));
   ASSERT_TRUE(run.ok);
   run.settings.sampleParameters.addSimpleParameter(1, "NPOP", 0, 100, 2000);
   run.settings.sampleParameters.parameters[0].value = 1000;
@@ -103,7 +101,7 @@ TEST(SFSDriver, FailedGenealogiesAreReportedAndLeftOut) {
   EXPECT_DOUBLE_EQ(daf.popAFS(0)[1], static_cast<double>(daf.totTreeLength));
 
   // One copy in each of two demes without migration: nothing can coalesce.
-  FreqRun never(freqParFile({1000, 1000}, {1, 1}, {0, 0}, {}, {}), 3);
+  FreqRun never(freqParFile({1000, 1000}, {1, 1}, {0, 0}, {}, {}), 3, driverSwitches(4, 2));
   ASSERT_TRUE(never.ok);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
@@ -114,7 +112,6 @@ TEST(SFSDriver, FailedGenealogiesAreReportedAndLeftOut) {
 
 // A failed genealogy leaves no trace of its events: the next one starts from the model's sizes.
 TEST(SFSDriver, FailedGenealogyResetsTheModel) {
-  DriverSwitches keep;
   ScratchDir dir;
   CurrentDir here(dir.str());
   // Deme 0 is resized x5 at generation 100, then nothing can join the two lineages.
@@ -124,7 +121,7 @@ TEST(SFSDriver, FailedGenealogyResetsTheModel) {
   ASSERT_EQ(c.create_lineagesNoRecForBrent(run.settings.sampleSizes, 1), 1);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run.settings.simulateGenealogyForSFS(c), 0);
+  EXPECT_EQ(run.settings.simulateGenealogyForSFS(run.switches, c), 0);
   testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(c.demography.demes[0].demeSize, 1000.0);
@@ -135,7 +132,6 @@ TEST(SFSDriver, FailedGenealogyResetsTheModel) {
 
 // A genealogy that fails after some coalescences adds none of their branches.
 TEST(SFSDriver, FailedGenealogyAddsNoneOfItsBranches) {
-  DriverSwitches keep;
   ScratchDir dir;
   CurrentDir here(dir.str());
   // Deme 0's three copies coalesce, then nothing can join them with deme 1's copy.
@@ -145,7 +141,7 @@ TEST(SFSDriver, FailedGenealogyAddsNoneOfItsBranches) {
   ASSERT_EQ(c.create_lineagesNoRecForBrent(run.settings.sampleSizes, 1), 1);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run.settings.simulateGenealogyForSFS(c), 0);
+  EXPECT_EQ(run.settings.simulateGenealogyForSFS(run.switches, c), 0);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("Num. steps in coalescent process: 3\n"), std::string::npos);
   testing::internal::GetCapturedStderr();
   for (const AFS* s : {c.expDAF(), c.expMAF()}) {
@@ -170,13 +166,14 @@ TEST(SFSDriver, GenealogiesAndTheirSpectraAllocateNothing) {
   };
   for (const Mode& mode : {Mode{"per deme and pairs", false, false, false}, Mode{"multidimensional", true, false, false},
                            Mode{"pooled", false, true, false}, Mode{"ascertained", false, false, true}}) {
-    DriverSwitches keep;
-    TSimSettings::isMultiSFS = mode.multi;
-    TSimSettings::computePooledSFS = mode.pooled;
-    TSimSettings::SNPascertainment = mode.ascertained;
-    TSimSettings::ascertainedDeme = 0;
-    TSimSettings::ascertainedSize = 4;
-    FreqRun run(freqParFile({10000, 5000}, {6, 4}, {-0.0001, 0}, {"0 0.0005", "0.0005 0"}, {"2000 1 0 1 1 0 0"}), 5);
+    TSimSwitches sw = driverSwitches();
+    sw.isMultiSFS = mode.multi;
+    sw.computePooledSFS = mode.pooled;
+    sw.SNPascertainment = mode.ascertained;
+    sw.ascertainedDeme = 0;
+    sw.ascertainedSize = 4;
+    FreqRun run(freqParFile({10000, 5000}, {6, 4}, {-0.0001, 0}, {"0 0.0005", "0.0005 0"}, {"2000 1 0 1 1 0 0"}), 5,
+                sw);
     ASSERT_TRUE(run.ok);
     TDemeCollection& c = run.settings.demeCollection;
     if (mode.pooled) {
@@ -184,10 +181,10 @@ TEST(SFSDriver, GenealogiesAndTheirSpectraAllocateNothing) {
       c.expDAF()->createPooledArray(c.demography.sampleSizes());
     }
     ASSERT_EQ(c.create_lineagesNoRecForBrent(run.settings.sampleSizes, 1), 1);
-    for (int k = 0; k < 10; ++k) ASSERT_EQ(run.settings.simulateGenealogyForSFS(c), 1);
+    for (int k = 0; k < 10; ++k) ASSERT_EQ(run.settings.simulateGenealogyForSFS(run.switches, c), 1);
     const long before = allocationCount.load();
     int built = 0;
-    for (int k = 0; k < 300; ++k) built += run.settings.simulateGenealogyForSFS(c);
+    for (int k = 0; k < 300; ++k) built += run.settings.simulateGenealogyForSFS(run.switches, c);
     EXPECT_EQ(allocationCount.load() - before, 0) << mode.name;
     EXPECT_EQ(built, 300) << mode.name;
   }
@@ -217,14 +214,11 @@ void resizeDeme1(FreqRun& run, long size) {
 // zero, drawing what fresh batches draw: the sums are those of fresh batches, whatever the thread
 // count, also after the model changed between the calls.
 TEST(SFSDriver, BatchesKeptBetweenCallsGiveTheSumsOfFreshBatches) {
-  DriverSwitches keep;
-  TSimSettings::numBatches = 5;
   const std::string par =
       freqParFile({10000, 5000}, {6, 4}, {0, 0}, {"0 0.0005", "0.0005 0"}, {"2000 1 0 1 1 0 0"});
   std::vector<std::vector<double>> fresh;
   {
-    TSimSettings::numThreads = 1;
-    FreqRun run(par, 21);
+    FreqRun run(par, 21, driverSwitches(5, 1));
     ASSERT_TRUE(run.ok);
     for (long size : {5000L, 800L, 5000L}) {
       resizeDeme1(run, size);
@@ -235,15 +229,14 @@ TEST(SFSDriver, BatchesKeptBetweenCallsGiveTheSumsOfFreshBatches) {
   }
   EXPECT_NE(fresh[0], fresh[1]);
   for (int threads : {1, 3}) {
-    TSimSettings::numThreads = threads;
-    FreqRun run(par, 21);
+    FreqRun run(par, 21, driverSwitches(5, threads));
     ASSERT_TRUE(run.ok);
     TSFSBatches batches;
     int k = 0;
     for (long size : {5000L, 800L, 5000L}) {
       resizeDeme1(run, size);
       run.settings.demeCollection.zeroExpectedSpectra();
-      ASSERT_EQ(run.settings.generateSFSPerSimulation(400, batches), 400);
+      ASSERT_EQ(run.settings.generateSFSPerSimulation(run.switches, 400, batches), 400);
       EXPECT_EQ(derivedSums(run), fresh[k]) << "call " << k << ", " << threads << " threads";
       ++k;
     }
@@ -257,19 +250,17 @@ TEST(SFSDriver, BatchesKeptBetweenCallsGiveTheSumsOfFreshBatches) {
 // allocated anew on assignment.
 TEST(SFSDriver, BatchesKeptBetweenCallsAllocateAlmostNothing) {
   if (!LORVANE_COUNTING_ALLOCATOR) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
-  DriverSwitches keep;
-  TSimSettings::numBatches = 4;
-  TSimSettings::numThreads = 1;
-  FreqRun run(freqParFile({10000, 5000}, {6, 4}, {0, 0}, {"0 0.0005", "0.0005 0"}, {"2000 1 0 1 1 0 0"}), 3);
+  FreqRun run(freqParFile({10000, 5000}, {6, 4}, {0, 0}, {"0 0.0005", "0.0005 0"}, {"2000 1 0 1 1 0 0"}), 3,
+              driverSwitches(4, 1));
   ASSERT_TRUE(run.ok);
   TSFSBatches batches;
   const long start = allocationCount.load();
-  ASSERT_EQ(run.settings.generateSFSPerSimulation(200, batches), 200);
+  ASSERT_EQ(run.settings.generateSFSPerSimulation(run.switches, 200, batches), 200);
   const long first = allocationCount.load() - start;
   for (int numSims : {200, 2000}) {
     run.settings.demeCollection.zeroExpectedSpectra();
     const long before = allocationCount.load();
-    ASSERT_EQ(run.settings.generateSFSPerSimulation(numSims, batches), numSims);
+    ASSERT_EQ(run.settings.generateSFSPerSimulation(run.switches, numSims, batches), numSims);
     EXPECT_LE(allocationCount.load() - before, 4) << numSims << " genealogies (the first call made " << first << ")";
   }
   EXPECT_GT(first, 40);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "foundation/console.h"
 #include "run/AnyOption.h"
 #include "run/commandLine.h"
 
@@ -179,4 +183,27 @@ TEST(CommandLineSwitches, LikelihoodTableThatIsAnInputIsRefused) {
   }
   fs::current_path(previous);
   fs::remove_all(dir);
+}
+
+namespace {
+
+// The switches of the command line, applied from every thread of a two-thread region.
+void applySwitchesFromParallelRegion() {
+#pragma omp parallel num_threads(2)
+  {
+    if (omp_get_num_threads() < 2) std::abort();  // one thread: no parallel region to catch
+    applyProcessSwitches(ProcessSwitches{});
+  }
+}
+
+}  // namespace
+
+// The command line's switches are the process's: every batch of a parallel region reads them, so
+// writing them from inside one stops the program at the writer.
+TEST(CommandLineDeathTest, SwitchesAppliedInsideAParallelRegionStopTheProgram) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled out";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(applySwitchesFromParallelRegion(), "process-wide variable is written inside a parallel region");
 }

@@ -2,26 +2,21 @@
 
 #include <vector>
 
-#include "run/TSimSettings.h"
 #include "run/runExpectedSFS.h"
 #include "stats/AFS.h"
 #include "stats/multiSFS.h"
 
 namespace {
 
-// Sets the spectrum switches for one test and restores them afterwards.
-struct SpectrumSwitches {
-  SpectrumSwitches(bool maf, bool daf, bool multi, bool pooled) {
-    TSimSettings::compMAF = maf;
-    TSimSettings::compDAF = daf;
-    TSimSettings::isMultiSFS = multi;
-    TSimSettings::computePooledSFS = pooled;
-  }
-  ~SpectrumSwitches() {
-    TSimSettings::compMAF = TSimSettings::compDAF = false;
-    TSimSettings::isMultiSFS = TSimSettings::computePooledSFS = false;
-  }
-};
+// The spectrum switches of a run.
+TSimSwitches spectrumSwitches(bool maf, bool daf, bool multi, bool pooled) {
+  TSimSwitches sw;
+  sw.compMAF = maf;
+  sw.compDAF = daf;
+  sw.isMultiSFS = multi;
+  sw.computePooledSFS = pooled;
+  return sw;
+}
 
 }  // namespace
 
@@ -40,9 +35,8 @@ TEST(ExpectedSpectra, TheSwitchesChooseKindsAndLayout) {
   };
   const std::vector<int> sizes = {4, 0, 3};
   for (const auto& c : cases) {
-    SpectrumSwitches sw(c.maf, c.daf, c.multi, c.pooled);
     TExpectedSFS s;
-    ASSERT_EQ(prepareExpectedSpectra(s, sizes), 1);
+    ASSERT_EQ(prepareExpectedSpectra(spectrumSwitches(c.maf, c.daf, c.multi, c.pooled), s, sizes), 1);
     const std::string shown = std::to_string(c.maf) + std::to_string(c.daf) + std::to_string(c.multi) +
                               std::to_string(c.pooled);
     EXPECT_EQ(s.MAF != nullptr, c.hasMaf) << shown;
@@ -72,19 +66,19 @@ TEST(ExpectedSpectra, TheSwitchesChooseKindsAndLayout) {
 }
 
 TEST(ExpectedSpectra, OversizedMultidimensionalLayoutIsRefused) {
-  SpectrumSwitches sw(false, true, true, false);
   TExpectedSFS s;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(prepareExpectedSpectra(s, {100, 100, 100}), 0);
+  EXPECT_EQ(prepareExpectedSpectra(spectrumSwitches(false, true, true, false), s, {100, 100, 100}), 0);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Exiting program!\n"), std::string::npos) << err;
 }
 
-TEST(ExpectedSpectra, SimulationCountGoesToTheActiveLayout) {
-  SpectrumSwitches sw(true, true, false, false);
+TEST(ExpectedSpectra, SimulationCountAndMutationRateGoToTheActiveLayout) {
   TExpectedSFS s;
-  ASSERT_EQ(prepareExpectedSpectra(s, {2, 2}), 1);
-  setSimulationCount(s, 250);
+  ASSERT_EQ(prepareExpectedSpectra(spectrumSwitches(true, true, false, false), s, {2, 2}), 1);
+  setSimulationCount(s, 250, 2e-8);
   EXPECT_EQ(s.MAF->numSims, 250);
   EXPECT_EQ(s.DAF->numSims, 250);
+  EXPECT_EQ(s.MAF->mutRate, 2e-8);
+  EXPECT_EQ(s.DAF->mutRate, 2e-8);
 }

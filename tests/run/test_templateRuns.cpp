@@ -31,8 +31,8 @@ std::string performRun(const TSimSettings& master, bool draw, long seed, int r, 
   GlobalRandom generator;
   generator.InitializeGenerator(deriveStreamSeed(seed, RandomStream::Run, r));
   run.demeCollection.randomGenerator = &generator;
-  EXPECT_EQ(run.readInputFiles(true, draw, kTemplate, kTemplate, r), 1);
-  EXPECT_EQ(TSimSettings::closeSimParamRecord(), 1);
+  EXPECT_EQ(run.readInputFiles(TSimSwitches{}, true, draw, kTemplate, kTemplate, r), 1);
+  EXPECT_EQ(run.closeSimParamRecord(), 1);
   echo = readWholeFile(std::string(run.simParamFileName.c_str()));
   std::ostringstream row;
   run.sampleParameters.writeParameters(row, false, true);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Data runs of the genetic-data driver set up as main sets them up, the switches they read, and
+// Data runs of the genetic-data driver set up as the run loop sets them up, their switches, and
 // the relative spectrum of the FREQ driver they are compared with.
 
 #include <cmath>
@@ -13,65 +13,56 @@
 
 #include "foundation/GlobalRandom.h"
 #include "run/TSimSettings.h"
-#include "run/globals.h"
 #include "run/runLoop.h"
 #include "tests/foundation/testText.h"
 #include "tests/run/freqRun.h"
 #include "tests/run/runTestSupport.h"
 #include "tests/support/moments.h"
+#include "tests/support/quietConsole.h"
 
-// The switches of a data run, restored at the end.
-struct DataSwitches {
-  bool console = consoleOutput;
-  bool veldra = OUTPUT_VELDRA;
-  bool digits = OUTPUT_DNA_AS_SNP;
-  bool daf = TSimSettings::compDAF;
-  bool maf = TSimSettings::compMAF;
-  int infinite = TSimSettings::useInfiniteSiteModel;
-  bool trees = TSimSettings::outputTree;
-  int batches = TSimSettings::numBatches;
-  int threads = TSimSettings::numThreads;
-  DataSwitches() {
-    consoleOutput = false;
-    OUTPUT_VELDRA = false;  // no project files: the spectra and trees are what is checked
-    TSimSettings::numBatches = 8;
-    TSimSettings::numThreads = 4;
-  }
-  ~DataSwitches() {
-    consoleOutput = console;
-    OUTPUT_VELDRA = veldra;
-    OUTPUT_DNA_AS_SNP = digits;
-    TSimSettings::compDAF = daf;
-    TSimSettings::compMAF = maf;
-    TSimSettings::useInfiniteSiteModel = infinite;
-    TSimSettings::outputTree = trees;
-    TSimSettings::numBatches = batches;
-    TSimSettings::numThreads = threads;
-    cleanStaticArrays();
-  }
-};
+// The switches of the data runs of these tests: 8 batches on 4 threads, no project file (the
+// spectra and trees are what is checked).
+inline TSimSwitches dataSwitches() {
+  TSimSwitches sw;
+  sw.outputVeldra = false;
+  sw.numBatches = 8;
+  sw.numThreads = 4;
+  return sw;
+}
 
-// A data run as main sets it up, from the parameter file `name` in the current directory.
+// A data run as the run loop sets it up, from the parameter file `name` in the current directory,
+// under the run's switches sw; the console is off while it lives.
 struct DataRun {
+  QuietConsole quiet;
+  TSimSwitches switches;
   TSimSettings settings;
   GlobalRandom runGenerator;
   std::unique_ptr<BatchGenerators> generators;
+  TTreeFiles treeFiles;
   std::ofstream batchList;  // not opened: no project file is listed
   bool ok = false;
 
-  DataRun(const std::string& name, long seed) {
-    ok = settings.readInputFile(my_string(name.c_str()), true, 0, false) == 1 && settings.setUpDemeCollection() == 1;
+  DataRun(const std::string& name, long seed, const TSimSwitches& sw) : switches(sw) {
+    ok = settings.readInputFile(switches, my_string(name.c_str()), true, 0, false) == 1 &&
+         settings.setUpDemeCollection() == 1;
     if (!ok) return;
-    TDemeCollection::calcInvNChoose2(settings.totalSampleSize);
+    switches.workingDirectory = TSimSettings::workingDirectory;
+    settings.demeCollection.switches = &switches;
+    settings.demeCollection.calcInvNChoose2(settings.totalSampleSize);
     runGenerator.InitializeGenerator(seed);
     settings.demeCollection.randomGenerator = &runGenerator;
-    generators = std::make_unique<BatchGenerators>(seed);
+    generators = std::make_unique<BatchGenerators>(seed, switches.numBatches);
+    settings.batchGenerators = generators->data();
+    settings.treeFiles = &treeFiles;
   }
+  DataRun(const DataRun&) = delete;
+  DataRun& operator=(const DataRun&) = delete;
   int simulate(int numSims) {
     int counter = 0;
     bool found = false;
     std::vector<double> daf(static_cast<std::size_t>(numSims), 0.0);
-    return settings.generateDataPerSimulation(numSims, counter, 0, 0, 0, nullptr, daf.data(), found, 0, 0, batchList);
+    return settings.generateDataPerSimulation(switches, numSims, counter, 0, 0, 0, nullptr, daf.data(), found, 0, 0,
+                                              batchList);
   }
 };
 
@@ -99,11 +90,10 @@ inline std::vector<std::vector<double>> spectrumRows(const std::string& path, in
 // the mean and its error.
 inline std::vector<std::vector<double>> freqRelativeSpectrum(int n) {
   std::vector<std::vector<double>> relative(static_cast<std::size_t>(n));
-  SpectrumSwitches spectra;
-  TSimSettings::compDAF = true;
-  TSimSettings::compMAF = false;
+  TSimSwitches derived = driverSwitches();
+  derived.compMAF = false;
   for (int k = 0; k < 8; ++k) {
-    FreqRun freq(freqParFile({10000}, {n}, {0}, {}, {}), 500 + 13 * k);
+    FreqRun freq(freqParFile({10000}, {n}, {0}, {}, {}), 500 + 13 * k, derived);
     EXPECT_TRUE(freq.ok);
     EXPECT_EQ(freq.simulate(20000), 20000);
     const AFS& daf = *freq.settings.demeCollection.expDAF();
@@ -111,7 +101,6 @@ inline std::vector<std::vector<double>> freqRelativeSpectrum(int n) {
       relative[static_cast<std::size_t>(i)].push_back(static_cast<double>(daf.popAFS(0)[i] / daf.totTreeLength));
     }
   }
-  TSimSettings::sfsMaxNumBatches = 0;
   return relative;
 }
 

@@ -50,11 +50,10 @@ class DataSetStatistics : public InTempDir {};
 // theta a_n x the relative spectrum of the FREQ driver, cell by cell; the number of sites against
 // theta a_n.
 TEST_F(DataSetStatistics, ObservedSpectrumIsThetaTimesTheExpectedRelativeSpectrum) {
-  DataSwitches keep;
-  TSimSettings::compDAF = true;
-  TSimSettings::compMAF = false;
-  TSimSettings::useInfiniteSiteModel = 1;
-  OUTPUT_DNA_AS_SNP = true;  // -s: DNA data give spectra
+  TSimSwitches sw = dataSwitches();
+  sw.compDAF = true;
+  sw.useInfiniteSiteModel = 1;
+  sw.outputDnaAsSnp = true;  // -s: DNA data give spectra
   const int n = 10;
   const int chromosomes = 20;
   const int sites = 1000;
@@ -64,7 +63,7 @@ TEST_F(DataSetStatistics, ObservedSpectrumIsThetaTimesTheExpectedRelativeSpectru
   for (int i = 1; i < n; ++i) a += 1.0 / i;
 
   writeWholeFile("dna.par", oneDemePar(n, chromosomes, "DNA 1000 0 1e-7 0.33"));
-  DataRun run("dna.par", 31);
+  DataRun run("dna.par", 31, sw);
   ASSERT_TRUE(run.ok);
   const int numSets = 400;
   ASSERT_EQ(run.simulate(numSets), 1);
@@ -74,20 +73,18 @@ TEST_F(DataSetStatistics, ObservedSpectrumIsThetaTimesTheExpectedRelativeSpectru
 
 // Mean root height of the true trees (-T) of one deme, n = 10: 2N (1 - 1/n) generations.
 TEST_F(DataSetStatistics, MeanRootHeightOfTheTrueTrees) {
-  DataSwitches keep;
-  TSimSettings::compDAF = false;
-  TSimSettings::compMAF = false;
-  TSimSettings::outputTree = true;
+  TSimSwitches sw = dataSwitches();
+  sw.outputTree = true;
   const int n = 10;
   writeWholeFile("trees.par", "// one deme\n1\n// size\n1000\n// sample\n10\n// growth\n0\n// matrices\n0\n"
                               "// events\n0\n// chromosomes\n50 0\n// blocks\n1\n// block\nDNA 1 0 0 0.33\n");
   {
-    DataRun run("trees.par", 5);
+    DataRun run("trees.par", 5, sw);
     ASSERT_TRUE(run.ok);
-    ASSERT_EQ(run.settings.writePAUPHeader(), 1);
+    ASSERT_EQ(run.settings.writePAUPHeader(run.switches), 1);
     ASSERT_EQ(run.simulate(200), 1);
     ASSERT_EQ(run.settings.writePAUPTreeFooter(200), 1);
-    ASSERT_EQ(TSimSettings::closeTreeFiles(), 1);
+    ASSERT_EQ(TSimSettings::closeTreeFiles(run.treeFiles), 1);
   }
   std::ifstream in("trees/trees_1_true_trees.trees");
   std::string line;

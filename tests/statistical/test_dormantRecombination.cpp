@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "tests/support/engineModel.h"
 #include "tests/support/moments.h"
 #include "tests/support/recombinationModel.h"
@@ -18,13 +17,13 @@
 // probability k / (2 + k); picked at time t, it is rejoined with probability
 // 1 - ((k - 1) / k) exp(-(t - t0) / N), else its weight falls by one and nothing else changes.
 TEST(DormantRecombination, SMC2RejoinsADiscardedLineageWithItsProbability) {
-  SMCSwitches switches(false, true);
   struct Case {
     int k;
     double elapsed;  // (t - t0) / N
   };
   for (const Case& c : {Case{3, 0.7}, Case{5, 0.2}, Case{1, 0.5}}) {
     CutDeme model(3, {0}, 0.0, 23);
+    model.switches.SMC2 = true;
     TDemeCollection& coll = model.coll;
     TDeme& deme = coll.genealogy.demes[0];
     const double N = coll.demography.demes[0].initCTsize, t0 = 0.0002, t = t0 + c.elapsed * N;
@@ -69,8 +68,8 @@ TEST(DormantRecombination, SMC2RejoinsADiscardedLineageWithItsProbability) {
 // other lineage at rate 1/N from s on, so the new height is s + Exp(N): mean 3N/2.
 TEST(DormantRecombination, StrictSMCSecondTreeHeight) {
   QuietConsole quiet;
-  SMCSwitches switches(true, false);
   EngineModel model({2}, 31);
+  model.switches.pureSMC = true;
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
   const double N = coll.demography.demes[0].initCTsize;

@@ -96,16 +96,15 @@ void expectWithinFourSE(const std::vector<std::vector<double>>& runs, const std:
   }
 }
 
-struct Switches : DriverSwitches {
-  Switches() : DriverSwitches(8, 4) {}
-};
+// The runs of these tests: both allele kinds per deme and pair, 8 batches on 4 threads.
+const TSimSwitches kSwitches = driverSwitches(8, 4);
 
 // K replicates of m genealogies; `cells` reads the relative cells wanted from the driver's sums.
 std::vector<std::vector<double>> simulate(const std::string& par, int replicates, int m,
                                           const std::function<std::vector<double>(const TDemeCollection&)>& cells) {
   std::vector<std::vector<double>> runs;
   for (int k = 0; k < replicates; ++k) {
-    FreqRun run(par, 1000 + 17 * k);
+    FreqRun run(par, 1000 + 17 * k, kSwitches);
     EXPECT_TRUE(run.ok);
     EXPECT_EQ(run.simulate(m), m);
     runs.push_back(cells(run.settings.demeCollection));
@@ -170,7 +169,6 @@ std::vector<double> splitReference(int n0, int n1, double N0, double N1, double 
 // (1/i) / a_{n-1} with a_{n-1} = sum_{j<n} 1/j; the minor spectrum folds it (i and n - i
 // together, cell n/2 alone).
 TEST(ExpectedSFSStatistics, OneConstantDeme) {
-  Switches keep;
   const int n = 10;
   const auto par = freqParFile({10000}, {n}, {0}, {}, {});
   double a = 0.0;
@@ -196,7 +194,6 @@ TEST(ExpectedSFSStatistics, OneConstantDeme) {
 // one of N subtending two: derived cells (2N, N) = (1/1, 1/2) / a_2 x 3N exactly; folded, cell 1
 // takes both. The tree length sums n N a_{n-1} per genealogy.
 TEST(ExpectedSFSStatistics, OneConstantDemeOfTwoOrThreeCopiesIsExact) {
-  Switches keep;
   const double N = 10000 / TDemeCollection::CTTimeUnit;
   const int m = 1000;
   struct Case {
@@ -204,7 +201,7 @@ TEST(ExpectedSFSStatistics, OneConstantDemeOfTwoOrThreeCopiesIsExact) {
     std::vector<double> daf, maf;  // per genealogy, in CT units
   };
   for (const Case& c : {Case{2, {0, 2 * N, 0}, {0, 2 * N, 0}}, Case{3, {0, 2 * N, N, 0}, {0, 3 * N, 0, 0}}}) {
-    FreqRun run(freqParFile({10000}, {c.n}, {0}, {}, {}), 7);
+    FreqRun run(freqParFile({10000}, {c.n}, {0}, {}, {}), 7, kSwitches);
     ASSERT_TRUE(run.ok);
     ASSERT_EQ(run.simulate(m), m);
     const TDemeCollection& coll = run.settings.demeCollection;
@@ -224,7 +221,6 @@ TEST(ExpectedSFSStatistics, OneConstantDemeOfTwoOrThreeCopiesIsExact) {
 // 2N/(a+b) and its tips are a random subset); for T > 0 the pure-death process of each deme is
 // integrated up to T. With two sampled demes the per-deme spectra are the margins of the joint one.
 TEST(ExpectedSFSStatistics, TwoDemesSplitWithoutMigration) {
-  Switches keep;
   const int n0 = 5, n1 = 4;
   // The reference itself at T = 0 against the closed form.
   const auto atZero = splitReference(n0, n1, 10000, 5000, 10000, 0.0);
@@ -263,7 +259,6 @@ TEST(ExpectedSFSStatistics, TwoDemesSplitWithoutMigration) {
 // One deme whose size shrinks into the past, N(t) = N0 exp(r t) with r < 0 (a growing deme
 // forward in time): occupation times of the pure-death process integrated numerically.
 TEST(ExpectedSFSStatistics, GrowingDeme) {
-  Switches keep;
   const int n = 8;
   const double N0 = 10000, r = -0.0002;
   DeathProcess d(n, [&](double t) { return N0 * std::exp(r * t); }, 1e9);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "tests/support/engineModel.h"
 #include "tests/support/moments.h"
+#include "tests/support/quietConsole.h"
 
 // Site data laid by the mutation models against closed forms. One deme of N gene copies (a pair
 // coalesces at rate 1/N per generation), n sampled copies, mutation rates per marker (or site) per
@@ -20,26 +20,6 @@
 namespace {
 
 constexpr double unit = TDemeCollection::CTTimeUnit;
-
-// Sets the switches the mutation models read and restores them afterwards.
-struct MutationSwitches {
-  int infinite = TSimSwitches::useInfiniteSiteModel;
-  int cap = TSimSwitches::numPolSitesToKeepInMemory;
-  bool asc = TSimSwitches::SNPascertainment;
-  bool console = consoleOutput;
-  explicit MutationSwitches(int infiniteSites) {
-    TSimSwitches::useInfiniteSiteModel = infiniteSites;
-    TSimSwitches::numPolSitesToKeepInMemory = 100000;
-    TSimSwitches::SNPascertainment = false;
-    consoleOutput = false;
-  }
-  ~MutationSwitches() {
-    TSimSwitches::useInfiniteSiteModel = infinite;
-    TSimSwitches::numPolSitesToKeepInMemory = cap;
-    TSimSwitches::SNPascertainment = asc;
-    consoleOutput = console;
-  }
-};
 
 TBlock block(int type, long markers, double mutRate) {
   TBlock b;
@@ -51,10 +31,16 @@ TBlock block(int type, long markers, double mutRate) {
 }
 
 // One deme of N = 1000 copies with n sampled; its trees carry site columns.
+// One deme of n sampled copies, the mutation models under the infinite-site switch (-I) or not;
+// the console is off.
 struct Deme {
+  QuietConsole quiet;
   EngineModel model;
   MY_TArrayAsVector<TPolymSiteInfo> sites{10, 10};
-  explicit Deme(int n, long seed) : model({n}, seed) { EXPECT_EQ(model.setUp(), 1); }
+  Deme(int n, long seed, int infiniteSites) : model({n}, seed) {
+    model.switches.useInfiniteSiteModel = infiniteSites;
+    EXPECT_EQ(model.setUp(), 1);
+  }
   TDemeCollection& coll() { return model.coll; }
   // A new coalescent tree with empty columns.
   void newTree() {
@@ -80,10 +66,9 @@ double harmonic(int n, int power) {
 TEST(MutationStatistics, DNASegregatingSitesUnderInfiniteSites) {
   // Each hit is a site of its own, so S = the hits: Poisson with mean mu x sites x L given the
   // tree, E[L] = 2N a_n generations: E[S] = theta a_n, Var[S] = theta a_n + theta^2 sum_{i<n} 1/i^2.
-  MutationSwitches switches(1);
   const int n = 10, reps = 20000, numSites = 1000;
   const double N = 1000, theta = 5.0, mu = theta / (2 * N * numSites);
-  Deme deme(n, 31);
+  Deme deme(n, 31, 1);
   const TBlock b = block(DNA, numSites, mu);
   std::vector<double> S;
   int monomorphic = 0;
@@ -107,9 +92,8 @@ TEST(MutationStatistics, DNASegregatingSitesUnderInfiniteSites) {
 TEST(MutationStatistics, DNAFiniteSitesHitOnTheirOwnTree) {
   // On a fixed tree of length L generations the hits of a site are Poisson(L mu), independent
   // between sites: the sites hit at least once (one column each) are Binomial(sites, 1 - e^{-L mu}).
-  MutationSwitches switches(0);
   const int reps = 4000, numSites = 100;
-  Deme deme(8, 41);
+  Deme deme(8, 41, 0);
   deme.newTree();
   const double L = deme.lengthGenerations();
   for (double lengthTimesMu : {0.1, 1.0, 3.0}) {
@@ -130,10 +114,9 @@ TEST(MutationStatistics, DNAFiniteSitesHitOnTheirOwnTree) {
 TEST(MutationStatistics, DNATransitionsMakeUpTheTransitionRate) {
   // Under infinite sites every column holds one substitution from state 0: a transition (state 1)
   // with probability transitionRate, else a transversion to state 2 or 3 with probability 1/2 each.
-  MutationSwitches switches(1);
   const int reps = 400, numSites = 1000;
   for (double rate : {0.333, 1.0, 0.0}) {
-    Deme deme(10, 51);
+    Deme deme(10, 51, 1);
     deme.newTree();
     const TBlock b = [&] {
       TBlock x = block(DNA, numSites, 50.0 / (deme.lengthGenerations() * numSites));  // 50 columns a tree
@@ -174,11 +157,10 @@ TEST(MutationStatistics, MicrosatelliteSampleVariance) {
   // The sample variance is the mean over pairs of (X_i - X_j)^2 / 2. A pair is 2T apart with
   // E[T] = N; Poisson(2 T mu) steps of random sign and size k, P(k) = (1 - p) p^{k-1}, so
   // E[k^2] = (1 + p) / (1 - p)^2 and E[sample variance] = N mu (1 + p) / (1 - p)^2 (N mu at p = 0).
-  MutationSwitches switches(0);
   const int n = 10, reps = 4000, markers = 20;
   const double N = 1000, mu = 5e-4;
   for (double p : {0.0, 0.5}) {
-    Deme deme(n, 61);
+    Deme deme(n, 61, 0);
     TBlock b = block(MICROSAT, markers, mu);
     b.geomParam = p;
     std::vector<double> perTree;
@@ -204,10 +186,9 @@ TEST(MutationStatistics, MicrosatelliteSampleVariance) {
 TEST(MutationStatistics, StandardMeanTipState) {
   // A tip's state counts the mutations on its path from the root, T_MRCA generations long:
   // E = mu E[T_MRCA] = 2 N mu (1 - 1/n).
-  MutationSwitches switches(0);
   const int n = 10, reps = 4000, markers = 20;
   const double N = 1000, mu = 5e-4;
-  Deme deme(n, 71);
+  Deme deme(n, 71, 0);
   const TBlock b = block(STANDARD, markers, mu);
   std::vector<double> perTree;
   for (int r = 0; r < reps; ++r) {
@@ -240,9 +221,8 @@ TEST(MutationStatistics, SNPBranchChosenInProportionToItsLength) {
   // On a fixed tree each SNP falls on a branch whose derived frequency reaches minFreq, with
   // probability length / (summed length of those branches); the count on branch b is
   // Binomial(markers, p_b).
-  MutationSwitches switches(0);
   const int n = 6, markers = 40000;
-  Deme deme(n, 81);
+  Deme deme(n, 81, 0);
   deme.newTree();
   const TTree& tree = deme.coll().genealogy.tree;
   const std::vector<unsigned> mask = cladeMasks(tree);
@@ -283,10 +263,9 @@ TEST(MutationStatistics, SNPBranchChosenInProportionToItsLength) {
 
 TEST(MutationStatistics, SNPDerivedCountsReachTheMinimumFrequency) {
   // With minFreq f no SNP (state 1) sits on fewer than f n tips, over many coalescent trees.
-  MutationSwitches switches(0);
   const int n = 10, reps = 2000, markers = 10;
   const double f = 0.3;
-  Deme deme(n, 91);
+  Deme deme(n, 91, 0);
   TBlock b = block(SNP, markers, 0.0);
   b.minFreq = f;
   int below = 0, columns = 0;

@@ -12,14 +12,12 @@
 
 namespace {
 
-// The default batch count; derived spectra only.
-struct DefaultBatches : DriverSwitches {
-  DefaultBatches() : DriverSwitches(12, 4) { TSimSettings::compMAF = false; }
-};
-
-// Relative singleton cell of the derived spectrum of one FREQ run of m genealogies with seed s.
+// Relative singleton cell of the derived spectrum of one FREQ run of m genealogies with seed s,
+// with the default batch count.
 double singletonCell(const std::string& par, long seed, int m) {
-  FreqRun run(par, seed);
+  TSimSwitches derived = driverSwitches(12, 4);
+  derived.compMAF = false;
+  FreqRun run(par, seed, derived);
   EXPECT_TRUE(run.ok);
   EXPECT_EQ(run.simulate(m), m);
   const AFS& daf = *run.settings.demeCollection.expDAF();
@@ -32,7 +30,6 @@ double singletonCell(const std::string& par, long seed, int m) {
 // correlation of the pairs' singleton cells. Independent pairs give r with standard error
 // 1 / sqrt(300) = 0.058; |r| < 4 SE.
 TEST(RandomStreamsStatistics, NeighbouringSeedsGiveUncorrelatedSpectra) {
-  DefaultBatches keep;
   const auto par = freqParFile({10000}, {10}, {0}, {}, {});
   const int pairs = 300;
   std::vector<double> a(pairs), b(pairs);

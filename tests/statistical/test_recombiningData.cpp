@@ -28,11 +28,10 @@ class RecombiningDataStatistics : public InTempDir {};
 // the number of sites against theta a_n. Recombination per adjacent pair r: rho = 2 N r (L - 1)
 // is about 20 and 200 per chromosome (about 56 and 565 recombinations: r (L - 1) 2N a_n).
 TEST_F(RecombiningDataStatistics, SitesAndSpectrumAreThoseOfTheNonRecombiningCoalescent) {
-  DataSwitches keep;
-  TSimSettings::compDAF = true;
-  TSimSettings::compMAF = false;
-  TSimSettings::useInfiniteSiteModel = 1;
-  OUTPUT_DNA_AS_SNP = true;  // -s: DNA data give spectra
+  TSimSwitches sw = dataSwitches();
+  sw.compDAF = true;
+  sw.useInfiniteSiteModel = 1;
+  sw.outputDnaAsSnp = true;  // -s: DNA data give spectra
   const int n = 10;
   const int chromosomes = 20;
   const int sites = 1000;
@@ -52,7 +51,7 @@ TEST_F(RecombiningDataStatistics, SitesAndSpectrumAreThoseOfTheNonRecombiningCoa
     SCOPED_TRACE(c.name);
     const std::string block = "DNA " + std::to_string(sites) + " " + std::to_string(c.r) + " 1e-7 0.33";
     writeWholeFile(std::string(c.name) + ".par", oneDemePar(n, chromosomes, block));
-    DataRun run(std::string(c.name) + ".par", 47);
+    DataRun run(std::string(c.name) + ".par", 47, sw);
     ASSERT_TRUE(run.ok);
     ASSERT_EQ(run.simulate(c.numSets), 1);
     // The chromosomes did recombine, at about their rate (a check of the setting: the count of the

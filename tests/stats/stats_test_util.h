@@ -9,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "tests/stats/afsSwitches.h"
 
 // A fresh directory named after the running test, removed with its files at the end.
 class ScratchDir {

@@ -14,18 +14,6 @@ double total(const SFSMatrix& m) {
   return s;
 }
 
-// Restores a process-wide switch at the end of a test.
-template <class T>
-class SwitchGuard {
-public:
-  SwitchGuard(T& target, T value) : target_(target), saved_(target) { target_ = value; }
-  ~SwitchGuard() { target_ = saved_; }
-
-private:
-  T& target_;
-  T saved_;
-};
-
 }  // namespace
 
 TEST(AFS, LayoutHasOneVectorPerSampledDemeAndOneMatrixPerSampledPair) {
@@ -280,11 +268,10 @@ TEST(AFS, ObservedCountsBecomeFrequencies) {
     std::vector<double> expected;
   };
   for (const Case& c : {Case{true, {0.9, 0.06, 0.04}}, Case{false, {0, 0.6, 0.4}}}) {
-    SwitchGuard<bool> mono(AFS::includeMonoSites, c.includeMono);
     AFS s(false);
     s.createArrays({0, 2});
     s.popAFS(1) = {90, 6, 4};
-    s.setExpJointAFStoObs();
+    s.setExpJointAFStoObs(TSpectrumSwitches{c.includeMono, 1.0});
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(s.popAFS(1)[k], c.expected[k], 1e-15) << k;
   }
 
@@ -293,7 +280,7 @@ TEST(AFS, ObservedCountsBecomeFrequencies) {
   two.createArrays({1, 1});
   two.popAFS(0) = {8, 2};
   two.pairAFS(1, 0) = {{6, 2}, {1, 1}};
-  two.setExpJointAFStoObs();
+  two.setExpJointAFStoObs(TSpectrumSwitches{});
   EXPECT_EQ(two.popAFS(0), (std::vector<double>{8, 2}));
   const SFSMatrix expected{{0.6, 0.2}, {0.1, 0.1}};
   for (int a = 0; a < 2; ++a)

@@ -27,8 +27,8 @@ const GoldenCase goldenCases[] = {
        s.popAFS(0) = {90, 6, 3, 1};
        s.popAFS(2) = {80, 10, 2.5};
        s.pairAFS(2, 0) = {{70, 5, 2, 1}, {4, 3, 0.5, 0}, {1, 0, 0, 2}};
-       ASSERT_EQ(s.printAllPopAFS(dir, "out", 1, true, 2, false, 0, false, 4, ""), 1);
-       ASSERT_EQ(s.printAllPairwiseAFS(dir, "out", 1, true, 2, false, 0, false, 4, ""), 1);
+       ASSERT_EQ(s.printAllPopAFS(dir, "out", 1, true, 2, false, 0, false, 4, "", false), 1);
+       ASSERT_EQ(s.printAllPairwiseAFS(dir, "out", 1, true, 2, false, 0, false, 4, "", false), 1);
      }},
     {"maf_counts_oneobs",
      [](const char* dir) {
@@ -37,8 +37,8 @@ const GoldenCase goldenCases[] = {
        s.popAFS(0) = {80, 10, 5, 0, 0};
        s.popAFS(1) = {95, 5};
        s.pairAFS(1, 0) = {{60, 8, 4, 0, 0}, {3, 2, 0.5, 0, 0}};
-       ASSERT_EQ(s.printAllPopAFS(dir, "out", 0, true, 7, false, 1, false, 0, "-asc6"), 1);
-       ASSERT_EQ(s.printAllPairwiseAFS(dir, "out", 0, true, 7, false, 1, false, 0, "-asc6"), 1);
+       ASSERT_EQ(s.printAllPopAFS(dir, "out", 0, true, 7, false, 1, false, 0, "-asc6", false), 1);
+       ASSERT_EQ(s.printAllPairwiseAFS(dir, "out", 0, true, 7, false, 1, false, 0, "-asc6", false), 1);
      }},
     {"daf_relative",
      [](const char* dir) {
@@ -47,8 +47,8 @@ const GoldenCase goldenCases[] = {
        s.popAFS(0) = {0.9, 0.06, 0.0123, 0.0277};
        s.popAFS(1) = {0.5, 1.5e-07, 0.333333333};
        s.pairAFS(1, 0) = {{0.7, 0.1, 0.05, 0.0123}, {0.02, 0.01, 0.005, 0.001}, {1e-05, 0.0001, 0.002, 0.100000001}};
-       ASSERT_EQ(s.printAllPopAFS(dir, "out", 1, false, 1, true, 0, false, 0, ""), 1);
-       ASSERT_EQ(s.printAllPairwiseAFS(dir, "out", 1, false, 1, true, 0, false, 0, ""), 1);
+       ASSERT_EQ(s.printAllPopAFS(dir, "out", 1, false, 1, true, 0, false, 0, "", false), 1);
+       ASSERT_EQ(s.printAllPairwiseAFS(dir, "out", 1, false, 1, true, 0, false, 0, "", false), 1);
      }},
     {"dadi",
      [](const char* dir) {
@@ -72,11 +72,11 @@ const GoldenCase goldenCases[] = {
      [](const char* dir) {
        multiSFS d({2, 0, 1}, false);
        d.sfsEntries = {97, 1, 0.5, 0, 1.5, 0};
-       ASSERT_EQ(d.printSFS(dir, "out", 1, true, 1, false, 0, false, 3, false, "-asc4"), 1);
-       ASSERT_EQ(d.printSFS(dir, "out", 1, true, 1, false, 0, false, 3, true, "-asc4"), 1);
+       ASSERT_EQ(d.printSFS(dir, "out", 1, true, 1, false, 0, false, 3, false, "-asc4", false), 1);
+       ASSERT_EQ(d.printSFS(dir, "out", 1, true, 1, false, 0, false, 3, true, "-asc4", false), 1);
        multiSFS m({1, 1}, true);
        m.sfsEntries = {0.5, 0.25, 0.125, 0.125};
-       ASSERT_EQ(m.printSFS(dir, "rel", 0, false, 5, true, 1, false, 0, false, ""), 1);
+       ASSERT_EQ(m.printSFS(dir, "rel", 0, false, 5, true, 1, false, 0, false, "", false), 1);
      }},
     {"sites",
      [](const char* dir) {
@@ -117,9 +117,9 @@ TEST(SpectrumFiles, AppendedObservationsFollowTheFirstWithoutHeader) {
   AFS s(false);
   s.createArrays({2});
   s.popAFS(0) = {9, 1, 0};
-  ASSERT_EQ(s.printAllPopAFS(dir.str().c_str(), "out", 1, true, 2, false, 0, false, 0, ""), 1);
+  ASSERT_EQ(s.printAllPopAFS(dir.str().c_str(), "out", 1, true, 2, false, 0, false, 0, "", false), 1);
   s.popAFS(0) = {8, 1.5, 0.5};
-  ASSERT_EQ(s.printAllPopAFS(dir.str().c_str(), "out", 0, true, 2, false, 0, true, 0, ""), 1);
+  ASSERT_EQ(s.printAllPopAFS(dir.str().c_str(), "out", 0, true, 2, false, 0, true, 0, "", false), 1);
   EXPECT_EQ(readWholeFile(dir.file("out_DAFpop0.obs")), "2 observations\nd0_0\td0_1\td0_2\t\n9\t1\t0\t\n8\t1.5\t0.5\t\n");
 }
 
@@ -127,8 +127,8 @@ TEST(SpectrumFiles, SingleObservationFormWritesNothingForRelativeValues) {
   ScratchDir dir;
   AFS s(false);
   s.createArrays({2, 2});
-  EXPECT_EQ(s.printAllPopAFS(dir.str().c_str(), "out", 1, false, 1, true, 1, false, 0, ""), 1);
-  EXPECT_EQ(s.printAllPairwiseAFS(dir.str().c_str(), "out", 1, false, 1, true, 1, false, 0, ""), 1);
+  EXPECT_EQ(s.printAllPopAFS(dir.str().c_str(), "out", 1, false, 1, true, 1, false, 0, "", false), 1);
+  EXPECT_EQ(s.printAllPairwiseAFS(dir.str().c_str(), "out", 1, false, 1, true, 1, false, 0, "", false), 1);
   EXPECT_TRUE(dir.files().empty());
 }
 
@@ -144,15 +144,15 @@ TEST(SpectrumFiles, UnopenableOutputFileIsReportedAsFailure) {
     const char* file;
   };
   const Case cases[] = {
-      {"per deme", [&] { return s.printAllPopAFS(missing.c_str(), "out", 1, true, 1, false, 0, false, 0, ""); },
+      {"per deme", [&] { return s.printAllPopAFS(missing.c_str(), "out", 1, true, 1, false, 0, false, 0, "", false); },
        "/out_DAFpop0.obs"},
-      {"pair", [&] { return s.printAllPairwiseAFS(missing.c_str(), "out", 1, true, 1, false, 0, false, 0, ""); },
+      {"pair", [&] { return s.printAllPairwiseAFS(missing.c_str(), "out", 1, true, 1, false, 0, false, 0, "", false); },
        "/out_jointDAFpop1_0.obs"},
       {"dadi", [&] { return s.printAllPopAFS4dadi(missing.c_str(), "out", 0, true, 0, false, false, ""); },
        "/out_DAFpop0_dadi.obsSFS"},
       {"pair dadi", [&] { return s.printAllPairwiseAFS4dadi(missing.c_str(), "out", 0, false, 0, true, false, ""); },
        "/out_jointDAFpop1_0_dadi.txtSFS"},
-      {"multi", [&] { return m.printSFS(missing.c_str(), "out", 1, true, 1, false, 0, false, 0, false, ""); },
+      {"multi", [&] { return m.printSFS(missing.c_str(), "out", 1, true, 1, false, 0, false, 0, false, "", false); },
        "/out_DSFS.obs"},
       {"sites",
        [&] { return AFS::printNumMonoAndPolymSites(missing.c_str(), "out", 1, 1, 0, false, TSiteCounts{}, ""); },
@@ -176,10 +176,10 @@ TEST(SpectrumFiles, CellsThatAreNotNumbersAreNeverWritten) {
   multiSFS m({1}, false);
   m.sfsEntries[1] = std::numeric_limits<double>::quiet_NaN();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(s.printAllPopAFS(dir.str().c_str(), "out", 1, false, 1, true, 0, false, 0, ""), 0);
-  EXPECT_EQ(s.printAllPairwiseAFS(dir.str().c_str(), "out", 1, false, 1, true, 0, false, 0, ""), 0);
+  EXPECT_EQ(s.printAllPopAFS(dir.str().c_str(), "out", 1, false, 1, true, 0, false, 0, "", false), 0);
+  EXPECT_EQ(s.printAllPairwiseAFS(dir.str().c_str(), "out", 1, false, 1, true, 0, false, 0, "", false), 0);
   EXPECT_EQ(s.printAllPopAFS4dadi(dir.str().c_str(), "out", 1, false, 1, true, false, ""), 0);
-  EXPECT_EQ(m.printSFS(dir.str().c_str(), "out", 1, false, 1, true, 0, false, 0, false, ""), 0);
+  EXPECT_EQ(m.printSFS(dir.str().c_str(), "out", 1, false, 1, true, 0, false, 0, false, "", false), 0);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("out_DAFpop0.txt\" is not a finite number"), std::string::npos) << err;
   EXPECT_NE(err.find("out_jointDAFpop1_0.txt\" is not a finite number"), std::string::npos) << err;
@@ -188,13 +188,9 @@ TEST(SpectrumFiles, CellsThatAreNotNumbersAreNeverWritten) {
 
 TEST(SpectrumFiles, FoldedPrintingWritesMinorAlleleNames) {
   ScratchDir dir;
-  const bool saved = AFS::foldedSFS;
-  AFS::foldedSFS = true;
   AFS s(false);
   s.createArrays({3});
   s.popAFS(0) = {90, 6, 3, 1};
-  const int ok = s.printAllPopAFS(dir.str().c_str(), "out", 0, true, 1, false, 0, false, 0, "");
-  AFS::foldedSFS = saved;
-  ASSERT_EQ(ok, 1);
+  ASSERT_EQ(s.printAllPopAFS(dir.str().c_str(), "out", 0, true, 1, false, 0, false, 0, "", true), 1);
   EXPECT_EQ(readWholeFile(dir.file("out_MAFpop0.obs")), "91\t9\t0\t0\t\n");
 }

@@ -9,11 +9,6 @@
 
 namespace {
 
-struct ValidListReset {
-  ValidListReset() { multiSFS::clearValidSFSEntries(); }
-  ~ValidListReset() { multiSFS::clearValidSFSEntries(); }
-};
-
 // Fills every cell of a spectrum with distinct values, some of them half counts.
 void fillDistinct(AFS& s, double start) {
   double v = start;
@@ -38,12 +33,12 @@ TEST(TObsAFS, PerDemeFilesRoundTripForOneSampledDemeAmongSeveral) {
     second.createArrays(sizes);
     first.popAFS(1) = {90, 4, 3, 2, 1, 0};
     second.popAFS(1) = {80, 5, 2.5, 2.5, 0, 0};
-    ASSERT_EQ(first.printAllPopAFS(dir.str().c_str(), "out", 1, true, 2, false, 0, false, 3, ""), 1);
-    ASSERT_EQ(second.printAllPopAFS(dir.str().c_str(), "out", 0, true, 2, false, 0, true, 3, ""), 1);
+    ASSERT_EQ(first.printAllPopAFS(dir.str().c_str(), "out", 1, true, 2, false, 0, false, 3, "", false), 1);
+    ASSERT_EQ(second.printAllPopAFS(dir.str().c_str(), "out", 0, true, 2, false, 0, true, 3, "", false), 1);
     EXPECT_EQ(dir.files(), (std::set<std::string>{isMAF ? "out_MAFpop1.obs" : "out_DAFpop1.obs"}));
 
     TObsAFS obs;
-    ASSERT_TRUE(obs.readObsAFS(dir.file("out").c_str(), sizes, isMAF, ""));
+    ASSERT_TRUE(obs.readObsAFS(dir.file("out").c_str(), sizes, isMAF, "", TSpectrumSwitches{}));
     const std::vector<AFS>& read = isMAF ? obs.MAF : obs.DAF;
     EXPECT_TRUE((isMAF ? obs.DAF : obs.MAF).empty());
     EXPECT_EQ(obs.numObs, 2);
@@ -62,14 +57,14 @@ TEST(TObsAFS, PairFilesRoundTripForEverySampledPair) {
   second.createArrays(sizes);
   fillDistinct(first, 0);
   fillDistinct(second, 1000);
-  ASSERT_EQ(first.printAllPairwiseAFS(dir.str().c_str(), "out", 1, true, 2, false, 0, false, 0, "-asc4"), 1);
-  ASSERT_EQ(second.printAllPairwiseAFS(dir.str().c_str(), "out", 0, true, 2, false, 0, true, 0, "-asc4"), 1);
+  ASSERT_EQ(first.printAllPairwiseAFS(dir.str().c_str(), "out", 1, true, 2, false, 0, false, 0, "-asc4", false), 1);
+  ASSERT_EQ(second.printAllPairwiseAFS(dir.str().c_str(), "out", 0, true, 2, false, 0, true, 0, "-asc4", false), 1);
   EXPECT_EQ(dir.files(), (std::set<std::string>{"out_jointDAFpop2_0-asc4.obs", "out_jointDAFpop3_0-asc4.obs",
                                                  "out_jointDAFpop3_2-asc4.obs"}));
 
   // No per-deme file: the observation count comes from the first pair's file.
   TObsAFS obs;
-  ASSERT_TRUE(obs.readObsAFS(dir.file("out").c_str(), sizes, false, "-asc4"));
+  ASSERT_TRUE(obs.readObsAFS(dir.file("out").c_str(), sizes, false, "-asc4", TSpectrumSwitches{}));
   ASSERT_EQ(obs.DAF.size(), 2u);
   for (auto [i, j] : {std::pair{2, 0}, std::pair{3, 0}, std::pair{3, 2}}) {
     EXPECT_EQ(obs.DAF[0].pairAFS(i, j), first.pairAFS(i, j)) << i << "," << j;
@@ -87,7 +82,7 @@ TEST(TObsAFS, PooledFileRoundTripsUnderItsReadingName) {
   pooled.createPooledArray(sizes);
   pooled.popAFS(0) = {50, 3, 1.5, 0};
   // The pooled counts are written by the per-deme writer under the generic name + "_pooled".
-  ASSERT_EQ(pooled.printAllPopAFS(dir.str().c_str(), "out_pooled", 1, true, 1, false, 0, false, 0, ""), 1);
+  ASSERT_EQ(pooled.printAllPopAFS(dir.str().c_str(), "out_pooled", 1, true, 1, false, 0, false, 0, "", false), 1);
   ASSERT_EQ(dir.files(), std::set<std::string>{"out_pooled_MAFpop0.obs"});
   std::filesystem::rename(dir.file("out_pooled_MAFpop0.obs"), dir.file("out_MAFpooled.obs"));
 
@@ -99,7 +94,6 @@ TEST(TObsAFS, PooledFileRoundTripsUnderItsReadingName) {
 }
 
 TEST(TObsAFS, MultidimensionalFileRoundTripsAndSetsTheValidCells) {
-  ValidListReset reset;
   for (bool isMAF : {false, true}) {
     SCOPED_TRACE(isMAF ? "minor" : "derived");
     ScratchDir dir;
@@ -107,12 +101,12 @@ TEST(TObsAFS, MultidimensionalFileRoundTripsAndSetsTheValidCells) {
     multiSFS first(sizes, isMAF), second(sizes, isMAF);
     first.sfsEntries = {97, 1, 0.5, 0, 1.5, 0};
     second.sfsEntries = {90, 2, 0, 3, 0.5, 1};
-    ASSERT_EQ(first.printSFS(dir.str().c_str(), "out", 1, true, 2, false, 0, false, 2, false, ""), 1);
-    ASSERT_EQ(second.printSFS(dir.str().c_str(), "out", 0, true, 2, false, 0, true, 2, false, ""), 1);
+    ASSERT_EQ(first.printSFS(dir.str().c_str(), "out", 1, true, 2, false, 0, false, 2, false, "", false), 1);
+    ASSERT_EQ(second.printSFS(dir.str().c_str(), "out", 0, true, 2, false, 0, true, 2, false, "", false), 1);
 
     TObsAFS obs;
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(obs.readObsMultiSFS(dir.file("out").c_str(), sizes, isMAF, ""));
+    ASSERT_TRUE(obs.readObsMultiSFS(dir.file("out").c_str(), sizes, isMAF, "", TSpectrumSwitches{}));
     const std::string warnings = testing::internal::GetCapturedStderr();
     const std::vector<multiSFS>& read = isMAF ? obs.MSFS : obs.DSFS;
     ASSERT_EQ(read.size(), 2u);
@@ -120,10 +114,10 @@ TEST(TObsAFS, MultidimensionalFileRoundTripsAndSetsTheValidCells) {
     EXPECT_EQ(read[1].sfsEntries, second.sfsEntries);
     EXPECT_EQ(read[1].isMAF, isMAF);
     // The valid cells are those of the last observation read (count >= 1).
-    ASSERT_TRUE(multiSFS::validSFSEntries.has_value());
-    EXPECT_EQ(*multiSFS::validSFSEntries, (std::vector<int>{0, 1, 3, 5}));
-    EXPECT_EQ(multiSFS::totNumObsSites, 96.5);
-    EXPECT_EQ(multiSFS::totInvalidObsSites, 0.5);
+    ASSERT_TRUE(obs.validSFSEntries.has_value());
+    EXPECT_EQ(*obs.validSFSEntries, (std::vector<int>{0, 1, 3, 5}));
+    EXPECT_EQ(obs.totNumObsSites, 96.5);
+    EXPECT_EQ(obs.totInvalidObsSites, 0.5);
     EXPECT_NE(warnings.find("Warning, reading more than one observed SFS, only the last read SFS will be used\n"
                             "for validating SFS entries\n"),
               std::string::npos);
@@ -135,9 +129,9 @@ TEST(TObsAFS, ReReadingWithAnotherCountOrLayoutRebuildsTheStorage) {
   writeWholeFile(dir.file("a_DAFpop0.obs"), "3 observations\nlabels\n1 2 3 4\n5 6 7 8\n9 10 11 12\n");
   writeWholeFile(dir.file("b_DAFpop0.obs"), "1 observations\nlabels\n7 8\n");
   TObsAFS obs;
-  ASSERT_TRUE(obs.readObsAFS(dir.file("a").c_str(), {3}, false, ""));
+  ASSERT_TRUE(obs.readObsAFS(dir.file("a").c_str(), {3}, false, "", TSpectrumSwitches{}));
   ASSERT_EQ(obs.DAF.size(), 3u);
-  ASSERT_TRUE(obs.readObsAFS(dir.file("b").c_str(), {1}, false, ""));
+  ASSERT_TRUE(obs.readObsAFS(dir.file("b").c_str(), {1}, false, "", TSpectrumSwitches{}));
   ASSERT_EQ(obs.DAF.size(), 1u);
   EXPECT_EQ(obs.DAF[0].sampleSizes, std::vector<int>{1});
   EXPECT_EQ(obs.DAF[0].popAFS(0), (std::vector<double>{7, 8}));
@@ -147,13 +141,12 @@ TEST(TObsAFS, CarriageReturnsAndTrailingTextAreTolerated) {
   ScratchDir dir;
   writeWholeFile(dir.file("w_DAFpop0.obs"), " 1 observations\r\nd0_0\td0_1\td0_2\r\n5\t2.5\t1\t// note 99\r\n");
   TObsAFS obs;
-  ASSERT_TRUE(obs.readObsAFS(dir.file("w").c_str(), {2}, false, ""));
+  ASSERT_TRUE(obs.readObsAFS(dir.file("w").c_str(), {2}, false, "", TSpectrumSwitches{}));
   EXPECT_EQ(obs.DAF[0].popAFS(0), (std::vector<double>{5, 2.5, 1}));
 }
 
 // Files that must be refused, with the message naming the file ("{f}" stands for its path).
 TEST(TObsAFS, MalformedFilesAreRefusedWithTheirMessage) {
-  ValidListReset reset;
   enum Kind { perDeme, pooled, multi };
   struct Case {
     const char* what;
@@ -241,9 +234,9 @@ TEST(TObsAFS, MalformedFilesAreRefusedWithTheirMessage) {
     testing::internal::CaptureStderr();
     bool ok = true;
     switch (c.kind) {
-      case perDeme: ok = obs.readObsAFS(prefix.c_str(), c.sizes, false, ""); break;
+      case perDeme: ok = obs.readObsAFS(prefix.c_str(), c.sizes, false, "", TSpectrumSwitches{}); break;
       case pooled: ok = obs.readPooledObsAFS(prefix.c_str(), c.sizes, false, ""); break;
-      case multi: ok = obs.readObsMultiSFS(prefix.c_str(), c.sizes, false, ""); break;
+      case multi: ok = obs.readObsMultiSFS(prefix.c_str(), c.sizes, false, "", TSpectrumSwitches{}); break;
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(ok);
@@ -259,25 +252,25 @@ TEST(TObsAFS, MissingFilesAreReported) {
   const std::string prefix = dir.file("none");
   TObsAFS obs;
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(obs.readObsAFS(prefix.c_str(), {2, 3}, true, "-asc2"));
+  EXPECT_FALSE(obs.readObsAFS(prefix.c_str(), {2, 3}, true, "-asc2", TSpectrumSwitches{}));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "\nObserved data file (\"" + prefix + "_jointMAFpop1_0-asc2.obs\") does not seem to be present\n" +
                 "Unable to compute the likelihood \n");
 
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(obs.readObsMultiSFS(prefix.c_str(), {2, 3}, true, ""));
+  EXPECT_FALSE(obs.readObsMultiSFS(prefix.c_str(), {2, 3}, true, "", TSpectrumSwitches{}));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "\nObserved data file (\"" + prefix + "_MSFS.obs\") does not seem to be present\n" +
                 "Unable to compute the likelihood \n");
 
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(obs.readObsAFS(prefix.c_str(), {0, 0}, false, ""));
+  EXPECT_FALSE(obs.readObsAFS(prefix.c_str(), {0, 0}, false, "", TSpectrumSwitches{}));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nError! No deme has samples: there is no observed SFS to read\n");
 
   // A count taken from the first deme's file, but a pair file missing.
   writeWholeFile(prefix + "_DAFpop0.obs", "1 observations\nlabels\n1 2 3\n");
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(obs.readObsAFS(prefix.c_str(), {2, 3}, false, ""));
+  EXPECT_FALSE(obs.readObsAFS(prefix.c_str(), {2, 3}, false, "", TSpectrumSwitches{}));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "\nError! Unable to open file \"" + prefix + "_jointDAFpop1_0.obs\"\n");
 }

@@ -10,12 +10,6 @@ namespace {
 
 double sum(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); }
 
-// Clears the shared valid-cell list before and after a test.
-struct ValidListReset {
-  ValidListReset() { multiSFS::clearValidSFSEntries(); }
-  ~ValidListReset() { multiSFS::clearValidSFSEntries(); }
-};
-
 }  // namespace
 
 TEST(multiSFS, LayoutOfThreeDemesWithAnUnsampledOne) {
@@ -69,11 +63,10 @@ TEST(multiSFS, AddingIntoAnEmptySpectrumCopiesItThenAddsCells) {
 }
 
 TEST(multiSFS, RelativeValuesSumToOneAfterTheZeroFill) {
-  ValidListReset reset;
   multiSFS s({2, 1}, false);
   s.sfsEntries = {6, 2, 0, 1.5, 0, 0.5};  // branch lengths, two empty cells
   s.totTreeLength = 10;
-  ASSERT_EQ(s.setSFSRelativeValuesAndComputeMinSFS(nullptr, false), 1);
+  ASSERT_EQ(s.setSFSRelativeValuesAndComputeMinSFS(nullptr, false, TSpectrumSwitches{}), 1);
   EXPECT_NEAR(sum(s.sfsEntries), 1.0, 1e-15);
   EXPECT_DOUBLE_EQ(s.minSFSEntry, 0.05);
   // Empty cells take min(1e-8, 0.05 / 100) before the renormalisation by 1 / (1 + 2e-8).
@@ -83,27 +76,24 @@ TEST(multiSFS, RelativeValuesSumToOneAfterTheZeroFill) {
 }
 
 TEST(multiSFS, EmptyAscertainedSpectrumIsFilledWithTheSmallValue) {
-  ValidListReset reset;
   multiSFS s({1, 1}, false);
-  ASSERT_EQ(s.setSFSRelativeValuesAndComputeMinSFS(nullptr, true), 1);
+  ASSERT_EQ(s.setSFSRelativeValuesAndComputeMinSFS(nullptr, true, TSpectrumSwitches{}), 1);
   const double f = 1 / (1 + 3e-8);
   EXPECT_EQ(s.sfsEntries[0], 0.0);
   for (int k = 1; k < 4; ++k) EXPECT_DOUBLE_EQ(s.sfsEntries[k], 1e-8 * f);
 }
 
 TEST(multiSFS, ZeroTreeLengthIsReportedAndCellsAreKept) {
-  ValidListReset reset;
   multiSFS s({1, 1}, false);
   s.sfsEntries = {0, 1, 0, 0};
   testing::internal::CaptureStderr();
-  EXPECT_EQ(s.setSFSRelativeValuesAndComputeMinSFS(nullptr, false), 0);
+  EXPECT_EQ(s.setSFSRelativeValuesAndComputeMinSFS(nullptr, false, TSpectrumSwitches{}), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("total tree length is 0"), std::string::npos);
   EXPECT_EQ(s.sfsEntries, (std::vector<double>{0, 1, 0, 0}));
   EXPECT_TRUE(s.absoluteValues);
 }
 
 TEST(multiSFS, ValidCellListDecidesWhatIsFilledAndWhatCountsAsInvalidMass) {
-  ValidListReset reset;
   TObsAFS obs;
   obs.DSFS.emplace_back(false);
   ASSERT_TRUE(obs.DSFS[0].createSFSdadiLike({1, 1}));
@@ -129,25 +119,27 @@ TEST(multiSFS, ValidCellListDecidesWhatIsFilledAndWhatCountsAsInvalidMass) {
   const std::optional<std::vector<int>> lists[] = {std::nullopt, std::vector<int>{0, 1, 2, 3}};
   for (const Case& c : cases) {
     for (int l = 0; l < 3; ++l) {
-      multiSFS::validSFSEntries = l == 0 ? std::optional<std::vector<int>>(c.valid) : lists[l - 1];
+      obs.validSFSEntries = l == 0 ? std::optional<std::vector<int>>(c.valid) : lists[l - 1];
       obs.DSFS[0].sfsEntries = c.observed;
       multiSFS e({1, 1}, false);
       e.sfsEntries = c.expected;
       e.absoluteValues = false;
       e.minSFSEntry = 0.1;
-      ASSERT_EQ(e.setSFSRelativeValuesAndComputeMinSFS(&obs, false), 1);
+      ASSERT_EQ(e.setSFSRelativeValuesAndComputeMinSFS(&obs, false, TSpectrumSwitches{}), 1);
       for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(e.sfsEntries[k], c.result[k]) << "cell " << k << ", list " << l;
       EXPECT_DOUBLE_EQ(e.invalidExpSum, c.invalidExpSum) << "list " << l;
     }
   }
 
-  // Without an observed spectrum the listed cells are still renormalised and no mass is invalid.
-  multiSFS::validSFSEntries = std::vector<int>{0, 3};
+  // Without an observation of its kind the cells listed from the last file read are still
+  // renormalised and no mass is invalid.
+  TObsAFS listOnly;
+  listOnly.validSFSEntries = std::vector<int>{0, 3};
   multiSFS e({1, 1}, false);
   e.sfsEntries = {0.5, 0.5, 0, 0};
   e.absoluteValues = false;
   e.minSFSEntry = 0.5;
-  ASSERT_EQ(e.setSFSRelativeValuesAndComputeMinSFS(nullptr, false), 1);
+  ASSERT_EQ(e.setSFSRelativeValuesAndComputeMinSFS(&listOnly, false, TSpectrumSwitches{}), 1);
   EXPECT_DOUBLE_EQ(e.sfsEntries[3], z / (1 + z));
   EXPECT_EQ(e.invalidExpSum, 0.0);
 }
@@ -155,8 +147,6 @@ TEST(multiSFS, ValidCellListDecidesWhatIsFilledAndWhatCountsAsInvalidMass) {
 // Each allele kind takes its valid cells from its own observation: a minor-allele expectation
 // is filled where the minor-allele data have counts, whatever the derived-allele data hold.
 TEST(multiSFS, EachAlleleKindFillsTheCellsOfItsOwnObservation) {
-  ValidListReset reset;
-  multiSFS::validSFSEntries.reset();
   TObsAFS obs;
   obs.DSFS.emplace_back(false);
   obs.MSFS.emplace_back(true);
@@ -170,7 +160,7 @@ TEST(multiSFS, EachAlleleKindFillsTheCellsOfItsOwnObservation) {
     e.sfsEntries = {0.5, 0, 0.5, 0};
     e.absoluteValues = false;
     e.minSFSEntry = 0.5;
-    ASSERT_EQ(e.setSFSRelativeValuesAndComputeMinSFS(&obs, false), 1);
+    ASSERT_EQ(e.setSFSRelativeValuesAndComputeMinSFS(&obs, false, TSpectrumSwitches{}), 1);
     const int filled = isMAF ? 3 : 1;
     const int untouched = isMAF ? 1 : 3;
     EXPECT_DOUBLE_EQ(e.sfsEntries[filled], z / (1 + z)) << (isMAF ? "minor" : "derived");
@@ -181,7 +171,7 @@ TEST(multiSFS, EachAlleleKindFillsTheCellsOfItsOwnObservation) {
 TEST(multiSFS, ObservedCountsBecomeFrequenciesWithTheirInvalidShare) {
   multiSFS s({1, 1}, false);
   s.sfsEntries = {90, 6, 0.5, 3.5};
-  s.setExpJointAFStoObs();
+  s.setExpJointAFStoObs(TSpectrumSwitches{});
   EXPECT_DOUBLE_EQ(s.sfsEntries[0], 0.9);
   EXPECT_DOUBLE_EQ(s.sfsEntries[1], 0.6);
   EXPECT_DOUBLE_EQ(s.sfsEntries[2], 0.05);

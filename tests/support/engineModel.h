@@ -13,7 +13,9 @@
 #include "foundation/MY_TArrayAsVector.h"
 #include "foundation/MY_TSArrayAsVector.h"
 
-// A demographic model set up in code, in the order the parameter-file path uses.
+// A demographic model set up in code, in the order the parameter-file path uses, with the run's
+// switches the collection reads (coll.switches points to `switches`: set them before the step
+// that reads them).
 struct EngineModel {
   MY_TArrayAsVector<TMigrationMatrix> matrices;
   MY_TArrayAsVector<long> sizes;
@@ -23,6 +25,7 @@ struct EngineModel {
   MY_TArrayAsVector<double> ages;
   MY_TArrayAsVector<double> inbreeding;
   GlobalRandom generator;
+  TSimSwitches switches;
   TDemeCollection coll;
 
   // numDemes demes of 1000 gene copies with the given samples, no growth, one zero matrix.
@@ -40,7 +43,10 @@ struct EngineModel {
     }
     generator.InitializeGenerator(seed);
     coll.randomGenerator = &generator;
+    coll.switches = &switches;
   }
+  EngineModel(const EngineModel&) = delete;
+  EngineModel& operator=(const EngineModel&) = delete;
 
   static TMigrationMatrix matrix(const std::vector<std::vector<double>>& rows) {
     TMigrationMatrix m;
@@ -71,9 +77,8 @@ struct EngineModel {
         !coll.initialize_sample_ages(ages) || !coll.initialize_inbreeding_coefficients(inbreeding)) {
       return 0;
     }
-    TNode::numPop = numDemes;
     if (!coll.create_lineagesNoRec(samples, 100)) return 0;
-    TDemeCollection::calcInvNChoose2(coll.genealogy.totalLineages);
+    coll.calcInvNChoose2(coll.genealogy.totalLineages);
     return 1;
   }
 

@@ -13,7 +13,6 @@
 
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "tests/support/engineModel.h"
 #include "tests/stats/stats_test_util.h"
 
@@ -22,28 +21,6 @@ struct HandSite {
   int dataType;
   char row;                   // nucleotide row of a DNA site
   std::vector<short> states;  // one per sampled gene copy, deme 0 first
-};
-
-// Restores the switches the writers read.
-struct WriterSwitches {
-  std::string workingDirectory = TSimSwitches::workingDirectory;
-  int maxNumSNPs = TSimSwitches::maxNumSNPs;
-  bool ascertainment = TSimSwitches::SNPascertainment;
-  bool allSites = TSimSwitches::printAllSites;
-  int cap = TSimSwitches::numPolSitesToKeepInMemory;
-  int ascDeme = TSimSwitches::ascertainedDeme;
-  int ascSize = TSimSwitches::ascertainedSize;
-  bool dnaAsSnp = OUTPUT_DNA_AS_SNP;
-  ~WriterSwitches() {
-    TSimSwitches::workingDirectory = workingDirectory;
-    TSimSwitches::maxNumSNPs = maxNumSNPs;
-    TSimSwitches::SNPascertainment = ascertainment;
-    TSimSwitches::printAllSites = allSites;
-    TSimSwitches::numPolSitesToKeepInMemory = cap;
-    TSimSwitches::ascertainedDeme = ascDeme;
-    TSimSwitches::ascertainedSize = ascSize;
-    OUTPUT_DNA_AS_SNP = dnaAsSnp;
-  }
 };
 
 // Blocks laid end to end, given as (data type, markers).
@@ -70,8 +47,9 @@ struct HandStructure {
   }
 };
 
+// The writers read the model's switches (EngineModel::switches): the defaults unless the test
+// sets them.
 struct HandDataSet : EngineModel {
-  WriterSwitches keep;
   ScratchDir dir;  // the run's output directory
   std::vector<std::vector<HandSite>> chromosomes;
   std::vector<HandStructure> structures;  // one, or one per chromosome
@@ -80,11 +58,7 @@ struct HandDataSet : EngineModel {
               std::vector<HandStructure> structs)
       : EngineModel(sampleSizes), chromosomes(std::move(chroms)), structures(std::move(structs)) {
     EXPECT_EQ(setUp(), 1);
-    TSimSwitches::workingDirectory = dir.str() + "/";
-    TSimSwitches::maxNumSNPs = 0;
-    TSimSwitches::SNPascertainment = false;
-    TSimSwitches::printAllSites = false;
-    OUTPUT_DNA_AS_SNP = false;
+    coll.store.workingDirectory = dir.str() + "/";
     coll.demography.numIndependentChroms = static_cast<int>(chromosomes.size());
   }
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
+#include "tests/support/quietConsole.h"
 #include "tests/support/engineModel.h"
 
 // Helpers of the recombination tests: chromosome structures, the trees handed by the walk, and
@@ -135,9 +135,3 @@ struct SpanLog {
   }
 };
 
-// Console lines of the walk off while a test runs.
-struct QuietConsole {
-  bool saved = consoleOutput;
-  QuietConsole() { consoleOutput = false; }
-  ~QuietConsole() { consoleOutput = saved; }
-};

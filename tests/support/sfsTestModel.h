@@ -1,7 +1,6 @@
 #pragma once
 
-// Demographic models with hand-built genealogies, and a guard for the process-wide switches
-// of the spectrum code.
+// Demographic models with hand-built genealogies, and the expected spectra their switches ask for.
 
 #include <algorithm>
 #include <initializer_list>
@@ -12,47 +11,22 @@
 
 #include "engine/TDemeCollection.h"
 #include "foundation/GlobalRandom.h"
-#include "engine/TSimSwitches.h"
 #include "stats/AFS.h"
 #include "stats/TExpectedSFS.h"
 #include "tests/support/engineModel.h"
-#include "tests/stats/afsSwitches.h"
 
-// Restores, at the end of a test, every switch the spectrum code reads.
-struct SpectrumSwitches : AFSSwitches {
-  bool compDAF = TSimSwitches::compDAF;
-  bool compMAF = TSimSwitches::compMAF;
-  bool isMultiSFS = TSimSwitches::isMultiSFS;
-  bool pooled = TSimSwitches::computePooledSFS;
-  bool asc = TSimSwitches::SNPascertainment;
-  int ascDeme = TSimSwitches::ascertainedDeme;
-  int ascSize = TSimSwitches::ascertainedSize;
-  int maxSNPs = TSimSwitches::maxNumSNPs;
-
-  ~SpectrumSwitches() {
-    TSimSwitches::compDAF = compDAF;
-    TSimSwitches::compMAF = compMAF;
-    TSimSwitches::isMultiSFS = isMultiSFS;
-    TSimSwitches::computePooledSFS = pooled;
-    TSimSwitches::SNPascertainment = asc;
-    TSimSwitches::ascertainedDeme = ascDeme;
-    TSimSwitches::ascertainedSize = ascSize;
-    TSimSwitches::maxNumSNPs = maxSNPs;
-  }
-};
-
-// The expected spectra the switches ask for, laid out for the collection's demes, zeroed; the
-// collection fills them.
+// The expected spectra the collection's switches ask for (both allele kinds, multidimensional,
+// pooled or per deme and pair), laid out for its demes, zeroed; the collection fills them.
 inline void createExpectedSpectra(TDemeCollection& coll, TExpectedSFS& spectra) {
   spectra = TExpectedSFS();
   const std::vector<int> sizes = coll.demography.sampleSizes();
-  if (TSimSwitches::isMultiSFS) {
+  if (coll.switches->isMultiSFS) {
     spectra.MSFS = std::make_unique<multiSFS>(sizes, true);
     spectra.DSFS = std::make_unique<multiSFS>(sizes, false);
   } else {
     spectra.MAF = std::make_unique<AFS>(true);
     spectra.DAF = std::make_unique<AFS>(false);
-    if (TSimSwitches::computePooledSFS) {
+    if (coll.switches->computePooledSFS) {
       spectra.MAF->createPooledArray(sizes);
       spectra.DAF->createPooledArray(sizes);
     } else {

@@ -4,24 +4,10 @@
 #include <vector>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TSimSwitches.h"
 #include "tests/support/engineModel.h"
 
-// Helpers of the tests of the sequentially Markov variants of the replay.
-
-// The SMC switches as a test sets them, restored at the end.
-struct SMCSwitches {
-  bool pure = TSimSwitches::pureSMC;
-  bool smc2 = TSimSwitches::SMC2;
-  SMCSwitches(bool pureSMC, bool SMC2) {
-    TSimSwitches::pureSMC = pureSMC;
-    TSimSwitches::SMC2 = SMC2;
-  }
-  ~SMCSwitches() {
-    TSimSwitches::pureSMC = pure;
-    TSimSwitches::SMC2 = smc2;
-  }
-};
+// Helpers of the tests of the sequentially Markov variants of the replay (EngineModel::switches
+// choose them: pureSMC, SMC2).
 
 // One deme whose tips `cut` have left the recorded history at CT time t (ghosts in VNL, the tips in
 // the recombinant pool), as a replay leaves them; the other tips are normal lineages.
