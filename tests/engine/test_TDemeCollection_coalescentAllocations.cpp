@@ -4,6 +4,22 @@
 #include "tests/support/engineModel.h"
 #include "tests/support/quietConsole.h"
 
+namespace {
+
+// Three demes: migration, growth, an ancient sample, inbreeding and historical events of each kind.
+void shapeModel(EngineModel& model) {
+  model.matrices[0] = EngineModel::matrix({{0, 250, 0}, {250, 0, 100}, {0, 100, 0}});
+  model.growth[0] = -0.0005;
+  model.ages[2] = 300;
+  model.inbreeding[2] = 0.5;
+  model.events.Add(THistoricalEvent::sampleActivationEvent(2, 300));
+  model.addEvent("1000 1 0 0.5 2 0 keep");
+  model.addEvent("3000 2 0 1 1 keep nomig");
+  model.addEvent("4000 1 0 1 1 keep keep");
+}
+
+}  // namespace
+
 // Once a collection has built its first trees, building and resetting more trees allocates
 // nothing: migration, growth, events, an ancient sample and inbreeding included, for both
 // builders.
@@ -11,15 +27,8 @@ TEST(TDemeCollection_coalescent, GenealogiesAllocateNothingAfterTheFirst) {
   if (!LORVANE_COUNTING_ALLOCATOR) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
   for (bool freqData : {false, true}) {
     EngineModel model({20, 20, 4});
-    model.matrices[0] = EngineModel::matrix({{0, 250, 0}, {250, 0, 100}, {0, 100, 0}});
-    model.growth[0] = -0.0005;
-    model.ages[2] = 300;
+    shapeModel(model);
     model.inbreeding[0] = 0.2;
-    model.inbreeding[2] = 0.5;
-    model.events.Add(THistoricalEvent::sampleActivationEvent(2, 300));
-    model.addEvent("1000 1 0 0.5 2 0 keep");
-    model.addEvent("3000 2 0 1 1 keep nomig");
-    model.addEvent("4000 1 0 1 1 keep keep");
     ASSERT_EQ(model.setUp(), 1);
     auto build = [&] {
       int result = freqData ? model.coll.buildTreeNoRecContinousTimeForFreqData() : model.coll.buildTreeNoRecContinousTime();
@@ -47,14 +56,7 @@ TEST(TDemeCollection_replay, ReplaysAllocateNothingOnceGrown) {
   for (const int threshold : {savedThreshold, 4}) {
     TDemeCollection::replayCheckpointMinLineages = threshold;
     EngineModel model({20, 20, 4});
-    model.matrices[0] = EngineModel::matrix({{0, 250, 0}, {250, 0, 100}, {0, 100, 0}});
-    model.growth[0] = -0.0005;
-    model.ages[2] = 300;
-    model.inbreeding[2] = 0.5;
-    model.events.Add(THistoricalEvent::sampleActivationEvent(2, 300));
-    model.addEvent("1000 1 0 0.5 2 0 keep");
-    model.addEvent("3000 2 0 1 1 keep nomig");
-    model.addEvent("4000 1 0 1 1 keep keep");
+    shapeModel(model);
     ASSERT_EQ(model.setUp(), 1);
     TDemeCollection& coll = model.coll;
     coll.genealogy.recombining = true;
