@@ -233,14 +233,17 @@ int TDemeCollection::loadStoredChromsFromTempFiles() {
     }
   }
   // loaded[d][i]: the locus of deme d at stored chromosome i, filled gene copy by gene copy.
-  std::vector<std::vector<std::unique_ptr<TLocusAsShortIntArray>>> loaded(static_cast<std::size_t>(genealogy.numDemes));
+  std::vector<std::vector<std::unique_ptr<TStoredLocus>>> loaded(static_cast<std::size_t>(genealogy.numDemes));
   try {
     for (int d = 0; d < genealogy.numDemes; ++d) {
       const int n = demography.demes[static_cast<std::size_t>(d)].sampleSize;
       if (n == 0) continue;
       for (int i = 0; i < numChroms; ++i) {
-        loaded[static_cast<std::size_t>(d)].push_back(
-            std::make_unique<TLocusAsShortIntArray>(n, store.sitesOf(first + i)->count));
+        // 8-bit states for a chromosome of DNA and SNP sites alone, as when it is kept in memory.
+        const MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.sitesOf(first + i);
+        bool wide = false;
+        for (int k = 0; k < sites.count && !wide; ++k) wide = sites[k].dataType != DNA && sites[k].dataType != SNP;
+        loaded[static_cast<std::size_t>(d)].push_back(std::make_unique<TStoredLocus>(n, sites.count, wide));
       }
       for (int g = 0; g < n; ++g) {
         TTempFileStates states(store.tempFileName(d + 1, g + 1));
@@ -251,9 +254,11 @@ int TDemeCollection::loadStoredChromsFromTempFiles() {
         for (int i = 0; i < numChroms; ++i) {
           const int c = first + i;
           const MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.sitesOf(c);
-          short* row = loaded[static_cast<std::size_t>(d)][static_cast<std::size_t>(i)]->rows[g];
+          TStoredLocus& locus = *loaded[static_cast<std::size_t>(d)][static_cast<std::size_t>(i)];
           for (int k = 0; k < sites.count; ++k) {
-            if (!states.state(c, k, sites[k], row[k])) return 0;  // reported
+            short s = 0;
+            if (!states.state(c, k, sites[k], s)) return 0;  // reported
+            locus.setState(g, k, s);
           }
         }
         if (!states.atEnd()) {
@@ -269,12 +274,12 @@ int TDemeCollection::loadStoredChromsFromTempFiles() {
   // Every file was read: the loci take the data set, the files go.
   flushLoci();
   for (int d = 0; d < genealogy.numDemes; ++d) {
-    MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = store.loci[static_cast<std::size_t>(d)];
+    MY_TIArrayAsVector<TStoredLocus>& loci = store.loci[static_cast<std::size_t>(d)];
     if (loci.limit < numChroms && !loci.Reallocate(numChroms)) {
       report("TDemeCollection::loadStoredChromsFromTempFiles(): memory error !");
       return 0;
     }
-    for (std::unique_ptr<TLocusAsShortIntArray>& locus : loaded[static_cast<std::size_t>(d)]) {
+    for (std::unique_ptr<TStoredLocus>& locus : loaded[static_cast<std::size_t>(d)]) {
       loci.Add(locus.release());  // room reserved above
     }
   }

@@ -43,10 +43,10 @@ int flatIndex(const multiSFS& s, const std::vector<int>& counts) {
 }  // namespace
 
 short TDemeCollection::stateAt(int d, int g, const std::pair<int, int>& site) const {
-  const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = store.loci[static_cast<std::size_t>(d)];
-  const TLocusAsShortIntArray* locus = site.first < loci.count ? loci[site.first] : nullptr;
-  if (!locus || g >= locus->numRows || site.second >= locus->numCols) return -1;
-  return locus->rows[g][site.second];
+  const MY_TIArrayAsVector<TStoredLocus>& loci = store.loci[static_cast<std::size_t>(d)];
+  const TStoredLocus* locus = site.first < loci.count ? loci[site.first] : nullptr;
+  if (!locus || g >= locus->numRows() || site.second >= locus->numCols()) return -1;
+  return locus->state(g, site.second);
 }
 
 void TDemeCollection::countStates(int d, const std::pair<int, int>& site, int counts[4]) const {

@@ -82,6 +82,13 @@ HandStructure mixedTypes() {
   return s;
 }
 
+// DNA and SNPs alone: states of 8 bits.
+HandStructure dnaAndSNPs() {
+  HandStructure s({{DNA, 400}, {SNP, 4}});
+  s.blocks[0].mutRate = 2e-5;
+  return s;
+}
+
 // Temporary directories of the master and of batches 1 to 12 under the run's directory.
 int garbageDirectories(const HandDataSet& data) {
   int n = 0;
@@ -135,12 +142,12 @@ TEST(DataSetChromosomes, BatchingAndMemoryCapChangeNothing) {
   EXPECT_EQ(garbageDirectories(run.data), 0);
 }
 
-// A data set held in the temporary files reads back into the loci the memory road stores, and
-// its files go.
+// A data set held in the temporary files reads back into the loci the memory road stores (8-bit
+// states for the chromosomes of DNA and SNPs alone, 16-bit for the others), and its files go.
 TEST(DataSetChromosomes, TempFilesReadBackIntoTheLociOfTheMemoryRoad) {
-  ChromosomeRun run({5, 2}, 4, {mixedTypes()});
+  ChromosomeRun run({5, 2}, 4, {mixedTypes(), dnaAndSNPs(), dnaAndSNPs(), mixedTypes()});
   ASSERT_EQ(run.simulate({{0, 2}, {2, 4}}, 0), 1);
-  std::vector<TLocusAsShortIntArray> memory;
+  std::vector<TStoredLocus> memory;
   for (int d = 0; d < 2; ++d) {
     for (int c = 0; c < 4; ++c) memory.push_back(*run.data.coll.store.loci[d][c]);
   }
@@ -153,11 +160,13 @@ TEST(DataSetChromosomes, TempFilesReadBackIntoTheLociOfTheMemoryRoad) {
   for (int d = 0, i = 0; d < 2; ++d) {
     ASSERT_EQ(run.data.coll.store.loci[d].count, 4);
     for (int c = 0; c < 4; ++c, ++i) {
-      const TLocusAsShortIntArray& locus = *run.data.coll.store.loci[d][c];
-      ASSERT_EQ(locus.numRows, memory[i].numRows);
-      ASSERT_EQ(locus.numCols, memory[i].numCols);
-      for (int r = 0; r < locus.numRows; ++r) {
-        for (int k = 0; k < locus.numCols; ++k) EXPECT_EQ(locus.rows[r][k], memory[i].rows[r][k]) << d << c << r << k;
+      const TStoredLocus& locus = *run.data.coll.store.loci[d][c];
+      ASSERT_EQ(locus.numRows(), memory[i].numRows());
+      ASSERT_EQ(locus.numCols(), memory[i].numCols());
+      EXPECT_EQ(locus.isWide, c == 0 || c == 3) << d << c;
+      EXPECT_EQ(memory[i].isWide, locus.isWide) << d << c;
+      for (int r = 0; r < locus.numRows(); ++r) {
+        for (int k = 0; k < locus.numCols(); ++k) EXPECT_EQ(locus.state(r, k), memory[i].state(r, k)) << d << c << r << k;
       }
     }
   }
@@ -243,12 +252,12 @@ TEST(DataSetChromosomes, SNPAscertainmentUsesTheChromosomesStructure) {
   ASSERT_EQ(run.simulate({{0, 2}}, 0), 1);
   const MY_TArrayAsVector<TPolymSiteInfo>& sites = *run.data.coll.store.sitesOf(1);
   ASSERT_EQ(sites.count, 30);
-  const TLocusAsShortIntArray& panel = *run.data.coll.store.loci[1][1];
+  const TStoredLocus& panel = *run.data.coll.store.loci[1][1];
   for (int k = 0; k < sites.count; ++k) {
     int derived = 0;
     for (int g = 0; g < 3; ++g) {
-      EXPECT_TRUE(panel.rows[g][k] == 0 || panel.rows[g][k] == 3) << k;
-      derived += panel.rows[g][k] == 3;
+      EXPECT_TRUE(panel.state(g, k) == 0 || panel.state(g, k) == 3) << k;
+      derived += panel.state(g, k) == 3;
     }
     EXPECT_TRUE(derived == 1 || derived == 2) << "site " << k << " is not polymorphic in the panel";
   }
