@@ -54,14 +54,13 @@ struct DataSet {
     MY_TArrayAsVector<TPolymSiteInfo>& list = *c.store.newSiteList(0);
     c.store.curChromosome = 0;
     c.store.curPolSitesInfo = &list;
-    c.genealogy.tree.resetNodePolymSites();
-    c.genealogy.tree.resetStepPolymSites(cap > 0 ? cap : sites);
+    c.store.columns.start(c.genealogy.tree.n);
     const long step = chromosomeLength / sites;
     long held = 0;
     for (long k = 0; k < sites; ++k) {
       if (cap > 0 && held == cap) {
         if (!c.writePolymLociToTempFiles()) std::abort();
-        c.genealogy.tree.flushPolymSites();
+        c.store.columns.clear();
         held = 0;
       }
       TPolymSiteInfo info;
@@ -69,8 +68,10 @@ struct DataSet {
       info.dataType = DNA;
       info.nucleotideRow = static_cast<char>(k % 8);
       list.Add(info);
+      const long column = c.store.columns.open(false);
+      if (column < 0) std::abort();
       for (int t = 0; t < c.genealogy.tree.n; ++t) {
-        c.genealogy.tree.node(t).polymSites->Add(static_cast<short>(g.NormalizedFlatDistributionValue() * 4));
+        c.store.columns.set(t, column, static_cast<short>(g.NormalizedFlatDistributionValue() * 4));
       }
       ++held;
     }

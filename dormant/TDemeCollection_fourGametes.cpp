@@ -9,20 +9,20 @@
 #include "engine/TDemeCollection.h"
 #include "dormant/fourGametes.h"
 
-void computeF4GTDistr(const int& numPairs, const locPair* pairs, const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci,
+void computeF4GTDistr(const int& numPairs, const locPair* pairs, const MY_TIArrayAsVector<TStoredLocus>& loci,
                       const int& chromosome, const MY_TArrayAsVector<TPolymSiteInfo>& sites, const int& numClasses,
                       const MY_TArrayAsVector<double>& limits, int* failures, int* passes) {
-  const TLocusAsShortIntArray* locus = chromosome < loci.count ? loci[chromosome] : nullptr;
+  const TStoredLocus* locus = chromosome < loci.count ? loci[chromosome] : nullptr;
   if (!locus) return;
   for (int p = 0; p < numPairs; ++p) {
     const int i = pairs[p].i;
     const int j = pairs[p].j;
-    if (i >= locus->numCols || j >= locus->numCols) continue;
+    if (i >= locus->numCols() || j >= locus->numCols()) continue;
     bool ancestralDerived = false, derivedDerived = false, derivedAncestral = false;
     bool fails = false;
-    for (int g = 0; g < locus->numRows && !fails; ++g) {
-      const short a = locus->rows[g][i];
-      const short b = locus->rows[g][j];
+    for (int g = 0; g < locus->numRows() && !fails; ++g) {
+      const short a = locus->state(g, i);
+      const short b = locus->state(g, j);
       if (a < 0 || a > 3) continue;
       if (a == 0 && b > 0) ancestralDerived = true;
       if (a > 0 && b > 0) derivedDerived = true;
@@ -94,7 +94,7 @@ int TDemeCollection::compute4GTFailures(const MY_TArrayAsVector<double>& limits,
   const int threads = switches->numThreads > 0 ? switches->numThreads : omp_get_max_threads();
   for (int d = 0; d < demography.numDemes(); ++d) {
     if (demography.demes[static_cast<std::size_t>(d)].sampleSize == 0) continue;
-    const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = store.loci[static_cast<std::size_t>(d)];
+    const MY_TIArrayAsVector<TStoredLocus>& loci = store.loci[static_cast<std::size_t>(d)];
     // One counter set per list, summed in list order after the region.
     std::vector<std::vector<int>> failures(lists, std::vector<int>(numClasses, 0));
     std::vector<std::vector<int>> passes(lists, std::vector<int>(numClasses, 0));

@@ -14,16 +14,6 @@ void TNode::copyDeep(const TNode& other, int numDemeCounts) {
     demeCounts = new int[numDemeCounts > 0 ? numDemeCounts : 1]();
     std::copy(other.demeCounts, other.demeCounts + numDemeCounts, demeCounts);
   }
-  if (other.polymSites) {
-    if (polymSites) {
-      *polymSites = *other.polymSites;
-    } else {
-      polymSites = new MY_TArrayAsVector<short>(*other.polymSites);
-    }
-  } else {
-    delete polymSites;
-    polymSites = nullptr;
-  }
 }
 
 TNodeArray::TNodeArray(const TNodeArray& other) { *this = other; }

@@ -20,6 +20,6 @@ struct locPair {
 // ancestral at both sites, is taken as present. The distance is the difference of the two
 // sites' positions; the pair is counted in the first class whose limit exceeds it, in
 // failures[k] or passes[k], and in no class when it is not below the last limit.
-void computeF4GTDistr(const int& numPairs, const locPair* pairs, const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci,
+void computeF4GTDistr(const int& numPairs, const locPair* pairs, const MY_TIArrayAsVector<TStoredLocus>& loci,
                       const int& chromosome, const MY_TArrayAsVector<TPolymSiteInfo>& sites, const int& numClasses,
                       const MY_TArrayAsVector<double>& limits, int* failures, int* passes);

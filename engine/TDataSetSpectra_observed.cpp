@@ -51,10 +51,10 @@ void report(const std::string& text) { std::cerr << text << std::endl; }
 
 // State of gene copy g of deme d at site k of chromosome c, from the loci in memory; -1 without it.
 short stateAt(const TDemeCollection& data, int d, int g, int c, int k) {
-  const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = data.store.loci[static_cast<std::size_t>(d)];
-  const TLocusAsShortIntArray* locus = c < loci.count ? loci[c] : nullptr;
-  if (!locus || g >= locus->numRows || k >= locus->numCols) return -1;
-  return locus->rows[g][k];
+  const MY_TIArrayAsVector<TStoredLocus>& loci = data.store.loci[static_cast<std::size_t>(d)];
+  const TStoredLocus* locus = c < loci.count ? loci[c] : nullptr;
+  if (!locus || g >= locus->numRows() || k >= locus->numCols()) return -1;
+  return locus->state(g, k);
 }
 
 }  // namespace

@@ -96,14 +96,14 @@ void TDataSetStore::setNumDemes(int n) {
   if (static_cast<int>(loci.size()) == n) return;
   loci.clear();
   loci.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-  for (MY_TIArrayAsVector<TLocusAsShortIntArray>& demeLoci : loci) {
+  for (MY_TIArrayAsVector<TStoredLocus>& demeLoci : loci) {
     (void)demeLoci.Reallocate(10);  // room to start with; Add grows it
     demeLoci.delta = 100;
   }
 }
 
 void TDataSetStore::flushLoci() {
-  for (MY_TIArrayAsVector<TLocusAsShortIntArray>& demeLoci : loci) demeLoci.FlushFast();
+  for (MY_TIArrayAsVector<TStoredLocus>& demeLoci : loci) demeLoci.FlushFast();
 }
 
 // ---- Temporary files ----
@@ -158,7 +158,7 @@ int TDataSetStore::clear() {
   polSitesInfo.clear();
   firstSiteList = 0;
   curPolSitesInfo = nullptr;
-  columnsInMemory = 0;
+  columns.clear();
   clearTreeTexts();
   return removed;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/TLocusAsShortIntArray.h"
+#include "engine/TSiteColumns.h"
 #include "engine/recombRecords.h"
 #include "foundation/MY_TArrayAsVector.h"
 #include "foundation/MY_TIArrayAsVector.h"
@@ -31,16 +32,16 @@ public:
   std::deque<MY_TArrayAsVector<TPolymSiteInfo>> polSitesInfo;
   int firstSiteList = 0;
   MY_TArrayAsVector<TPolymSiteInfo>* curPolSitesInfo = nullptr;  // not owned: the list being filled
-  long columnsInMemory = 0;  // columns held in the node lists since the last write-out
-  long nodeListStep = 1;     // growth step of the node lists now: doubles as they fill
-  static constexpr long firstNodeListStep = 1024;
+  // The sampled gene copies' states at the columns held since the last write-out (the last columns
+  // of curPolSitesInfo).
+  TSiteColumns columns;
 
   // ---- Stored chromosomes (TDataSetStore.cpp, TDemeCollection_tempFiles.cpp) ----
   // Chromosomes firstStoredChrom .. firstStoredChrom + numStoredChroms - 1, in chromosome order,
   // either all as loci of the sampled demes (one locus per chromosome) or, once tempFilesFlag is
   // set, all in the temporary files: one file per sampled gene copy holding its states at every
   // stored chromosome, in chromosome order.
-  std::vector<MY_TIArrayAsVector<TLocusAsShortIntArray>> loci;  // per deme; owning
+  std::vector<MY_TIArrayAsVector<TStoredLocus>> loci;  // per deme; owning
   int curChromosome = 0;                                        // the chromosome in progress
   int numStoredChroms = 0;
   int firstStoredChrom = -1;     // -1 while none

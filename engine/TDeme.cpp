@@ -75,8 +75,12 @@ int TDeme::copy_node_pointers(const TDemeParameters& p, TTree& tree, int& next) 
   return 1;
 }
 
-void TDeme::reset(const TDemeParameters& p, bool recombining) {
-  if (p.presentDay()) {
+void TDeme::reset(const TDemeParameters& p, bool recombining, bool sampleLists) {
+  if (p.presentDay() && !sampleLists) {
+    numLineages = 0;
+    VNL.clear();
+    if (recombining) VNLR.clear();
+  } else if (p.presentDay()) {
     numLineages = p.sampleSize;
     VNL = sampledNodes;
     for (int i = 0; i <= VNL.lastIndex; ++i) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "engine/TLocusAsShortIntArray.h"
 #include "engine/TNodeArray.h"
 #include "foundation/MY_TArrayAsVector.h"
 
@@ -60,8 +61,9 @@ public:
 
   // Back to the sample of p before a tree: present-day lineages = the sampled tips, ancient demes
   // empty, every tip back in its sampling deme; with recombining also VNLR, positions and the
-  // recombinant pool.
-  void reset(const TDemeParameters& p, bool recombining);
+  // recombinant pool. Without sampleLists the present-day lists are left for a replay checkpoint
+  // to restore.
+  void reset(const TDemeParameters& p, bool recombining, bool sampleLists = true);
 
   // Joins the collection's active list unless already in it.
   void addDemeToActiveList(TDemeCollection& coll);
@@ -72,10 +74,11 @@ public:
   bool updateMigrProbaToOtherDemes(TDemeCollection const& coll);
 
   // ---- Stored loci, temporary files and project-file blocks (TDeme_projectFile.cpp) ----
-  // Appends to the deme's loci in coll's store one locus of numColumns site columns: row k holds
-  // the states of the k-th sampled tip, which must hold exactly that many. 1, or 0 after a
-  // message (the tip's list differs, memory).
-  [[nodiscard]] int printHaplotypesToDataArray(TDemeCollection& coll, long numColumns) const;
+  // Appends to the deme's loci in coll's store one locus of numColumns site columns, one row per
+  // sampled tip, of the width of the site columns, left for the caller to fill with the tips'
+  // states from them. The locus, or null after a message (a sampled copy that is no tip of the
+  // columns, memory).
+  [[nodiscard]] TStoredLocus* printHaplotypesToDataArray(TDemeCollection& coll, long numColumns) const;
   // The deme's data lines (deme from 0), one per gene copy, built by `lines` from the loci of
   // coll's store (one per chromosome) / from the temporary files of coll. 1, or 0 after a message.
   [[nodiscard]] int printDataForVeldra(std::ostream& os, int const& deme, int const& genotypic, TSiteLineBuilder& lines,

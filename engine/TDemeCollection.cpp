@@ -9,6 +9,8 @@
 
 #include "engine/errorMessage.h"
 
+int TDemeCollection::replayCheckpointMinLineages = 32;
+
 int TDemeCollection::countMatches(int count, const char* what) const {
   if (count == demography.numDemes()) return 1;
   std::cerr << "TDemeCollection: " << count << " " << what << " given for " << demography.numDemes() << " demes"
@@ -135,6 +137,7 @@ int TDemeCollection::createLineages(const MY_TArrayAsVector<int>& sizes, int mar
   TGenealogy& g = genealogy;
   const int numDemes = demography.numDemes();
   g.numMarkers = markers;
+  g.numReplayCheckpoints = 0;  // the tree is made again
   if (sizes.count == numDemes) {
     if (!initialize_samp_size(sizes)) return 0;
   } else if (!keepSizesOnMismatch) {
@@ -183,6 +186,11 @@ void TDemeCollection::calcInvNChoose2(int const& n) {
 // The genealogy's tree counters and every deme back to the sample; the sizes and growth rates,
 // when their counts match numDemes, are the model's again.
 void TDemeCollection::reset(const MY_TArrayAsVector<long>& sizes, const MY_TArrayAsVector<double>& rates) {
+  resetGenealogy(sizes, rates, true);
+}
+
+void TDemeCollection::resetGenealogy(const MY_TArrayAsVector<long>& sizes, const MY_TArrayAsVector<double>& rates,
+                                     bool sampleLists) {
   TGenealogy& g = genealogy;
   if (sizes.count == demography.numDemes()) {
     demography.applyDemeSizes(sizes);
@@ -198,10 +206,13 @@ void TDemeCollection::reset(const MY_TArrayAsVector<long>& sizes, const MY_TArra
   if (g.recombining) {
     g.tree.recCounter1 = 0;
     g.tree.recCounter2 = 0;
-    g.tree.resetNodesStatus();
+    // From a checkpoint, only the lineages it restores carry flags that matter.
+    if (sampleLists) g.tree.resetNodesStatus();
     g.numRecombinantLineages = 0;
   }
-  for (int d = 0; d < g.numDemes; ++d) g.demes[d].reset(demography.demes[static_cast<std::size_t>(d)], g.recombining);
+  for (int d = 0; d < g.numDemes; ++d) {
+    g.demes[d].reset(demography.demes[static_cast<std::size_t>(d)], g.recombining, sampleLists);
+  }
   g.curMigrMatrix = 0;
   g.migrationOn = true;
 }

@@ -66,6 +66,9 @@ public:
   // ======== Constants ========
   static constexpr double CTTimeUnit = AFS::CTTimeUnit;  // generations per CT unit
   static constexpr int maxFreqDataSteps = 1000000;       // steps of the FREQ builder before it gives up
+  // Fewest lineages a replay checkpoint is taken at (TGenealogy::ReplayCheckpoint). Set-up only
+  // (tests change it: a replay gives the same tree and log whatever it is).
+  static int replayCheckpointMinLineages;
 
   TDemeCollection() = default;
   // Full copy: demography by value, the genealogy with its own node records; the store starts
@@ -174,16 +177,33 @@ public:
   [[nodiscard]] int sprinkleDNAMutationsNoRec(long const& first, long const& end, double const& mutRate,
                                               double const& transitionRate, double const& treeLength);
   [[nodiscard]] int sprinkleDNAMutationsNoRec(TBlock const& b);
+  // The hits of one DNA site, hitTimes[0..nHits) ascending (CT units along the pre-order walk of
+  // the tree, which startDNAWalk begins), each on the branch where the summed lengths first reach
+  // it (past them by rounding: the last branch), a transition (probability transitionRate) or a
+  // transversion from the state the branch inherits; the tips below take the states at `column`.
+  // Draws one or two uniforms per hit, in hit order. 1. startDNAWalk: 0 when memory is short.
+  [[nodiscard]] int startDNAWalk();
+  [[nodiscard]] int layDNAHits(long column, int nHits, const MY_TArrayAsVector<double>& hitTimes,
+                               double transitionRate);
   [[nodiscard]] int sprinkleMicrosatMutationsNoRec(TBlock const& b);
   [[nodiscard]] int sprinkleStandardMutationsNoRec(TBlock const& b);
   [[nodiscard]] int sprinkleSNPMutationsNoRec(TBlock const& b);
   [[nodiscard]] int sprinkleMicrosatMarker(long position, TBlock const& b);
   [[nodiscard]] int sprinkleStandardMarker(long position, TBlock const& b);
-  [[nodiscard]] int writeSNPColumn(long position, const TNode* mutated, short mutState);
+  [[nodiscard]] int writeSNPColumn(long position, TNode* mutated, short mutState);
   [[nodiscard]] int setMicrosatBounds(int rangeConstraint);
   // The site columns are consistent; otherwise false with the first violation in *why.
   [[nodiscard]] bool verifySiteColumns(std::string* why = nullptr) const;
   [[nodiscard]] int sprinkleMutationsRec(const TChromStructure& structure, bool outputTree);
+  // Length of the current tree (CT units) for the models of a recombining chromosome, measured
+  // once per tree.
+  double mutationTreeLength() {
+    if (!genealogy.storedTreeLengthKnown) {
+      genealogy.storedTreeLength = genealogy.tree.summedLength();
+      genealogy.storedTreeLengthKnown = true;
+    }
+    return genealogy.storedTreeLength;
+  }
   [[nodiscard]] int layMutationsOnSpan(const TMarkerSpan& span, const TBlock& b, bool outputTree);
   [[nodiscard]] int sprinkleDNAMutationsRec(long first, long last, TBlock const& b, bool sameTree);
   [[nodiscard]] int sprinkleMicrosatMutationsRec(long pos, TBlock const& b);
@@ -203,6 +223,7 @@ public:
   [[nodiscard]] int storeChromosomeStates();                     // the end of chromosome store.curChromosome
   [[nodiscard]] int writePolymLociToTempFiles();                 // the columns held, to the gene copies' files
   [[nodiscard]] int writeLocusDataToArrayNew();                  // the columns held, as one locus per sampled deme
+  long heldColumns(const char* who) const;  // columns of the current chromosome in memory; -1 when inconsistent
   [[nodiscard]] int useTempFiles();                              // the files in use, the loci stored moved there
   [[nodiscard]] int appendStoredDataOf(TDemeCollection& batch);  // the merge of one batch's store
   [[nodiscard]] int clearStoredData();                           // nothing stored any more (TDataSetStore::clear)
@@ -243,7 +264,14 @@ private:
   enum class TreeStart { Coalescent, FreqCoalescent, Replay };
   // The state at time 0 of a tree (Replay: after the genealogy is put back to the sample). 0 with
   // a message when the collection is not ready.
-  [[nodiscard]] int startTree(TreeStart start);
+  // A replay starts from checkpoint `from` when given: the lineages and counts it holds instead of
+  // the sample's.
+  [[nodiscard]] int startTree(TreeStart start, const TGenealogy::ReplayCheckpoint* from = nullptr);
+  // Before and after every tree: back to the model's sizes and rates, the genealogy to the sample
+  // (sampleLists) or, for a replay starting from a checkpoint, with the lists left to restore.
+  void resetGenealogy(const MY_TArrayAsVector<long>& sizes, const MY_TArrayAsVector<double>& rates, bool sampleLists);
+  void restoreCheckpointLineages(const TGenealogy::ReplayCheckpoint& from);
+  void saveReplayCheckpoint(int record, double lastTime);
   // Body of the builders (TDemeCollection_coalescent.h); expectedWaits: the dormant two-tree path.
   template <bool freqData, bool expectedWaits>
   [[nodiscard]] int buildTreeCT();
@@ -257,7 +285,8 @@ private:
   // The tree of a recombining chromosome's first marker by `build`, recording every step in a fresh
   // current log; returns the builder's result.
   [[nodiscard]] int buildRecordedTree(int (TDemeCollection::*build)());
-  int fastForwardReplay(double before, int lastCoalescence, double& t);
+  int fastForwardReplay(double before, int lastCoalescence, double& t, const TGenealogy::ReplayCheckpoint* from,
+                        bool checkpoints);
   [[nodiscard]] int recombineBeforeMarker(long pos, double mean, int& nRec, bool& changed, double& length);
   // nRec = a Poisson draw of recombinations before marker pos; 0 after a message when the draw is
   // beyond what an int counts (a tree of `length` CT units far longer than the model let expect).
@@ -266,6 +295,9 @@ private:
   [[nodiscard]] int walkDNABlock(long first, long last, int block, const TBlock& b, int recsAtStart, bool& changed,
                                  double& length, TMarkerHook hook, void* hookContext);
   void writeMarkerTreeLine(long pos, int recs);
+  // Index in the DNA walk of the branch where the summed lengths first reach t (the walk goes as
+  // far as needed; the last branch when t lies past them); -1 for a tree without branch.
+  long dnaWalkBranchAt(double t);
 };
 
 // Text dump of the demes, matrices and events; no caller in the program (dormant/engineDumps.cpp).

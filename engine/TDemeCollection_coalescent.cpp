@@ -3,10 +3,11 @@
 
 #include "engine/TDemeCollection_coalescent.h"
 
-int TDemeCollection::startTree(TreeStart start) {
+int TDemeCollection::startTree(TreeStart start, const TGenealogy::ReplayCheckpoint* from) {
   TGenealogy& g = genealogy;
   const bool replay = start == TreeStart::Replay;
-  if (!randomGenerator || (replay && !g.previousEventLog)) {
+  if (!replay) from = nullptr;
+  if (!randomGenerator || (replay && !g.currentEventLog)) {
     writeErrorMessage([replay](std::ostream& os) {
       os << (replay ? "TDemeCollection::replayBuildTreeWithRecs: no recorded tree to replay"
                     : "TDemeCollection: no random generator to build a tree")
@@ -22,8 +23,8 @@ int TDemeCollection::startTree(TreeStart start) {
     }
     static const MY_TArrayAsVector<long> keepSizes(0, 1);
     static const MY_TArrayAsVector<double> keepRates(0, 1);
-    reset(keepSizes, keepRates);
-    g.freshCurrentLog();
+    resetGenealogy(keepSizes, keepRates, from == nullptr);
+    if (from) restoreCheckpointLineages(*from);
   }
   if (!demography.eventsRescaledCT) demography.rescaleEventsCT();
   g.curMigrMatrix = 0;
@@ -57,9 +58,21 @@ int TDemeCollection::startTree(TreeStart start) {
       if (deme.numLineages > 0) deme.addDemeToActiveList(*this);
       g.linRemaining += deme.numLineages;
     } else {
-      // An ancient sample waits for its activation event, whatever count the caller left.
-      deme.numLineages = 0;
-      deme.VNL.clear();
+      // An ancient sample waits for its activation event, whatever count the caller left; from a
+      // checkpoint, its deme holds the lineages that migrated into it before, and its tips, which
+      // enter later, are made ready as the sample's are.
+      if (from) {
+        g.linRemaining += deme.numLineages;
+        for (int k = 0; k < deme.sampledNodes.size(); ++k) {
+          TNode& tip = *deme.sampledNodes[k];
+          tip.recordIndex = tip.pos;
+          tip.invalid = false;
+          tip.recombinant = false;
+        }
+      } else {
+        deme.numLineages = 0;
+        deme.VNL.clear();
+      }
       g.waitingAncientLineages += deme.sampledNodes.size();
     }
   }
@@ -72,7 +85,7 @@ int TDemeCollection::startTree(TreeStart start) {
     return 0;
   }
   // A replay follows the branches of the previous tree: each tip carries its own.
-  if (replay) {
+  if (replay && !from) {
     for (int k = 0; k < g.tree.n; ++k) g.tree.node(k).recordIndex = k;
   }
   checkIfGrowthRate();
@@ -89,6 +102,16 @@ int TDemeCollection::startTree(TreeStart start) {
     setInitMigrProbaPerActiveDeme();
   } else {
     g.migrationPossible = computeMigrProbaPerActiveDeme() != 0;
+  }
+  if (from) {
+    // Where the replay of the records before the checkpoint left the counters and the demes.
+    g.tree.newNodeCount = from->nodesMade;
+    g.recCoalescencesReplayed = from->nodesMade;
+    g.recTreeLength = from->treeLength;
+    g.migrationPossible = from->migrationPossible;
+    g.clearActiveList();
+    for (int d : from->activeDemes) g.demes[d].addDemeToActiveList(*this);
+    for (int d = 0; d < g.numDemes; ++d) g.demes[d].emigrationRate = from->emigrationRates[static_cast<std::size_t>(d)];
   }
   return 1;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include "engine/TDemeCollection.h"
@@ -30,6 +31,17 @@ void reportOutOfRange(const char* model, long state, long position, const TBlock
   report(os.str());
 }
 
+// One DNA substitution from state s (0..3).
+short dnaMutation(short s, double transitionRate, GlobalRandom& g) {
+  // Draw: transition or transversion. A transition rate of 0 gives no transition, 1 only
+  // transitions.
+  if (g.NormalizedFlatDistributionValue() < transitionRate) return transitionOf(s);
+  // Draw: which state of the other pair.
+  const bool first = g.YesOrNo();
+  if (s < 2) return first ? 2 : 3;
+  return first ? 0 : 1;
+}
+
 // Room for `room` items (at least twice the old room when it grows, so that it seldom does),
 // count 0.
 template <class T>
@@ -52,12 +64,9 @@ void TDemeCollection::startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites,
     store.curPolSitesInfo->Flush();
     store.curPolSitesInfo->delta = static_cast<int>(step);
   }
-  // The node lists start from at most that step and grow geometrically: every node of the tree
-  // holds a list, so a step far above the sites a chromosome gets would hold memory for nothing.
-  store.nodeListStep = std::min<long>(step, store.firstNodeListStep);
-  genealogy.tree.resetNodePolymSites();
-  genealogy.tree.resetStepPolymSites(store.nodeListStep);
-  store.columnsInMemory = 0;
+  // One row per tip: the gene copies whose states are written.
+  store.columns.start(genealogy.tree.n);
+  genealogy.tree.reserveMutatedSlots();
   genealogy.outOfMemory = false;
 }
 
@@ -67,13 +76,12 @@ long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotid
     return -1;
   }
   const int cap = switches->numPolSitesToKeepInMemory;
-  if (cap > 0 && store.columnsInMemory >= cap) {
+  if (cap > 0 && store.columns.numColumns() >= cap) {
     if (!writePolymLociToTempFiles()) {
       report("TDemeCollection::openSiteColumn(): the site columns held in memory could not be written out");
       return -1;
     }
-    genealogy.tree.flushPolymSites();
-    store.columnsInMemory = 0;
+    store.columns.clear();
   }
   TPolymSiteInfo site;
   site.position = position;
@@ -87,14 +95,13 @@ long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotid
     genealogy.outOfMemory = true;
     return -1;
   }
-  // Node lists as long as their growth step grow by as much again next time, up to the columns
-  // that memory holds at once.
-  const long most = cap > 0 ? cap : INT_MAX / 2;
-  if (store.columnsInMemory >= store.nodeListStep && store.nodeListStep < most) {
-    store.nodeListStep = std::min<long>(2 * store.nodeListStep, most);
-    genealogy.tree.resetStepPolymSites(store.nodeListStep);
+  // DNA and SNP states are 0 to 3; the other models' need 16 bits.
+  const long column = store.columns.open(dataType != DNA && dataType != SNP);
+  if (column < 0) {
+    --sites.count;
+    genealogy.outOfMemory = true;
   }
-  return store.columnsInMemory++;
+  return column;
 }
 
 void TDemeCollection::reportBlockFailure(int block, int chrom, const char* routine) {
@@ -177,6 +184,7 @@ int TDemeCollection::sprinkleDNAMutationsNoRec(long const& first, long const& en
       g.PoissonDistributionValue(treeLength * mutRate * static_cast<double>(numSites) * CTTimeUnit));
   genealogy.mutationCounter = hits;
   if (hits == 0) return 1;
+  if (!startDNAWalk()) return 0;
   if (!makeRoom(genealogy.dnaHitPositions, hits) || !makeRoom(genealogy.dnaHitTimes, hits)) {
     genealogy.outOfMemory = true;
     return 0;
@@ -206,13 +214,82 @@ int TDemeCollection::sprinkleDNAMutationsNoRec(long const& first, long const& en
     const char row = static_cast<char>(g.NormalizedFlatDistributionValue() * numNucleotideRows);
     const long column = openSiteColumn(positions[h], DNA, row);
     if (column < 0) return 0;
-    int nextHit = 0;
-    double acc = 0.0;
-    if (!root->newAddMultipleDNAMutations(column, siteHits, nextHit, genealogy.dnaHitTimes, acc, transitionRate,
-                                          nullptr, this)) {
-      return 0;
-    }
+    if (!layDNAHits(column, siteHits, genealogy.dnaHitTimes, transitionRate)) return 0;
     h = next;
+  }
+  return 1;
+}
+
+int TDemeCollection::startDNAWalk() {
+  TGenealogy& g = genealogy;
+  g.dnaWalkNodes.clear();
+  g.dnaWalkLengths.clear();
+  g.dnaWalkPending.clear();
+  const TNode* root = g.tree.root;
+  if (!root) return 1;
+  // Room for every node, so that the walk never grows its lists.
+  const std::size_t nodes = static_cast<std::size_t>(g.tree.numNodes());
+  try {
+    g.dnaWalkNodes.reserve(nodes);
+    g.dnaWalkLengths.reserve(nodes);
+    g.dnaWalkPending.reserve(nodes);
+  } catch (const std::bad_alloc&) {
+    g.outOfMemory = true;
+    return 0;
+  }
+  if (root->desc2) g.dnaWalkPending.emplace_back(root->desc2, root);
+  if (root->desc1) g.dnaWalkPending.emplace_back(root->desc1, root);
+  return 1;
+}
+
+long TDemeCollection::dnaWalkBranchAt(double t) {
+  TGenealogy& g = genealogy;
+  std::vector<double>& lengths = g.dnaWalkLengths;
+  // The walk goes on until the summed lengths reach t: the branch is the first one there.
+  while ((lengths.empty() || lengths.back() < t) && !g.dnaWalkPending.empty()) {
+    const auto [node, parent] = g.dnaWalkPending.back();
+    g.dnaWalkPending.pop_back();
+    lengths.push_back((lengths.empty() ? 0.0 : lengths.back()) + (parent->time - node->time));
+    g.dnaWalkNodes.push_back(node);
+    if (node->desc2) g.dnaWalkPending.emplace_back(node->desc2, node);
+    if (node->desc1) g.dnaWalkPending.emplace_back(node->desc1, node);
+  }
+  if (lengths.empty()) return -1;  // a tree of one node has no branch
+  if (lengths.back() < t) return static_cast<long>(lengths.size()) - 1;  // past the end by rounding: the last branch
+  return std::lower_bound(lengths.begin(), lengths.end(), t) - lengths.begin();
+}
+
+int TDemeCollection::layDNAHits(long column, int nHits, const MY_TArrayAsVector<double>& hitTimes,
+                                double transitionRate) {
+  GlobalRandom& g = *randomGenerator;
+  const long mark = ++genealogy.dnaSiteMark;
+  for (int h = 0; h < nHits;) {
+    const long branch = dnaWalkBranchAt(hitTimes[h]);
+    if (branch < 0) return 1;
+    TNode& node = *genealogy.dnaWalkNodes[static_cast<std::size_t>(branch)];
+    // The state the node inherits: that of its nearest ancestor hit at this site (hits come in
+    // the order of the walk, ancestors first), else the root's 0.
+    short state = 0;
+    if (h > 0) {
+      for (const TNode* up = node.ancestor; up; up = up->ancestor) {
+        if (up->columnMark == mark) {
+          state = up->columnState;
+          break;
+        }
+      }
+    }
+    // Every hit on this branch, in time order.
+    const double end = genealogy.dnaWalkLengths[static_cast<std::size_t>(branch)];
+    const bool last = branch + 1 == static_cast<long>(genealogy.dnaWalkNodes.size()) && genealogy.dnaWalkPending.empty();
+    do {
+      state = dnaMutation(state, transitionRate, g);
+      genealogy.tree.countMutations(node, 1);
+      ++h;
+    } while (h < nHits && (hitTimes[h] <= end || last));
+    node.columnMark = mark;
+    node.columnState = state;
+    // Tips below take the node's state; the hits further down the walk, below it, come after.
+    node.setTipStatesBelow(column, state, *this);
   }
   return 1;
 }
@@ -288,14 +365,19 @@ int TDemeCollection::sprinkleStandardMarker(long position, TBlock const& b) {
 
 // ---- SNPs ----
 
-int TDemeCollection::writeSNPColumn(long position, const TNode* mutated, short mutState) {
+int TDemeCollection::writeSNPColumn(long position, TNode* mutated, short mutState) {
   if (!genealogy.tree.root) {
     report("TDemeCollection::writeSNPColumn(): the tree has no root");
     return 0;
   }
   const long column = openSiteColumn(position, SNP);
   if (column < 0) return 0;
-  return genealogy.tree.root->newAddSNPMutation(column, nullptr, mutated, 0, mutState, this);
+  // The column starts at 0; the tips below the mutated branch carry the derived state.
+  if (mutated) {
+    genealogy.tree.countMutations(*mutated, 1);
+    if (mutated != genealogy.tree.root) mutated->setTipStatesBelow(column, mutState, *this);
+  }
+  return 1;
 }
 
 int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {
@@ -306,6 +388,7 @@ int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {
   }
   GlobalRandom& g = *randomGenerator;
   genealogy.storedTreeLength = root->calcTreeSizeC();
+  genealogy.storedTreeLengthKnown = false;  // a measure of its own, not the recombining walk's
   const bool ascertained = switches->SNPascertainment;
   if (!ascertained) {
     genealogy.tree.clearCandidates();
@@ -360,14 +443,19 @@ bool TDemeCollection::verifySiteColumns(std::string* why) const {
     if (why) *why = text;
     return false;
   };
-  if (!store.curPolSitesInfo) return store.columnsInMemory == 0 || fail("columns are held but there is no site list");
+  const long held = store.columns.numColumns();
+  if (!store.curPolSitesInfo) return held == 0 || fail("columns are held but there is no site list");
   const MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.curPolSitesInfo;
-  if (store.columnsInMemory < 0 || store.columnsInMemory > sites.count) {
-    return fail(std::to_string(store.columnsInMemory) + " columns held for " + std::to_string(sites.count) + " sites");
+  if (held > sites.count) {
+    return fail(std::to_string(held) + " columns held for " + std::to_string(sites.count) + " sites");
+  }
+  if (held > 0 && store.columns.numTips() != genealogy.tree.n) {
+    return fail("columns of " + std::to_string(store.columns.numTips()) + " gene copies for a tree of " +
+                std::to_string(genealogy.tree.n) + " tips");
   }
   const int cap = switches->numPolSitesToKeepInMemory;
-  if (cap > 0 && store.columnsInMemory > cap) {
-    return fail(std::to_string(store.columnsInMemory) + " columns held above the cap of " + std::to_string(cap));
+  if (cap > 0 && held > cap) {
+    return fail(std::to_string(held) + " columns held above the cap of " + std::to_string(cap));
   }
   for (int k = 1; k < sites.count; ++k) {
     if (sites[k].position < sites[k - 1].position) {
@@ -375,35 +463,26 @@ bool TDemeCollection::verifySiteColumns(std::string* why) const {
                   ", before the site ahead of it (" + std::to_string(sites[k - 1].position) + ")");
     }
   }
-  const int firstHeld = sites.count - static_cast<int>(store.columnsInMemory);
   for (int k = 0; k < sites.count; ++k) {
     const bool dna = sites[k].dataType == DNA;
     if (sites[k].nucleotideRow < 0 || sites[k].nucleotideRow >= (dna ? numNucleotideRows : 1)) {
       return fail("site " + std::to_string(k) + " has nucleotide row " + std::to_string(sites[k].nucleotideRow));
     }
   }
-  if (!genealogy.tree.root) return true;
-  // Every node reachable from the root holds every column; DNA and SNP states are 0..3.
-  std::vector<const TNode*> stack{genealogy.tree.root};
-  while (!stack.empty()) {
-    const TNode* node = stack.back();
-    stack.pop_back();
-    if (!node->polymSites || node->polymSites->count != store.columnsInMemory) {
-      return fail("node " + std::to_string(node->pos) + " holds " +
-                  std::to_string(node->polymSites ? node->polymSites->count : -1) + " states for " +
-                  std::to_string(store.columnsInMemory) + " columns");
+  // DNA and SNP states are 0..3; 8-bit columns hold nothing but such sites.
+  const int firstHeld = sites.count - static_cast<int>(held);
+  for (long c = 0; c < held; ++c) {
+    const int type = sites[firstHeld + static_cast<int>(c)].dataType;
+    if (type != DNA && type != SNP && !store.columns.wide()) {
+      return fail("column " + std::to_string(c) + " of a site of type " + std::to_string(type) + " is 8-bit");
     }
-    const MY_TArrayAsVector<short>& states = *node->polymSites;
-    for (int c = 0; c < store.columnsInMemory; ++c) {
-      const int type = sites[firstHeld + c].dataType;
-      const short state = states[c];
-      if ((type == DNA || type == SNP) && (state < 0 || state > 3)) {
-        return fail("node " + std::to_string(node->pos) + " has state " + std::to_string(state) + " at column " +
+    for (int t = 0; t < store.columns.numTips() && (type == DNA || type == SNP); ++t) {
+      const short state = store.columns.get(t, c);
+      if (state < 0 || state > 3) {
+        return fail("tip " + std::to_string(t) + " has state " + std::to_string(state) + " at column " +
                     std::to_string(c) + " of a DNA or SNP site");
       }
     }
-    if (node->desc1) stack.push_back(node->desc1);
-    if (node->desc2) stack.push_back(node->desc2);
   }
   return true;
 }

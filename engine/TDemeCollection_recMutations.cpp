@@ -62,8 +62,8 @@ int TDemeCollection::layMutationsOnSpan(const TMarkerSpan& span, const TBlock& b
     return 0;
   }
   if (span.treeChanged) {
-    // Whatever the block, so that a later block on the same tree finds it measured.
-    genealogy.storedTreeLength = genealogy.tree.totalLengthCT();
+    // Measured when a model needs it, once per tree.
+    genealogy.storedTreeLengthKnown = false;
     genealogy.tree.resetMutationCounts();
     forgetSNPCandidates();
   }
@@ -105,8 +105,10 @@ int TDemeCollection::sprinkleDNAMutationsRec(long first, long last, TBlock const
     report("TDemeCollection::sprinkleDNAMutationsRec(): the tree has no root");
     return 0;
   }
-  if (!sameTree) genealogy.storedTreeLength = genealogy.tree.totalLengthCT();
-  return sprinkleDNAMutationsNoRec(first, last + 1, b.mutRate, b.transitionRate, genealogy.storedTreeLength);
+  if (!sameTree) genealogy.storedTreeLengthKnown = false;
+  // Without mutations the hits are none whatever the length: the tree is not measured.
+  return sprinkleDNAMutationsNoRec(first, last + 1, b.mutRate, b.transitionRate,
+                                   b.mutRate > 0.0 ? mutationTreeLength() : 0.0);
 }
 
 int TDemeCollection::sprinkleMicrosatMutationsRec(long pos, TBlock const& b) {
@@ -122,13 +124,13 @@ int TDemeCollection::sprinkleSNPMutationsRec(long pos, TBlock const& b, bool sam
     return 0;
   }
   if (!sameTree) {
-    genealogy.storedTreeLength = genealogy.tree.totalLengthCT();
+    genealogy.storedTreeLengthKnown = false;
     forgetSNPCandidates();
   }
   int m = 1;
   if (b.mutRate > 0.0) {
     // Draw: SNPs at this marker.
-    m = countFrom(randomGenerator->PoissonDistributionValue(b.mutRate * genealogy.storedTreeLength * CTTimeUnit));
+    m = countFrom(randomGenerator->PoissonDistributionValue(b.mutRate * mutationTreeLength() * CTTimeUnit));
     if (m < 1) return 1;
   }
   if (!switches->useInfiniteSiteModel) m = 1;

@@ -134,10 +134,16 @@ int TDemeCollection::walkDNABlock(long first, long last, int block, const TBlock
 int TDemeCollection::buildNextRecTreesCT(const TChromStructure& chrom, int firstBlockDone, TMarkerHook hook,
                                          void* hookContext) {
   // The chromosome's console lines go out together when the walk ends, however it ends.
+  // The summed branch lengths of its trees are kept from one replay to the next along the walk.
   struct ConsoleAtEnd {
     TDemeCollection& coll;
-    ~ConsoleAtEnd() { coll.flushRecConsoleText(); }
+    ~ConsoleAtEnd() {
+      coll.flushRecConsoleText();
+      coll.genealogy.tree.lengthSumsKept = false;
+    }
   } consoleAtEnd{*this};
+  genealogy.tree.lengthSumsValid = 0;
+  genealogy.tree.lengthSumsKept = true;
   if (!genealogy.tree.root || !randomGenerator) {
     writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge: no MRCA found!" << std::endl; });
     return 0;

@@ -10,15 +10,21 @@
 
 // The replay's records before time `before` (the first recombination) remake the previous tree's
 // nodes, which stand in their slots: only the lineage lists, counters and log follow them, up to
-// the previous root or the first historical event. Returns the number of records done; t becomes
-// the last one's time.
-int TDemeCollection::fastForwardReplay(double before, int lastCoalescence, double& t) {
+// the previous root or the first historical event. Starts after checkpoint `from` when given (the
+// state startTree restored); with `checkpoints`, saves one as the lineages fall to each power of
+// two. Returns the number of records done, which the new log keeps; t becomes the last one's time.
+int TDemeCollection::fastForwardReplay(double before, int lastCoalescence, double& t,
+                                       const TGenealogy::ReplayCheckpoint* from, bool checkpoints) {
   TGenealogy& g = genealogy;
-  const MY_TArrayAsVector<TTinyEvent>& previous = *g.previousEventLog;
+  const MY_TArrayAsVector<TTinyEvent>& log = *g.currentEventLog;
   for (int d = 0; d < g.numDemes; ++d) g.demes[d].VNLR.clear();
   int record = 0;
-  for (; record < previous.count && record != lastCoalescence; ++record) {
-    const TTinyEvent& e = previous[record];
+  if (from) {
+    record = from->record;
+    t = from->lastTime;
+  }
+  for (; record < log.count && record != lastCoalescence; ++record) {
+    const TTinyEvent& e = log[record];
     if (!(e.time < before)) break;
     if (e.type == TINY_COALESCENCE) {
       if (e.deme < 0 || e.deme >= g.numDemes) break;
@@ -37,6 +43,10 @@ int TDemeCollection::fastForwardReplay(double before, int lastCoalescence, doubl
       const int branch = g.tree.n + g.recCoalescencesReplayed++;
       node->recordIndex = branch;
       if (branch < static_cast<int>(g.recBranches.size())) g.recBranches[static_cast<size_t>(branch)].node = node;
+      const int left = g.linRemaining;
+      if (checkpoints && left >= replayCheckpointMinLineages && (left & (left - 1)) == 0) {
+        saveReplayCheckpoint(record + 1, e.time);
+      }
     } else if (e.type == TINY_MIGRATION) {
       if (e.deme < 0 || e.deme >= g.numDemes || e.deme2 < 0 || e.deme2 >= g.numDemes || e.deme == e.deme2 ||
           e.pos1 < 0 || e.pos1 > g.demes[e.deme].VNL.lastIndex) {
@@ -67,11 +77,51 @@ int TDemeCollection::fastForwardReplay(double before, int lastCoalescence, doubl
     deme.VNLR.reserve(deme.VNL.size());
     for (int i = 0; i < deme.VNL.size(); ++i) deme.VNLR.Add(deme.VNL[i], &TNode::posInVNLR);
   }
-  MY_TArrayAsVector<TTinyEvent>& log = *g.currentEventLog;
-  if (log.limit < record && !log.Resize(record + log.delta)) return 0;
-  for (int i = 0; i < record; ++i) log[i] = previous[i];
-  log.count = record;
   return record;
+}
+
+void TDemeCollection::saveReplayCheckpoint(int record, double lastTime) {
+  TGenealogy& g = genealogy;
+  if (g.numReplayCheckpoints == static_cast<int>(g.replayCheckpoints.size())) g.replayCheckpoints.emplace_back();
+  TGenealogy::ReplayCheckpoint& c = g.replayCheckpoints[static_cast<std::size_t>(g.numReplayCheckpoints++)];
+  c.record = record;
+  c.lastTime = lastTime;
+  c.nodesMade = g.tree.newNodeCount;
+  c.treeLength = g.recTreeLength;
+  c.migrationPossible = g.migrationPossible;
+  c.activeDemes.assign(g.activeDemes.begin(), g.activeDemes.begin() + g.numActiveDemes);
+  c.demeLineages.clear();
+  c.emigrationRates.clear();
+  c.lineages.clear();
+  for (int d = 0; d < g.numDemes; ++d) {
+    const TDeme& deme = g.demes[d];
+    c.demeLineages.push_back(deme.VNL.size());
+    c.emigrationRates.push_back(deme.emigrationRate);
+    c.lineages.insert(c.lineages.end(), deme.VNL.items, deme.VNL.items + deme.VNL.size());
+  }
+}
+
+void TDemeCollection::restoreCheckpointLineages(const TGenealogy::ReplayCheckpoint& from) {
+  TGenealogy& g = genealogy;
+  std::size_t next = 0;
+  for (int d = 0; d < g.numDemes; ++d) {
+    TDeme& deme = g.demes[d];
+    const int count = from.demeLineages[static_cast<std::size_t>(d)];
+    deme.VNL.clear();
+    deme.VNL.reserve(count);
+    for (int i = 0; i < count; ++i) {
+      TNode* lineage = from.lineages[next++];
+      deme.VNL.Add(lineage, &TNode::posInVNL);
+      // As the records before the checkpoint left it: in this deme, not coalesced yet, carrying its
+      // own branch (a tip's slot, or the node's coalescence).
+      lineage->deme = d;
+      lineage->ancestor = nullptr;
+      lineage->invalid = false;
+      lineage->recombinant = false;
+      lineage->recordIndex = lineage->pos;
+    }
+    deme.numLineages = count;
+  }
 }
 
 int TDemeCollection::replayBuildTreeWithRecs(long pos) {

@@ -5,6 +5,7 @@
 // sequentially Markov variants and the second tree of the two-tree path.
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "engine/TDemeCollection.h"
@@ -26,21 +27,60 @@ struct NewEvent {
 
 template <TReplayVariant V>
 int TDemeCollection::replayTree(const char* who) {
-  // The history of the tree just built becomes the previous one.
-  std::swap(genealogy.currentEventLog, genealogy.previousEventLog);
-  if (!startTree(TreeStart::Replay)) return 0;
-  ++genealogy.recReplays;
-  const MY_TArrayAsVector<TTinyEvent>& previous = *genealogy.previousEventLog;
-  const int numRecords = previous.count;
+  if (!genealogy.currentEventLog) {
+    writeErrorMessage([who](std::ostream& os) { os << who << "no recorded tree to replay" << std::endl; });
+    return 0;
+  }
+  // The history of the tree just built: its records before the first recombination stay as the
+  // new tree's, the others are read from a copy (the previous log) while the new ones follow them.
+  MY_TArrayAsVector<TTinyEvent>& log = *genealogy.currentEventLog;
+  const int numRecords = log.count;
   int lastCoalescence = -1;  // the previous tree's root
   for (int i = numRecords - 1; i >= 0 && lastCoalescence < 0; --i) {
-    if (previous[i].type == TINY_COALESCENCE) lastCoalescence = i;
+    if (log[i].type == TINY_COALESCENCE) lastCoalescence = i;
   }
   const int numLocations = genealogy.tree.recLocations ? genealogy.tree.numRecLocations : 0;
+  const double firstRecombination = numLocations > 0 ? (*genealogy.tree.recLocations)[0].time : noStep;
+  // The live replay starts from the last checkpoint below the first recombination; those above
+  // it do not hold for the new history.
+  constexpr bool live = V.partners == anyVNLPartner && !V.skipGhostLocations;
+  const TGenealogy::ReplayCheckpoint* from = nullptr;
+  if constexpr (live) {
+    int keep = 0;
+    while (keep < genealogy.numReplayCheckpoints &&
+           genealogy.replayCheckpoints[static_cast<std::size_t>(keep)].lastTime < firstRecombination) {
+      ++keep;
+    }
+    genealogy.numReplayCheckpoints = keep;
+    if (keep > 0) from = &genealogy.replayCheckpoints[static_cast<std::size_t>(keep - 1)];
+  } else {
+    genealogy.numReplayCheckpoints = 0;
+  }
+  if (!startTree(TreeStart::Replay, from)) return 0;
+  ++genealogy.recReplays;
+  if (from) ++genealogy.recReplaysFromCheckpoint;
   GlobalRandom& random = *randomGenerator;
   double t = 0.0;
-  int record =
-      fastForwardReplay(numLocations > 0 ? (*genealogy.tree.recLocations)[0].time : noStep, lastCoalescence, t);
+  const int kept = fastForwardReplay(firstRecombination, lastCoalescence, t, from,
+                                     live && genealogy.tree.n >= 2L * replayCheckpointMinLineages);
+  // The nodes made so far stand as they stood, with their branches; later ones may not.
+  const int remade = genealogy.tree.newNodeCount;
+  genealogy.tree.dropLengthSumsFrom(genealogy.tree.n + remade);
+  if (!genealogy.previousEventLog) {
+    genealogy.previousEventLog = std::make_unique<MY_TArrayAsVector<TTinyEvent>>(1000, 5000);
+  }
+  MY_TArrayAsVector<TTinyEvent>& previous = *genealogy.previousEventLog;
+  previous.Flush();
+  if (previous.limit < numRecords - kept && !previous.Resize(numRecords - kept + previous.delta)) {
+    writeErrorMessage([who](std::ostream& os) { os << who << "memory error: no room for the records" << std::endl; });
+    return 0;
+  }
+  for (int i = kept; i < numRecords; ++i) previous[i - kept] = log[i];
+  previous.count = numRecords - kept;
+  log.count = kept;
+  // Record i of the tree just built (i >= kept) is previous[i - kept].
+  auto recordAt = [&previous, kept](int i) -> const TTinyEvent& { return previous[i - kept]; };
+  int record = kept;
   int location = 0;
   long steps = 0;
   bool failed = false;
@@ -50,7 +90,7 @@ int TDemeCollection::replayTree(const char* who) {
       failed = true;
       break;
     }
-    const double E = record < numRecords ? previous[record].time : noStep;
+    const double E = record < numRecords ? recordAt(record).time : noStep;
     double R;
     if constexpr (V.skipGhostLocations) {
       R = skipNextInvalidRecEvent(location);
@@ -102,7 +142,7 @@ int TDemeCollection::replayTree(const char* who) {
       if (E < R) {
         // The recorded history; a recombination at the same time comes first.
         t = E;
-        const TTinyEvent& e = previous[record];
+        const TTinyEvent& e = recordAt(record);
         int done = 1;
         switch (e.type) {
           case TINY_COALESCENCE:
@@ -183,7 +223,14 @@ int TDemeCollection::replayTree(const char* who) {
   if (genealogy.stepObserver) genealogy.stepObserver(*this, genealogy.stepObserverContext);
   // Historical events not reached stay in the log for later, deeper trees.
   for (int i = record; i < numRecords; ++i) {
-    if (previous[i].type == TINY_HISTORICAL) genealogy.logStep(previous[i]);
+    if (recordAt(i).type == TINY_HISTORICAL) genealogy.logStep(recordAt(i));
+  }
+  // A branch changes with its node or its ancestor: the sums hold below the first such record.
+  TTree& tree = genealogy.tree;
+  for (int k = tree.n + remade; k < tree.n + tree.newNodeCount; ++k) {
+    const TNode& node = tree.node(k);
+    if (node.desc1) tree.dropLengthSumsFrom(node.desc1->pos);
+    if (node.desc2) tree.dropLengthSumsFrom(node.desc2->pos);
   }
   if (failed || genealogy.linRemaining != 1 || !genealogy.tree.root) {
     const int left = genealogy.linRemaining;

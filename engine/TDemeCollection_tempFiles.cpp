@@ -59,10 +59,11 @@ const MY_TArrayAsVector<TPolymSiteInfo>* storedSites(const TDemeCollection& coll
   return nullptr;
 }
 
-// Appends the file text of states[0 .. count-1], the states of sites first .. first+count-1 of
-// `sites`, held by `tip`. A site of a type without text gets none, with a message naming the tip
-// (its slot and deme); the reader skips such sites alike.
-void appendStates(std::string& out, const short* states, long count, const MY_TArrayAsVector<TPolymSiteInfo>& sites,
+// Appends the file text of states[0 .. count-1] (8- or 16-bit), the states of sites first ..
+// first+count-1 of `sites`, held by `tip`. A site of a type without text gets none, with a message
+// naming the tip (its slot and deme); the reader skips such sites alike.
+template <class State>
+void appendStates(std::string& out, const State* states, long count, const MY_TArrayAsVector<TPolymSiteInfo>& sites,
                   long first, const TNode* tip, bool dnaAsDigits) {
   for (long i = 0; i < count; ++i) {
     if (!appendTempFileState(out, states[i], sites, first + i, dnaAsDigits)) {
@@ -82,7 +83,7 @@ bool writeStoredLociToFiles(const TDemeCollection& from, const TDemeCollection& 
     const int n = sampleOf(to, d);
     if (n == 0) continue;
     const TDeme& deme = from.genealogy.demes[d];
-    const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = from.store.loci[static_cast<std::size_t>(d)];
+    const MY_TIArrayAsVector<TStoredLocus>& loci = from.store.loci[static_cast<std::size_t>(d)];
     if (loci.count != from.store.numStoredChroms) {
       report("TDemeCollection: deme " + std::to_string(d + 1) + " holds " + std::to_string(loci.count) + " loci for " +
              std::to_string(from.store.numStoredChroms) + " stored chromosomes");
@@ -93,16 +94,20 @@ bool writeStoredLociToFiles(const TDemeCollection& from, const TDemeCollection& 
       for (int i = 0; i < from.store.numStoredChroms; ++i) {
         const int c = from.store.firstStoredChrom + i;
         const MY_TArrayAsVector<TPolymSiteInfo>* sites = storedSites(from, c);
-        const TLocusAsShortIntArray* locus = loci[i];
+        const TStoredLocus* locus = loci[i];
         if (!sites) return false;
-        if (!locus || locus->numRows != n || locus->numCols != sites->count) {
+        if (!locus || locus->numRows() != n || locus->numCols() != sites->count) {
           report("TDemeCollection: the locus of chromosome " + std::to_string(c + 1) + " in deme " +
                  std::to_string(d + 1) + " does not match its site list");
           return false;
         }
         const TNode* tip = k < deme.sampledNodes.size() ? deme.sampledNodes[k] : nullptr;
-        if (locus->numCols > 0) {
-          appendStates(text, locus->rows[k], locus->numCols, *sites, 0, tip, from.switches->outputDnaAsSnp);
+        const bool digits = from.switches->outputDnaAsSnp;
+        if (locus->numCols() > 0 && locus->isWide) {
+          appendStates(text, locus->wide.rows[k], locus->numCols(), *sites, 0, tip, digits);
+        }
+        if (locus->numCols() > 0 && !locus->isWide) {
+          appendStates(text, locus->narrow.rows[k], locus->numCols(), *sites, 0, tip, digits);
         }
       }
       if (!writeFile(to.store.tempFileName(d + 1, k + 1), text, truncate)) return false;
@@ -157,35 +162,57 @@ int TDemeCollection::useTempFiles() {
   return 1;
 }
 
-int TDemeCollection::writePolymLociToTempFiles() {
+// Number of columns held in memory for the current chromosome (its sites not yet written out);
+// -1, after a message naming `who`, when the site list and the columns disagree.
+long TDemeCollection::heldColumns(const char* who) const {
   if (!store.curPolSitesInfo) {
-    report("TDemeCollection::writePolymLociToTempFiles(): no site list for the current chromosome");
-    return 0;
+    report(std::string(who) + ": no site list for the current chromosome");
+    return -1;
   }
   const long held = store.curPolSitesInfo->count - store.chromColumnsWritten;
-  if (held < 0) {
-    report("TDemeCollection::writePolymLociToTempFiles(): more columns written than sites listed");
-    return 0;
+  const TSiteColumns& columns = store.columns;
+  if (held < 0 || columns.numColumns() != held || (held > 0 && columns.numTips() != genealogy.tree.n)) {
+    report(std::string(who) + ": the site columns hold " + std::to_string(columns.numColumns()) + " states of " +
+           std::to_string(columns.numTips()) + " gene copies for " + std::to_string(held) + " sites of " +
+           std::to_string(genealogy.tree.n));
+    return -1;
   }
-  if (!useTempFiles()) return 0;
+  return held;
+}
+
+int TDemeCollection::writePolymLociToTempFiles() {
+  const long held = heldColumns("TDemeCollection::writePolymLociToTempFiles()");
+  if (held < 0 || !useTempFiles()) return 0;
+  // The gene copies' states in rows, a few copies at a time.
+  constexpr int copiesAtOnce = 64;
+  std::vector<short> states(static_cast<std::size_t>(copiesAtOnce) * static_cast<std::size_t>(held));
+  std::vector<short*> rows(copiesAtOnce);
+  for (int i = 0; i < copiesAtOnce; ++i) rows[i] = states.data() + static_cast<std::size_t>(i) * held;
+  std::vector<int> tips;
   std::string text;
   for (int d = 0; d < genealogy.numDemes; ++d) {
     const TDeme& deme = genealogy.demes[d];
-    for (int k = 0; k < sampleOf(*this, d); ++k) {
-      const TNode* tip = k < deme.sampledNodes.size() ? deme.sampledNodes[k] : nullptr;
-      const long count = tip && tip->polymSites ? tip->polymSites->count : 0;
-      if (!tip || count != held) {
-        report("TDemeCollection::writePolymLociToTempFiles(): gene copy " + std::to_string(k + 1) + " of deme " +
-               std::to_string(d + 1) + " holds " + std::to_string(count) + " states for " + std::to_string(held) +
-               " sites");
-        return 0;
+    const int n = sampleOf(*this, d);
+    for (int k0 = 0; k0 < n; k0 += copiesAtOnce) {
+      const int k1 = std::min(n, k0 + copiesAtOnce);
+      tips.clear();
+      for (int k = k0; k < k1; ++k) {
+        const TNode* tip = k < deme.sampledNodes.size() ? deme.sampledNodes[k] : nullptr;
+        if (!tip || tip->pos < 0 || tip->pos >= store.columns.numTips()) {
+          report("TDemeCollection::writePolymLociToTempFiles(): gene copy " + std::to_string(k + 1) + " of deme " +
+                 std::to_string(d + 1) + " is no tip of the site columns");
+          return 0;
+        }
+        tips.push_back(tip->pos);
       }
-      text.clear();
-      if (held > 0) {
-        appendStates(text, tip->polymSites->data, held, *store.curPolSitesInfo, store.chromColumnsWritten, tip,
-                     switches->outputDnaAsSnp);
+      const TSiteColumns::RowsOut<short> out{tips.data(), k1 - k0, rows.data()};
+      store.columns.copyRowsOut(&out, 1, false);
+      for (int k = k0; k < k1; ++k) {
+        text.clear();
+        appendStates(text, rows[k - k0], held, *store.curPolSitesInfo, store.chromColumnsWritten,
+                     deme.sampledNodes[k], switches->outputDnaAsSnp);
+        if (!writeFile(store.tempFileName(d + 1, k + 1), text, false)) return 0;
       }
-      if (!writeFile(store.tempFileName(d + 1, k + 1), text, false)) return 0;
     }
   }
   store.chromColumnsWritten += held;
@@ -194,13 +221,30 @@ int TDemeCollection::writePolymLociToTempFiles() {
 }
 
 int TDemeCollection::writeLocusDataToArrayNew() {
-  if (!store.curPolSitesInfo) {
-    report("TDemeCollection::writeLocusDataToArrayNew(): no site list for the current chromosome");
-    return 0;
-  }
-  const long held = store.curPolSitesInfo->count - store.chromColumnsWritten;
+  const long held = heldColumns("TDemeCollection::writeLocusDataToArrayNew()");
+  if (held < 0) return 0;
+  // Every sampled deme's locus is made first, then filled block of columns after block, each block
+  // freed once copied: the states are not held twice.
+  std::vector<std::vector<int>> tips(static_cast<std::size_t>(demography.numDemes()));
+  std::vector<TSiteColumns::RowsOut<char>> narrow;
+  std::vector<TSiteColumns::RowsOut<short>> wide;
   for (int d = 0; d < demography.numDemes(); ++d) {
-    if (sampleOf(*this, d) > 0 && !genealogy.demes[d].printHaplotypesToDataArray(*this, held)) return 0;
+    if (sampleOf(*this, d) == 0) continue;
+    TStoredLocus* locus = genealogy.demes[d].printHaplotypesToDataArray(*this, held);
+    if (!locus) return 0;
+    const TNodeArray& sampled = genealogy.demes[d].sampledNodes;
+    for (int k = 0; k < sampled.size() && k < locus->numRows(); ++k) tips[d].push_back(sampled[k]->pos);
+    if (held == 0) continue;
+    if (locus->isWide) {
+      wide.push_back({tips[d].data(), locus->numRows(), locus->wide.rows});
+    } else {
+      narrow.push_back({tips[d].data(), locus->numRows(), locus->narrow.rows});
+    }
+  }
+  if (store.columns.wide()) {
+    store.columns.copyRowsOut(wide.data(), static_cast<int>(wide.size()), true);
+  } else {
+    store.columns.copyRowsOut(narrow.data(), static_cast<int>(narrow.size()), true);
   }
   return 1;
 }
@@ -237,7 +281,7 @@ int TDemeCollection::appendStoredDataOf(TDemeCollection& batch) {
       if (!writeStoredLociToFiles(batch, *this, false)) return 0;
     } else {
       for (int d = 0; d < demography.numDemes(); ++d) {
-        MY_TIArrayAsVector<TLocusAsShortIntArray>& from = batch.store.loci[static_cast<std::size_t>(d)];
+        MY_TIArrayAsVector<TStoredLocus>& from = batch.store.loci[static_cast<std::size_t>(d)];
         if (sampleOf(batch, d) > 0 && from.count != batch.store.numStoredChroms) {
           report("TDemeCollection::appendStoredDataOf(): deme " + std::to_string(d + 1) + " of the batch holds " +
                  std::to_string(from.count) + " loci for " + std::to_string(batch.store.numStoredChroms) +

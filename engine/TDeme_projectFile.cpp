@@ -9,27 +9,22 @@
 #include "engine/TSiteLineBuilder.h"
 #include "engine/errorMessage.h"
 
-int TDeme::printHaplotypesToDataArray(TDemeCollection& coll, long numColumns) const {
+TStoredLocus* TDeme::printHaplotypesToDataArray(TDemeCollection& coll, long numColumns) const {
   const int sampleSize = coll.demography.demes[static_cast<std::size_t>(demeID)].sampleSize;
   for (int k = 0; k < sampleSize; ++k) {
     const TNode* tip = k < sampledNodes.size() ? sampledNodes[k] : nullptr;
-    const long count = tip && tip->polymSites ? tip->polymSites->count : 0;
-    if (!tip || count != numColumns) {
+    if (!tip || tip->pos < 0 || tip->pos >= coll.store.columns.numTips()) {
       writeErrorMessage([&](std::ostream& os) {
-        os << "TDeme::printHaplotypesToDataArray(): gene copy " << k + 1 << " of deme " << demeID + 1 << " holds "
-           << count << " states for " << numColumns << " sites" << std::endl;
+        os << "TDeme::printHaplotypesToDataArray(): gene copy " << k + 1 << " of deme " << demeID + 1
+           << " is no tip of the site columns" << std::endl;
       });
-      return 0;
+      return nullptr;
     }
   }
-  TLocusAsShortIntArray* locus = nullptr;
+  TStoredLocus* locus = nullptr;
   bool stored = false;
   try {
-    locus = new TLocusAsShortIntArray(sampleSize, static_cast<int>(numColumns));
-    for (int k = 0; k < sampleSize && numColumns > 0; ++k) {
-      const short* states = sampledNodes[k]->polymSites->data;
-      std::copy(states, states + numColumns, locus->rows[k]);
-    }
+    locus = new TStoredLocus(sampleSize, static_cast<int>(numColumns), coll.store.columns.wide(), false);
     stored = coll.store.loci[static_cast<std::size_t>(demeID)].Add(locus) != 0;
   } catch (const std::bad_alloc&) {
     stored = false;
@@ -37,15 +32,15 @@ int TDeme::printHaplotypesToDataArray(TDemeCollection& coll, long numColumns) co
   if (!stored) {
     delete locus;
     writeErrorMessage([](std::ostream& os) { os << "TDeme::printHaplotypesToDataArray(): memory error !" << std::endl; });
-    return 0;
+    return nullptr;
   }
-  return 1;
+  return locus;
 }
 
 int TDeme::printDataForVeldra(std::ostream& os, int const& deme, int const& genotypic, TSiteLineBuilder& lines,
                               const TDemeCollection& coll) const {
   if (lines.numChromosomes() == 0) return 1;
-  const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci = coll.store.loci[static_cast<std::size_t>(demeID)];
+  const MY_TIArrayAsVector<TStoredLocus>& loci = coll.store.loci[static_cast<std::size_t>(demeID)];
   const int sampleSize = coll.demography.demes[static_cast<std::size_t>(demeID)].sampleSize;
   if (loci.count < lines.numChromosomes()) {
     std::cerr << "Deme " << deme + 1 << " holds " << loci.count << " loci for " << lines.numChromosomes()

@@ -92,6 +92,7 @@ TGenealogy& TGenealogy::operator=(const TGenealogy& other) {
 
   currentEventLog = copyOfLog(other.currentEventLog);
   previousEventLog = copyOfLog(other.previousEventLog);
+  numReplayCheckpoints = 0;  // they name the other genealogy's nodes
   secondTree.reset();
   if (other.secondTree) {
     secondTree = std::make_unique<TTree>();
@@ -148,6 +149,7 @@ int TGenealogy::logStepSlow(const TTinyEvent& step) {
 MY_TArrayAsVector<TTinyEvent>& TGenealogy::freshCurrentLog() {
   if (!currentEventLog) currentEventLog = std::make_unique<MY_TArrayAsVector<TTinyEvent>>(1000, 5000);
   currentEventLog->Flush();
+  numReplayCheckpoints = 0;
   return *currentEventLog;
 }
 

@@ -52,11 +52,20 @@ public:
   long mutationCounter = 0;            // mutations laid on the current chromosome
   int microsatLowerBound = 0;          // state range of the current microsatellite block (0, 0: none)
   int microsatUpperBound = 0;
-  double storedTreeLength = 0.0;  // CT units: tree length last measured by the sprinklers
+  double storedTreeLength = 0.0;       // CT units: tree length last measured by the sprinklers
+  bool storedTreeLengthKnown = false;  // storedTreeLength is the current tree's
   long outOfRangeState = 0;       // a state outside the 16-bit range met by the last node routine, else 0
   bool outOfMemory = false;       // set when a list of the models could not grow; the chromosome reports it
   MY_TArrayAsVector<long> dnaHitPositions{0, 100};  // work lists of the DNA model; capacity kept
   MY_TArrayAsVector<double> dnaHitTimes{0, 100};
+  // The pre-order walk of the tree along which DNA hits are placed (a node's branch, then its desc1
+  // subtree, then its desc2 subtree; the root, without branch, left out), made only as far as the
+  // hits of the current block reach: the nodes walked, the branch lengths summed up to each, and
+  // the nodes still to walk with their parents. Capacity kept.
+  std::vector<TNode*> dnaWalkNodes;
+  std::vector<double> dnaWalkLengths;
+  std::vector<std::pair<TNode*, const TNode*>> dnaWalkPending;
+  long dnaSiteMark = 0;  // columnMark of the branches hit at the DNA site being laid
   bool snpCandidatesKept = false;      // tree.candidates hold the lists of the current tree for:
   double snpCandidatesMinFreq = 0.0;   // this minimum frequency
   bool snpDescendantsCounted = false;  // numDesc is set on the current tree
@@ -73,6 +82,27 @@ public:
   int ghostsUsed = 0;                   // ghost nodes in use in this replay
   std::vector<double> recStartGrowthRates;  // per deme, at the start of the chromosome's first tree
   long recReplays = 0;                      // replays since the genealogy was made (statistics)
+  long recReplaysFromCheckpoint = 0;        // those that started from a checkpoint
+  // Checkpoints of the replay: the state a replay reaches after the first `record` records of the
+  // current log, replayed as they stand (fast-forwarded, TDemeCollection_replay.cpp), kept so that
+  // a later replay whose first recombination lies above them starts there instead of from the
+  // sample. Taken as the lineages fall to each power of two (from
+  // TDemeCollection::replayCheckpointMinLineages up). They hold as long as the log keeps those
+  // records and the tree their nodes: a replay drops those above its first recombination, a new
+  // recorded tree drops them all.
+  struct ReplayCheckpoint {
+    int record = 0;             // records replayed
+    double lastTime = 0.0;      // time of the last of them
+    int nodesMade = 0;          // internal nodes made (tree.newNodeCount), one per coalescence
+    double treeLength = 0.0;    // recTreeLength
+    bool migrationPossible = false;
+    std::vector<int> activeDemes;         // the active list, in order
+    std::vector<int> demeLineages;        // per deme: its lineages (VNL entries)
+    std::vector<double> emigrationRates;  // per deme
+    std::vector<TNode*> lineages;         // not owned: every deme's VNL in turn
+  };
+  std::vector<ReplayCheckpoint> replayCheckpoints;  // slots: the first numReplayCheckpoints, by record
+  int numReplayCheckpoints = 0;
   // Console lines of the recombining chromosome in progress, written in one piece under the
   // critical section when its walk ends (or once recConsoleTextLimit is held), so that lines of
   // chromosomes simulated on other threads do not come between them.
@@ -92,8 +122,8 @@ public:
   TGenealogy() = default;
   TGenealogy(const TGenealogy& other) = delete;
   // Deep copy between trees (no replay in progress): every node pointer of the copy (tree links,
-  // lineage lists, root) points into the copy's own tree. Ghosts, branch records and the step
-  // observer are not copied.
+  // lineage lists, root) points into the copy's own tree. Ghosts, branch records, replay
+  // checkpoints and the step observer are not copied.
   TGenealogy& operator=(const TGenealogy& other);
   ~TGenealogy();
 

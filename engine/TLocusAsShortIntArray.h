@@ -15,15 +15,30 @@ public:
   int numCols = 0;
 
   TLocusStates() = default;
-  // Zeroed states. Negative dimensions count as 0.
-  TLocusStates(int rowCount, int colCount) { allocate(rowCount, colCount); }
+  // Zeroed states (left as allocated, to be written, without `zeroed`). Negative dimensions count
+  // as 0.
+  TLocusStates(int rowCount, int colCount, bool zeroed = true) { allocate(rowCount, colCount, zeroed); }
   TLocusStates(const TLocusStates& other) { *this = other; }
   // Deep copy; self-assignment leaves the locus as it is.
   TLocusStates& operator=(const TLocusStates& other) {
     if (this == &other) return *this;
     deleteLocus();
-    allocate(other.numRows, other.numCols);
+    allocate(other.numRows, other.numCols, false);
     for (int r = 0; r < numRows && numCols > 0; ++r) std::copy(other.rows[r], other.rows[r] + numCols, rows[r]);
+    return *this;
+  }
+  TLocusStates(TLocusStates&& other) noexcept : rows(other.rows), numRows(other.numRows), numCols(other.numCols) {
+    other.rows = nullptr;
+    other.numRows = other.numCols = 0;
+  }
+  TLocusStates& operator=(TLocusStates&& other) noexcept {
+    if (this == &other) return *this;
+    deleteLocus();
+    rows = other.rows;
+    numRows = other.numRows;
+    numCols = other.numCols;
+    other.rows = nullptr;
+    other.numRows = other.numCols = 0;
     return *this;
   }
   ~TLocusStates() { deleteLocus(); }
@@ -38,13 +53,18 @@ public:
   }
 
 private:
-  void allocate(int rowCount, int colCount) {
+  void allocate(int rowCount, int colCount, bool zeroed) {
     numRows = rowCount > 0 ? rowCount : 0;
     numCols = colCount > 0 ? colCount : 0;
     if (numRows == 0) return;
     rows = new State*[numRows]();
     if (numCols == 0) return;
-    for (int r = 0; r < numRows; ++r) rows[r] = new State[numCols]();
+    try {
+      for (int r = 0; r < numRows; ++r) rows[r] = zeroed ? new State[numCols]() : new State[numCols];
+    } catch (...) {
+      deleteLocus();
+      throw;
+    }
   }
 };
 
@@ -52,6 +72,36 @@ private:
 using TLocusAsShortIntArray = TLocusStates<short>;
 // The same with 8-bit states.
 using TLocusAsCharArray = TLocusStates<char>;
+
+// The states of one deme at one chromosome as a simulated data set keeps them: 8-bit when every
+// state of the chromosome fits (its sites are DNA and SNP sites, states 0 to 3), else 16-bit. A
+// large sample along a long chromosome then takes half the memory.
+class TStoredLocus {
+public:
+  TLocusAsCharArray narrow;    // the states when !wide
+  TLocusAsShortIntArray wide;  // the states when wide
+  bool isWide = false;
+
+  TStoredLocus() = default;
+  // rowCount x colCount states, zeroed unless `zeroed` is false (then to be written before read).
+  TStoredLocus(int rowCount, int colCount, bool wideStates, bool zeroed = true) : isWide(wideStates) {
+    if (isWide) {
+      wide = TLocusAsShortIntArray(rowCount, colCount, zeroed);
+    } else {
+      narrow = TLocusAsCharArray(rowCount, colCount, zeroed);
+    }
+  }
+  int numRows() const { return isWide ? wide.numRows : narrow.numRows; }
+  int numCols() const { return isWide ? wide.numCols : narrow.numCols; }
+  short state(int row, int col) const { return isWide ? wide.rows[row][col] : narrow.rows[row][col]; }
+  void setState(int row, int col, short s) {
+    if (isWide) {
+      wide.rows[row][col] = s;
+    } else {
+      narrow.rows[row][col] = static_cast<char>(s);
+    }
+  }
+};
 
 // Allele names of a locus.
 class TLocus {

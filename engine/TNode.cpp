@@ -10,10 +10,7 @@
 #include "foundation/MY_TArrayAsVector.h"
 
 
-TNode::~TNode() {
-  delete polymSites;
-  delete[] demeCounts;
-}
+TNode::~TNode() { delete[] demeCounts; }
 
 void TNode::copyScalars(const TNode& other) {
   time = other.time;
@@ -38,6 +35,8 @@ void TNode::copyScalars(const TNode& other) {
   recWorkTime2 = other.recWorkTime2;
   numLeftDesc = other.numLeftDesc;
   numRightDesc = other.numRightDesc;
+  columnState = other.columnState;
+  columnMark = other.columnMark;
 }
 
 // Node of tree at the slot of src (null when src is null or the slot is missing).
@@ -55,8 +54,6 @@ void TNode::copyNodePointers(const TNode& src, const TTree& tree) {
 void TNode::copyNode(const TNode& src, const TTree& tree) {
   if (this != &src) {
     copyScalars(src);
-    delete polymSites;
-    polymSites = nullptr;
     delete[] demeCounts;
     demeCounts = nullptr;
   }

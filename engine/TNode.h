@@ -28,7 +28,6 @@ public:
   TNode* ancestor = nullptr;  // not owned; null for the root
   int numDesc = 0;            // tips below (a tip counts itself), set by countDescNew
   int numSampledDesc = 0;     // tips below, set by the spectrum passes
-  MY_TArrayAsVector<short>* polymSites = nullptr;  // owned: state at every site held in memory
   long numMutations = 0;      // mutations on the branch above the node
   int samplingDeme = -1;      // deme where the tip was sampled; never changes
   int deme = -1;              // deme where the lineage currently is
@@ -46,18 +45,23 @@ public:
   int numLeftDesc = 0;        // numDesc of desc1
   int numRightDesc = 0;       // numDesc of desc2
   int* demeCounts = nullptr;  // owned: tips below per deme, its tree's demeCountsSize entries
+  // The node's state at the site column being filled, while a mutation model walks the tree (a
+  // tip's states are kept in the data set's site columns, an internal node's nowhere else), and
+  // the column it belongs to (a DNA site's hit branches).
+  short columnState = 0;
+  long columnMark = -1;
 
   TNode() = default;
   TNode(const TNode&) = delete;
   TNode& operator=(const TNode&) = delete;
   ~TNode();
 
-  // Deep copy: the site list and the numDemeCounts per-deme counts are copied, the node pointers
-  // are not re-targeted. No caller in the program (dormant/TTree_dormantCopies.cpp); the live path
-  // is copyNode.
+  // Deep copy: the numDemeCounts per-deme counts are copied, the node pointers are not
+  // re-targeted. No caller in the program (dormant/TTree_dormantCopies.cpp); the live path is
+  // copyNode.
   void copyDeep(const TNode& other, int numDemeCounts);
 
-  // Copies every scalar field, leaves this node without site list and deme counts, and points
+  // Copies every scalar field, leaves this node without deme counts, and points
   // desc1, desc2 and ancestor at the nodes of the same slots in tree.
   void copyNode(const TNode& src, const TTree& tree);
   // Only the re-targeting of copyNode.
@@ -122,11 +126,11 @@ public:
   void setSampledCounts(int numCounts);
 
   // ---- Mutation models (TNode_mutations.cpp) ----
-  // Node routines of the mutation models: called on the root with parent null, they write the
-  // node's state at `column` of its polymSites list (0 at the root, else from the parent's state
-  // at that column) and recurse into desc1, then desc2. Draws come from coll->randomGenerator.
-  // 1, or 0 when a node has no site list or memory is short (with a message) or when a state
-  // would leave the 16-bit range (coll->outOfRangeState holds it; the caller reports it).
+  // Node routines of the mutation models: called on the root with parent null, they set the node's
+  // columnState (0 at the root, else from the parent's columnState), write it to the site column
+  // `column` when the node is a tip, and recurse into desc1, then desc2. Draws come from
+  // coll->randomGenerator. 1, or 0 when a state would leave the 16-bit range
+  // (coll->outOfRangeState holds it; the caller reports it).
 
   // Standard data: state = parent's state + nMut; numMutations grows by nMut (it counts the
   // mutations of every marker laid on the tree); each child's nMut is a Poisson count over its
@@ -139,23 +143,9 @@ public:
   [[nodiscard]] int newAddMicrosatMutation(int const& nMut, long const& column, double const& mutRate,
                                            int const& range, double const& geomParam, TNode const* parent,
                                            TDemeCollection* coll);
-  // One DNA site: a pre-order walk adds each branch's length to acc; the pending hits
-  // hitTimes[nextHit..nHits) (ascending, CT units) with time <= acc fall on that branch, each a
-  // transition (probability transitionRate) or a transversion. The root's call then places the
-  // hits that rounding leaves past the summed lengths on the last branch of the walk.
-  [[nodiscard]] int newAddMultipleDNAMutations(long const& column, int const& nHits, int& nextHit,
-                                               const MY_TArrayAsVector<double>& hitTimes, double& acc,
-                                               double const& transitionRate, TNode const* parent,
-                                               TDemeCollection* coll);
-  // One SNP column: the node writes `state`; a child that is `mutated` gets mutState, any other
-  // child the node's own state; `mutated` counts the mutation. Draws nothing.
-  [[nodiscard]] int newAddSNPMutation(long const& column, TNode const* parent, TNode const* mutated, short state,
-                                      short mutState, TDemeCollection* coll);
-  // Writes state at `column` of the list (entries skipped since the node last took part become 0,
-  // later entries are dropped). False when the node has no list or memory is short.
-  [[nodiscard]] bool setSiteState(long column, short state);
-  // State at column (the caller knows the column is held).
-  short siteState(long column) const;
+  // Every tip below the node (the node itself when a tip) takes `state` at `column` of coll's site
+  // columns.
+  void setTipStatesBelow(long column, short state, TDemeCollection& coll) const;
 
 private:
   void copyScalars(const TNode& other);

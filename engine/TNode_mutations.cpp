@@ -59,58 +59,28 @@ long microsatMutation(long s, double p, int range, long lower, long upper, Globa
   return std::clamp(next, lower, upper);
 }
 
-// One DNA substitution from state s (0..3).
-short dnaMutation(short s, double transitionRate, GlobalRandom& g) {
-  // Draw: transition or transversion. A transition rate of 0 gives no transition, 1 only
-  // transitions.
-  if (g.NormalizedFlatDistributionValue() < transitionRate) return transitionOf(s);
-  // Draw: which state of the other pair.
-  const bool first = g.YesOrNo();
-  if (s < 2) return first ? 2 : 3;
-  return first ? 0 : 1;
-}
-
-void reportMissingList(const char* routine) {
-  writeErrorMessage([&](std::ostream& os) { os << "TNode::" << routine << ": polymSites is NULL\n" << std::endl; });
-}
-
-// Writes the node's state; false after a message, or with coll.genealogy.outOfMemory set when its
-// list could not grow (the chromosome's report names where).
+// Sets the node's state at the column being filled; a tip's goes to the data set's site column.
+// False, after a message, for a node without descendants that is not a tip of the columns.
 bool writeNodeState(TNode& node, long column, short state, const char* routine, TDemeCollection& coll) {
-  if (!node.polymSites) {
-    reportMissingList(routine);
+  node.columnState = state;
+  if (node.desc1 || node.desc2) return true;
+  TSiteColumns& columns = coll.store.columns;
+  if (node.pos < 0 || node.pos >= columns.numTips() || column < 0 || column >= columns.numColumns()) {
+    writeErrorMessage([&](std::ostream& os) {
+      os << "TNode::" << routine << ": node " << node.pos << " is no tip of site column " << column << std::endl;
+    });
     return false;
   }
-  if (!node.setSiteState(column, state)) {
-    coll.genealogy.outOfMemory = true;
-    return false;
-  }
+  columns.set(node.pos, column, state);
   return true;
 }
 
 }  // namespace
 
-short TNode::siteState(long column) const { return polymSites->data[column]; }
-
-bool TNode::setSiteState(long column, short state) {
-  if (!polymSites || column < 0 || column >= INT_MAX) return false;
-  MY_TArrayAsVector<short>& list = *polymSites;
-  if (column >= list.limit) {
-    const long step = list.delta > 0 ? list.delta : 1;
-    const long wanted = std::min<long>(std::max<long>(column + 1, list.limit + step), INT_MAX);
-    if (!list.Resize(static_cast<int>(wanted))) return false;
-  }
-  const int c = static_cast<int>(column);
-  for (int i = list.count; i < c; ++i) list.data[i] = 0;
-  list.data[c] = state;
-  list.count = c + 1;
-  return true;
-}
-
 int TNode::newAddStandardMutation(int const& nMut, long const& column, double const& mutRate, TNode const* parent,
                                   TDemeCollection* coll) {
-  const long state = (parent ? parent->siteState(column) : 0L) + nMut;
-  numMutations += nMut;
+  const long state = (parent ? parent->columnState : 0L) + nMut;
+  coll->genealogy.tree.countMutations(*this, nMut);
   if (state > maxState) {
     coll->genealogy.outOfRangeState = state;
     return 0;
@@ -128,8 +98,8 @@ int TNode::newAddStandardMutation(int const& nMut, long const& column, double co
 int TNode::newAddMicrosatMutation(int const& nMut, long const& column, double const& mutRate, int const& range,
                                   double const& geomParam, TNode const* parent, TDemeCollection* coll) {
   GlobalRandom& g = *coll->randomGenerator;
-  long state = parent ? parent->siteState(column) : 0L;
-  numMutations += nMut;
+  long state = parent ? parent->columnState : 0L;
+  coll->genealogy.tree.countMutations(*this, nMut);
   for (int m = 0; m < nMut; ++m) {
     state = microsatMutation(state, geomParam, range, coll->genealogy.microsatLowerBound,
                              coll->genealogy.microsatUpperBound, g);
@@ -147,51 +117,12 @@ int TNode::newAddMicrosatMutation(int const& nMut, long const& column, double co
   return 1;
 }
 
-int TNode::newAddMultipleDNAMutations(long const& column, int const& nHits, int& nextHit,
-                                      const MY_TArrayAsVector<double>& hitTimes, double& acc,
-                                      double const& transitionRate, TNode const* parent, TDemeCollection* coll) {
-  short state = 0;
-  if (parent) {  // the root has no branch: no hit falls on it
-    state = parent->siteState(column);
-    acc += parent->time - time;
-    GlobalRandom& g = *coll->randomGenerator;
-    while (nextHit < nHits && hitTimes[nextHit] <= acc) {
-      state = dnaMutation(state, transitionRate, g);
-      ++numMutations;
-      ++nextHit;
-    }
+void TNode::setTipStatesBelow(long column, short state, TDemeCollection& coll) const {
+  if (!desc1 && !desc2) {
+    coll.store.columns.set(pos, column, state);
+    return;
   }
-  if (!writeNodeState(*this, column, state, "newAddMultipleDNAMutations", *coll)) return 0;
-  for (TNode* child : {desc1, desc2}) {
-    if (child && !child->newAddMultipleDNAMutations(column, nHits, nextHit, hitTimes, acc, transitionRate, this, coll)) {
-      return 0;
-    }
-  }
-  if (parent || nextHit >= nHits) return 1;
-  // Back at the root: hits whose time lies past the summed lengths by rounding fall on the last
-  // branch of the walk, which ends at a node without descendants.
-  TNode* last = this;
-  while (last->desc2 || last->desc1) last = last->desc2 ? last->desc2 : last->desc1;
-  if (last == this) return 1;  // a tree of one node has no branch
-  GlobalRandom& g = *coll->randomGenerator;
-  short lastState = last->siteState(column);
-  for (; nextHit < nHits; ++nextHit) {
-    lastState = dnaMutation(lastState, transitionRate, g);
-    ++last->numMutations;
-  }
-  last->polymSites->data[column] = lastState;  // the column is held already
-  return 1;
+  if (desc1) desc1->setTipStatesBelow(column, state, coll);
+  if (desc2) desc2->setTipStatesBelow(column, state, coll);
 }
 
-int TNode::newAddSNPMutation(long const& column, TNode const* parent, TNode const* mutated, short state, short mutState,
-                             TDemeCollection* coll) {
-  (void)parent;
-  if (this == mutated) ++numMutations;  // the SNP's mutation is on this node's branch
-  if (!writeNodeState(*this, column, state, "newAddSNPMutation", *coll)) return 0;
-  for (TNode* child : {desc1, desc2}) {
-    if (child && !child->newAddSNPMutation(column, this, mutated, child == mutated ? mutState : state, mutState, coll)) {
-      return 0;
-    }
-  }
-  return 1;
-}

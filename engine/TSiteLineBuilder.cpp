@@ -156,13 +156,14 @@ bool TTempFileStates::atEnd() {
 // ---- States stored in memory ----
 
 bool TLocusRowStates::beginChromosome(int c, int numSites) {
-  const TLocusAsShortIntArray* locus = c < loci_.count ? loci_[c] : nullptr;
-  if (!locus || row_ >= locus->numRows || locus->numCols != numSites) {
+  const TStoredLocus* locus = c < loci_.count ? loci_[c] : nullptr;
+  if (!locus || row_ >= locus->numRows() || locus->numCols() != numSites) {
     std::cerr << "Deme " << deme_ + 1 << " holds no " << numSites << " states of gene copy " << row_ + 1
               << " at chromosome " << c + 1 << std::endl;
     return false;
   }
-  states_ = numSites > 0 ? locus->rows[row_] : nullptr;
+  wide_ = numSites > 0 && locus->isWide ? locus->wide.rows[row_] : nullptr;
+  narrow_ = numSites > 0 && !locus->isWide ? locus->narrow.rows[row_] : nullptr;
   return true;
 }
 

@@ -73,21 +73,23 @@ private:
 // (from 0), whose loci (one per chromosome) are `loci`.
 class TLocusRowStates {
 public:
-  TLocusRowStates(const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci, int deme, int row)
+  TLocusRowStates(const MY_TIArrayAsVector<TStoredLocus>& loci, int deme, int row)
       : loci_(loci), deme_(deme), row_(row) {}
   // Chromosome c begins, with numSites sites. False, after a message on std::cerr, when the deme
   // has no locus of that many columns with this row.
   bool beginChromosome(int c, int numSites);
   bool state(int, int k, const TPolymSiteInfo&, short& s) const {
-    s = states_[k];
+    s = wide_ ? wide_[k] : narrow_[k];
     return true;
   }
 
 private:
-  const MY_TIArrayAsVector<TLocusAsShortIntArray>& loci_;
+  const MY_TIArrayAsVector<TStoredLocus>& loci_;
   int deme_;
   int row_;
-  const short* states_ = nullptr;  // not owned: the row of the current chromosome's locus
+  // Not owned: the row of the current chromosome's locus, at its width (the other null).
+  const short* wide_ = nullptr;
+  const char* narrow_ = nullptr;
 };
 
 // Builds the data lines of a data set: the label of the gene copy, then its states at the sites

@@ -48,6 +48,8 @@ TTree& TTree::operator=(const TTree& other) {
   recCounter1 = other.recCounter1;
   recCounter2 = other.recCounter2;
   numRecLocations = other.numRecLocations;
+  mutatedSlots = other.mutatedSlots;
+  mutatedSlotsOverflow = other.mutatedSlotsOverflow;
   auto ownSlot = [this](const TNode* src) -> TNode* {
     if (!src || src->pos < 0 || src->pos >= nodes.used) return nullptr;
     return &nodes.nodes[src->pos];
@@ -101,29 +103,6 @@ void TTree::resetNodesStatus() {
   for (int i = 0; i < nodes.used; ++i) {
     nodes.nodes[i].invalid = false;
     nodes.nodes[i].recombinant = false;
-  }
-}
-
-void TTree::resetStepPolymSites(long const& step) {
-  for (int i = 0; i < nodes.used; ++i) {
-    if (nodes.nodes[i].polymSites) nodes.nodes[i].polymSites->delta = static_cast<int>(step);
-  }
-}
-
-void TTree::resetNodePolymSites() {
-  for (int i = 0; i < nodes.used; ++i) {
-    TNode& node = nodes.nodes[i];
-    if (node.polymSites) {
-      node.polymSites->Flush();
-    } else {
-      node.polymSites = new MY_TArrayAsVector<short>(10, 1000);
-    }
-  }
-}
-
-void TTree::flushPolymSites() {
-  for (int i = 0; i < nodes.used; ++i) {
-    if (nodes.nodes[i].polymSites) nodes.nodes[i].polymSites->Flush();
   }
 }
 

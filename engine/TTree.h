@@ -26,9 +26,9 @@ public:
   // zeroed demeCounts array of that many entries. Returns 1, or 0 (vector empty) when memory
   // is short.
   [[nodiscard]] int allocate(int n, int countsSize);
-  // Frees every record (with its site list and deme counts); pointer null, used and capacity 0.
+  // Frees every record (with its deme counts); pointer null, used and capacity 0.
   void deleteArray();
-  // Copies the used records of src (site lists and deme counts deep; storage grows only when
+  // Copies the used records of src (deme counts deep; storage grows only when
   // src holds more records), then points every copied node's desc1, desc2 and ancestor at the
   // record of the same slot in tree's nodes. Returns 1, or 0 (vector empty) when memory is short.
   // No caller in the program (dormant/TTree_dormantCopies.cpp); the live path is the assignment
@@ -84,12 +84,6 @@ public:
 
   // Clears the invalid and recombinant flags of every record.
   void resetNodesStatus();
-  // Growth step of every record's site list.
-  void resetStepPolymSites(long const& step);
-  // Every record gets an empty site list (a new one of capacity 10 and step 1000 when absent).
-  void resetNodePolymSites();
-  // Empties every record's site list, keeping its storage.
-  void flushPolymSites();
 
   // Scores the branches above the first ascertainedSize sampled tips of ascertainedDeme
   // (ascScore = panel tips below) and returns the panel's most recent common ancestor, whose
@@ -111,14 +105,48 @@ public:
   // Total branch length of the tree made so far (every record with an ancestor), CT units; equals
   // root->calcTreeSizeC() on a finished tree, without recursion.
   double totalLengthCT() const;
+  // The branches laid end to end in slot order, as the placement and totalLengthCT add them:
+  // lengthSums[k] = the lengths of the records 0..k with an ancestor, summed in that order. Slots
+  // below lengthSumsValid hold; the rest are summed when needed. Along a recombining chromosome
+  // (lengthSumsKept) a replay keeps the sums below the first record it changed; otherwise every
+  // placement sums them anew.
+  std::vector<double> lengthSums;
+  int lengthSumsValid = 0;
+  bool lengthSumsKept = false;
+  // The first slot k >= from whose summed length exceeds x (summing up to there); the records
+  // used when none does.
+  int slotBeyondLength(double x, int from);
+  // totalLengthCT from the sums.
+  double summedLength();
+  // The sums from `slot` on no longer hold (its record, or one after it, changed).
+  void dropLengthSumsFrom(int slot) {
+    if (lengthSumsValid > slot) lengthSumsValid = slot > 0 ? slot : 0;
+  }
 
   // ---- Expected spectra (engine/TNode_expSFS.cpp) ----
   // Whole-tree pass from root: pooled, else multidimensional, else per-deme and pair spectra.
   static void updateExpAFSForDNASNPs(TNode* root, TDemeCollection* coll);
 
   // ---- Mutation models (TTree_mutations.cpp) ----
-  // numMutations = 0 on every record.
+  // numMutations = 0 on every record: on the records countMutations raised since the last reset,
+  // the only ones above 0 (on all records when they did not fit the list).
   void resetMutationCounts();
+  // numMutations of `node` (a record of this tree) grows by m, the record listed for the next
+  // reset. Never allocates: a full list makes the next reset clear every record.
+  void countMutations(TNode& node, long m) {
+    if (m != 0 && node.numMutations == 0) {
+      if (mutatedSlots.size() < mutatedSlots.capacity()) {
+        mutatedSlots.push_back(node.pos);
+      } else {
+        mutatedSlotsOverflow = true;
+      }
+    }
+    node.numMutations += m;
+  }
+  // Room in the list for every record (kept when memory is short: resets then clear every record).
+  void reserveMutatedSlots();
+  std::vector<int> mutatedSlots;      // slots countMutations raised since the last reset
+  bool mutatedSlotsOverflow = false;  // some did not fit
   // Empties the SNP candidate lists (the next choice builds them again).
   void clearCandidates();
   // Length-weighted choice of a branch for an SNP among the branches whose derived frequency

@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <iostream>
+#include <new>
 
 #include "engine/TDemeCollection.h"
 #include "engine/TTree.h"
@@ -10,7 +11,24 @@
 #include "foundation/GlobalRandom.h"
 
 void TTree::resetMutationCounts() {
-  for (int i = 0; i < nodes.used; ++i) nodes.nodes[i].numMutations = 0;
+  if (mutatedSlotsOverflow) {
+    for (int i = 0; i < nodes.used; ++i) nodes.nodes[i].numMutations = 0;
+  } else {
+    for (int slot : mutatedSlots) {
+      if (slot >= 0 && slot < nodes.used) nodes.nodes[slot].numMutations = 0;
+    }
+  }
+  mutatedSlots.clear();
+  mutatedSlotsOverflow = false;
+  reserveMutatedSlots();
+}
+
+void TTree::reserveMutatedSlots() {
+  if (mutatedSlots.capacity() >= static_cast<std::size_t>(nodes.used)) return;
+  try {
+    mutatedSlots.reserve(static_cast<std::size_t>(nodes.used));
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void TTree::clearCandidates() {

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 #include "engine/TDemeCollection.h"
 #include "foundation/GlobalRandom.h"
@@ -19,6 +20,7 @@ int TTree::locateRecombinationsOnTreeC(int nRec, double treeLength, TDemeCollect
   for (int i = 0; i < nRec; ++i) recDrawnPositions.push_back(random.NormalizedFlatDistributionValue() * treeLength);
   std::sort(recDrawnPositions.begin(), recDrawnPositions.end());
   if (coll->genealogy.recBranches.size() < static_cast<size_t>(2 * n)) coll->createRecBranchArray();
+  if (!lengthSumsKept) lengthSumsValid = 0;
   double acc = 0.0;
   int next = 0;
   int branchesHit = 0;
@@ -33,16 +35,21 @@ int TTree::locateRecombinationsOnTreeC(int nRec, double treeLength, TDemeCollect
 void TNode::findRecTimesC(double& acc, const std::vector<double>& positions, MY_TArrayAsVector<TRecLocation>& locations,
                           int nRec, int& next, TDemeCollection* coll, int& branchesHit) {
   // The nodes of a tree are the records of its node vector, tips first and internal nodes in the
-  // order they were made: one pass over the slots reaches every branch below this root.
+  // order they were made: one pass over the slots reaches every branch below this root. The pass
+  // is the tree's summed lengths, searched for each position.
   TTree& tree = coll->genealogy.tree;
   const int used = tree.n + tree.newNodeCount;
   const int limit = std::min(nRec, static_cast<int>(positions.size()));
-  for (int k = 0; k < used && next < limit; ++k) {
+  int from = 0;  // first slot the next position may fall on
+  while (next < limit) {
+    const int k = tree.slotBeyondLength(positions[static_cast<size_t>(next)], from);
+    if (k >= used) {
+      acc = used > 0 ? tree.lengthSums[static_cast<size_t>(used - 1)] : 0.0;
+      return;
+    }
     TNode& node = tree.nodes.nodes[k];
-    if (!node.ancestor || &node == this) continue;
     const double length = node.ancestor->time - node.time;
-    acc += length;
-    if (!(acc > positions[static_cast<size_t>(next)])) continue;
+    acc = tree.lengthSums[static_cast<size_t>(k)];
     // The branch takes a location: its record names the node. Other branches need none: a replay
     // hands each internal node's branch to its lineage when it remakes that node.
     node.recordIndex = k;
@@ -66,7 +73,34 @@ void TNode::findRecTimesC(double& acc, const std::vector<double>& positions, MY_
       loc.time = std::clamp(loc.time, std::nextafter(node.time, node.ancestor->time), node.ancestor->time);
       locations.Add(loc);
     }
+    from = k + 1;
   }
+}
+
+int TTree::slotBeyondLength(double x, int from) {
+  const int used = n + newNodeCount;
+  if (static_cast<int>(lengthSums.size()) < used) lengthSums.resize(static_cast<size_t>(used));
+  if (lengthSumsValid > used) lengthSumsValid = used;
+  // Sum on until the lengths pass x.
+  double sum = lengthSumsValid > 0 ? lengthSums[static_cast<size_t>(lengthSumsValid - 1)] : 0.0;
+  while (lengthSumsValid < used && !(sum > x)) {
+    const TNode& node = nodes.nodes[lengthSumsValid];
+    if (node.ancestor) sum += node.ancestor->time - node.time;
+    lengthSums[static_cast<size_t>(lengthSumsValid++)] = sum;
+  }
+  // Past the sums summed, none is beyond x.
+  if (from >= lengthSumsValid) return used;
+  const auto end = lengthSums.begin() + lengthSumsValid;
+  const auto found = std::upper_bound(lengthSums.begin() + from, end, x);
+  return found == end ? used : static_cast<int>(found - lengthSums.begin());
+}
+
+double TTree::summedLength() {
+  const int used = n + newNodeCount;
+  if (used == 0) return 0.0;
+  if (!lengthSumsKept) lengthSumsValid = 0;
+  slotBeyondLength(std::numeric_limits<double>::infinity(), used);
+  return lengthSums[static_cast<size_t>(used - 1)];
 }
 
 double TTree::totalLengthCT() const {

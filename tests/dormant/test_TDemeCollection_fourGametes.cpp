@@ -35,10 +35,10 @@ struct ThreeSites : EngineModel {
       site.dataType = SNP;
       sites.Add(site);
     }
-    auto* locus = new TLocusAsShortIntArray(4, 3);
+    auto* locus = new TStoredLocus(4, 3, false);
     const short states[4][3] = {{0, 0, 0}, {1, 1, 0}, {1, 0, 1}, {0, 1, 0}};
     for (int g = 0; g < 4; ++g) {
-      for (int s = 0; s < 3; ++s) locus->rows[g][s] = states[g][s];
+      for (int s = 0; s < 3; ++s) locus->setState(g, s, states[g][s]);
     }
     coll.store.loci[0].Add(locus);
     std::filesystem::remove(file);

@@ -337,13 +337,13 @@ TEST(TDemeCollection, LociAreReservedAndFlushed) {
   EXPECT_EQ(coll.store.loci[0].limit, 3);
   EXPECT_EQ(coll.store.loci[0].count, 0);
   EXPECT_EQ(coll.store.loci[1].limit, 10);  // no sample: untouched
-  coll.store.loci[0].Add(new TLocusAsShortIntArray(2, 4));
-  coll.store.loci[0].Add(new TLocusAsShortIntArray(2, 0));
+  coll.store.loci[0].Add(new TStoredLocus(2, 4, true));
+  coll.store.loci[0].Add(new TStoredLocus(2, 0, false));
   coll.flushLoci();
   EXPECT_EQ(coll.store.loci[0].count, 0);
   EXPECT_EQ(coll.store.loci[0][0], nullptr);
   EXPECT_EQ(coll.store.loci[0].limit, 3);
-  coll.store.loci[0].Add(new TLocusAsShortIntArray(2, 4));  // freed with the collection
+  coll.store.loci[0].Add(new TStoredLocus(2, 4, false));  // freed with the collection
 }
 
 TEST(TDemeCollection, DemeAssignmentCopiesScalarsAndRebuildListsOnly) {

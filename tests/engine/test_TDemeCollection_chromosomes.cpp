@@ -83,6 +83,13 @@ HandStructure mixedTypes() {
   return s;
 }
 
+// DNA and SNPs alone: states of 8 bits.
+HandStructure dnaAndSNPs() {
+  HandStructure s({{DNA, 400}, {SNP, 4}});
+  s.blocks[0].mutRate = 2e-5;
+  return s;
+}
+
 // Temporary directories of the master and of batches 1 to 12 under the run's directory.
 int garbageDirectories(const HandDataSet& data) {
   int n = 0;
@@ -140,7 +147,8 @@ TEST(DataSetChromosomes, BatchingAndMemoryCapChangeNothing) {
 // the memory road give them (counted here by hand from those loci), with the same panel sites and
 // states outside 0..3 (microsatellites), and the files stay for the project file.
 TEST(DataSetChromosomes, TempFilesTallyTheStatesOfTheMemoryRoad) {
-  ChromosomeRun run({5, 2}, 4, {mixedTypes()});
+  // 16-bit loci (mixed types) and 8-bit ones (DNA and SNPs alone).
+  ChromosomeRun run({5, 2}, 4, {mixedTypes(), dnaAndSNPs(), dnaAndSNPs(), mixedTypes()});
   ASSERT_EQ(run.simulate({{0, 2}, {2, 4}}, 0), 1);
   ASSERT_FALSE(run.data.coll.store.tempFilesFlag);
   // By hand: states 0..3 per (chromosome, site, deme), the first state outside them, and the sites
@@ -158,9 +166,9 @@ TEST(DataSetChromosomes, TempFilesTallyTheStatesOfTheMemoryRoad) {
     for (int k = 0; k < numSites; ++k) {
       Expected& e = expected[c][k];
       for (int d = 0; d < 2; ++d) {
-        const TLocusAsShortIntArray& locus = *run.data.coll.store.loci[d][c];
-        for (int g = 0; g < locus.numRows; ++g) {
-          const short s = locus.rows[g][k];
+        const TStoredLocus& locus = *run.data.coll.store.loci[d][c];
+        for (int g = 0; g < locus.numRows(); ++g) {
+          const short s = locus.state(g, k);
           if (s >= 0 && s <= 3) {
             ++e.counts[d][s];
           } else if (e.badDeme < 0) {
@@ -168,7 +176,7 @@ TEST(DataSetChromosomes, TempFilesTallyTheStatesOfTheMemoryRoad) {
             e.badCopy = g;
             e.badState = s;
           }
-          if (d == 0 && g < 3 && s != locus.rows[0][k]) e.panel = true;
+          if (d == 0 && g < 3 && s != locus.state(0, k)) e.panel = true;
         }
       }
     }
@@ -290,12 +298,12 @@ TEST(DataSetChromosomes, SNPAscertainmentUsesTheChromosomesStructure) {
   ASSERT_EQ(run.simulate({{0, 2}}, 0), 1);
   const MY_TArrayAsVector<TPolymSiteInfo>& sites = *run.data.coll.store.sitesOf(1);
   ASSERT_EQ(sites.count, 30);
-  const TLocusAsShortIntArray& panel = *run.data.coll.store.loci[1][1];
+  const TStoredLocus& panel = *run.data.coll.store.loci[1][1];
   for (int k = 0; k < sites.count; ++k) {
     int derived = 0;
     for (int g = 0; g < 3; ++g) {
-      EXPECT_TRUE(panel.rows[g][k] == 0 || panel.rows[g][k] == 3) << k;
-      derived += panel.rows[g][k] == 3;
+      EXPECT_TRUE(panel.state(g, k) == 0 || panel.state(g, k) == 3) << k;
+      derived += panel.state(g, k) == 3;
     }
     EXPECT_TRUE(derived == 1 || derived == 2) << "site " << k << " is not polymorphic in the panel";
   }

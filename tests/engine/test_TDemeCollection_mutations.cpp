@@ -62,7 +62,8 @@ struct FourTips : QuietConsole, HandTree {
   }
 
   TNode& node(int i) { return coll.genealogy.tree.node(i); }
-  short state(int i, int column) { return node(i).siteState(column); }
+  // State of tip i at a column held; internal nodes keep no column.
+  short state(int i, long column) { return coll.store.columns.get(i, column); }
   std::vector<short> tips(int column) {
     std::vector<short> out;
     for (int i = 0; i < 4; ++i) out.push_back(state(i, column));
@@ -98,40 +99,41 @@ bool advancedBy(GlobalRandom before, GlobalRandom g, int draws) {
 
 // Every marker opens one column with its record; each node starts from its parent's state at that
 // column and adds the mutations of its own branch (standard: +1 each; microsatellite with single
-// steps: +-1 each).
+// steps: +-1 each), so that over the columns a tip's states add up to the mutations on its path
+// (standard), or have their parity and no larger sizes (microsatellite).
 TEST(TDemeCollection_mutations, ColumnsStartFromTheParentsState) {
   for (int type : {STANDARD, MICROSAT}) {
     FourTips t(3);
     TBlock b = block(type, 10, 40, 0.004);
     ASSERT_EQ(type == STANDARD ? t.coll.sprinkleStandardMutationsNoRec(b) : t.coll.sprinkleMicrosatMutationsNoRec(b), 1);
     ASSERT_EQ(t.sites.count, 40);
-    EXPECT_EQ(t.coll.store.columnsInMemory, 40);
+    EXPECT_EQ(t.coll.store.columns.numColumns(), 40);
+    EXPECT_TRUE(t.coll.store.columns.wide()) << "these states need 16 bits";
     t.expectConsistent();
     int changed = 0;
-    long steps[6] = {0, 0, 0, 0, 0, 0};     // per node: the sum over the markers of its steps
-    long absSteps[6] = {0, 0, 0, 0, 0, 0};  // and of their sizes
     for (int c = 0; c < 40; ++c) {
       EXPECT_EQ(t.sites[c].position, 10 + c);
       EXPECT_EQ(t.sites[c].dataType, type);
       EXPECT_EQ(t.sites[c].nucleotideRow, 0);
-      EXPECT_EQ(t.state(6, c), 0) << "the root starts every column at 0";
-      for (int i = 0; i < 6; ++i) {
-        const int step = t.state(i, c) - t.node(i).ancestor->siteState(c);
-        if (step != 0) ++changed;
-        steps[i] += step;
-        absSteps[i] += std::abs(step);
-      }
     }
     // numMutations counts the mutations of every marker on the branch (the mutation trees).
-    for (int i = 0; i < 6; ++i) {
-      const long m = t.node(i).numMutations;
+    for (int i = 0; i < 4; ++i) {
+      long sum = 0, absSum = 0;
+      for (int c = 0; c < 40; ++c) {
+        sum += t.state(i, c);
+        absSum += std::abs(t.state(i, c));
+        changed += t.state(i, c) != 0;
+      }
+      long path = 0;
+      for (const TNode* v = &t.node(i); v; v = v->ancestor) path += v->numMutations;
       if (type == STANDARD) {
-        EXPECT_EQ(steps[i], m) << "node " << i;
+        EXPECT_EQ(sum, path) << "tip " << i;
       } else {
-        EXPECT_LE(absSteps[i], m) << "node " << i;
-        EXPECT_EQ((absSteps[i] + m) % 2, 0) << "node " << i;
+        EXPECT_LE(absSum, path) << "tip " << i;
+        EXPECT_EQ((sum + path) % 2, 0) << "tip " << i;
       }
     }
+    EXPECT_EQ(t.node(6).numMutations, 0) << "the root has no branch";
     EXPECT_GT(changed, 20) << "mutations were laid";
   }
 }
@@ -151,8 +153,8 @@ TEST(TDemeCollection_mutations, DrawsComeInTheirOrder) {
       const TNode& root = *t.coll.genealogy.tree.root;
       const double left = replay.PoissonDistributionValue((root.time - root.desc1->time) * 0.002 * unit);
       const double right = replay.PoissonDistributionValue((root.time - root.desc2->time) * 0.002 * unit);
-      EXPECT_EQ(root.desc1->siteState(0), left);
-      EXPECT_EQ(root.desc2->siteState(0), right);
+      EXPECT_EQ(t.coll.store.columns.get(root.desc1->pos, 0), left);
+      EXPECT_EQ(t.coll.store.columns.get(root.desc2->pos, 0), right);
       EXPECT_TRUE(advancedBy(replay, t.generator, 0));
     }
     {  // SNP: both tips hold half the length
@@ -163,8 +165,8 @@ TEST(TDemeCollection_mutations, DrawsComeInTheirOrder) {
       ASSERT_EQ(t.sites.count, 6);
       for (int c = 0; c < 6; ++c) {
         const bool left = replay.NormalizedFlatDistributionValue() <= 0.5;
-        EXPECT_EQ(t.coll.genealogy.tree.node(0).siteState(c), left ? 1 : 0);
-        EXPECT_EQ(t.coll.genealogy.tree.node(1).siteState(c), left ? 0 : 1);
+        EXPECT_EQ(t.coll.store.columns.get(0, c), left ? 1 : 0);
+        EXPECT_EQ(t.coll.store.columns.get(1, c), left ? 0 : 1);
       }
       EXPECT_TRUE(advancedBy(replay, t.generator, 0));
     }
@@ -193,19 +195,17 @@ TEST(TDemeCollection_mutations, DrawsComeInTheirOrder) {
       EXPECT_EQ(t.sites[0].nucleotideRow, row);
       EXPECT_EQ(root.desc1->numMutations, onLeft);
       EXPECT_EQ(root.desc2->numMutations, hits - onLeft);
-      EXPECT_EQ(root.desc1->siteState(0), onLeft % 2);
-      EXPECT_EQ(root.desc2->siteState(0), (hits - onLeft) % 2);
+      EXPECT_EQ(t.coll.store.columns.get(root.desc1->pos, 0), onLeft % 2);
+      EXPECT_EQ(t.coll.store.columns.get(root.desc2->pos, 0), (hits - onLeft) % 2);
       EXPECT_TRUE(advancedBy(replay, t.generator, 0));
     }
   }
   EXPECT_GT(dnaSeedsWithHits, 5);
 }
 
-// The write-out of full column lists is decided by the collection's column count, whatever length
-// the root's list has (after a recombination the root may be a node with a shorter list): the next
-// column first writes the columns held to the gene copies' temporary files and empties the node
-// lists; a write-out that fails fails the column, and the sprinkling names the block and
-// chromosome.
+// Once the cap of columns is held, the next column first writes the columns held to the gene
+// copies' temporary files and empties the columns; a write-out that fails fails the column, and
+// the sprinkling names the block and chromosome.
 TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn) {
   ScratchDir dir;
   FourTips t;
@@ -213,7 +213,7 @@ TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn)
   t.switches.numPolSitesToKeepInMemory = 3;
   std::vector<TBlock> blocks{block(STANDARD, 0, 3, 0.001)};
   ASSERT_EQ(t.coll.sprinkleMutationsNoRec(structureOf(blocks), 0), 1) << "exactly the cap stays in memory";
-  EXPECT_EQ(t.coll.store.columnsInMemory, 3);
+  EXPECT_EQ(t.coll.store.columns.numColumns(), 3);
   EXPECT_FALSE(t.coll.store.tempFilesFlag);
   std::vector<std::string> held;  // file text of each tip's three states
   for (int i = 0; i < 4; ++i) {
@@ -225,10 +225,9 @@ TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn)
     }
     held.push_back(text);
   }
-  t.coll.genealogy.tree.root->polymSites->count = 1;  // a root with a shorter list
   EXPECT_EQ(t.coll.openSiteColumn(3, STANDARD), 0);
   EXPECT_EQ(t.sites.count, 4);
-  EXPECT_EQ(t.node(0).polymSites->count, 0);
+  EXPECT_EQ(t.coll.store.columns.numColumns(), 1);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(readWholeFile(t.coll.store.tempFileName(1, i + 1)), held[i]) << i;
   EXPECT_EQ(t.coll.store.removeTempFiles(), 1);
 
@@ -246,28 +245,129 @@ TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn)
 
 // ---- DNA ----
 
+// Lays the hits of one DNA site on a fresh walk of t's tree, at a new column.
+template <class Tree>
+long layHits(Tree& t, const std::vector<double>& times, double transitionRate) {
+  MY_TArrayAsVector<double> hits(static_cast<int>(times.size()) + 1, 5);
+  for (double x : times) hits.Add(x);
+  const long column = t.coll.openSiteColumn(0, DNA, 0);
+  EXPECT_EQ(t.coll.startDNAWalk(), 1);
+  EXPECT_EQ(t.coll.layDNAHits(column, hits.count, hits, transitionRate), 1);
+  return column;
+}
+
 // Hits fall in pre-order (a node's branch, then its desc1 subtree, then its desc2 subtree) on the
 // branch whose summed length first reaches their time; a hit at time 0 falls on the first branch,
 // never on the root, and a hit past the summed lengths on the last branch.
 TEST(TDemeCollection_mutations, DNAHitsFallInPreOrder) {
   FourTips t;
-  const long column = t.coll.openSiteColumn(5, DNA, 3);
+  const long column = layHits(t, {0.0, 550.0 * kGen, 650.0 * kGen, 900.0 * kGen, 1600.0 * (1 + 1e-12) * kGen}, 1.0);
   ASSERT_EQ(column, 0);
-  MY_TArrayAsVector<double> hits(5, 5);
-  for (double g : {0.0, 550.0, 650.0, 900.0, 1600.0 * (1 + 1e-12)}) hits.Add(g * kGen);
-  int next = 0;
-  double acc = 0.0;
-  ASSERT_EQ(t.coll.genealogy.tree.root->newAddMultipleDNAMutations(column, 5, next, hits, acc, 1.0, nullptr, &t.coll),
-            1);
-  EXPECT_EQ(next, 5);
   // transitions only: node 5 1, node 4 inherits 1, nodes 0, 1 and 2 back to 0, node 3 1
-  const short expected[7] = {0, 0, 0, 1, 1, 1, 0};
+  const short expected[4] = {0, 0, 0, 1};
   const long mutations[7] = {1, 1, 1, 1, 0, 1, 0};
   for (int i = 0; i < 7; ++i) {
-    EXPECT_EQ(t.state(i, 0), expected[i]) << "node " << i;
+    if (i < 4) {
+      EXPECT_EQ(t.state(i, 0), expected[i]) << "tip " << i;
+    }
     EXPECT_EQ(t.node(i).numMutations, mutations[i]) << "node " << i;
   }
   t.expectConsistent();
+}
+
+namespace {
+
+// The DNA site as a whole walk of the tree lays it: every node in pre-order adds its branch to
+// acc, the pending hits up to acc fall on it, each drawing from g; hits left past the end fall on
+// the last node walked. Writes the tips' states and counts each node's hits.
+struct ReferenceDNASite {
+  ReferenceDNASite(const std::vector<double>& h, double rate, GlobalRandom& generator)
+      : hits(h), transitionRate(rate), g(generator) {}
+  const std::vector<double>& hits;
+  double transitionRate;
+  GlobalRandom& g;
+  std::vector<short> tips;
+  std::vector<long> counts;
+  std::size_t next = 0;
+  double acc = 0.0;
+  const TNode* last = nullptr;
+  short lastState = 0;
+
+  short mutate(short s) {
+    if (g.NormalizedFlatDistributionValue() < transitionRate) return s < 2 ? 1 - s : 5 - s;
+    const bool first = g.YesOrNo();
+    if (s < 2) return first ? 2 : 3;
+    return first ? 0 : 1;
+  }
+  void walk(const TNode* node, const TNode* parent, short state) {
+    if (parent) {
+      acc += parent->time - node->time;
+      for (; next < hits.size() && hits[next] <= acc; ++next) {
+        state = mutate(state);
+        ++counts[static_cast<std::size_t>(node->pos)];
+      }
+      last = node;
+      lastState = state;
+    }
+    if (!node->desc1 && !node->desc2) tips[static_cast<std::size_t>(node->pos)] = state;
+    if (node->desc1) walk(node->desc1, node, state);
+    if (node->desc2) walk(node->desc2, node, state);
+  }
+  void lay(const TTree& tree) {
+    tips.assign(static_cast<std::size_t>(tree.n), 0);
+    counts.assign(static_cast<std::size_t>(tree.numNodes()), 0);
+    walk(tree.root, nullptr, 0);
+    for (; last && next < hits.size(); ++next) {
+      lastState = mutate(lastState);
+      ++counts[static_cast<std::size_t>(last->pos)];
+    }
+    if (last) tips[static_cast<std::size_t>(last->pos)] = lastState;
+  }
+};
+
+}  // namespace
+
+// On random trees, sites of one to a dozen hits (several on one branch, on branches below others,
+// past the end by rounding) give the tips, the mutation counts and the draws of the whole walk.
+TEST(TDemeCollection_mutations, DNASitesLayAsTheWholeWalkDoes) {
+  const QuietConsole quiet;
+  int nested = 0;
+  for (long seed = 1; seed <= 40; ++seed) {
+    HandTree h({static_cast<int>(5 + seed % 30)}, seed);
+    GlobalRandom shape;
+    shape.InitializeGenerator(seed);
+    h.randomTree(shape);
+    MY_TArrayAsVector<TPolymSiteInfo> sites(10, 10);
+    h.coll.startSiteColumns(&sites, 100);
+    TTree& tree = h.coll.genealogy.tree;
+    const double length = tree.root->calcTreeSizeC();
+    for (int site = 0; site < 20; ++site) {
+      std::vector<double> hits;
+      const int numHits = 1 + static_cast<int>(shape.NormalizedFlatDistributionValue() * 12);
+      for (int k = 0; k < numHits; ++k) hits.push_back(shape.NormalizedFlatDistributionValue() * length);
+      if (site % 5 == 0) hits.back() = length * (1 + 1e-12);
+      if (site % 7 == 0) hits.push_back(hits.front());  // two hits at one time
+      std::sort(hits.begin(), hits.end());
+      const double rate = site % 2 ? 0.33 : 0.9;
+      for (int i = 0; i < tree.numNodes(); ++i) tree.node(i).numMutations = 0;
+      GlobalRandom copy = h.generator;
+      ReferenceDNASite reference{hits, rate, copy};
+      reference.lay(tree);
+      const long column = layHits(h, hits, rate);
+      ASSERT_GE(column, 0);
+      for (int t = 0; t < tree.n; ++t) {
+        ASSERT_EQ(h.coll.store.columns.get(t, column), reference.tips[t]) << "seed " << seed << " site " << site;
+      }
+      int hitNodes = 0;
+      for (int i = 0; i < tree.numNodes(); ++i) {
+        ASSERT_EQ(tree.node(i).numMutations, reference.counts[i]) << "seed " << seed << " node " << i;
+        hitNodes += tree.node(i).numMutations > 0;
+      }
+      nested += hitNodes > 1 && hitNodes < numHits;
+      ASSERT_TRUE(advancedBy(copy, h.generator, 0)) << "seed " << seed << " site " << site;
+    }
+  }
+  EXPECT_GT(nested, 50) << "sites with several hits on one branch";
 }
 
 // Each row of the nucleotide table holds A, C, G and T once, states 0 and 1 the two purines or the
@@ -297,19 +397,11 @@ TEST(TDemeCollection_mutations, SubstitutionsFollowTheNucleotideTable) {
   for (const Case& c : {Case{1.0, {1}, {0}}, Case{0.0, {2, 3}, {0, 1}}}) {
     std::set<short> seenFirst, seenSecond;
     FourTips t;
-    MY_TArrayAsVector<double> one(1, 1), two(2, 1);
-    one.Add(1500 * kGen);
-    two.Add(1500 * kGen);
-    two.Add(1550 * kGen);
+    const std::vector<double> one{1500 * kGen}, two{1500 * kGen, 1550 * kGen};
     for (int k = 0; k < 200; ++k) {
-      for (MY_TArrayAsVector<double>* hits : {&one, &two}) {
-        const long column = t.coll.openSiteColumn(k, DNA, 0);
-        int next = 0;
-        double acc = 0.0;
-        ASSERT_EQ(t.coll.genealogy.tree.root->newAddMultipleDNAMutations(column, hits->count, next, *hits, acc,
-                                                                         c.transitionRate, nullptr, &t.coll),
-                  1);
-        (hits == &one ? seenFirst : seenSecond).insert(t.state(3, static_cast<int>(column)));
+      for (const std::vector<double>& hits : {one, two}) {
+        const long column = layHits(t, hits, c.transitionRate);
+        (hits.size() == 1 ? seenFirst : seenSecond).insert(t.state(3, column));
       }
     }
     EXPECT_EQ(seenFirst, c.first) << "transition rate " << c.transitionRate;
@@ -377,7 +469,7 @@ TEST(TDemeCollection_mutations, MicrosatelliteStatesStayWithinTheirRange) {
       EXPECT_EQ(t.coll.genealogy.microsatUpperBound, c.upper);
       int lowest = 0, highest = 0;
       for (int col = 0; col < 200; ++col) {
-        for (int i = 0; i < 7; ++i) {
+        for (int i = 0; i < 4; ++i) {
           lowest = std::min<int>(lowest, t.state(i, col));
           highest = std::max<int>(highest, t.state(i, col));
         }
@@ -409,8 +501,9 @@ TEST(TDemeCollection_mutations, MicrosatelliteStateAtABoundMovesInwardWithoutADr
     const long column = t.coll.openSiteColumn(0, MICROSAT);
     GlobalRandom before = t.generator;
     ASSERT_EQ(t.coll.genealogy.tree.root->newAddMicrosatMutation(c.nMut, column, 0.0, 2, c.geom, nullptr, &t.coll), 1);
-    EXPECT_EQ(t.state(6, static_cast<int>(column)), c.rootState);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(t.state(i, static_cast<int>(column)), c.rootState) << "tips inherit";
+    EXPECT_EQ(t.node(6).columnState, c.rootState);
+    for (int i = 4; i < 6; ++i) EXPECT_EQ(t.node(i).columnState, c.rootState) << "nodes inherit";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(t.state(i, column), c.rootState) << "tips inherit";
     EXPECT_TRUE(advancedBy(before, t.generator, 6 + c.draws)) << "nMut " << c.nMut << " p " << c.geom;
   }
 }
@@ -430,7 +523,7 @@ TEST(TDemeCollection_mutations, BlocksWithoutMutations) {
     ASSERT_EQ(t.coll.sprinkleMutationsNoRec(structureOf(blocks), 0), 1);
     EXPECT_EQ(t.sites.count, c.columns) << "type " << c.type;
     for (int col = 0; col < t.sites.count; ++col) {
-      for (int i = 0; i < 7; ++i) EXPECT_EQ(t.state(i, col), 0);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(t.state(i, col), 0);
     }
     t.expectConsistent();
   }

@@ -37,9 +37,9 @@ struct DataSet : EngineModel {
     for (int d = 0; d < coll.demography.numDemes(); ++d) {
       const int n = coll.demography.demes[d].sampleSize;
       if (n == 0) continue;
-      auto* locus = new TLocusAsShortIntArray(n, static_cast<int>(columns.size()));
+      auto* locus = new TStoredLocus(n, static_cast<int>(columns.size()), false);
       for (int g = 0; g < n; ++g, ++copy) {
-        for (std::size_t k = 0; k < columns.size(); ++k) locus->rows[g][k] = columns[k][copy];
+        for (std::size_t k = 0; k < columns.size(); ++k) locus->setState(g, static_cast<int>(k), columns[k][copy]);
       }
       coll.store.loci[d].Add(locus);
     }

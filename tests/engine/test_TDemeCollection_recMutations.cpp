@@ -121,10 +121,12 @@ struct SiteCheck {
     if (!coll.layMutationsOnSpan(span, b, false)) return 0;
     std::string why;
     if (!coll.verifySiteColumns(&why)) check.fail(span, why);
-    // The stretch's sites were laid with the length of the stretch's tree.
-    if (coll.genealogy.storedTreeLength != coll.genealogy.tree.totalLengthCT()) {
+    // The stretch's sites were laid with the length of the stretch's tree, measured for it.
+    const bool measured = coll.genealogy.storedTreeLengthKnown;
+    if (measured && coll.genealogy.storedTreeLength != coll.genealogy.tree.totalLengthCT()) {
       check.fail(span, "tree length of another tree");
     }
+    if (!measured && b.mutRate > 0.0 && b.dataType == DNA) check.fail(span, "DNA sites laid on an unmeasured tree");
     const TTree& tree = coll.genealogy.tree;
     const std::set<std::vector<int>> below = clades(tree);
     for (int k = before; k < coll.store.curPolSitesInfo->count; ++k) {
@@ -133,7 +135,7 @@ struct SiteCheck {
       if (site.dataType != b.dataType) check.fail(span, "site of another type");
       std::vector<int> derived;
       for (int t = 0; t < tree.n; ++t) {
-        const short state = tree.node(t).siteState(k);
+        const short state = coll.store.columns.get(t, k);
         if (state != 0) derived.push_back(t);
         // Outside DNA a stretch is one marker: its mutations are what the counts grew by.
         const long steps = pathMutations(&tree.node(t)) - pathBefore[t];
@@ -180,8 +182,8 @@ std::vector<std::tuple<long, int, int>> siteRecords(const MY_TArrayAsVector<TPol
 std::vector<std::vector<short>> tipStates(const TDemeCollection& coll) {
   std::vector<std::vector<short>> out;
   for (int t = 0; t < coll.genealogy.tree.n; ++t) {
-    const MY_TArrayAsVector<short>& list = *coll.genealogy.tree.node(t).polymSites;
-    out.emplace_back(list.data, list.data + list.count);
+    out.emplace_back();
+    for (long k = 0; k < coll.store.columns.numColumns(); ++k) out.back().push_back(coll.store.columns.get(t, k));
   }
   return out;
 }

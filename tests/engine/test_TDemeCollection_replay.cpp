@@ -85,6 +85,71 @@ TEST(TDemeCollection_replay, ListsStayConsistentAndChangeFlagTellsTheTruth) {
   }
 }
 
+namespace {
+
+// What a run of replays gives: every tree, the last log, the recombinations kept and the draws.
+struct ReplayRun {
+  std::vector<std::vector<NodeImage>> trees;
+  std::vector<RecordImage> lastLog;
+  std::vector<long> recombinations;
+  double nextDraw = 0.0;
+  long fromCheckpoint = 0;
+  std::string violation;
+};
+
+// 300 markers of one to three recombinations each on the model's trees, every step verified.
+ReplayRun runReplays(const ReplayModel& entry, long seed) {
+  ReplayRun run;
+  auto model = makeReplayModel(entry, seed);
+  TDemeCollection& coll = model->coll;
+  coll.genealogy.recombining = true;
+  Verifier checks;
+  checks.attach(coll);
+  EXPECT_EQ(coll.buildFirstTreeForRecCT(0), 1) << entry.name;
+  for (int marker = 1; marker <= 300; ++marker) {
+    const int nRec = 1 + (marker % 5 == 0 ? 2 : 0);
+    coll.genealogy.tree.locateRecombinationsOnTreeC(nRec, coll.genealogy.tree.totalLengthCT(), &coll);
+    EXPECT_EQ(coll.replayBuildTreeWithRecs(marker), 1) << entry.name << " marker " << marker;
+    run.trees.push_back(treeImage(coll.genealogy.tree));
+  }
+  run.lastLog = logImage(coll.genealogy.currentEventLog.get());
+  for (int i = 0; i < coll.store.recPositions.count; ++i) run.recombinations.push_back(coll.store.recPositions[i].position);
+  run.nextDraw = model->generator.NormalizedFlatDistributionValue();
+  run.fromCheckpoint = coll.genealogy.recReplaysFromCheckpoint;
+  run.violation = checks.firstViolation;
+  return run;
+}
+
+}  // namespace
+
+TEST(TDemeCollection_replay, CheckpointsLeaveEveryTreeAndDrawAsTheyWere) {
+  // A replay that starts from a checkpoint (the state of the records below its first
+  // recombination, kept from an earlier replay) gives what the replay from the sample gives: on
+  // every record model the same trees, log, recombinations and draws, and consistent lists at
+  // every step.
+  QuietConsole quiet;
+  const int saved = TDemeCollection::replayCheckpointMinLineages;
+  for (const ReplayModel& entry : replayModels()) {
+    for (long seed = 1; seed <= 8; ++seed) {
+      TDemeCollection::replayCheckpointMinLineages = 1 << 30;
+      const ReplayRun fromSample = runReplays(entry, seed);
+      TDemeCollection::replayCheckpointMinLineages = 2;
+      const ReplayRun withCheckpoints = runReplays(entry, seed);
+      ASSERT_EQ(fromSample.fromCheckpoint, 0);
+      EXPECT_GT(withCheckpoints.fromCheckpoint, 5) << entry.name << " seed " << seed;
+      EXPECT_EQ(withCheckpoints.violation, "") << entry.name << " seed " << seed;
+      ASSERT_EQ(withCheckpoints.trees.size(), fromSample.trees.size());
+      for (std::size_t i = 0; i < fromSample.trees.size(); ++i) {
+        ASSERT_EQ(withCheckpoints.trees[i], fromSample.trees[i]) << entry.name << " seed " << seed << " marker " << i + 1;
+      }
+      EXPECT_EQ(withCheckpoints.lastLog, fromSample.lastLog) << entry.name << " seed " << seed;
+      EXPECT_EQ(withCheckpoints.recombinations, fromSample.recombinations) << entry.name << " seed " << seed;
+      EXPECT_EQ(withCheckpoints.nextDraw, fromSample.nextDraw) << entry.name << " seed " << seed;
+    }
+  }
+  TDemeCollection::replayCheckpointMinLineages = saved;
+}
+
 TEST(TDemeCollection_replay, RecombinantPairIsOneOfTheUnorderedPairs) {
   // Two recombinant lineages (tips 0, 1) and two normal ones (tips 2, 3) in one deme: the
   // P = C(2,2) + 2 x 2 = 5 pairs holding a recombinant are equally likely, so the two recombinant

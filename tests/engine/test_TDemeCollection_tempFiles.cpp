@@ -162,21 +162,21 @@ TEST(TempFiles, MergeRefusesChromosomesOutOfOrderOrOtherSamples) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("samples differ"), std::string::npos);
 }
 
-// Tips whose state lists do not match the site list are refused on both roads.
-TEST(TempFiles, TipsMustHoldOneStatePerSite) {
+// Site columns that do not match the site list (one site listed, no column held) are refused on
+// both roads.
+TEST(TempFiles, ColumnsMustMatchTheSiteList) {
   for (bool files : {false, true}) {
     HandDataSet data({2}, {{}}, {HandStructure({{SNP, 2}})});
     TDemeCollection& c = data.coll;
     c.store.curChromosome = 0;
     c.store.curPolSitesInfo = c.store.newSiteList(0);
-    c.genealogy.tree.resetNodePolymSites();
+    c.store.columns.start(c.genealogy.tree.n);
     TPolymSiteInfo info;
     info.dataType = SNP;
     c.store.curPolSitesInfo->Add(info);
-    c.genealogy.demes[0].sampledNodes[0]->polymSites->Add(1);  // the second tip holds nothing
     testing::internal::CaptureStderr();
     EXPECT_EQ(files ? c.writePolymLociToTempFiles() : c.storeChromosomeStates(), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("gene copy 2 of deme 1 holds 0 states for 1 sites"),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("the site columns hold 0 states of 2 gene copies for 1 sites"),
               std::string::npos);
   }
 }

@@ -177,19 +177,6 @@ TEST(TTree, CopyPointsRootIntoItsOwnRecords) {
   EXPECT_EQ(t.tree.recLocations->count, 1);
 }
 
-TEST(TTree, SiteListsAreCreatedEmptiedAndStepped) {
-  TTree tree(2);
-  tree.resetNodePolymSites();
-  for (int i = 0; i < tree.numNodes(); ++i) ASSERT_NE(tree.node(i).polymSites, nullptr);
-  tree.node(0).polymSites->Add(1);
-  tree.node(0).polymSites->Add(2);
-  tree.resetStepPolymSites(4);
-  EXPECT_EQ(tree.node(2).polymSites->delta, 4);
-  tree.flushPolymSites();
-  EXPECT_EQ(tree.node(0).polymSites->count, 0);
-  EXPECT_GE(tree.node(0).polymSites->limit, 2);
-}
-
 TEST(TTree, PanelOfTwoScoresItsBranchesAndReturnsItsAncestor) {
   FourTipTree t;
   SampledDemes demes(t);
@@ -317,4 +304,21 @@ TEST(TNodeArray, DroppingAnEntryMovesTheLastIntoItsSlot) {
   EXPECT_EQ(list.size(), 0);
   EXPECT_EQ(list.items[0], nullptr);
   EXPECT_EQ(copy[0], &nodes[0]);
+}
+
+// A reset of the mutation counts clears every count raised since the last one, whether the raised
+// records fit the list (room made for every record) or not (no room: every record is cleared).
+TEST(TTree, MutationCountResetClearsEveryCount) {
+  for (bool room : {true, false}) {
+    FourTipTree t;
+    if (room) t.tree.reserveMutatedSlots();
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < t.tree.numNodes(); ++i) t.tree.countMutations(t.tree.node(i), (i + round) % 3);
+      t.tree.countMutations(t.tree.node(2), 4);
+      EXPECT_EQ(t.tree.node(2).numMutations, 4 + (2 + round) % 3);
+      t.tree.resetMutationCounts();
+      for (int i = 0; i < t.tree.numNodes(); ++i) EXPECT_EQ(t.tree.node(i).numMutations, 0) << room << " " << i;
+      EXPECT_TRUE(t.tree.mutatedSlots.empty());
+    }
+  }
 }

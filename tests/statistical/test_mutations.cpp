@@ -51,7 +51,7 @@ struct Deme {
   // The same tree with its columns emptied.
   void sameTree() { model.coll.startSiteColumns(&sites, 1000); }
   int n() const { return model.coll.genealogy.tree.n; }
-  short tipState(int tip, int column) { return model.coll.genealogy.tree.node(tip).siteState(column); }
+  short tipState(int tip, int column) { return model.coll.store.columns.get(tip, column); }
   double lengthGenerations() { return model.coll.genealogy.tree.root->calcTreeSizeC() * unit; }
 };
 

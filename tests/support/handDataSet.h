@@ -87,12 +87,12 @@ struct HandDataSet : EngineModel {
       if (!list) return 0;
       c.store.curChromosome = chrom;
       c.store.curPolSitesInfo = list;
-      c.genealogy.tree.resetNodePolymSites();
+      c.store.columns.start(c.genealogy.tree.n);
       int held = 0;
       for (const HandSite& site : chromosomes[chrom]) {
         if (cap > 0 && held == cap) {
           if (!c.writePolymLociToTempFiles()) return 0;
-          c.genealogy.tree.flushPolymSites();
+          c.store.columns.clear();
           held = 0;
         }
         TPolymSiteInfo info;
@@ -100,10 +100,12 @@ struct HandDataSet : EngineModel {
         info.dataType = site.dataType;
         info.nucleotideRow = site.row;
         list->Add(info);
+        const long column = c.store.columns.open(site.dataType != DNA && site.dataType != SNP);
+        if (column < 0) return 0;
         int copy = 0;
         for (int d = 0; d < c.demography.numDemes(); ++d) {
           const TNodeArray& tips = c.genealogy.demes[d].sampledNodes;
-          for (int k = 0; k < tips.size(); ++k, ++copy) tips[k]->polymSites->Add(site.states[copy]);
+          for (int k = 0; k < tips.size(); ++k, ++copy) c.store.columns.set(tips[k]->pos, column, site.states[copy]);
         }
         ++held;
       }

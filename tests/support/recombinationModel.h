@@ -104,6 +104,18 @@ inline std::string treeProblem(const TTree& tree) {
 }
 
 // What the walk hands over: every stretch, and the trees (images) at the stretches that changed.
+// "" when the summed branch lengths the tree keeps (below lengthSumsValid) are those of its
+// records now, summed afresh in slot order; else where they differ.
+inline std::string lengthSumsProblem(const TTree& tree) {
+  double sum = 0.0;
+  for (int k = 0; k < tree.lengthSumsValid; ++k) {
+    const TNode& node = tree.node(k);
+    if (node.ancestor) sum += node.ancestor->time - node.time;
+    if (tree.lengthSums[static_cast<std::size_t>(k)] != sum) return "summed length of slot " + std::to_string(k);
+  }
+  return "";
+}
+
 struct SpanLog {
   std::vector<TMarkerSpan> spans;
   std::vector<std::vector<NodeImage>> trees;  // one per stretch
@@ -115,6 +127,7 @@ struct SpanLog {
     log.spans.push_back(span);
     if (log.problem.empty()) {
       std::string why = treeProblem(coll.genealogy.tree);
+      if (why.empty()) why = lengthSumsProblem(coll.genealogy.tree);
       if (!why.empty()) log.problem = "marker " + std::to_string(span.first) + ": " + why;
     }
     if (log.keepTrees) log.trees.push_back(treeImage(coll.genealogy.tree));
