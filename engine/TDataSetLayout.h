@@ -1,13 +1,15 @@
 #pragma once
 
-// What the writers of a simulated data set need from the run settings: the chromosome structures
-// and the generator that draws the letters of DNA positions without a polymorphic site. The run
+// What the writers of a simulated data set need from the run settings: the chromosome structures,
+// the generator that draws the letters of DNA positions without a polymorphic site and the sites
+// that meet SNP ascertainment. The run
 // builds it from its settings; the engine never sees the settings themselves.
 
 #include <vector>
 
 #include "engine/TBlock.h"
 #include "engine/TChromStructure.h"
+#include "foundation/MY_TArrayAsVector.h"
 
 class GlobalRandom;
 
@@ -16,6 +18,9 @@ struct TDataSetLayout {
   // Views: the blocks belong to the run settings and must outlive the layout.
   std::vector<TChromStructure> structures;
   GlobalRandom* generator = nullptr;  // not owned: the run's own generator (main thread only)
+  // Not owned: under SNP ascertainment, the sites that meet it (indices over the data set, from
+  // its spectra); null when none were flagged.
+  const MY_TArrayAsVector<int>* ascertainedSites = nullptr;
 
   // Structure of chromosome c: structure c when there is one per chromosome, else structure 0.
   // Null when there is no structure for c.

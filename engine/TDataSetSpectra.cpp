@@ -1,34 +1,5 @@
 #include "engine/TDataSetSpectra.h"
 
-namespace {
-
-template <class T>
-std::unique_ptr<T> copyOf(const std::unique_ptr<T>& p) {
-  return p ? std::make_unique<T>(*p) : nullptr;
-}
-
-}  // namespace
-
-TDataSetSpectra& TDataSetSpectra::operator=(const TDataSetSpectra& other) {
-  if (this == &other) return *this;
-  numPolymSites = other.numPolymSites;
-  numSimulatedSites = other.numSimulatedSites;
-  polymPosList = other.polymPosList;
-  bootPolymPosList = other.bootPolymPosList;
-  siteProperties = other.siteProperties;
-  numMultiAllelicSites = other.numMultiAllelicSites;
-  numNoDerivedSites = other.numNoDerivedSites;
-  numNoAncestralSites = other.numNoAncestralSites;
-  ascertainedSites = other.ascertainedSites;
-  obsMAF = copyOf(other.obsMAF);
-  obsDAF = copyOf(other.obsDAF);
-  obsPooledMAF = copyOf(other.obsPooledMAF);
-  obsPooledDAF = copyOf(other.obsPooledDAF);
-  obsMSFS = copyOf(other.obsMSFS);
-  obsDSFS = copyOf(other.obsDSFS);
-  return *this;
-}
-
 int TDataSetSpectra::numSitesUsed(int maxNumSNPs) const {
   const int available = static_cast<int>(bootPolymPosList.size());
   return maxNumSNPs > 0 && available > maxNumSNPs ? maxNumSNPs : available;

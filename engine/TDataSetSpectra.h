@@ -1,25 +1,29 @@
 #pragma once
 
 // The observed site frequency spectra of one simulated data set and what they are computed from:
-// the list of its polymorphic sites, the resample of a bootstrap replicate, the allele counts and
-// flags of every site in use and the sites that meet SNP ascertainment. Only the master collection
-// fills them, after the batches are merged (TDemeCollection_obsSFS.cpp); they live until the next
-// data set.
+// the counts of its states per site and deme, the list of its polymorphic sites, the resample of
+// a bootstrap replicate, the allele counts and flags of every site in use and the sites that meet
+// SNP ascertainment. The output stage of a data set owns them and fills them from the finished
+// data set, read only; the project-file writers take the ascertained sites from them.
 
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "engine/TSiteStateCounts.h"
 #include "foundation/MY_TArrayAsVector.h"
 #include "stats/AFS.h"
 #include "stats/multiSFS.h"
 
+class GlobalRandom;
+class TDemeCollection;
+struct TSimSwitches;
+
 class TDataSetSpectra {
 public:
-  // Allele counts and flags of one polymorphic site over every sampled gene copy.
+  // Flags of one polymorphic site over every sampled gene copy (its counts are the table's).
   struct SiteProperties {
-    int counts[4] = {0, 0, 0, 0};  // copies carrying states 0 (ancestral) to 3
-    int minorAllele = -1;          // least frequent state present (ties: lower state); -1 none
+    signed char minorAllele = -1;  // least frequent state present (ties: lower state); -1 none
     bool minorNotAncestral = false;
     bool halfSite = false;  // at most two alleles and the minor one carries half the copies
     bool noAncestralAllele = false;
@@ -28,6 +32,9 @@ public:
     bool singleAllele = false;
   };
 
+  // The states of the data set counted per site and deme (TDemeCollection::tallySiteStates): what
+  // every spectrum below is computed from.
+  TSiteStateCounts stateCounts;
   int numPolymSites = 0;                              // entries of the site lists
   int numSimulatedSites = 0;                          // sites simulated in the data set (set by the data driver)
   std::vector<std::pair<int, int>> polymPosList;      // (chromosome, index in its site list)
@@ -47,9 +54,8 @@ public:
   std::unique_ptr<multiSFS> obsDSFS;  // owned
 
   TDataSetSpectra() = default;
-  TDataSetSpectra(const TDataSetSpectra& other) = delete;
-  // Deep copy (the spectra objects too).
-  TDataSetSpectra& operator=(const TDataSetSpectra& other);
+  TDataSetSpectra(const TDataSetSpectra&) = delete;
+  TDataSetSpectra& operator=(const TDataSetSpectra&) = delete;
 
   // The sites whose spectra are computed: bootPolymPosList, at most maxNumSNPs of them when that
   // cap (-s) is set.
@@ -62,4 +68,34 @@ public:
   // a half site, cell 0 when one allele is present). Multi-allelic sites are the caller's to skip.
   static void addOneDemeSite(std::vector<double>* maf, std::vector<double>* daf, const SiteProperties& p,
                              const int counts[4], int n);
+
+  // ---- From a finished data set, which they only read (TDataSetSpectra_observed.cpp) ----
+  // Counts the data set's states per site and deme into stateCounts, from the loci in memory or
+  // one temporary file at a time (the files stay for the project file); with panelSize > 0, the
+  // sites the first panelSize copies of deme panelDeme find polymorphic too. 1, or 0 after a
+  // message.
+  [[nodiscard]] int tallySiteStates(const TDemeCollection& data, int panelDeme, int panelSize);
+  // Rebuilds ascertainedSites: under SNP ascertainment with a panel, the indices (in the order of
+  // every chromosome's sites) of the DNA and SNP sites whose states differ among the panel's
+  // copies, as tallySiteStates found them with deme `deme`'s panel.
+  void flagSitesMeetingAscertainmentCondition(const TDemeCollection& data, int deme);
+  // The list of every site (polymPosList) and the sites the data set's spectra use.
+  void createPolymPosVector(const TDemeCollection& data);
+  // A bootstrap replicate: as many sites as the data set uses, drawn with replacement from them.
+  void updateBootPolymPosVector(const TDemeCollection& data, GlobalRandom& generator);
+  // The flags of every site in use. 1, or 0 after a message (states outside 0..3, a site of
+  // another data type, or states not counted).
+  [[nodiscard]] int determineAllelicSiteProperties(const TDemeCollection& data);
+  // The spectra the switches ask for, of the sites in use. 1, or 0 after a message.
+  [[nodiscard]] int computeObsMAFSandDAFS(const TDemeCollection& data, int replicate);
+  // Counts of states 0..3 among deme d's copies at a site (tallied).
+  void countStates(int d, const std::pair<int, int>& site, int counts[4]) const;
+  [[nodiscard]] int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
+                                              int oneObs, bool append, const TSimSwitches& sw) const;
+
+private:
+  int computeObsMAFandDAFnew3(const TDemeCollection& data, int deme, AFS* maf, AFS* daf);
+  int computeObsJointMAFandDAFnew3(const TDemeCollection& data, int i, int j, AFS* maf, AFS* daf);
+  [[nodiscard]] int computePooledSFS(const TDemeCollection& data);
+  [[nodiscard]] int computeObsMultiSFS(const TDemeCollection& data, multiSFS* msfs, multiSFS* dsfs);
 };

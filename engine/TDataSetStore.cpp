@@ -170,11 +170,11 @@ int TDataSetStore::startEmpty(int numDemes) {
   return cleared;
 }
 
-void TDataSetStore::resetCounts() {
+void TDataSetStore::resetCounts(int numChroms) {
   totSites = 0;
   totPolymSites = 0;
-  chromSites.clear();
-  chromPolymSites.clear();
+  chromSites.assign(static_cast<std::size_t>(numChroms > 0 ? numChroms : 0), 0);
+  chromPolymSites.assign(static_cast<std::size_t>(numChroms > 0 ? numChroms : 0), 0);
   totRecombEvents = 0;
   recPositions.Flush();
 }

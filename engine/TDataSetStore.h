@@ -105,8 +105,8 @@ public:
   // stay, describing the data set until the next one starts). 1, or 0 after a message (the files
   // could not be removed).
   [[nodiscard]] int clear();
-  // The counts of a data set back to zero (per chromosome: none).
-  void resetCounts();
+  // The counts of a data set of numChroms chromosomes back to zero.
+  void resetCounts(int numChroms = 0);
   // An empty store for numDemes demes: nothing stored, no counts (a copy's). 1, or 0 after a
   // message (old files could not be removed).
   [[nodiscard]] int startEmpty(int numDemes);

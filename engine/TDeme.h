@@ -202,15 +202,6 @@ public:
   // rejoin was refused; 0 as refused above.
   [[nodiscard]] int implementCoalEventRecCTSMC2(TDemeCollection& coll, double const& time);
 
-  // ---- Spectra of a simulated data set (TDeme_obsSFS.cpp) ----
-  // Adds the collection's sites in use to this deme's per-deme vectors of maf and daf (either may
-  // be null). Returns 1.
-  int computeObsMAFandDAFnew3(AFS* maf, AFS* daf, int replicate, const TDemeCollection& coll);
-  // Rebuilds coll.spectra.ascertainedSites: under SNP ascertainment with a panel, the indices (in
-  // the order of every chromosome's sites) of the DNA and SNP sites whose states differ among the
-  // panel's copies.
-  void flagSitesMeetingAscertainmentCondition(TDemeCollection& coll);
-
 private:
   // Joins the lineages at positions i and j into the tree's next internal node at time t.
   // Returns the node, or null with a message when the tree has no record left.

@@ -21,7 +21,7 @@ class my_string;
 struct TChromSimulation;
 struct TDataSetLayout;
 
-// The demographic model and the genealogies of one simulation thread. Its state is held in four
+// The demographic model and the genealogies of one simulation thread. Its state is held in three
 // parts, by how long it lives:
 //   demography (TDemography.h)    the run's model: each deme's parameters, the migration matrices,
 //                                 the sorted historical events. Set up once per run (create_demes
@@ -34,11 +34,11 @@ struct TDataSetLayout;
 //   store (TDataSetStore.h)       the data set as simulated: site lists and columns, stored loci or
 //                                 temporary files, counts, tree texts. One per batch and data set,
 //                                 merged into the master's in batch order (appendStoredDataOf).
-//   spectra (TDataSetSpectra.h)   the observed spectra of a data set and their site lists: the
-//                                 master's only.
+// The observed spectra of a finished data set (TDataSetSpectra.h) are not part of it: the output
+// stage of the data set owns them and reads the collection's store.
 // A batch's working copy (copyEssentialStuffForSimulGeneticDataInThreads) takes the demography by
 // value with a fresh genealogy and an empty store; the full copy (operator=) also copies the
-// genealogy and the spectra. Times are continuous-time (CT) units of CTTimeUnit generations; deme
+// genealogy. Times are continuous-time (CT) units of CTTimeUnit generations; deme
 // sizes in CT units are gene copies / CTTimeUnit.
 //
 // Layering: the engine sits above the spectra (stats/) and below the parameter model, the run
@@ -54,7 +54,6 @@ public:
   TDemography demography;                   // per run
   TGenealogy genealogy;                     // per tree
   TDataSetStore store;                      // per batch and data set
-  TDataSetSpectra spectra;                  // per data set, master only
   GlobalRandom* randomGenerator = nullptr;  // not owned: the generator of this thread
   // Not owned: the switches of the run (its driver's), shared by every batch copy. Never null: a
   // collection no run has set up reads the defaults.
@@ -72,8 +71,8 @@ public:
   static int replayCheckpointMinLineages;
 
   TDemeCollection() = default;
-  // Full copy: demography and spectra by value, the genealogy with its own node records; the store
-  // starts empty (the target's own is emptied) in the source's directory. The matrix list, the
+  // Full copy: demography by value, the genealogy with its own node records; the store starts
+  // empty (the target's own is emptied) in the source's directory. The matrix list, the
   // generator, the switches and the expected spectra are shared. Batches may copy in parallel.
   TDemeCollection& operator=(const TDemeCollection& other);
 
@@ -219,11 +218,8 @@ public:
   [[nodiscard]] int simulateIndependentChroms(int sim, int first, int end, const TChromSimulation& run);
   // On the master, for one batch of chromosomes first .. end-1 (in batch order). 1, or 0.
   [[nodiscard]] int collectSimulatedDataInBatch(TDemeCollection& batch, int first, int end);
-  // A data set held in temporary files is read back into loci and the files removed. 1, or 0.
-  [[nodiscard]] int loadStoredChromsFromTempFiles();
 
   // ======== Stored loci and temporary files (TDemeCollection_tempFiles.cpp) ========
-  [[nodiscard]] int removeTempFiles();
   [[nodiscard]] int storeChromosomeStates();                     // the end of chromosome store.curChromosome
   [[nodiscard]] int writePolymLociToTempFiles();                 // the columns held, to the gene copies' files
   [[nodiscard]] int writeLocusDataToArrayNew();                  // the columns held, as one locus per sampled deme
@@ -233,7 +229,10 @@ public:
   [[nodiscard]] int clearStoredData();                           // nothing stored any more (TDataSetStore::clear)
 
   // ======== Project-file blocks (TDemeCollection_projectFile.cpp) ========
-  [[nodiscard]] int writePolSiteInfo(std::ostream& os, int const& numChrom) const;
+  // The comment block of sites; ascertainedSites: the sites meeting SNP ascertainment (indices over
+  // the data set), null when none were flagged.
+  [[nodiscard]] int writePolSiteInfo(std::ostream& os, int const& numChrom,
+                                     const MY_TArrayAsVector<int>* ascertainedSites = nullptr) const;
   [[nodiscard]] int writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout) const;
   [[nodiscard]] int writeLociToVeldraFileFromTempFiles(std::ostream& os, int const& genotypic,
                                                        const TDataSetLayout& layout) const;
@@ -256,19 +255,6 @@ public:
   // One column: the names of the computed kinds, or the value with 5 decimals. No caller in the
   // program (dormant/TDemeCollection_dormantLikelihoods.cpp); the live path is the two above.
   void writeLhoodToFile(std::ostream& os, bool header, const double& value) const;
-
-  // ======== Spectra of a simulated data set (TDemeCollection_obsSFS.cpp) ========
-  void createPolymPosVector(int* unused = nullptr);
-  void updateBootPolymPosVector();
-  [[nodiscard]] int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
-                                              int oneObs, bool append) const;
-  [[nodiscard]] int determineAllelicSiteProperties();
-  [[nodiscard]] int computeObsMAFSandDAFS(int replicate);
-  int computeObsJointMAFandDAFnew3(int i, int j, AFS* maf, AFS* daf, int replicate);
-  [[nodiscard]] int computePooledSFS(int replicate);
-  [[nodiscard]] int computeObsMultiSFS(multiSFS* msfs, multiSFS* dsfs);
-  short stateAt(int d, int g, const std::pair<int, int>& site) const;             // gene copy g of deme d
-  void countStates(int d, const std::pair<int, int>& site, int counts[4]) const;  // over deme d's copies
 
   // ======== Four-gamete test (dormant/TDemeCollection_fourGametes.cpp); no option reaches it ========
   [[nodiscard]] int compute4GTFailures(const MY_TArrayAsVector<double>& limits, int chromosome,

@@ -10,7 +10,6 @@ TDemeCollection& TDemeCollection::operator=(const TDemeCollection& other) {
   genealogy = other.genealogy;
   (void)store.startEmpty(demography.numDemes());  // a failed removal is reported; the copy goes on
   store.workingDirectory = other.store.workingDirectory;
-  spectra = other.spectra;
   randomGenerator = other.randomGenerator;
   switches = other.switches;
   expSFS = other.expSFS;

@@ -22,8 +22,11 @@ int streamStatus(const std::ostream& os, const char* what) {
 
 }  // namespace
 
-int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom) const {
+int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom,
+                                      const MY_TArrayAsVector<int>* ascertainedList) const {
   const bool ascertained = switches->SNPascertainment;
+  static const MY_TArrayAsVector<int> none;
+  const MY_TArrayAsVector<int>& ascertainedSites = ascertainedList ? *ascertainedList : none;
   os << "#Number of independent chromosomes: " << numChrom << "\n";
   os << "#Total number of polymorphic sites: " << store.totPolymSites << "\n";
   if (switches->maxNumSNPs != 0) os << "#Reporting status of a maximum of " << switches->maxNumSNPs << " sites\n";
@@ -31,7 +34,7 @@ int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom) con
     os << "#ASCERTAINED DATA\n"
        << "#Ascertained deme: " << switches->ascertainedDeme << "\n"
        << "#Number of ascertained chromomosomes: " << switches->ascertainedSize << "\n"
-       << "#Number of polym. sites meeting ascertainment criterion: " << spectra.ascertainedSites.count << "\n";
+       << "#Number of polym. sites meeting ascertainment criterion: " << ascertainedSites.count << "\n";
   }
   int nextAscertained = 0;  // cursor in the ascertained-site list
   long g = 0;               // index of a site over every chromosome
@@ -47,10 +50,10 @@ int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom) con
       os << "#Ascertained polymorphic positions on chromosome " << c + 1 << "\n";
       bool any = false;
       for (int k = 0; k < m; ++k, ++g) {
-        while (nextAscertained < spectra.ascertainedSites.count && spectra.ascertainedSites[nextAscertained] < g) {
+        while (nextAscertained < ascertainedSites.count && ascertainedSites[nextAscertained] < g) {
           ++nextAscertained;
         }
-        if (nextAscertained < spectra.ascertainedSites.count && spectra.ascertainedSites[nextAscertained] == g) {
+        if (nextAscertained < ascertainedSites.count && ascertainedSites[nextAscertained] == g) {
           os << (any ? ", " : "#") << (*sites)[k].position + 1;
           any = true;
           ++nextAscertained;

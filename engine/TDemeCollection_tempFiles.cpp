@@ -309,4 +309,3 @@ int TDemeCollection::appendStoredDataOf(TDemeCollection& batch) {
 
 int TDemeCollection::clearStoredData() { return store.clear(); }
 
-int TDemeCollection::removeTempFiles() { return store.removeTempFiles(); }

@@ -7,6 +7,7 @@
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
 #include "engine/nucleotideTable.h"
+#include "engine/veldraFile.h"
 
 namespace {
 
@@ -172,6 +173,8 @@ TSiteLineBuilder::TSiteLineBuilder(const TDemeCollection& coll, const TDataSetLa
     : coll_(coll),
       layout_(layout),
       allSites_(allSites),
+      blanks_(locusSeparatorIsBlank(layout.projectFileDataType())),
+      snpLine_(layout.projectFileDataType() == SNP),
       numChroms_(coll.demography.numIndependentChroms > 0 ? coll.demography.numIndependentChroms : 0),
       line_(pieceSize + slack) {
   if (layout.generator) start_ = *layout.generator;
@@ -210,9 +213,10 @@ void TSiteLineBuilder::beginLine(std::ostream& os, int deme, int copy, int genot
   } else {
     put("\t\t");
   }
+  // The digits of an SNP file run together after one blank.
+  if (snpLine_) put(' ');
   letters_ = start_;
   anyLine_ = true;
-  snpSeen_ = false;
   endedEarly_ = false;
   firstLetter_ = 0;
 }
@@ -235,9 +239,11 @@ void TSiteLineBuilder::appendMonomorphic(int c, long position, int dataType) {
       break;
     case RFLP:
     case SNP:
+      separate();
       put('0');
       break;
     case DNA:
+      separate();
       put(coll_.switches->outputDnaAsSnp ? '0' : monomorphicLetter(c, position));
       break;
     case STANDARD:
@@ -255,6 +261,7 @@ void TSiteLineBuilder::fillMonomorphic(int c, long from, long to) {
     if (runEnd > to) runEnd = to;
     if (type == DNA && !coll_.switches->outputDnaAsSnp) {
       for (; from < runEnd; ++from) {
+        separate();
         put(monomorphicLetter(c, from));
         flushIfFull();
       }
@@ -281,11 +288,11 @@ void TSiteLineBuilder::appendPolymorphic(short s, const TPolymSiteInfo& info) {
       put(' ');
       break;
     case DNA:
+      separate();
       put(coll_.switches->outputDnaAsSnp ? digitOf(s) : letterOf(info.nucleotideRow, s));
       break;
     case SNP:
-      if (!snpSeen_) put(' ');
-      snpSeen_ = true;
+      separate();
       put(digitOf(s));
       break;
     default:
@@ -297,7 +304,8 @@ template <class Source>
 int TSiteLineBuilder::appendSites(Source& source) {
   const int cap = coll_.switches->maxNumSNPs;
   const bool ascertained = coll_.switches->SNPascertainment;
-  const MY_TArrayAsVector<int>& ascertainedList = coll_.spectra.ascertainedSites;
+  static const MY_TArrayAsVector<int> none;
+  const MY_TArrayAsVector<int>& ascertainedList = layout_.ascertainedSites ? *layout_.ascertainedSites : none;
   int nextAscertained = 0;  // cursor in the ascertained-site list
   long ascertainedWritten = 0;
   long g = 0;  // index of the site over every chromosome

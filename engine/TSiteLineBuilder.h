@@ -95,7 +95,9 @@ private:
 // Builds the data lines of a data set: the label of the gene copy, then its states at the sites
 // of every chromosome (polymorphic sites only, or every position with printAllSites), under the
 // maxNumSNPs cut and SNP ascertainment; a line without any site holds the text of position 0 of
-// chromosome 0. The letter of a DNA position without a polymorphic site is drawn once per
+// chromosome 0. Where the header declares LocusSeparator=WHITESPACE (every type but DNA and SNP,
+// mixed chromosomes included) every marker follows a blank; DNA letters run together, and so do
+// the digits of an SNP file after one blank. The letter of a DNA position without a polymorphic site is drawn once per
 // position, in position order, from the layout's generator, and shared by every gene copy: each
 // line replays the same draws from the generator's state at construction, and finish() moves the
 // generator past them.
@@ -127,6 +129,8 @@ private:
   const TDemeCollection& coll_;
   const TDataSetLayout& layout_;
   bool allSites_;
+  bool blanks_;   // LocusSeparator=WHITESPACE: a blank before every marker
+  bool snpLine_;  // an SNP file: one blank after the label, then the digits run together
   int numChroms_ = 0;
   long totalSites_ = 0;      // polymorphic sites of all chromosomes
   bool sitesListed_ = true;  // every chromosome has its site list
@@ -136,7 +140,6 @@ private:
   std::ostream* os_ = nullptr;  // not owned: the stream of the current line
   std::vector<char> line_;   // the part of the line not yet written: length_ characters
   std::size_t length_ = 0;
-  bool snpSeen_ = false;     // an SNP state was written on the line
   bool endedEarly_ = false;
   char firstLetter_ = 0;     // letter of position 0 of chromosome 0 on this line, once drawn
 
@@ -147,6 +150,9 @@ private:
   char monomorphicLetter(int c, long position);
   void appendNumber(long value);
   void put(char ch) { line_[length_++] = ch; }
+  void separate() {
+    if (blanks_) put(' ');
+  }
   void put(const char* text) {
     while (*text) line_[length_++] = *text++;
   }

@@ -1,6 +1,7 @@
 #include "engine/veldraFile.h"
 
 #include <ostream>
+#include <string_view>
 
 namespace {
 
@@ -25,6 +26,8 @@ TypeText typeText(DataType type) {
 }
 
 }  // namespace
+
+bool locusSeparatorIsBlank(DataType type) { return std::string_view(typeText(type).separator) == "WHITESPACE"; }
 
 void write_Veldra_header(const int& numSamples, const DataType& type, std::ostream& out, const int& genotypic,
                          const int& phased) {

@@ -8,6 +8,11 @@
 
 #include "engine/TBlock.h"
 
+// True when the header of a file of this data type declares LocusSeparator=WHITESPACE: every
+// marker of a data line is then written after a blank, so a reader counts the markers as tokens.
+// DNA and SNP files declare NONE: one character per site, run together.
+bool locusSeparatorIsBlank(DataType type);
+
 // "[Profile]" with the number of samples, the genotypic and phase switches and the data type with
 // its locus separator, then "[Data]" and "[[Samples]]". SNP data is declared as DNA; a type
 // without a text of its own (FREQ) is declared as STANDARD.

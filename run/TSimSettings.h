@@ -146,6 +146,9 @@ public:
   int* numBlocks = nullptr;           // owned: linkage blocks of each structure
   int totalSampleSize = 0;
   int simulationCounter = 0;          // data simulations done with this object
+  // Seed of this run's stream, deriveStreamSeed(user's seed, Run, run index): the data sets'
+  // streams derive from it.
+  long runStreamSeed = 0;
   int numParamNames = 0;
   int numDefinitionRows = 0;
   std::string tplText;                // template text held in memory
@@ -253,8 +256,8 @@ public:
   // numBatches <= numLoci; else one chromosome per batch. Empty when either count is below 1.
   static std::vector<std::pair<int, int>> splitChromosomeBatches(int numLoci, int numBatches);
   // The engine's view of the chromosome structures; the letters of DNA positions without a site
-  // come from the run's generator (demeCollection.randomGenerator).
-  TDataSetLayout dataSetLayout() const;
+  // come from `letters` (none when null: the data lines cannot be written).
+  TDataSetLayout dataSetLayout(GlobalRandom* letters = nullptr) const;
   // Project file of data set sim (from 0): outputName, "_", sim + 1, ".vlp".
   std::string projectFileName(int sim) const;
   // What a data run needs before its first data set: a data type with mutations, chromosomes,
@@ -266,30 +269,20 @@ public:
   // file read, so the program checks it before writing anything. 1, or 0 after a message.
   [[nodiscard]] int checkDataOptions(const TSimSwitches& sw, int genotypic) const;
 
-  // Simulates numSims data sets one after another (generateTreeAndMutationsMultiThreaded, then
-  // writeDataToOutputFiles) under the run's switches sw, which the collection reads too; a data
-  // set's project file is listed in batchList (when open) once it is complete. counter grows by 1
-  // per data set. The likelihood tables hold (numBoot + 1) x numSims entries, data set s
-  // replicate j at s (numBoot + 1) + j. 1; 0 after a message when the run cannot start or a data
-  // set fails: that data set leaves no project file, no listing and no temporary file, and the run
-  // stops there.
+  // Simulates numSims data sets one after another under the run's switches sw, which the
+  // collection reads too: for each, its output stage (TDataSetOutput) opens the project file,
+  // generateTreeAndMutationsMultiThreaded simulates it, the stage writes its files and lists the
+  // project file in batchList (when open) once it is complete. counter grows by 1 per data set.
+  // The likelihood tables hold (numBoot + 1) x numSims entries, data set s replicate j at
+  // s (numBoot + 1) + j. 1; 0 after a message when the run cannot start or a data set fails: that
+  // data set leaves no project file, no listing and no temporary file, and the run stops there.
   [[nodiscard]] int generateDataPerSimulation(const TSimSwitches& sw, int numSims, int& counter, int genotypic,
                                               int phased, int numBoot, double* mafLhoods, double* dafLhoods,
                                               bool& obsFound, int dadi, int jobs, std::ofstream& batchList);
-  // One data set's chromosomes (sim from 0): opens the project file (with sw.outputVeldra) and
-  // writes its head, simulates the chromosomes in parallel batches (batch b drawing from
-  // batchGenerators[b]) and merges them into demeCollection in batch order, then writes the
-  // batches' trees (-T) in chromosome order. batchList is not used (the listing waits until the
-  // data set is complete). 1, or 0 after a message.
-  [[nodiscard]] int generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, int sim, std::ofstream& projectFile,
-                                                          std::ofstream& batchList, int genotypic, int phased);
-  // The rest of the data set: ascertained sites, the project file's blocks (then closed), and the
-  // observed spectra of the data set and of numBoot bootstrap replicates with their likelihoods
-  // (DNA data with -s or SNP data; a data set held in temporary files is read back for them).
-  // counter: data sets done in the process before this one. 1, or 0 after a message.
-  [[nodiscard]] int writeDataToOutputFiles(const TSimSwitches& sw, int sim, std::ofstream& projectFile, int genotypic,
-                                           int numBoot, int numSims, double* mafLhoods, double* dafLhoods,
-                                           bool& obsFound, int dadi, int jobs, long counter);
+  // One data set's chromosomes (sim from 0): simulates them in parallel batches (batch b drawing
+  // from batchGenerators[b]) and merges them into demeCollection in batch order, the batches' tree
+  // texts (-T) in chromosome order. Opens no file. 1, or 0 after a message.
+  [[nodiscard]] int generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, int sim);
 
   // ======================================================================================
   // run/TSimSettings_trees.cpp: NEXUS tree files (-T)
@@ -306,11 +299,11 @@ public:
   // After a failure of the run: closes its trees block ("end;") in each file that can still be
   // written, so the files stay valid NEXUS; says nothing (the failure was reported).
   void endTreeBlocksAfterFailure();
-  // Writes the trees a collection buffered (TDemeCollection::bufferTreeTexts; the master holds
-  // every batch's, in batch order) in their order, named with simulationCounter and numbered on
-  // with treeCounter, then forgets them and flushes the files. Called on the main thread once the
-  // data set's other files are written. 1, or 0 after a message.
-  [[nodiscard]] int writePAUPTrees(TDemeCollection& batch);
+  // Writes the trees a data set's store buffered (TDataSetStore::bufferTreeTexts; the master's
+  // holds every batch's, in batch order) in their order, named with simulationCounter and
+  // numbered on with treeCounter, and flushes the files. Called on the main thread once the data
+  // set's other files are written. 1, or 0 after a message.
+  [[nodiscard]] int writePAUPTrees(const TDataSetStore& store);
   // Closes and forgets the tree files (end of the program, also after a failure). 1, or 0 (after a
   // message when `report`) when a file could not be written or closed.
   [[nodiscard]] static int closeTreeFiles(TTreeFiles& files, bool report = true);

@@ -1,7 +1,7 @@
 // Driver for genetic data (every data type but FREQ): data sets one after another; within one,
 // the chromosomes in parallel batches, each on a working copy of the run's deme collection,
-// merged into the run's collection in batch order; then the output files of the data set
-// (TSimSettings_dataOutput.cpp).
+// merged into the run's collection in batch order; the output files of each data set belong to
+// its output stage (TDataSetOutput).
 
 #include <cstdio>
 #include <filesystem>
@@ -18,8 +18,10 @@
 #include "engine/veldraFile.h"
 #include "foundation/GlobalRandom.h"
 #include "foundation/console.h"
+#include "foundation/randomStreams.h"
 #include "foundation/interruption.h"
 #include "lorvane_version.h"
+#include "run/TDataSetOutput.h"
 #include "run/TSimSettings.h"
 #include "run/signalHandling.h"
 
@@ -83,10 +85,10 @@ std::vector<std::pair<int, int>> TSimSettings::splitChromosomeBatches(int numLoc
   return bounds;
 }
 
-TDataSetLayout TSimSettings::dataSetLayout() const {
+TDataSetLayout TSimSettings::dataSetLayout(GlobalRandom* letters) const {
   TDataSetLayout layout;
   for (int s = 0; s < numChromStructures; ++s) layout.structures.push_back(chromStructure(s));
-  layout.generator = demeCollection.randomGenerator;
+  layout.generator = letters;
   return layout;
 }
 
@@ -147,8 +149,7 @@ int TSimSettings::checkDataOptions(const TSimSwitches& sw, int genotypic) const 
   return 1;
 }
 
-int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, int sim, std::ofstream& projectFile,
-                                                        std::ofstream&, int genotypic, int phased) {
+int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, int sim) {
   if (curDataType == FREQ) {
     std::cerr << "TSimSettings::generateTreeAndMutationsMultiThreaded should not be accessible for FREQ data type"
               << std::endl;
@@ -158,36 +159,20 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
   master.switches = &sw;
   master.store.workingDirectory = sw.workingDirectory;
   const TDataSetLayout layout = dataSetLayout();
-  if (sw.outputVeldra) {
-    const std::string name = projectFileName(sim);
-    projectFile.open(name, std::ios::out | std::ios::trunc);
-    int numSamples = 0;
-    for (const TDemeParameters& deme : master.demography.demes) numSamples += deme.sampleSize != 0;
-    if (projectFile) {
-      projectFile << "#Veldra input file written by the simulation program lorvane" << LORVANE_VERSION_MAJOR << "\n\n";
-      write_Veldra_header(numSamples, layout.projectFileDataType(), projectFile, genotypic, phased);
-    }
-    if (!projectFile) {
-      std::cerr << "Unable to write the project file \"" << name << "\"" << std::endl;
-      return 0;
-    }
-  }
 
   // The data set starts empty.
   if (!master.clearStoredData()) return 0;
-  master.store.resetCounts();
-  master.spectra.ascertainedSites.Flush();
+  master.store.resetCounts(numLoci);
   master.demography.numIndependentChroms = numLoci;
-  if (static_cast<int>(master.store.chromSites.size()) < numLoci) master.store.chromSites.resize(numLoci, 0);
-  if (static_cast<int>(master.store.chromPolymSites.size()) < numLoci) master.store.chromPolymSites.resize(numLoci, 0);
 
   TChromSimulation plan;
   plan.layout = &layout;
   plan.demeSizes = &demeSizes;
   plan.growthRates = &growthRates;
   plan.outputTree = sw.outputTree;
-  // Draw: the seed of the data set's chromosome streams, from the run's generator.
-  plan.dataSetSeed = static_cast<long>(master.randomGenerator->NormalizedFlatDistributionValue() * 1e9);
+  // The seed of the data set's chromosome streams, from the run's stream and the data set's
+  // index alone: nothing written or drawn for the outputs (letters, bootstraps) changes it.
+  plan.dataSetSeed = deriveStreamSeed(runStreamSeed, RandomStream::DataSet, sim);
 
   const std::vector<std::pair<int, int>> bounds = splitChromosomeBatches(numLoci, sw.numBatches);
   const int numBatchesUsed = static_cast<int>(bounds.size());
@@ -215,7 +200,6 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
     if (interruptionSignal() == 0) std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
     return 0;
   }
-  master.spectra.numSimulatedSites = master.store.totSites;
   return 1;
 }
 
@@ -231,45 +215,32 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
       return 0;
     }
     ++simulationCounter;
-    const std::string name = projectFileName(sim);
-    std::ofstream projectFile;
-    int done = generateTreeAndMutationsMultiThreaded(sw, sim, projectFile, batchList, genotypic, phased);
+    TDataSetOutput::Request request;
+    request.genotypic = genotypic;
+    request.phased = phased;
+    request.numBoot = numBoot;
+    request.numSims = numSims;
+    request.dadi = dadi;
+    request.jobs = jobs;
+    request.counter = counter;
+    request.mafLhoods = mafLhoods;
+    request.dafLhoods = dafLhoods;
+    TDataSetOutput output(*this, sw, sim, request);
+    int done = output.open(demeCollection) && generateTreeAndMutationsMultiThreaded(sw, sim);
     if (done && consoleOutput && (sim + 1) % step == 0) {
       std::cout << "\tGenealogy # " << sim + 1 << "/" << numSims << "\n";
     }
-    if (done) {
-      done = writeDataToOutputFiles(sw, sim, projectFile, genotypic, numBoot, numSims, mafLhoods, dafLhoods,
-                                    obsFound, dadi, jobs, counter);
-    }
-    // The trees of a data set reach the tree files only once its other files are written.
-    if (done && sw.outputTree) done = writePAUPTrees(demeCollection);
-    // The data set's stored chromosomes and site lists go, whatever happened.
+    if (done) done = output.write(demeCollection, obsFound);
+    // The data set's stored chromosomes, site lists and tree texts go, whatever happened.
     if (!demeCollection.clearStoredData()) done = 0;
-    if (done && sw.outputVeldra && batchList.is_open()) {
-      batchList << name << "\n";
-      batchList.flush();
-      if (!batchList) {
-        std::cerr << "Unable to write the batch list \"" << batchListFileName << "\"" << std::endl;
-        done = 0;
-      }
-    }
+    if (done) done = output.list(batchList);
     if (!done) {
-      if (projectFile.is_open()) projectFile.close();
       // A data set given up for a signal is not a failure: say what is left.
       const int stop = interruptionSignal();
       const std::string what = stop != 0 ? "Stopped by " + signalName(stop) + ": data set " + std::to_string(sim + 1) +
                                                " was not completed"
                                          : "Data set " + std::to_string(sim + 1) + " failed";
-      std::error_code ec;
-      if (sw.outputVeldra && std::filesystem::exists(std::filesystem::symlink_status(name, ec))) {
-        if (std::remove(name.c_str()) == 0) {
-          std::cerr << what << ": its project file \"" << name << "\" was removed" << std::endl;
-        } else {
-          std::cerr << what << ": unable to remove its project file \"" << name << "\"" << std::endl;
-        }
-      } else if (stop != 0) {
-        std::cerr << what << std::endl;
-      }
+      if (!output.discard(what) && stop != 0) std::cerr << what << std::endl;
       std::cerr << (stop != 0 ? completeFilesText(*this, sw.outputVeldra, true) : std::string("Exiting program."))
                 << std::endl;
       return 0;

@@ -96,8 +96,8 @@ void TSimSettings::endTreeBlocksAfterFailure() {
   }
 }
 
-int TSimSettings::writePAUPTrees(TDemeCollection& batch) {
-  const std::string& texts = batch.store.treeTexts;
+int TSimSettings::writePAUPTrees(const TDataSetStore& store) {
+  const std::string& texts = store.treeTexts;
   const int firstNumber = treeCounter + 1;
   // One file after the other, each flushed and checked, so that a write that fails is seen at the
   // data set that made it, before the next file receives that data set's trees.
@@ -106,7 +106,7 @@ int TSimSettings::writePAUPTrees(TDemeCollection& batch) {
     const std::unique_ptr<std::ofstream>& file = !treeFiles ? none : mutations ? treeFiles->mutTrees : treeFiles->trueTrees;
     if (!file) continue;
     int number = firstNumber;
-    for (const TDataSetStore::TreeText& t : batch.store.treeTextRecords) {
+    for (const TDataSetStore::TreeText& t : store.treeTextRecords) {
       write_PAUP_tree_name(*file, simulationCounter, t.position, mutations ? TREE_NUM_MUTATIONS : TREE_BRANCH_LENGTH,
                            number++);
       const std::size_t begin = mutations ? t.mutBegin : t.trueBegin;
@@ -116,8 +116,7 @@ int TSimSettings::writePAUPTrees(TDemeCollection& batch) {
     file->flush();
     if (!checkWritten(file, mutations ? "mutation" : "true")) return 0;
   }
-  treeCounter += static_cast<int>(batch.store.treeTextRecords.size());
-  batch.store.clearTreeTexts();
+  treeCounter += static_cast<int>(store.treeTextRecords.size());
   return 1;
 }
 

@@ -328,13 +328,11 @@ int simulateRun(const RunOptions& o, const TSimSwitches& sw, TSimSettings& run, 
   }
   bool observedFound = false;
   run.simulationCounter = 0;
-  c.store.totSites = 0;
+  c.store.resetCounts(run.numLoci);
   if (!c.ReserveLoci(run.numLoci)) {
     std::cerr << "Not enough memory for the loci of " << run.numLoci << " chromosomes. Exiting program." << std::endl;
     return 0;
   }
-  if (static_cast<int>(c.store.chromSites.size()) < run.numLoci) c.store.chromSites.resize(run.numLoci, 0);
-  if (static_cast<int>(c.store.chromPolymSites.size()) < run.numLoci) c.store.chromPolymSites.resize(run.numLoci, 0);
 
   if (isFreq(run)) {
     if (r == 0) {
@@ -377,7 +375,8 @@ void warnAboutDiagonal(const TSimSettings& run, LoopState& state) {
 int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run, GlobalRandom& runGenerator,
              TExpectedSFS& spectra, long seed, int r, std::ofstream& batchList, LoopState& state, TSimSwitches& sw) {
   run.copyEssentialStuff(master);
-  runGenerator.InitializeGenerator(deriveStreamSeed(seed, RandomStream::Run, r));
+  run.runStreamSeed = deriveStreamSeed(seed, RandomStream::Run, r);
+  runGenerator.InitializeGenerator(run.runStreamSeed);
   run.demeCollection.randomGenerator = &runGenerator;
   run.batchGenerators = state.generators.data();
   run.treeFiles = &state.treeFiles;

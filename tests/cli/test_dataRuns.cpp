@@ -74,6 +74,85 @@ std::vector<std::string> sampleData(const std::string& project) {
 
 }  // namespace
 
+// What is simulated depends on the seed, the model and -B only: the true and mutation trees of
+// every data set are byte-identical whatever is written (every site, no project file, genotypic
+// labels, the site cut, spectra of every kind with bootstraps, one directory per spectrum), for
+// every data type and a recombining chromosome; and a project file with every site (-S) holds, at
+// the positions the plain one lists, the same letters.
+TEST(DataRuns, OutputSwitchesNeverChangeWhatIsSimulated) {
+  const struct {
+    const char* name;
+    std::string block;
+    bool spectra;  // -d and -m serve this model
+  } models[] = {
+      {"DNA", kDNA, true},
+      {"SNP", kSNP, true},
+      {"microsatellites", kMicrosat, false},
+      {"standard", kStandard, false},
+      {"RFLP", "RFLP 5 0 0", false},
+      {"recombining DNA", "DNA 2000 2e-6 5e-6 0.33", true},
+  };
+  const std::vector<std::vector<std::string>> always = {{"-S"}, {"-x"}, {"-g"}, {"-g", "-p"}};
+  const std::vector<std::vector<std::string>> withSpectra = {
+      {"-s", "0"},       {"-s", "7"},       {"-d", "-s", "0"}, {"-m", "-s", "0"}, {"-d", "-m", "-s", "0", "-b", "2"},
+      {"-d", "-s", "0", "-j"}, {"-d", "-s", "0", "-D"}, {"-d", "-s", "0", "-u"}, {"-m", "-s", "0", "-P"}};
+  const std::vector<std::string> base = {"-i", "m.par", "-n", "3", "-r", "5", "-q", "-T", "-B", "2"};
+  for (const auto& model : models) {
+    SCOPED_TRACE(model.name);
+    const std::string par = dataPar("3 0", structure({model.block}));
+    auto run = [&](const std::vector<std::string>& options, TempDir& dir) {
+      dir.write("m.par", par);
+      const RunResult r = runLorvane(dir.path(), with(base, options));
+      EXPECT_EQ(r.status, 0) << joined(options) << "\n" << r.err;
+    };
+    TempDir reference;
+    run({}, reference);
+    const std::string trueTrees = reference.read("m/m_1_true_trees.trees");
+    ASSERT_FALSE(trueTrees.empty());
+    std::vector<std::vector<std::string>> variants = always;
+    if (model.spectra) variants.insert(variants.end(), withSpectra.begin(), withSpectra.end());
+    for (const auto& options : variants) {
+      SCOPED_TRACE(joined(options));
+      TempDir dir;
+      run(options, dir);
+      EXPECT_EQ(dir.read("m/m_1_true_trees.trees"), trueTrees);
+      if (fs::exists(reference.path() / "m/m_1_mut_trees.trees")) {
+        EXPECT_EQ(dir.read("m/m_1_mut_trees.trees"), reference.read("m/m_1_mut_trees.trees"));
+      }
+      if (options != std::vector<std::string>{"-S"} || std::string(model.name).find("DNA") == std::string::npos) {
+        continue;
+      }
+      // Every site against the polymorphic ones: the letters of the listed positions agree.
+      const long length = std::stol(model.block.substr(4));
+      for (int sim = 1; sim <= 3; ++sim) {
+        const std::string name = "m/m_1_" + std::to_string(sim) + ".vlp";
+        std::vector<long> columns;  // of the listed positions, in a line of every site
+        int chromosome = 0;
+        for (const std::string& line : lines(reference.read(name))) {
+          if (line.find(" polymorphic positions on chromosome ") != std::string::npos) {
+            chromosome = std::stoi(line.substr(line.rfind(' ') + 1));
+          } else if (chromosome > 0 && line.rfind("#", 0) == 0) {
+            std::istringstream in(line.substr(1));
+            for (std::string position; std::getline(in, position, ',');) {
+              columns.push_back((chromosome - 1) * length + std::stol(position) - 1);
+            }
+            chromosome = 0;
+          }
+        }
+        const auto plain = sampleData(reference.read(name));
+        const auto every = sampleData(dir.read(name));
+        ASSERT_EQ(plain.size(), every.size());
+        for (std::size_t k = 0; k < plain.size(); ++k) {
+          ASSERT_EQ(static_cast<long>(every[k].size()), 3 * length);
+          std::string picked;
+          for (long c : columns) picked += every[k][c];
+          EXPECT_EQ(picked, plain[k]) << name << " line " << k;
+        }
+      }
+    }
+  }
+}
+
 // The same seed gives byte-identical project files, batch lists, spectra, likelihood tables and
 // tree files whatever the thread count (-c), the batch count (-B) and the number of sites kept in
 // memory before the temporary files take over (-k), for every data type.
@@ -106,6 +185,30 @@ TEST(DataRuns, OutputsDoNotDependOnThreadsBatchesOrMemoryCap) {
     EXPECT_EQ(reference.count("m_1_3.vlp"), 1u);
     EXPECT_EQ(reference.count("m_1.vlb") ? reference.at("m_1.vlb") : "", "m/m_1_1.vlp\nm/m_1_2.vlp\nm/m_1_3.vlp\n");
   }
+}
+
+// Spectra of a data set held in temporary files are made from its states counted per site and
+// deme, never from the states of every gene copy read back: with 2000 copies of one deme and
+// about 12000 polymorphic sites the states read back took some 40 MB more than the run without
+// spectra; the counts take well under 1 MB.
+TEST(DataRuns, SpectraOfTemporaryFilesStayWithinTheMemoryCap) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory hides the program's";
+#endif
+  TempDir dir;
+  dir.write("m.par", dataPar("1 0", structure({"DNA 100000 0 6e-7 0.33"}), "2000\n0"));
+  long peakKB[2] = {0, 0};
+  for (int spectra = 0; spectra < 2; ++spectra) {
+    std::vector<std::string> args = {"-i", "m.par", "-n", "1", "-r", "5", "-k", "1000", "-x", "-q", "-s", "0"};
+    if (spectra) args = with(args, {"-d", "-m"});
+    const RunResult r = runLorvane(dir.path(), args);
+    ASSERT_EQ(r.status, 0) << joined(args) << r.err;
+    peakKB[spectra] = r.maxResidentKB;
+  }
+  const std::string sites = dir.read("m/m_numPolymSites.obs");
+  ASSERT_FALSE(sites.empty());
+  EXPECT_LT(peakKB[1] - peakKB[0], 8 * 1024) << "without spectra " << peakKB[0] << " KB, with " << peakKB[1] << " KB\n"
+                                              << sites;
 }
 
 // Small project files checked in, one per data type and layout: haploid and genotypic labels,

@@ -251,7 +251,7 @@ TEST(RecombiningDataRuns, MutationTreesCountEveryMutationOfTheirStretch) {
   // mutations of every marker.
   TempDir dir;
   dir.write("m.par", "//\n1\n//\n1000\n//\n2\n//\n0\n//\n0\n//\n0\n//\n1 0\n//\n1\n//\n"
-                     "STANDARD 30 0 1e-3\n");
+                     "STANDARD 30 0 1e-2\n");
   const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "1", "-r", "3", "-q", "-T"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<TreeLine> mutTrees = treeLines(dir.read("m/m_1_mut_trees.trees"), "NumMut");

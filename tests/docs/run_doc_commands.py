@@ -3,6 +3,7 @@
 
     run_doc_commands.py LORVANE EXAMPLES_DIR PAGE_OR_DIRECTORY...
     run_doc_commands.py LORVANE EXAMPLES_DIR --replicates PAGE
+    run_doc_commands.py LORVANE EXAMPLES_DIR --update PAGE_OR_DIRECTORY...
 
 A directory stands for every Markdown page (*.md) in it.
 
@@ -20,7 +21,10 @@ writers of the pages):
 A command or script that ends with a status other than 0, or a shown output that differs, fails
 the page. With --replicates the page must leave the directories run_1 .. run_4 of four tasks made by
 its script one_task.sh: their results must all differ, and each must come back byte for byte when
-one_task.sh runs again alone with the same task index.
+one_task.sh runs again alone with the same task index. With --update (for the writers of the
+pages, after a change of what the program writes) every output=PATH block that differs is
+rewritten in the page with what was written; excerpts that no longer match are listed, to be
+chosen again by hand, as is the prose around them.
 """
 
 import concurrent.futures
@@ -37,8 +41,8 @@ NUM_TASKS = 4
 
 
 def code_blocks(text):
-    """(info string, lines) of every code block of a Markdown text; info is None for an
-    indented block."""
+    """(info string, lines, first line of the body, end of the body) of every code block of a
+    Markdown text, lines counted from 0; info is None for an indented block."""
     lines = text.split("\n")
     blocks = []
     i = 0
@@ -51,20 +55,22 @@ def code_blocks(text):
             closing = re.compile(r"^ {0,3}" + re.escape(mark[0]) + "{" + str(len(mark)) + r",}\s*$")
             body = []
             i += 1
+            first = i
             while i < len(lines) and not closing.match(lines[i]):
                 body.append(lines[i][indent:] if lines[i].startswith(" " * indent) else lines[i].lstrip(" "))
                 i += 1
-            blocks.append((info, body))
+            blocks.append((info, body, first, i))
             i += 1
             after_blank = False
             continue
         indented = line.startswith("    ") or line.startswith("\t")
         if after_blank and indented and line.strip():
             body = []
+            first = i
             while i < len(lines) and (lines[i].startswith("    ") or lines[i].startswith("\t") or not lines[i].strip()):
                 body.append(lines[i][4:] if lines[i].startswith("    ") else lines[i][1:])
                 i += 1
-            blocks.append((None, body))
+            blocks.append((None, body, first, i))
             after_blank = True
             continue
         after_blank = not line.strip()
@@ -129,15 +135,16 @@ def check_shown_file(cwd, path, expected, whole):
     return None
 
 
-def run_page(page, lorvane, examples):
+def run_page(page, lorvane, examples, update=False):
     """Runs one page; returns (work directory root, run directory, environment, failures,
-    number of commands run)."""
+    number of commands run). With update, rewrites the output blocks that differ."""
     with open(page, encoding="utf-8") as f:
         text = f.read()
     root, cwd, env = fresh_workdir(examples, lorvane)
     failures = []
     commands = 0
-    for info, body in code_blocks(text):
+    replacements = []  # (first, end, new body lines) of the output blocks to rewrite
+    for info, body, first, end in code_blocks(text):
         name = info_value(info, "file")
         shown = info_value(info, "output")
         excerpt = info_value(info, "excerpt")
@@ -146,7 +153,10 @@ def run_page(page, lorvane, examples):
                 f.write("\n".join(body) + "\n")
         elif shown is not None or excerpt is not None:
             problem = check_shown_file(cwd, shown or excerpt, "\n".join(body) + "\n", whole=shown is not None)
-            if problem:
+            if problem and update and shown is not None and os.path.exists(os.path.join(cwd, shown)):
+                with open(os.path.join(cwd, shown), encoding="utf-8") as f:
+                    replacements.append((first, end, f.read().rstrip("\n").split("\n")))
+            elif problem:
                 failures.append(f"{page}: {problem}")
         elif info is not None and info.split() == ["bash", "run"]:
             commands += 1
@@ -164,6 +174,13 @@ def run_page(page, lorvane, examples):
                 if done.returncode != 0:
                     failures.append(f"{page}: '{command}' ended with status {done.returncode}:\n"
                                     + done.stdout.decode(errors="replace")[-3000:])
+    if replacements:
+        lines = text.split("\n")
+        for first, end, new_body in reversed(replacements):
+            lines[first:end] = new_body
+        with open(page, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines))
+        print(f"{page}: {len(replacements)} output blocks rewritten")
     return root, cwd, env, failures, commands
 
 
@@ -212,7 +229,8 @@ def check_replicates(page, lorvane, examples, cwd):
 
 def main(argv):
     replicates = "--replicates" in argv
-    args = [a for a in argv[1:] if a != "--replicates"]
+    update = "--update" in argv
+    args = [a for a in argv[1:] if a not in ("--replicates", "--update")]
     if len(args) < 3:
         print(__doc__)
         return 2
@@ -226,7 +244,7 @@ def main(argv):
     failures = []
 
     def one(page):
-        root, cwd, _, page_failures, commands = run_page(page, lorvane, examples)
+        root, cwd, _, page_failures, commands = run_page(page, lorvane, examples, update)
         if replicates and not page_failures:
             page_failures += check_replicates(page, lorvane, examples, cwd)
         shutil.rmtree(root, ignore_errors=True)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <tuple>
 #include <vector>
 
 #include "engine/TChromSimulation.h"
@@ -142,34 +143,79 @@ TEST(DataSetChromosomes, BatchingAndMemoryCapChangeNothing) {
   EXPECT_EQ(garbageDirectories(run.data), 0);
 }
 
-// A data set held in the temporary files reads back into the loci the memory road stores (8-bit
-// states for the chromosomes of DNA and SNPs alone, 16-bit for the others), and its files go.
-TEST(DataSetChromosomes, TempFilesReadBackIntoTheLociOfTheMemoryRoad) {
+// The states of a data set held in temporary files are counted per site and deme as the loci of
+// the memory road give them (counted here by hand from those loci), with the same panel sites and
+// states outside 0..3 (microsatellites), and the files stay for the project file.
+TEST(DataSetChromosomes, TempFilesTallyTheStatesOfTheMemoryRoad) {
+  // 16-bit loci (mixed types) and 8-bit ones (DNA and SNPs alone).
   ChromosomeRun run({5, 2}, 4, {mixedTypes(), dnaAndSNPs(), dnaAndSNPs(), mixedTypes()});
   ASSERT_EQ(run.simulate({{0, 2}, {2, 4}}, 0), 1);
-  std::vector<TStoredLocus> memory;
-  for (int d = 0; d < 2; ++d) {
-    for (int c = 0; c < 4; ++c) memory.push_back(*run.data.coll.store.loci[d][c]);
-  }
-  ASSERT_EQ(run.simulate({{0, 2}, {2, 4}}, 2), 1);
-  ASSERT_TRUE(run.data.coll.store.tempFilesFlag);
-  ASSERT_EQ(run.data.coll.loadStoredChromsFromTempFiles(), 1);
-  EXPECT_FALSE(run.data.coll.store.tempFilesFlag);
-  EXPECT_EQ(garbageDirectories(run.data), 0);
-  EXPECT_EQ(run.data.coll.store.numStoredChroms, 4);
-  for (int d = 0, i = 0; d < 2; ++d) {
-    ASSERT_EQ(run.data.coll.store.loci[d].count, 4);
-    for (int c = 0; c < 4; ++c, ++i) {
-      const TStoredLocus& locus = *run.data.coll.store.loci[d][c];
-      ASSERT_EQ(locus.numRows(), memory[i].numRows());
-      ASSERT_EQ(locus.numCols(), memory[i].numCols());
-      EXPECT_EQ(locus.isWide, c == 0 || c == 3) << d << c;
-      EXPECT_EQ(memory[i].isWide, locus.isWide) << d << c;
-      for (int r = 0; r < locus.numRows(); ++r) {
-        for (int k = 0; k < locus.numCols(); ++k) EXPECT_EQ(locus.state(r, k), memory[i].state(r, k)) << d << c << r << k;
+  ASSERT_FALSE(run.data.coll.store.tempFilesFlag);
+  // By hand: states 0..3 per (chromosome, site, deme), the first state outside them, and the sites
+  // where deme 0's first 3 copies differ.
+  struct Expected {
+    int counts[2][4] = {};
+    int badDeme = -1, badCopy = -1;
+    short badState = 0;
+    bool panel = false;
+  };
+  std::vector<std::vector<Expected>> expected(4);
+  for (int c = 0; c < 4; ++c) {
+    const int numSites = run.data.coll.store.sitesOf(c)->count;
+    expected[c].resize(static_cast<std::size_t>(numSites));
+    for (int k = 0; k < numSites; ++k) {
+      Expected& e = expected[c][k];
+      for (int d = 0; d < 2; ++d) {
+        const TStoredLocus& locus = *run.data.coll.store.loci[d][c];
+        for (int g = 0; g < locus.numRows(); ++g) {
+          const short s = locus.state(g, k);
+          if (s >= 0 && s <= 3) {
+            ++e.counts[d][s];
+          } else if (e.badDeme < 0) {
+            e.badDeme = d;
+            e.badCopy = g;
+            e.badState = s;
+          }
+          if (d == 0 && g < 3 && s != locus.state(0, k)) e.panel = true;
+        }
       }
     }
   }
+  int panelSites = 0;
+  int badSites = 0;
+  for (int cap : {0, 2}) {
+    SCOPED_TRACE("cap " + std::to_string(cap));
+    ASSERT_EQ(run.simulate({{0, 2}, {2, 4}}, cap), 1);
+    ASSERT_EQ(run.data.coll.store.tempFilesFlag, cap > 0);
+    TDataSetSpectra spectra;
+    ASSERT_EQ(spectra.tallySiteStates(run.data.coll, 0, 3), 1);
+    const TSiteStateCounts& table = spectra.stateCounts;
+    for (int c = 0; c < 4; ++c) {
+      for (int k = 0; k < static_cast<int>(expected[c].size()); ++k) {
+        const Expected& e = expected[c][k];
+        const int site = table.siteIndex(c, k);
+        for (int d = 0; d < 2; ++d) {
+          int counts[4];
+          table.countsOf(site, d, counts);
+          for (int s = 0; s < 4; ++s) EXPECT_EQ(counts[s], e.counts[d][s]) << c << " " << k << " " << d << " " << s;
+        }
+        const TSiteStateCounts::Invalid* bad = table.invalidAt(site);
+        ASSERT_EQ(bad != nullptr, e.badDeme >= 0) << c << " " << k;
+        if (bad) {
+          EXPECT_EQ(std::make_tuple(bad->deme, bad->copy, bad->state), std::make_tuple(e.badDeme, e.badCopy, e.badState));
+        }
+        EXPECT_EQ(table.panelPolymorphic(site), e.panel) << c << " " << k;
+        if (cap == 0) {
+          panelSites += e.panel;
+          badSites += e.badDeme >= 0;
+        }
+      }
+    }
+    EXPECT_EQ(garbageDirectories(run.data), cap > 0 ? 1 : 0);
+  }
+  // The fixture shows both kinds of site.
+  EXPECT_GT(panelSites, 0);
+  EXPECT_GT(badSites, 0);
 }
 
 // A batch of no chromosome does nothing; a batch keeps the texts of its trees in chromosome order.

@@ -28,11 +28,6 @@ struct SourceModel : EngineModel {
     spectra.DAF = std::make_unique<AFS>(false);
     spectra.DAF->createArrays(coll.demography.sampleSizes());
     coll.expSFS = &spectra;
-    coll.spectra.obsDAF = std::make_unique<AFS>(false);
-    coll.spectra.obsDAF->createArrays(coll.demography.sampleSizes());
-    coll.spectra.obsDAF->pairAFS(1, 0)[1][1] = 2.5;
-    coll.spectra.obsDSFS = std::make_unique<multiSFS>(coll.demography.sampleSizes(), false);
-    coll.spectra.obsDSFS->sfsEntries[4] = 1.5;
   }
 
   TExpectedSFS spectra;
@@ -76,9 +71,9 @@ void expectOwnPointers(const TDemeCollection& copy, const TDemeCollection& sourc
 }  // namespace
 
 // A full copy shares nothing with its source but the matrix list, the generator and the expected
-// spectra: its tree, lineage lists and observed spectra are its own, so a batch can simulate on it
-// while another works on the source.
-TEST(TDemeCollectionCopy, CopyOwnsItsTreeListsAndSpectra) {
+// spectra: its tree and lineage lists are its own, so a batch can simulate on it while another
+// works on the source.
+TEST(TDemeCollectionCopy, CopyOwnsItsTreeAndLists) {
   SourceModel m;
   auto copy = std::make_unique<TDemeCollection>();
   *copy = m.coll;
@@ -89,16 +84,10 @@ TEST(TDemeCollectionCopy, CopyOwnsItsTreeListsAndSpectra) {
   EXPECT_EQ(copy->demography.demes[0].initEmigrationRate, 0.5);
   // The expected spectra are the owner's to re-point (a batch points its copy at its own).
   EXPECT_EQ(copy->expSFS, &m.spectra);
-  ASSERT_NE(copy->spectra.obsDAF, nullptr);
-  ASSERT_NE(copy->spectra.obsDSFS, nullptr);
-  EXPECT_EQ(copy->spectra.obsDAF->pairAFS(1, 0)[1][1], 2.5);
-  EXPECT_EQ(copy->spectra.obsDSFS->sfsEntries[4], 1.5);
 
   copy->genealogy.tree.node(3).time = 99.0;
-  copy->spectra.obsDAF->pairAFS(1, 0)[1][1] = 0.0;
   copy->reset(m.sizes, m.growth);
   EXPECT_EQ(m.coll.genealogy.tree.node(3).time, 1.0);
-  EXPECT_EQ(m.coll.spectra.obsDAF->pairAFS(1, 0)[1][1], 2.5);
   EXPECT_EQ(m.coll.genealogy.tree.root, &m.coll.genealogy.tree.node(4));
 
   // Assigning a collection of another shape replaces the demes and the tree.
@@ -110,7 +99,7 @@ TEST(TDemeCollectionCopy, CopyOwnsItsTreeListsAndSpectra) {
 }
 
 // A batch's working copy takes the model by value and starts from a fresh genealogy and an empty
-// store: nothing of the master's tree, lists, stored data or spectra comes with it, and what the
+// store: nothing of the master's tree, lists or stored data comes with it, and what the
 // batch changes stays its own.
 TEST(TDemeCollectionCopy, BatchCopyTakesTheModelAndStartsEmpty) {
   SourceModel m;
@@ -126,7 +115,6 @@ TEST(TDemeCollectionCopy, BatchCopyTakesTheModelAndStartsEmpty) {
   EXPECT_EQ(batch.genealogy.demes[0].VNL.size(), 0);
   EXPECT_EQ(batch.store.sitesOf(0), nullptr);
   EXPECT_EQ(batch.store.totSites, 0);
-  EXPECT_EQ(batch.spectra.obsDAF, nullptr);
 
   ASSERT_EQ(batch.create_lineagesNoRec(m.samples, 100), 1);
   ASSERT_EQ(batch.genealogy.tree.numNodes(), 5);  // three tips

@@ -229,7 +229,7 @@ TEST(TDemeCollection_mutations, FullColumnListsAreWrittenOutBeforeTheNextColumn)
   EXPECT_EQ(t.sites.count, 4);
   EXPECT_EQ(t.coll.store.columns.numColumns(), 1);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(readWholeFile(t.coll.store.tempFileName(1, i + 1)), held[i]) << i;
-  EXPECT_EQ(t.coll.removeTempFiles(), 1);
+  EXPECT_EQ(t.coll.store.removeTempFiles(), 1);
 
   FourTips u;
   u.switches.numPolSitesToKeepInMemory = 3;

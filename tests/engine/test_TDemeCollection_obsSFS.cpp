@@ -16,6 +16,7 @@ namespace {
 // for both allele kinds, per deme and pair (-d -m).
 struct DataSet : EngineModel {
   std::vector<TPolymSiteInfo> sites;
+  TDataSetSpectra spectra;  // the output stage's, for this data set
 
   DataSet(std::initializer_list<int> sampleSizes, const std::vector<std::vector<short>>& columns,
           int numSimulated, int dataType = SNP)
@@ -24,7 +25,7 @@ struct DataSet : EngineModel {
     switches.compMAF = true;
     setUp();
     coll.demography.numIndependentChroms = 1;
-    coll.spectra.numSimulatedSites = numSimulated;
+    spectra.numSimulatedSites = numSimulated;
     MY_TArrayAsVector<TPolymSiteInfo>& list = *coll.store.newSiteList(0);
     for (std::size_t k = 0; k < columns.size(); ++k) {
       TPolymSiteInfo info;
@@ -42,6 +43,7 @@ struct DataSet : EngineModel {
       }
       coll.store.loci[d].Add(locus);
     }
+    EXPECT_EQ(spectra.tallySiteStates(coll, -1, 0), 1);
   }
 };
 
@@ -76,16 +78,17 @@ TEST(ObsSFSFromLoci, OneDemeSitesByKind) {
   for (const Case& c : cases) {
     DataSet data({10}, {c.states}, 100);
     TDemeCollection& coll = data.coll;
-    coll.createPolymPosVector();
-    ASSERT_EQ(coll.computeObsMAFSandDAFS(0), 1) << c.what;
-    const std::vector<double>& daf = coll.spectra.obsDAF->popAFS(0);
-    const std::vector<double>& maf = coll.spectra.obsMAF->popAFS(0);
+    TDataSetSpectra& spectra = data.spectra;
+    spectra.createPolymPosVector(coll);
+    ASSERT_EQ(spectra.computeObsMAFSandDAFS(coll, 0), 1) << c.what;
+    const std::vector<double>& daf = spectra.obsDAF->popAFS(0);
+    const std::vector<double>& maf = spectra.obsMAF->popAFS(0);
     EXPECT_EQ(daf[0], 99.0) << c.what;
     EXPECT_EQ(std::vector<double>(daf.begin() + 1, daf.end()), c.daf) << c.what;
     const bool single = c.states == column(10, 10);
     EXPECT_EQ(maf[0], single ? 100.0 : 99.0) << c.what;
     EXPECT_EQ(std::vector<double>(maf.begin() + 1, maf.end()), c.maf) << c.what;
-    EXPECT_EQ(coll.spectra.numMultiAllelicSites, c.states[9] == 2 ? 1 : 0) << c.what;
+    EXPECT_EQ(spectra.numMultiAllelicSites, c.states[9] == 2 ? 1 : 0) << c.what;
   }
 }
 
@@ -95,33 +98,33 @@ TEST(ObsSFSFromLoci, PairMatricesAndMultidimensionalCells) {
   const std::vector<std::vector<short>> sites = {{1, 0, 1, 1, 0}, {0, 0, 0, 0, 1}};
   {
     DataSet data({2, 3}, sites, 50);
-    data.coll.createPolymPosVector();
-    ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);
-    const SFSMatrix& daf = data.coll.spectra.obsDAF->pairAFS(1, 0);
+    data.spectra.createPolymPosVector(data.coll);
+    ASSERT_EQ(data.spectra.computeObsMAFSandDAFS(data.coll, 0), 1);
+    const SFSMatrix& daf = data.spectra.obsDAF->pairAFS(1, 0);
     EXPECT_EQ(daf[0][0], 48.0);
     EXPECT_EQ(daf[2][1], 1.0);  // site 0: 2 copies in deme 1, 1 in deme 0
     EXPECT_EQ(daf[1][0], 1.0);  // site 1
     // Site 0 has 3 derived of 5: the minor allele is the ancestral one (1 in deme 1, 1 in deme 0).
-    const SFSMatrix& maf = data.coll.spectra.obsMAF->pairAFS(1, 0);
+    const SFSMatrix& maf = data.spectra.obsMAF->pairAFS(1, 0);
     EXPECT_EQ(maf[1][1], 1.0);
     EXPECT_EQ(maf[1][0], 1.0);
-    EXPECT_EQ(data.coll.spectra.obsDAF->popAFS(1), (std::vector<double>{48, 1, 1, 0}));
+    EXPECT_EQ(data.spectra.obsDAF->popAFS(1), (std::vector<double>{48, 1, 1, 0}));
   }
   DataSet data({2, 3}, sites, 50);
   data.switches.isMultiSFS = true;
-  data.coll.createPolymPosVector();
-  ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);
+  data.spectra.createPolymPosVector(data.coll);
+  ASSERT_EQ(data.spectra.computeObsMAFSandDAFS(data.coll, 0), 1);
   // Cells: index = count in deme 0 x 4 + count in deme 1.
   std::vector<double> dsfs(12, 0.0);
   dsfs[0] = 48;
   dsfs[1 * 4 + 2] = 1;
   dsfs[0 * 4 + 1] = 1;
-  EXPECT_EQ(data.coll.spectra.obsDSFS->sfsEntries, dsfs);
+  EXPECT_EQ(data.spectra.obsDSFS->sfsEntries, dsfs);
   std::vector<double> msfs(12, 0.0);
   msfs[0] = 48;
   msfs[1 * 4 + 1] = 1;
   msfs[0 * 4 + 1] = 1;
-  EXPECT_EQ(data.coll.spectra.obsMSFS->sfsEntries, msfs);
+  EXPECT_EQ(data.spectra.obsMSFS->sfsEntries, msfs);
 }
 
 // -s 30 with 40 polymorphic sites among 1000: the first 30 sites only, cell 0 = 970; pooled
@@ -132,10 +135,10 @@ TEST(ObsSFSFromLoci, CapOnSitesAndPooledSpectra) {
   DataSet data({2, 2}, sites, 1000);
   data.switches.computePooledSFS = true;
   data.switches.maxNumSNPs = 30;
-  data.coll.createPolymPosVector();
-  ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);
-  EXPECT_EQ(data.coll.spectra.obsPooledDAF->popAFS(0), (std::vector<double>{970, 30, 0, 0, 0}));
-  EXPECT_EQ(data.coll.spectra.obsPooledMAF->popAFS(0), (std::vector<double>{970, 30, 0, 0, 0}));
+  data.spectra.createPolymPosVector(data.coll);
+  ASSERT_EQ(data.spectra.computeObsMAFSandDAFS(data.coll, 0), 1);
+  EXPECT_EQ(data.spectra.obsPooledDAF->popAFS(0), (std::vector<double>{970, 30, 0, 0, 0}));
+  EXPECT_EQ(data.spectra.obsPooledMAF->popAFS(0), (std::vector<double>{970, 30, 0, 0, 0}));
 }
 
 // Bootstrap replicates draw as many sites as the data set uses, with replacement; cell 0 stays.
@@ -146,32 +149,34 @@ TEST(ObsSFSFromLoci, BootstrapAndAscertainedSites) {
   for (int k = 0; k < 8; ++k) sites.push_back(column(6, 1 + k % 4));  // 1..4 derived copies
   DataSet data({6}, sites, 20);
   TDemeCollection& coll = data.coll;
-  coll.createPolymPosVector();
-  coll.updateBootPolymPosVector();
-  ASSERT_EQ(coll.spectra.bootPolymPosList.size(), 8u);
-  ASSERT_EQ(coll.computeObsMAFSandDAFS(1), 1);
-  EXPECT_EQ(coll.spectra.obsDAF->popAFS(0)[0], 12.0);
+    TDataSetSpectra& spectra = data.spectra;
+  spectra.createPolymPosVector(coll);
+  spectra.updateBootPolymPosVector(coll, *coll.randomGenerator);
+  ASSERT_EQ(spectra.bootPolymPosList.size(), 8u);
+  ASSERT_EQ(spectra.computeObsMAFSandDAFS(coll, 1), 1);
+  EXPECT_EQ(spectra.obsDAF->popAFS(0)[0], 12.0);
   double polymorphic = 0;
-  for (int k = 1; k <= 6; ++k) polymorphic += coll.spectra.obsDAF->popAFS(0)[k];
+  for (int k = 1; k <= 6; ++k) polymorphic += spectra.obsDAF->popAFS(0)[k];
   EXPECT_EQ(polymorphic, 8.0);
 
   // Panel: the first 2 copies, which differ only at the sites of exactly 1 derived copy (0 and 4).
   data.switches.SNPascertainment = true;
   data.switches.ascertainedDeme = 0;
   data.switches.ascertainedSize = 2;
-  coll.genealogy.demes[0].flagSitesMeetingAscertainmentCondition(coll);
-  EXPECT_EQ(std::vector<int>(coll.spectra.ascertainedSites.data,
-                             coll.spectra.ascertainedSites.data + coll.spectra.ascertainedSites.count),
+  ASSERT_EQ(spectra.tallySiteStates(coll, 0, 2), 1);
+  spectra.flagSitesMeetingAscertainmentCondition(coll, 0);
+  EXPECT_EQ(std::vector<int>(spectra.ascertainedSites.data,
+                             spectra.ascertainedSites.data + spectra.ascertainedSites.count),
             (std::vector<int>{0, 4}));
-  coll.createPolymPosVector();
-  ASSERT_EQ(coll.computeObsMAFSandDAFS(0), 1);
-  EXPECT_EQ(coll.spectra.obsDAF->popAFS(0), (std::vector<double>{18, 2, 0, 0, 0, 0, 0}));
+  spectra.createPolymPosVector(coll);
+  ASSERT_EQ(spectra.computeObsMAFSandDAFS(coll, 0), 1);
+  EXPECT_EQ(spectra.obsDAF->popAFS(0), (std::vector<double>{18, 2, 0, 0, 0, 0, 0}));
   for (int replicate = 1; replicate <= 5; ++replicate) {
-    coll.updateBootPolymPosVector();
-    ASSERT_EQ(coll.spectra.bootPolymPosList.size(), 2u);
-    for (const auto& site : coll.spectra.bootPolymPosList) EXPECT_TRUE(site.second == 0 || site.second == 4);
-    ASSERT_EQ(coll.computeObsMAFSandDAFS(replicate), 1);
-    EXPECT_EQ(coll.spectra.obsDAF->popAFS(0), (std::vector<double>{18, 2, 0, 0, 0, 0, 0}));
+    spectra.updateBootPolymPosVector(coll, *coll.randomGenerator);
+    ASSERT_EQ(spectra.bootPolymPosList.size(), 2u);
+    for (const auto& site : spectra.bootPolymPosList) EXPECT_TRUE(site.second == 0 || site.second == 4);
+    ASSERT_EQ(spectra.computeObsMAFSandDAFS(coll, replicate), 1);
+    EXPECT_EQ(spectra.obsDAF->popAFS(0), (std::vector<double>{18, 2, 0, 0, 0, 0, 0}));
   }
 }
 
@@ -190,26 +195,27 @@ TEST(ObsSFSFromLoci, NonSNPDataRefusesTheWholeDataSet) {
   for (const Case& c : cases) {
     DataSet data({4}, c.sites, 10, c.dataType);
     TDemeCollection& coll = data.coll;
-    coll.spectra.obsDAF = std::make_unique<AFS>(false);
-    coll.spectra.obsDAF->createArrays({4});
-    coll.spectra.obsDAF->popAFS(0)[1] = 5;  // left from an earlier data set
-    coll.createPolymPosVector();
+    TDataSetSpectra& spectra = data.spectra;
+    spectra.obsDAF = std::make_unique<AFS>(false);
+    spectra.obsDAF->createArrays({4});
+    spectra.obsDAF->popAFS(0)[1] = 5;  // left from an earlier data set
+    spectra.createPolymPosVector(coll);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(coll.computeObsMAFSandDAFS(0), 0);
+    EXPECT_EQ(spectra.computeObsMAFSandDAFS(coll, 0), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
-    EXPECT_EQ(coll.spectra.obsDAF->popAFS(0), (std::vector<double>{0, 0, 0, 0, 0}));
-    EXPECT_EQ(coll.spectra.obsMAF->popAFS(0), (std::vector<double>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(spectra.obsDAF->popAFS(0), (std::vector<double>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(spectra.obsMAF->popAFS(0), (std::vector<double>{0, 0, 0, 0, 0}));
   }
 }
 
 // The site-count file of the collection's data set.
 TEST(ObsSFSFromLoci, SiteCountsOfTheDataSet) {
   DataSet data({4}, {column(4, 1), column(4, 4), {0, 1, 2, 0}}, 10);
-  data.coll.createPolymPosVector();
-  ASSERT_EQ(data.coll.computeObsMAFSandDAFS(0), 1);
+  data.spectra.createPolymPosVector(data.coll);
+  ASSERT_EQ(data.spectra.computeObsMAFSandDAFS(data.coll, 0), 1);
   ScratchDir dir;
-  ASSERT_EQ(data.coll.printNumMonoAndPolymSites(dir.str().c_str(), "run", 1, 1, 0, false), 1);
+  ASSERT_EQ(data.spectra.printNumMonoAndPolymSites(dir.str().c_str(), "run", 1, 1, 0, false, data.switches), 1);
   const std::string text = readWholeFile(dir.file("run_numPolymSites.obs"));
   EXPECT_NE(text.find("\n10\t3\t1\t0\t1\n"), std::string::npos) << text;
 }

@@ -31,6 +31,14 @@ std::vector<std::string> dataLines(const std::string& text) {
   return lines;
 }
 
+// Whitespace-separated markers of a haploid data line (its label is two tokens).
+std::size_t markers(const std::string& line) {
+  std::istringstream in(line);
+  std::size_t tokens = 0;
+  for (std::string token; in >> token;) ++tokens;
+  return tokens - 2;
+}
+
 // Letter of a DNA position without polymorphic site, drawn as the writers draw it.
 char drawLetter(GlobalRandom& g) { return nucleotideChar(static_cast<int>(g.NormalizedFlatDistributionValue() * 8), 0); }
 
@@ -40,6 +48,8 @@ TEST(ProjectFileBlocks, SamplesFromMemoryGiveEveryKindOfState) {
   HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
   ASSERT_EQ(data.simulate(data.coll, 0, 4, 0), 1);
   EXPECT_EQ(data.samples(data.coll, 0), mixedSamples());
+  // A mixed file declares LocusSeparator=WHITESPACE: a reader counts the 12 sites of every line.
+  for (const std::string& line : dataLines(data.samples(data.coll, 0))) EXPECT_EQ(markers(line), 12u) << line;
 }
 
 // The first line of the mixed data set under the cuts and text switches.
@@ -53,18 +63,18 @@ TEST(ProjectFileBlocks, MaxNumSNPsAscertainmentAndDigitsShapeTheLines) {
   };
   const std::vector<Case> cases = {
       {"no cut", 0, {}, false, mixedLines[0]},
-      {"three DNA sites: later chromosomes give nothing", 3, {}, false, "1_1\t1\tATT"},
-      {"cut at site 4: the first DNA site from there ends the line", 5, {}, false, "1_1\t1\tATT 503  500  0  010A"},
-      {"DNA as digits", 0, {}, true, "1_1\t1\t020 503  500  0  010010"},
-      {"ascertained DNA sites only", 0, {1, 9, 10}, false, "1_1\t1\tT 503  500  0  010AC"},
-      {"two ascertained DNA sites", 2, {1, 9, 10}, false, "1_1\t1\tT 503  500  0  010A"},
+      {"three DNA sites: later chromosomes give nothing", 3, {}, false, "1_1\t1\t A T T"},
+      {"cut at site 4: the first DNA site from there ends the line", 5, {}, false, "1_1\t1\t A T T 503  500  0  0 1 0 A"},
+      {"DNA as digits", 0, {}, true, "1_1\t1\t 0 2 0 503  500  0  0 1 0 0 1 0"},
+      {"ascertained DNA sites only", 0, {1, 9, 10}, false, "1_1\t1\t T 503  500  0  0 1 0 A C"},
+      {"two ascertained DNA sites", 2, {1, 9, 10}, false, "1_1\t1\t T 503  500  0  0 1 0 A"},
   };
   for (const Case& c : cases) {
     HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
     ASSERT_EQ(data.simulate(data.coll, 0, 4, 0), 1);
     data.switches.maxNumSNPs = c.maxNumSNPs;
     data.switches.SNPascertainment = !c.ascertained.empty();
-    for (int g : c.ascertained) data.coll.spectra.ascertainedSites.Add(g);
+    for (int g : c.ascertained) data.ascertainedSites.Add(g);
     data.switches.outputDnaAsSnp = c.dnaAsSnp;
     EXPECT_EQ(lineOf(data.samples(data.coll, 0), 3), c.line) << c.what;
   }
@@ -83,6 +93,15 @@ TEST(ProjectFileBlocks, SNPStatesRunTogetherAfterOneBlank) {
                    {HandStructure({{SNP, 3}})});
   ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
   EXPECT_EQ(dataLines(data.samples(data.coll, 0)), (std::vector<std::string>{"1_1\t1\t 010", "1_2\t1\t 112"}));
+}
+
+// Every-site lines of an SNP file: the one blank comes after the label, never before the first
+// polymorphic site in the middle of the sequence.
+TEST(ProjectFileBlocks, EverySiteSNPLinesHoldOneUnbrokenSequence) {
+  HandDataSet data({2}, {{{1, SNP, 0, {0, 1}}, {3, SNP, 0, {1, 1}}}}, {HandStructure({{SNP, 5}})});
+  ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
+  data.switches.printAllSites = true;
+  EXPECT_EQ(dataLines(data.samples(data.coll, 0)), (std::vector<std::string>{"1_1\t1\t 00010", "1_2\t1\t 01010"}));
 }
 
 // Every position of a DNA chromosome without a polymorphic site gets one letter, drawn in
@@ -136,7 +155,8 @@ TEST(ProjectFileBlocks, EverySiteLinesFillPositionsByBlockType) {
   ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
   data.switches.printAllSites = true;
   EXPECT_EQ(dataLines(data.samples(data.coll, 0)),
-            (std::vector<std::string>{"1_1\t1\t 500 502 0 4  0 10", "1_2\t1\t 500 500 0 0  0 00"}));
+            (std::vector<std::string>{"1_1\t1\t 500 502  0 4  0 1 0", "1_2\t1\t 500 500  0 0  0 0 0"}));
+  for (const std::string& line : dataLines(data.samples(data.coll, 0))) EXPECT_EQ(markers(line), 7u) << line;
 }
 
 TEST(ProjectFileBlocks, MissingLocusAndFailedStreamAreReported) {
@@ -180,7 +200,7 @@ TEST(ProjectFileBlocks, SiteInformationBlock) {
   data.switches.SNPascertainment = true;
   data.switches.ascertainedDeme = 0;
   data.switches.ascertainedSize = 3;
-  for (int g : {1, 2, 9}) data.coll.spectra.ascertainedSites.Add(g);
+  for (int g : {1, 2, 9}) data.ascertainedSites.Add(g);
   // Recombinations recorded out of chromosome order are listed per chromosome.
   for (auto [c, p] : std::vector<std::pair<int, long>>{{1, 7}, {0, 3}, {1, 2}}) {
     TRecPosInfo r;
@@ -189,7 +209,7 @@ TEST(ProjectFileBlocks, SiteInformationBlock) {
     data.coll.store.recPositions.Add(r);
   }
   std::ostringstream full;
-  ASSERT_EQ(data.coll.writePolSiteInfo(full, 4), 1);
+  ASSERT_EQ(data.coll.writePolSiteInfo(full, 4, &data.ascertainedSites), 1);
   EXPECT_EQ(full.str(),
             "#Number of independent chromosomes: 4\n"
             "#Total number of polymorphic sites: 12\n"

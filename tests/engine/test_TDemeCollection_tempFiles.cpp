@@ -85,7 +85,7 @@ TEST(TempFiles, FileAndMemoryRoadsGiveTheSameSamples) {
       memory.switches.maxNumSNPs = c.maxNumSNPs;
       memory.switches.SNPascertainment = !c.ascertained.empty();
       memory.switches.outputDnaAsSnp = c.dnaAsSnp;
-      for (int g : c.ascertained) memory.coll.spectra.ascertainedSites.Add(g);
+      for (int g : c.ascertained) memory.ascertainedSites.Add(g);
       double memoryNext = 0;
       const std::string fromMemory = memory.samples(memory.coll, c.genotypic, 3, &memoryNext);
 
@@ -242,7 +242,7 @@ TEST(TempFiles, RemovalLeavesNothingBehindOrSaysWhy) {
   ASSERT_EQ(data.simulate(data.coll, 0, 4, 3), 1);
   writeWholeFile(data.coll.store.tempDirectory() + "/notes.txt", "kept");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(data.coll.removeTempFiles(), 0);
+  EXPECT_EQ(data.coll.store.removeTempFiles(), 0);
   EXPECT_NE(
       testing::internal::GetCapturedStderr().find("Unable to remove the directory " + data.coll.store.tempDirectory()),
       std::string::npos);

@@ -66,10 +66,9 @@ TEST_F(TreeFiles, EachFileHasOneNexusLineAndOneBlockPerRun) {
     TDemeCollection first, second;
     keepTwoTrees(first, "a");
     keepTwoTrees(second, "b");
-    ASSERT_EQ(s.writePAUPTrees(first), 1);
+    ASSERT_EQ(s.writePAUPTrees(first.store), 1);
     s.simulationCounter = 2;
-    ASSERT_EQ(s.writePAUPTrees(second), 1);
-    EXPECT_TRUE(first.store.treeTextRecords.empty());
+    ASSERT_EQ(s.writePAUPTrees(second.store), 1);
     ASSERT_EQ(s.writePAUPTreeFooter(2), 1);
   }
   ASSERT_EQ(TSimSettings::closeTreeFiles(files), 1);

@@ -53,6 +53,7 @@ struct HandDataSet : EngineModel {
   ScratchDir dir;  // the run's output directory
   std::vector<std::vector<HandSite>> chromosomes;
   std::vector<HandStructure> structures;  // one, or one per chromosome
+  MY_TArrayAsVector<int> ascertainedSites;  // the sites meeting SNP ascertainment (the writers' list)
 
   HandDataSet(std::initializer_list<int> sampleSizes, std::vector<std::vector<HandSite>> chroms,
               std::vector<HandStructure> structs)
@@ -67,6 +68,7 @@ struct HandDataSet : EngineModel {
     TDataSetLayout l;
     for (const HandStructure& s : structures) l.structures.push_back(s.view());
     l.generator = &letters;
+    l.ascertainedSites = &ascertainedSites;
     return l;
   }
 
@@ -159,8 +161,9 @@ inline std::vector<HandStructure> mixedStructures() {
 
 // The data lines of the mixed data set with polymorphic sites only (haploid labels).
 inline const char* const mixedLines[5] = {
-    "1_1\t1\tATT 503  500  0  010ACG", "1_2\t1\tGTT 498  501  11  100CCA", "1_3\t1\tACT 500  501  3  103TCG",
-    "3_1\t1\tAGC 512  500  25  003GTA", "3_2\t1\tGGG 507  -100  0  020ACG"};
+    "1_1\t1\t A T T 503  500  0  0 1 0 A C G", "1_2\t1\t G T T 498  501  11  1 0 0 C C A",
+    "1_3\t1\t A C T 500  501  3  1 0 3 T C G",  "3_1\t1\t A G C 512  500  25  0 0 3 G T A",
+    "3_2\t1\t G G G 507  -100  0  0 2 0 A C G"};
 
 // The samples of the mixed data set with polymorphic sites only, haploid.
 inline std::string mixedSamples() {

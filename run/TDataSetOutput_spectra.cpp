@@ -1,6 +1,5 @@
-// Output files of a simulated data set: the blocks of its project file after the head, and its
-// observed site frequency spectra, for the data set and its bootstrap replicates, with their
-// likelihoods under the data set's own spectrum.
+// The observed site frequency spectra of a simulated data set and of its bootstrap replicates,
+// with their likelihoods under the data set's own spectrum.
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <system_error>
+
+#include "run/TDataSetOutput.h"
 
 #include "engine/TDemeCollection.h"
 #include "foundation/console.h"
@@ -30,9 +31,9 @@ const char* typeName(int type) {
   }
 }
 
-// Spectra are made from DNA data written as SNPs (-s) or from SNP data, not from mixed types.
-// False, saying why when spectra were asked for, when the data set has none.
-bool spectraPossible(const TSimSwitches& sw, DataType type) {
+}  // namespace
+
+bool TDataSetOutput::spectraPossible(const TSimSwitches& sw, DataType type) {
   if (!sw.compMAF && !sw.compDAF) return false;
   if (type == SNP || (type == DNA && sw.outputDnaAsSnp)) return true;
   if (type == DNA) {
@@ -43,6 +44,8 @@ bool spectraPossible(const TSimSwitches& sw, DataType type) {
   }
   return false;
 }
+
+namespace {
 
 // With -j every replicate writes its spectra in a directory of its own, made the current one
 // meanwhile. The directory saved at entry is the current one again after leave(), and after the
@@ -105,27 +108,27 @@ struct SpectrumFiles {
 
 // The files of one kind (minor or derived allele) of the collection's observed spectra, with the
 // site-count file when siteCounts. 1, or 0 after a message.
-int writeSpectrumFiles(const TSimSwitches& sw, TDemeCollection& c, bool isMAF, const SpectrumFiles& f,
+int writeSpectrumFiles(const TSimSwitches& sw, const TDataSetSpectra& c, bool isMAF, const SpectrumFiles& f,
                        bool siteCounts) {
   const std::string sfx = AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize);
-  const int multi = c.spectra.numMultiAllelicSites;
+  const int multi = c.numMultiAllelicSites;
   const bool folded = sw.spectrum.foldedSFS;
   if (sw.isMultiSFS) {
-    const multiSFS* s = isMAF ? c.spectra.obsMSFS.get() : c.spectra.obsDSFS.get();
+    const multiSFS* s = isMAF ? c.obsMSFS.get() : c.obsDSFS.get();
     return !s || (s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, false, sfx, folded) &&
                   (!f.dadi ||
                    s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, true, sfx, folded)));
   }
   if (sw.computePooledSFS) {
-    AFS* s = isMAF ? c.spectra.obsPooledMAF.get() : c.spectra.obsPooledDAF.get();
+    AFS* s = isMAF ? c.obsPooledMAF.get() : c.obsPooledDAF.get();
     const std::string pooled = std::string(f.name) + "_pooled";
     return !s ||
            s->printAllPopAFS(f.dir, pooled.c_str(), f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx,
                              folded);
   }
-  AFS* s = isMAF ? c.spectra.obsMAF.get() : c.spectra.obsDAF.get();
+  AFS* s = isMAF ? c.obsMAF.get() : c.obsDAF.get();
   if (!s) return 1;
-  if (siteCounts && !c.printNumMonoAndPolymSites(f.dir, f.name, f.header, f.numObs, f.oneObs, f.append)) return 0;
+  if (siteCounts && !c.printNumMonoAndPolymSites(f.dir, f.name, f.header, f.numObs, f.oneObs, f.append, sw)) return 0;
   if (!s->printAllPopAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx, folded) ||
       !s->printAllPairwiseAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx,
                               folded)) {
@@ -143,13 +146,13 @@ struct References {
   std::unique_ptr<multiSFS> msfs;
   std::unique_ptr<multiSFS> dsfs;
 
-  References(const TDemeCollection& c, const TSimSwitches& sw) {
+  References(const TDataSetSpectra& c, const TSimSwitches& sw) {
     if (sw.isMultiSFS) {
-      if (c.spectra.obsMSFS) msfs = std::make_unique<multiSFS>(*c.spectra.obsMSFS);
-      if (c.spectra.obsDSFS) dsfs = std::make_unique<multiSFS>(*c.spectra.obsDSFS);
+      if (c.obsMSFS) msfs = std::make_unique<multiSFS>(*c.obsMSFS);
+      if (c.obsDSFS) dsfs = std::make_unique<multiSFS>(*c.obsDSFS);
     } else {
-      const AFS* m = sw.computePooledSFS ? c.spectra.obsPooledMAF.get() : c.spectra.obsMAF.get();
-      const AFS* d = sw.computePooledSFS ? c.spectra.obsPooledDAF.get() : c.spectra.obsDAF.get();
+      const AFS* m = sw.computePooledSFS ? c.obsPooledMAF.get() : c.obsMAF.get();
+      const AFS* d = sw.computePooledSFS ? c.obsPooledDAF.get() : c.obsDAF.get();
       if (m && sw.compMAF) maf = std::make_unique<AFS>(*m);
       if (d && sw.compDAF) daf = std::make_unique<AFS>(*d);
     }
@@ -173,60 +176,37 @@ void printLhood(const char* label, double value, const char* end) {
 
 }  // namespace
 
-int TSimSettings::writeDataToOutputFiles(const TSimSwitches& sw, int sim, std::ofstream& projectFile, int genotypic,
-                                         int numBoot, int numSims, double* mafLhoods, double* dafLhoods,
-                                         bool& obsFound, int dadi, int jobs, long counter) {
-  TDemeCollection& c = demeCollection;
-  c.switches = &sw;
+int TDataSetOutput::writeSpectra(const TDemeCollection& data, bool& obsFound) {
+  const int sim = sim_;
+  const int numBoot = request_.numBoot;
+  const int numSims = request_.numSims;
+  const int jobs = request_.jobs;
+  const long counter = request_.counter;
+  double* const mafLhoods = request_.mafLhoods;
+  double* const dafLhoods = request_.dafLhoods;
+  TDataSetSpectra& c = spectra_;
+  const TSimSwitches& sw = sw_;
   const TSpectrumSwitches& spectrum = sw.spectrum;
-  const TDataSetLayout layout = dataSetLayout();
-  const DataType type = layout.projectFileDataType();
-  const bool spectra = spectraPossible(sw, type);
-  // Spectra and ascertainment read the states from the loci.
-  if ((spectra || sw.SNPascertainment) && !c.loadStoredChromsFromTempFiles()) return 0;
-  if (sw.SNPascertainment && sw.ascertainedDeme >= 0 && sw.ascertainedDeme < c.demography.numDemes()) {
-    c.genealogy.demes[sw.ascertainedDeme].flagSitesMeetingAscertainmentCondition(c);
+  if (!data.randomGenerator) {
+    std::cerr << "Unable to resample the sites of data set " << sim + 1 << ": no generator" << std::endl;
+    return 0;
   }
-
-  if (sw.outputVeldra) {
-    std::ostream& os = projectFile;
-    os << "\n";
-    const int written = (sw.printAllSites || c.writePolSiteInfo(os, numLoci)) &&
-                        (c.store.tempFilesFlag ? c.writeLociToVeldraFileFromTempFiles(os, genotypic, layout)
-                                               : c.writeDataToVeldraFile(os, genotypic, layout)) &&
-                        c.write_group_section_to_Veldra_file(os);
-    projectFile.close();
-    if (!written || !projectFile) {
-      std::cerr << "Unable to write the project file \"" << projectFileName(sim) << "\"" << std::endl;
-      return 0;
-    }
-  }
-  if (!spectra) return 1;
-
-  c.createPolymPosVector();
-  const std::string dir = baseName.c_str();
-  const std::string name = baseName.c_str();
+  c.createPolymPosVector(data);
+  const std::string dir = run_.baseName.c_str();
+  const std::string name = run_.baseName.c_str();
   std::unique_ptr<References> refs;
   for (int b = 0; b <= numBoot; ++b) {
-    if (b > 0) c.updateBootPolymPosVector();
+    if (b > 0) c.updateBootPolymPosVector(data, *data.randomGenerator);
     SpectrumFiles files{dir.c_str(), name.c_str(), sim == 0 && b == 0 ? 1 : 0, numSims * (numBoot + 1), jobs,
-                        !(b == 0 && counter == 0), dadi != 0};
+                        !(b == 0 && counter == 0), request_.dadi != 0};
     ReplicateDirectory jobDir;
     if (jobs) {
       // Replicates are numbered over the process, so a later run never writes into an earlier one's.
       const long k = (static_cast<long>(numBoot) + 1) * counter + b + 1;
-      if (!jobDir.enter(sw.workingDirectory + baseName.c_str() + "_" + std::to_string(k))) return 0;
+      if (!jobDir.enter(sw.workingDirectory + run_.baseName.c_str() + "_" + std::to_string(k))) return 0;
       files.dir = ".";
     }
-    if (c.store.tempFilesFlag) {
-      std::cerr << "Unable to compute SFS for such a large number (" << c.store.totPolymSites
-                << ") of polymorphic sites.\n"
-                << "Try to increase the no. of sites to keep in memory (-k option = " << sw.numPolSitesToKeepInMemory
-                << ", now) to match this number.\n"
-                << "Skipping writing of SFS files." << std::endl;
-      return 0;
-    }
-    if (!c.computeObsMAFSandDAFS(b)) {
+    if (!c.computeObsMAFSandDAFS(data, b)) {
       std::cerr << "Unable to compute the site frequency spectra of data set " << sim + 1
                 << (b ? ", bootstrap " + std::to_string(b) : std::string()) << std::endl;
       return 0;
@@ -244,19 +224,19 @@ int TSimSettings::writeDataToOutputFiles(const TSimSwitches& sw, int sim, std::o
     const long index = (static_cast<long>(numBoot) + 1) * sim + b;
     const bool show = consoleOutput && b == 0;
     if (sw.isMultiSFS) {
-      if (refs->dsfs && c.spectra.obsDSFS) {
-        const double value = refs->dsfs->computeLhood(*c.spectra.obsDSFS, spectrum);
+      if (refs->dsfs && c.obsDSFS) {
+        const double value = refs->dsfs->computeLhood(*c.obsDSFS, spectrum);
         if (dafLhoods) dafLhoods[index] = value;
         if (show) printLhood("\tObs DSFS Lhood = ", value, "\n");
       }
-      if (refs->msfs && c.spectra.obsMSFS) {
-        const double value = refs->msfs->computeLhood(*c.spectra.obsMSFS, spectrum);
+      if (refs->msfs && c.obsMSFS) {
+        const double value = refs->msfs->computeLhood(*c.obsMSFS, spectrum);
         if (mafLhoods) mafLhoods[index] = value;
         if (show) printLhood("\tObs MSFS Lhood = ", value, "\n");
       }
     } else {
-      AFS* m = sw.computePooledSFS ? c.spectra.obsPooledMAF.get() : c.spectra.obsMAF.get();
-      AFS* d = sw.computePooledSFS ? c.spectra.obsPooledDAF.get() : c.spectra.obsDAF.get();
+      AFS* m = sw.computePooledSFS ? c.obsPooledMAF.get() : c.obsMAF.get();
+      AFS* d = sw.computePooledSFS ? c.obsPooledDAF.get() : c.obsDAF.get();
       if (refs->maf && m) {
         const double value = refs->maf->computeTotLogLHood(*m, spectrum);
         if (mafLhoods) mafLhoods[index] = value;

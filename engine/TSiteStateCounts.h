@@ -1,0 +1,79 @@
+#pragma once
+
+// All the spectra of a data set need from its states: for every polymorphic site (numbered over
+// the whole data set, chromosome after chromosome) and every deme, how many of the deme's sampled
+// gene copies carry each of the states 0 to 3; and, under SNP ascertainment, which sites the
+// panel's copies find polymorphic. A table of 8 bytes per site and deme (16 when a deme samples
+// more than 65535 copies) whatever the sample size, filled gene copy by gene copy, so that a data set held in temporary files is counted one
+// file at a time and never read back into memory whole.
+
+#include <cstdint>
+#include <vector>
+
+class TSiteStateCounts {
+public:
+  // A state outside 0..3 met at a site, kept for the message of the spectra that use the site.
+  struct Invalid {
+    int site = 0;
+    int deme = 0;
+    int copy = 0;  // from 0 within the deme
+    short state = 0;
+  };
+
+  // An empty table for chromosomes holding sitesPerChrom[c] sites each, numDemes demes of at most
+  // maxSample copies; with panel, the sites the copies handed to addPanel find polymorphic are
+  // tracked too.
+  void reset(const std::vector<int>& sitesPerChrom, int numDemes, int maxSample, bool panel);
+
+  int numSites() const { return numSites_; }
+  // Index of site k of chromosome c over the data set.
+  int siteIndex(int c, int k) const { return firstSite_[static_cast<std::size_t>(c)] + k; }
+
+  // Copy `copy` of deme `deme` carries `state` at `site`.
+  void add(int site, int deme, int copy, short state) {
+    if (state < 0 || state > 3) {
+      invalid_.push_back({site, deme, copy, state});
+      return;
+    }
+    const std::size_t i = cell(site, deme) + static_cast<std::size_t>(state);
+    if (wide_) {
+      ++wideCounts_[i];
+    } else {
+      ++counts_[i];
+    }
+  }
+  // Copy `copy` (from 0) of the panel carries `state` at `site`: copy 0 gives the reference, a later
+  // copy with another state makes the site polymorphic in the panel.
+  void addPanel(int site, int copy, short state);
+  // Sorts the states outside 0..3 by site, deme and copy; call once the table is filled.
+  void finish();
+
+  // The counts of states 0..3 of deme `deme` at `site`.
+  void countsOf(int site, int deme, int counts[4]) const {
+    const std::size_t i = cell(site, deme);
+    for (int s = 0; s < 4; ++s) counts[s] = wide_ ? static_cast<int>(wideCounts_[i + s]) : counts_[i + s];
+  }
+  // The counts of states 0..3 over every deme at `site`.
+  void totalsOf(int site, int counts[4]) const;
+  // False too when the table was filled without a panel.
+  bool panelPolymorphic(int site) const {
+    return static_cast<std::size_t>(site) < panelPolymorphic_.size() && panelPolymorphic_[static_cast<std::size_t>(site)] != 0;
+  }
+  // The first state outside 0..3 at `site` (in deme, then copy order), null when there is none.
+  const Invalid* invalidAt(int site) const;
+
+private:
+  int numSites_ = 0;
+  int numDemes_ = 0;
+  std::vector<int> firstSite_;          // per chromosome: index of its first site
+  bool wide_ = false;                      // a deme samples more copies than 16 bits count
+  std::vector<std::uint16_t> counts_;      // site, deme, state
+  std::vector<std::uint32_t> wideCounts_;  // the same, when wide_
+  std::vector<short> panelFirst_;       // per site: the state of the panel's first copy
+  std::vector<unsigned char> panelPolymorphic_;
+  std::vector<Invalid> invalid_;
+
+  std::size_t cell(int site, int deme) const {
+    return (static_cast<std::size_t>(site) * static_cast<std::size_t>(numDemes_) + static_cast<std::size_t>(deme)) * 4;
+  }
+};

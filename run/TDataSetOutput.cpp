@@ -1,0 +1,111 @@
+#include "run/TDataSetOutput.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "engine/TDataSetLayout.h"
+#include "engine/TDemeCollection.h"
+#include "engine/veldraFile.h"
+#include "foundation/GlobalRandom.h"
+#include "foundation/randomStreams.h"
+#include "lorvane_version.h"
+#include "run/TSimSettings.h"
+
+TDataSetOutput::TDataSetOutput(TSimSettings& run, const TSimSwitches& sw, int sim, const Request& request)
+    : run_(run), sw_(sw), sim_(sim), request_(request), name_(run.projectFileName(sim)) {}
+
+TDataSetOutput::~TDataSetOutput() {
+  if (opened_ && !settled_) {
+    if (projectFile_.is_open()) projectFile_.close();
+    std::remove(name_.c_str());
+  }
+}
+
+int TDataSetOutput::open(const TDemeCollection& data) {
+  if (!sw_.outputVeldra) return 1;
+  projectFile_.open(name_, std::ios::out | std::ios::trunc);
+  opened_ = projectFile_.is_open();
+  int numSamples = 0;
+  for (const TDemeParameters& deme : data.demography.demes) numSamples += deme.sampleSize != 0;
+  if (projectFile_) {
+    projectFile_ << "#Veldra input file written by the simulation program lorvane" << LORVANE_VERSION_MAJOR << "\n\n";
+    write_Veldra_header(numSamples, run_.dataSetLayout().projectFileDataType(), projectFile_, request_.genotypic,
+                        request_.phased);
+  }
+  if (!projectFile_) {
+    std::cerr << "Unable to write the project file \"" << name_ << "\"" << std::endl;
+    return 0;
+  }
+  return 1;
+}
+
+int TDataSetOutput::write(const TDemeCollection& data, bool& obsFound) {
+  // The letters of DNA positions without a site: a stream of the data set's own.
+  GlobalRandom letters;
+  letters.InitializeGenerator(deriveStreamSeed(run_.runStreamSeed, RandomStream::Letters, sim_));
+  TDataSetLayout layout = run_.dataSetLayout(&letters);
+
+  // Spectra and ascertainment need the states counted per site and deme, from memory or one
+  // temporary file at a time: memory stays within the -k cap however long the data set.
+  const bool spectra = spectraPossible(sw_, layout.projectFileDataType());
+  const int panelDeme = sw_.ascertainedDeme;
+  const bool panel = sw_.SNPascertainment && panelDeme >= 0 && panelDeme < data.demography.numDemes();
+  const int panelSize =
+      panel ? std::min(sw_.ascertainedSize, data.demography.demes[static_cast<std::size_t>(panelDeme)].sampleSize)
+            : 0;
+  spectra_.numSimulatedSites = data.store.totSites;
+  if ((spectra || sw_.SNPascertainment) && !spectra_.tallySiteStates(data, panel ? panelDeme : -1, panelSize)) {
+    return 0;
+  }
+  if (panel) spectra_.flagSitesMeetingAscertainmentCondition(data, panelDeme);
+  layout.ascertainedSites = &spectra_.ascertainedSites;
+
+  if (sw_.outputVeldra && !writeProjectFile(data, layout)) return 0;
+  if (spectra && !writeSpectra(data, obsFound)) return 0;
+  // The trees of a data set reach the tree files only once its other files are written.
+  return !sw_.outputTree || run_.writePAUPTrees(data.store);
+}
+
+int TDataSetOutput::writeProjectFile(const TDemeCollection& data, const TDataSetLayout& layout) {
+  std::ostream& os = projectFile_;
+  os << "\n";
+  const int written = (sw_.printAllSites || data.writePolSiteInfo(os, run_.numLoci, layout.ascertainedSites)) &&
+                      (data.store.tempFilesFlag ? data.writeLociToVeldraFileFromTempFiles(os, request_.genotypic, layout)
+                                                : data.writeDataToVeldraFile(os, request_.genotypic, layout)) &&
+                      data.write_group_section_to_Veldra_file(os);
+  projectFile_.close();
+  if (!written || !projectFile_) {
+    std::cerr << "Unable to write the project file \"" << name_ << "\"" << std::endl;
+    return 0;
+  }
+  return 1;
+}
+
+int TDataSetOutput::list(std::ofstream& batchList) {
+  if (sw_.outputVeldra && batchList.is_open()) {
+    batchList << name_ << "\n";
+    batchList.flush();
+    if (!batchList) {
+      std::cerr << "Unable to write the batch list \"" << run_.batchListFileName << "\"" << std::endl;
+      return 0;
+    }
+  }
+  settled_ = true;
+  return 1;
+}
+
+bool TDataSetOutput::discard(const std::string& what) {
+  settled_ = true;
+  if (projectFile_.is_open()) projectFile_.close();
+  std::error_code ec;
+  if (!sw_.outputVeldra || !std::filesystem::exists(std::filesystem::symlink_status(name_, ec))) return false;
+  if (std::remove(name_.c_str()) == 0) {
+    std::cerr << what << ": its project file \"" << name_ << "\" was removed" << std::endl;
+  } else {
+    std::cerr << what << ": unable to remove its project file \"" << name_ << "\"" << std::endl;
+  }
+  return true;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+// The output stage of one simulated data set. It owns, for that data set, the project file
+// (opened with its head before the chromosomes are simulated, then its blocks, then closed;
+// removed, and left out of the batch list, when anything fails), the observed spectra with their
+// bootstrap replicates and likelihood columns, and the writing of its trees to the run's tree
+// files. It reads the finished data set through a const collection: the site lists, the stored
+// loci or temporary files and the tree texts of its store. The engine fills the data set; it
+// opens, closes and removes no output file.
+//
+// Files: TDataSetOutput.cpp (the project file, the trees, the batch list, the removal),
+// TDataSetOutput_spectra.cpp (spectra, replicate directories, likelihood columns).
+
+#include <fstream>
+#include <string>
+
+#include "engine/TBlock.h"
+#include "engine/TDataSetSpectra.h"
+
+class TDemeCollection;
+class TSimSettings;
+struct TSimSwitches;
+struct TDataSetLayout;
+
+class TDataSetOutput {
+public:
+  // What the run asks of a data set's outputs besides its settings.
+  struct Request {
+    int genotypic = 0;  // -g: pairs of gene copies are individuals
+    int phased = 0;     // -p
+    int numBoot = 0;    // -b: bootstrap replicates of the spectra
+    int numSims = 1;    // data sets of the run
+    int dadi = 0;       // -D: the spectra also in the dadi layout
+    int jobs = 0;       // -j: every replicate in a directory of its own
+    long counter = 0;   // data sets done in the process before this one
+    // Likelihood columns of the run, (numBoot + 1) x numSims entries, data set s replicate j at
+    // s (numBoot + 1) + j; null when not kept.
+    double* mafLhoods = nullptr;
+    double* dafLhoods = nullptr;
+  };
+
+  // Data set sim (from 0) of the run `run` (its names and structures), under the run's switches.
+  TDataSetOutput(TSimSettings& run, const TSimSwitches& sw, int sim, const Request& request);
+  TDataSetOutput(const TDataSetOutput&) = delete;
+  TDataSetOutput& operator=(const TDataSetOutput&) = delete;
+  // A project file opened and never listed is removed (without a message: see discard).
+  ~TDataSetOutput();
+
+  // Opens the project file (unless -x) and writes its head for the demes of `data` that have a
+  // sample. 1, or 0 after a message.
+  [[nodiscard]] int open(const TDemeCollection& data);
+  // Everything the finished data set gives: the project file's blocks (then closed), the spectra
+  // and likelihood columns, the trees. obsFound is set once spectra were made. 1, or 0 after a
+  // message.
+  [[nodiscard]] int write(const TDemeCollection& data, bool& obsFound);
+  // The data set is complete: its project file goes into the batch list (when open). 1, or 0
+  // after a message.
+  [[nodiscard]] int list(std::ofstream& batchList);
+  // The data set failed (`what` says how): its project file is closed and removed. True when a
+  // message said so (the file was there), false when there was no file to remove.
+  bool discard(const std::string& what);
+
+  const std::string& projectFileName() const { return name_; }
+  const TDataSetSpectra& spectra() const { return spectra_; }
+
+private:
+  TSimSettings& run_;
+  const TSimSwitches& sw_;
+  int sim_;
+  Request request_;
+  std::string name_;
+  std::ofstream projectFile_;
+  bool opened_ = false;  // the project file was created by open()
+  bool settled_ = false;  // listed or discarded: the destructor leaves it alone
+  TDataSetSpectra spectra_;
+
+  // Spectra are made from DNA data written as SNPs (-s) or from SNP data, not from mixed types.
+  // False, saying why when spectra were asked for, when the data set has none.
+  static bool spectraPossible(const TSimSwitches& sw, DataType type);
+  // The project file's blocks after its head, then closed. 1, or 0 after a message.
+  [[nodiscard]] int writeProjectFile(const TDemeCollection& data, const TDataSetLayout& layout);
+  // The spectra of the data set and of its replicates, with their likelihoods. 1, or 0.
+  [[nodiscard]] int writeSpectra(const TDemeCollection& data, bool& obsFound);
+};

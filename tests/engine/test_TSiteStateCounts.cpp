@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/TSiteStateCounts.h"
+
+// Counts reach the largest sample a deme holds, in the narrow and the wide table alike, at the
+// site and deme they were added to and nowhere else.
+TEST(TSiteStateCounts, CountsUpToTheLargestSample) {
+  for (int maxSample : {65535, 70000}) {
+    SCOPED_TRACE(maxSample);
+    TSiteStateCounts table;
+    table.reset({2, 1}, 2, maxSample, false);  // sites 0, 1 on chromosome 0, site 2 on chromosome 1
+    ASSERT_EQ(table.numSites(), 3);
+    EXPECT_EQ(table.siteIndex(1, 0), 2);
+    for (int g = 0; g < maxSample; ++g) table.add(table.siteIndex(1, 0), 1, g, 3);
+    table.add(table.siteIndex(0, 1), 0, 0, 2);
+    table.finish();
+    int counts[4];
+    table.countsOf(2, 1, counts);
+    EXPECT_EQ(counts[3], maxSample);
+    EXPECT_EQ(counts[0] + counts[1] + counts[2], 0);
+    table.countsOf(2, 0, counts);
+    EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3], 0);
+    table.totalsOf(1, counts);
+    EXPECT_EQ(std::vector<int>(counts, counts + 4), (std::vector<int>{0, 0, 1, 0}));
+  }
+}
+
+// A state outside 0..3 is kept, not counted; the first per site in deme then copy order is the
+// one reported, whatever order the copies were added in. The panel's copies other than the first
+// make a site polymorphic when they differ from it.
+TEST(TSiteStateCounts, InvalidStatesAndPanelSites) {
+  TSiteStateCounts table;
+  table.reset({3}, 2, 4, true);
+  table.add(1, 1, 0, -1);
+  table.add(1, 0, 2, 7);
+  table.add(1, 0, 3, 9);
+  for (int g = 0; g < 3; ++g) {
+    table.addPanel(0, g, 1);
+    table.addPanel(2, g, static_cast<short>(g == 2 ? 0 : 1));
+  }
+  table.finish();
+  const TSiteStateCounts::Invalid* bad = table.invalidAt(1);
+  ASSERT_NE(bad, nullptr);
+  EXPECT_EQ(bad->deme, 0);
+  EXPECT_EQ(bad->copy, 2);
+  EXPECT_EQ(bad->state, 7);
+  EXPECT_EQ(table.invalidAt(0), nullptr);
+  EXPECT_EQ(table.invalidAt(2), nullptr);
+  int counts[4];
+  table.countsOf(1, 0, counts);
+  EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3], 0);
+  EXPECT_FALSE(table.panelPolymorphic(0));
+  EXPECT_FALSE(table.panelPolymorphic(1));
+  EXPECT_TRUE(table.panelPolymorphic(2));
+}
