@@ -2,7 +2,8 @@
 //
 // A file has the sections "[PARAMETERS]" (simple parameters), "[RULES]" and
 // "[COMPLEX PARAMETERS]", in that order. In every section text from "//" on is a comment, and the
-// last line counts even without a final newline. Each line goes through the model's own set-up
+// last line counts even without a final newline; a byte-order mark before the first line is
+// skipped. Each line goes through the model's own set-up
 // calls, so the checks on names, priors, duplicates and equations are those of the model.
 
 #include <cctype>
@@ -16,6 +17,7 @@
 #include "estimation/TSampleParameters.h"
 #include "foundation/TException.h"
 #include "foundation/console.h"
+#include "foundation/inputWords.h"
 #include "foundation/messageText.h"
 
 namespace {
@@ -84,7 +86,7 @@ void readSections(std::istream& is, TSampleParameters& model) {
   std::string raw;
   int lineNumber = 0;
   while (std::getline(is, raw)) {
-    ++lineNumber;
+    if (++lineNumber == 1) removeByteOrderMark(raw);
     const Section header = headerOf(withoutComment(raw), lineNumber);
     if (header != Section::none) {
       // The sections come in a fixed order, each at most once, starting with the parameters.
@@ -155,9 +157,12 @@ int TParameter::readSimpleParameter(const my_string& line, int lineNumber) {
   if (!parseFiniteNumber(words[4].c_str(), priorMax)) {
     refuseLine(nullptr, "Incorrect value for max in parameter definition file ", lineNumber);
   }
+  // After the five entries: the words output, hide and bounded, anywhere, and a comment, which
+  // begins with a word; a number right after the entries is one entry too many.
   bool outputWord = false;
   bool hideWord = false;
   bool boundedWord = false;
+  bool inComment = false;
   for (size_t i = 5; i < words.size(); ++i) {
     const std::string word = lowerCase(words[i]);
     if (word == "output") {
@@ -166,11 +171,14 @@ int TParameter::readSimpleParameter(const my_string& line, int lineNumber) {
       hideWord = true;
     } else if (word == "bounded") {
       boundedWord = true;
-    } else {
+    } else if (!inComment && beginsWithNumber(word)) {
       refuseLine(nullptr,
-                 "Unknown word \"" + clipForMessage(words[i]) + "\" after the prior of parameter " + clipForMessage(words[1]) +
-                     " (expected output, hide or bounded)",
+                 "Number \"" + clipForMessage(words[i]) + "\" after the five entries of parameter " +
+                     clipForMessage(words[1]) + " (isInt name prior min max): only the words output, hide, bounded "
+                     "and a comment may follow them",
                  lineNumber);
+    } else {
+      inComment = true;
     }
   }
   setSimple(integer, my_string(words[1].c_str()), priorType, priorMin, priorMax, outputWord || !hideWord, boundedWord,

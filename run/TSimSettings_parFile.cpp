@@ -2,10 +2,11 @@
 // what was read to the console and to the ".simparam" record.
 //
 // The file is positional: every section follows one free-text heading line. A count or a rate
-// stands alone on its line (empty lines before it are skipped); sample, event and block lines
-// hold the values their section defines, no fewer and no more. Text after "//" is a comment.
-// Every value is checked as it is read, and a file that does not fit the layout is refused with
-// one line naming the section.
+// is the first value of its line (empty lines before it are skipped); sample, event and block
+// lines hold the values their section defines. Text from "//" on is a comment, and so are the
+// words that follow the values of a line without beginning with a number ("1 historical event"),
+// as stored files have always had them. A value missing, a word where a value belongs, or a number
+// beyond the values a line defines is refused with one line naming the section and the line.
 
 #include <algorithm>
 #include <cctype>
@@ -25,6 +26,7 @@
 #include "engine/recombRecords.h"
 #include "foundation/console.h"
 #include "foundation/fileSystem.h"
+#include "foundation/inputWords.h"
 #include "foundation/messageText.h"
 #include "foundation/processWide.h"
 #include "run/TSimSettings.h"
@@ -124,11 +126,19 @@ std::vector<std::string> splitTokens(const std::string& line) {
   return tokens;
 }
 
-// The values of a line: its words before a comment ("//").
-std::vector<std::string> lineValues(const std::string& line) { return splitTokens(line.substr(0, line.find("//"))); }
+// The words of a line before its comment ("//").
+std::vector<std::string> lineWords(const std::string& line) { return splitTokens(line.substr(0, line.find("//"))); }
 
-// Said of a line holding more than its values.
-const char* const kCommentHint = " (text after the values must follow \"//\")";
+// The values of a line: its words before "//", less the comment that follows its first `needed`
+// words: from the first word after them that does not begin with a number on.
+std::vector<std::string> lineValues(const std::string& line, size_t needed) {
+  std::vector<std::string> words = lineWords(line);
+  dropCommentWords(words, needed);
+  return words;
+}
+
+// Said of a line holding a number beyond its values.
+const char* const kCommentHint = " (a comment after the values begins with a word or \"//\", not a number)";
 
 bool readHeading(ParFileLines& lines, const std::string& section) {
   std::string line;
@@ -142,7 +152,7 @@ bool readCount(ParFileLines& lines, const std::string& section, int& value, int*
                const char* secondName = nullptr) {
   std::string line;
   if (!lines.nextNonBlank(line)) return lines.refuse(section, "the file ends before this number");
-  const std::vector<std::string> values = lineValues(line);
+  const std::vector<std::string> values = lineValues(line, 1);
   if (values.empty() || !readWholeNumber(values[0], value)) {
     return lines.refuse(section, "expected a whole number, found " + quotedInput(line));
   }
@@ -165,7 +175,7 @@ bool readCount(ParFileLines& lines, const std::string& section, int& value, int*
 bool readReal(ParFileLines& lines, const std::string& section, double& value) {
   std::string line;
   if (!lines.nextNonBlank(line)) return lines.refuse(section, "the file ends before this number");
-  const std::vector<std::string> values = lineValues(line);
+  const std::vector<std::string> values = lineValues(line, 1);
   switch (values.empty() ? NumRead::notANumber : readNumber(values[0], value)) {
     case NumRead::ok:
       if (values.size() > 1) {
@@ -215,7 +225,18 @@ std::string blockFieldsText(const BlockType& t) {
   return text;
 }
 
-// The values of a block line after its data type, read one by one in their order.
+// The data type a block line's first word names: the first of the six words that it holds, in
+// any case; null when it holds none.
+const BlockType* blockTypeOf(std::string firstWord) {
+  for (char& c : firstWord) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const BlockType& t : kBlockTypes) {
+    if (firstWord.find(t.word) != std::string::npos) return &t;
+  }
+  return nullptr;
+}
+
+// The values of a block line after its data type, read one by one in their order. Once an
+// optional value is a word that does not begin with a number, the rest of the line is a comment.
 class BlockValues {
 public:
   BlockValues(const std::vector<std::string>& values, const BlockType& type, ParFileLines& lines,
@@ -232,18 +253,30 @@ public:
   }
   // Optional field k into value when the line holds it (value kept otherwise). False after a refusal.
   bool optional(int k, double& value) {
-    return pos_ >= values_.size() || number(type_.optionalFields[static_cast<size_t>(k)], value);
+    return atComment() || number(type_.optionalFields[static_cast<size_t>(k)], value);
   }
-  // The next value as text, empty when the line holds no more.
-  std::string word() { return pos_ < values_.size() ? values_[pos_++] : std::string(); }
-  // False after a refusal when the line holds more values than its type has fields.
-  bool noMore() const {
-    if (pos_ >= values_.size()) return true;
+  // True, and the word taken, when the next word holds `word` in any case.
+  bool flagWord(const char* word) {
+    if (inComment_ || pos_ >= values_.size()) return false;
+    std::string upper = values_[pos_];
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.find(word) == std::string::npos) return false;
+    ++pos_;
+    return true;
+  }
+  // False after a refusal when a number follows the values of the line's type.
+  bool noMore() {
+    if (atComment()) return true;
     return lines_.refuse(section_, std::string("the ") + type_.word + " block line holds more values than " +
                                        blockFieldsText(type_) + ", found " + quotedInput(values_[pos_]) + kCommentHint);
   }
 
 private:
+  // True at the end of the line or in its comment.
+  bool atComment() {
+    if (pos_ < values_.size() && !beginsWithNumber(values_[pos_])) inComment_ = true;
+    return inComment_ || pos_ >= values_.size();
+  }
   bool number(const char* field, double& value) {
     const std::string& token = values_[pos_++];
     switch (readNumber(token, value)) {
@@ -262,6 +295,7 @@ private:
   ParFileLines& lines_;
   const std::string& section_;
   size_t pos_ = 0;
+  bool inComment_ = false;
 };
 
 // A value that must lie in [low, high] (or [low, high) when `highIncluded` is false).
@@ -286,14 +320,8 @@ namespace {
 bool readBlockLine(TSimSettings& s, ParFileLines& lines, const std::string& section, TBlock& block) {
   std::string line;
   if (!lines.next(line)) return lines.refuse(section, "the file ends before this block line");
-  std::vector<std::string> values = lineValues(line);
-  // The data type is the first of the six words that the first word of the line holds, in any case.
-  std::string keyword = values.empty() ? std::string() : values[0];
-  for (char& c : keyword) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const BlockType* type = nullptr;
-  for (const BlockType& t : kBlockTypes) {
-    if (!type && keyword.find(t.word) != std::string::npos) type = &t;
-  }
+  std::vector<std::string> values = lineWords(line);
+  const BlockType* type = values.empty() ? nullptr : blockTypeOf(values[0]);
   if (!type) {
     return lines.refuse(section, "a block line must name its data type (MICROSAT, DNA, SNP, RFLP, STANDARD "
                                  "or FREQ), found " + quotedInput(line));
@@ -352,17 +380,9 @@ bool readBlockLine(TSimSettings& s, ParFileLines& lines, const std::string& sect
         return false;
       }
       break;
-    case FREQ: {
-      const std::string word = in.word();
-      std::string upper = word;
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (!word.empty() && upper.find("OUTEXP") == std::string::npos) {
-        return lines.refuse(section, "only the word OUTEXP may follow the mutation rate of a FREQ block line, found " +
-                                         quotedInput(word));
-      }
-      s.outputExpectedSFS = !word.empty();
+    case FREQ:
+      s.outputExpectedSFS = in.flagWord("OUTEXP");
       break;
-    }
     default:
       break;
   }
@@ -520,7 +540,7 @@ bool readSampleLines(TSimSettings& s, ParFileLines& lines) {
   std::string line;
   for (int d = 0; d < s.numDemes; ++d) {
     if (!lines.next(line)) return lines.refuse(section, "the file ends before the sample line of " + demeText(d));
-    std::vector<std::string> tokens = lineValues(line);
+    std::vector<std::string> tokens = lineValues(line, 1);
     if (tokens.empty()) return lines.refuse(section, "the sample line of " + demeText(d) + " is empty");
     if (tokens.size() > 3) {
       return lines.refuse(section, "the sample line of " + demeText(d) + " holds " + std::to_string(tokens.size()) +
@@ -612,10 +632,11 @@ bool readMigrationMatrices(TSimSettings& s, ParFileLines& lines) {
       if (!readHeading(lines, section)) return false;
       for (int i = 0; i < n; ++i) {
         if (!lines.nextNonBlank(line)) return lines.refuse(section, "the file ends before row " + std::to_string(i));
-        std::vector<std::string> tokens = lineValues(line);
+        std::vector<std::string> tokens = lineValues(line, static_cast<size_t>(n));
         if (static_cast<int>(tokens.size()) != n) {
           return lines.refuse(section, "row " + std::to_string(i) + " must hold " + std::to_string(n) +
-                                           " rates, one per deme, found " + quotedInput(line));
+                                           " rates, one per deme, found " + quotedInput(line) +
+                                           (static_cast<int>(tokens.size()) > n ? kCommentHint : ""));
         }
         for (int j = 0; j < n; ++j) {
           double rate = 0.0;
@@ -645,7 +666,7 @@ bool checkEventLine(ParFileLines& lines, const std::string& section, const std::
   static const char* const names[] = {"time",         "source deme",          "sink deme",
                                       "proportion of migrants", "new relative size", "new growth rate",
                                       "new migration matrix"};
-  const std::vector<std::string> values = lineValues(line);
+  const std::vector<std::string> values = lineValues(line, 7);
   double v = 0.0;
   if (values.empty() || readNumber(values[0], v) == NumRead::notANumber) {
     return lines.refuse(section, "an event line starts with its time, found " + quotedInput(line));
@@ -653,7 +674,8 @@ bool checkEventLine(ParFileLines& lines, const std::string& section, const std::
   if (values.size() != 7) {
     return lines.refuse(section, "an event line holds 7 values (time, source deme, sink deme, proportion of "
                                  "migrants, new relative size, new growth rate, new migration matrix), found " +
-                                     std::to_string(values.size()) + ": " + quotedInput(line) + kCommentHint);
+                                     std::to_string(values.size()) + ": " + quotedInput(line) +
+                                     (values.size() > 7 ? kCommentHint : ""));
   }
   // The text without the keywords, in lower case.
   auto withoutWords = [](std::string text, std::initializer_list<const char*> words) {
@@ -788,6 +810,22 @@ bool checkRecombinationEvents(const TSimSettings& s, ParFileLines& lines, const 
   return lines.refuse(section, what);
 }
 
+// Lines after the last block line: text is ignored, but a line that reads as a block line (a data
+// type, then a number) or as numbers shows that the block count leaves blocks out.
+bool refuseExtraBlockLines(ParFileLines& lines, const std::string& section, int count) {
+  std::string line;
+  while (lines.next(line)) {
+    const std::vector<std::string> words = lineWords(line);
+    if (words.empty()) continue;
+    const bool blockLine = words.size() > 1 && blockTypeOf(words[0]) && beginsWithNumber(words[1]);
+    if (blockLine || beginsWithNumber(words[0])) {
+      return lines.refuse(section, "more block lines than the block count (" + std::to_string(count) + "), found " +
+                                       quotedInput(line));
+    }
+  }
+  return true;
+}
+
 // The number of independent chromosomes, the own-structure flag, and the structures' blocks.
 bool readChromosomes(TSimSettings& s, ParFileLines& lines, bool newStructures) {
   const std::string countSection = "number of independent chromosomes";
@@ -824,7 +862,8 @@ bool readChromosomes(TSimSettings& s, ParFileLines& lines, bool newStructures) {
     }
     s.finishChromStructure(k);
   }
-  return true;
+  return refuseExtraBlockLines(lines, "linkage blocks of chromosome structure " + std::to_string(s.numChromStructures),
+                               s.numBlocks[s.numChromStructures - 1]);
 }
 
 // Opens the record of this read (closing the previous run's) and writes the echo to it.

@@ -14,6 +14,7 @@
 #include "estimation/templateSubstitution.h"
 #include "foundation/GlobalRandom.h"
 #include "foundation/console.h"
+#include "foundation/inputWords.h"
 #include "foundation/messageText.h"
 #include "foundation/processWide.h"
 #include "run/TSimSettings.h"
@@ -38,11 +39,11 @@ ReadResult readTextFile(const std::string& path, std::string& text) {
   return ReadResult::ok;
 }
 
-// Words separated by blanks, tabs and carriage returns.
+// Words separated by blanks, tabs and carriage returns, before a comment ("//").
 std::vector<std::string> splitWords(const std::string& line) {
   std::vector<std::string> words;
   std::string word;
-  std::istringstream in(line);
+  std::istringstream in(line.substr(0, line.find("//")));
   while (in >> word) words.push_back(word);
   return words;
 }
@@ -156,11 +157,11 @@ int TSimSettings::readDefinitionFile(const my_string& def, const my_string& /*tp
     return 0;
   };
 
-  // The first non-blank line names the parameters.
+  // The first line that holds more than a comment names the parameters.
   std::string raw;
   std::vector<std::string> header;
   while (header.empty() && std::getline(file, raw)) {
-    ++lineNumber;
+    if (++lineNumber == 1) removeByteOrderMark(raw);
     header = splitWords(raw);
   }
   if (header.empty()) {
@@ -201,7 +202,9 @@ int TSimSettings::readDefinitionFile(const my_string& def, const my_string& /*tp
 
   while (std::getline(file, raw)) {
     ++lineNumber;
-    const std::vector<std::string> words = splitWords(raw);
+    // Words after the values of a row are a comment; a number there is one value too many.
+    std::vector<std::string> words = splitWords(raw);
+    dropCommentWords(words, static_cast<size_t>(width));
     if (words.empty()) continue;  // blank lines are not rows
     if (static_cast<int>(words.size()) != width) {
       return refuse(std::to_string(words.size()) + " values for " + std::to_string(width) + " parameter names");

@@ -59,6 +59,10 @@ TEST(EstimationFileLines, SimpleParameterLines) {
       {"0 Nbounded unif 0 1", 1, "0\tNbounded\tunif\t0\t1\toutput\t(simple parameter)", 1, false},
       {"0 Nhide unif 0 1", 1, "0\tNhide\tunif\t0\t1\toutput\t(simple parameter)", 1, false},
       {"0 D unif 0 1 // hide bounded", 1, "0\tD\tunif\t0\t1\toutput\t(simple parameter)", 1, false},
+      // Other words after the entries are a comment; the keywords count wherever they stand among them.
+      {"0 E unif 0 1 size of deme 2", 1, "0\tE\tunif\t0\t1\toutput\t(simple parameter)", 1, false},
+      {"0 F unif 0 1 hdie", 1, "0\tF\tunif\t0\t1\toutput\t(simple parameter)", 1, false},
+      {"0 G unif 0 1 rate of 2 demes, hide", 1, "0\tG\tunif\t0\t1\thide\t(simple parameter)", 1, false},
       {"  \t\r", 0, "", 0, false},
       {"// 1 X unif 0 1", 0, "", 0, false},
   };
@@ -94,7 +98,9 @@ TEST(EstimationFileLines, MalformedSimpleParameterLinesAreRefused) {
       {"1 N unif 1 nan", "Incorrect value for max in parameter definition file on line 4", ""},
       {"1 N unif 1", "A simple parameter needs five entries (isInt name prior min max), not 4 on line 4", ""},
       {"1 N logunif 0 10", "Log-uniform prior of parameter N needs a minimum above 0 on line 4", ""},
-      {"1 N unif 0 10 hdie", "Unknown word \"hdie\" after the prior of parameter N (expected output, hide or bounded) on line 4",
+      {"1 N unif 0 10 20 output",
+       "Number \"20\" after the five entries of parameter N (isInt name prior min max): only the words output, hide, "
+       "bounded and a comment may follow them on line 4",
        ""},
       {"1 N-1 unif 0 10",
        "Parameter name (N-1) cannot be used: a name needs at least one character, no blank, no operator character "

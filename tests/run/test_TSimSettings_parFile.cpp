@@ -266,6 +266,140 @@ TEST(ParameterFile, ReadsEachLineFormAsDescribed) {
   }
 }
 
+namespace {
+
+// What a read of text leaves: its result, its echo of the model and its messages.
+struct ReadOutcome {
+  int result = 0;
+  std::string echo;
+  std::string errors;
+};
+
+ReadOutcome readWithEcho(const std::string& text) {
+  TSimSettings s;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ReadOutcome r;
+  r.result = readText(s, text);
+  r.echo = testing::internal::GetCapturedStdout();
+  r.errors = testing::internal::GetCapturedStderr();
+  return r;
+}
+
+}  // namespace
+
+// Stored files carry words after their values ("1 historical event", "2 samples to simulate :"):
+// they are a comment, as text after "//" is, so each file reads as the same file without them.
+TEST(ParameterFile, WordsAfterTheValuesAreAComment) {
+  auto twoDemes = [](ParSections& p) {
+    p.demes = "2";
+    p.sizes = "10000\n5000";
+    p.samples = "10\n8";
+    p.growth = "0\n0";
+  };
+  const struct {
+    const char* name;
+    std::function<void(ParSections&)> stored;
+    std::function<void(ParSections&)> plain;
+  } cases[] = {
+      {"words after every count, size, rate and block line",
+       [](ParSections& p) {
+         p.demes = "1 deme";
+         p.sizes = "1000 gene copies";
+         p.samples = "10 sampled gene copies";
+         p.growth = "0 per generation";
+         p.matrices = "0 migration matrices";
+         p.events = "0 historical event";
+         p.loci = "1 0 independent chromosome, shared structure";
+         p.structures = "//blocks\n1 linkage block\n//block lines\nDNA 1000 0 2e-8 0.33 the only locus";
+       },
+       [](ParSections&) {}},
+      {"the classic headings and count words, a chromosome line without its flag",
+       [twoDemes](ParSections& p) {
+         twoDemes(p);
+         p.demes = "2 samples to simulate :";
+         p.events = "1 historical event\n2000 1 0 1 2 0 0 split";
+         p.loci = "1 independent chromosome";
+       },
+       [twoDemes](ParSections& p) {
+         twoDemes(p);
+         p.events = "1\n2000 1 0 1 2 0 0";
+         p.loci = "1";
+       }},
+      {"two historical events with keep words and comments",
+       [twoDemes](ParSections& p) {
+         twoDemes(p);
+         p.events = "2 historical events\n1000 1 1 0 0.5 keep keep bottleneck\n2000 1 0 1 2 0 0 // split";
+       },
+       [twoDemes](ParSections& p) {
+         twoDemes(p);
+         p.events = "2\n1000 1 1 0 0.5 keep keep\n2000 1 0 1 2 0 0";
+       }},
+      {"matrix rows with words after their rates",
+       [twoDemes](ParSections& p) {
+         twoDemes(p);
+         p.matrices = "1 migration matrix\n//matrix 0\n0 5e-4 from deme 0\n5e-4 0 // from deme 1";
+       },
+       [twoDemes](ParSections& p) {
+         twoDemes(p);
+         p.matrices = "1\n//matrix 0\n0 5e-4\n5e-4 0";
+       }},
+      {"sample lines with words after one, two or three values",
+       [twoDemes](ParSections& p) {
+         twoDemes(p);
+         p.samples = "10 old\n8 500 0.2 ancient, inbred";
+       },
+       [twoDemes](ParSections& p) {
+         twoDemes(p);
+         p.samples = "10\n8 500 0.2";
+       }},
+      {"block lines of every type with words after their values, optional fields left out",
+       [](ParSections& p) {
+         p.structures = "//b\n5 blocks\n//l\nMICROSAT 10 0 5e-4 single steps\nSNP 5 0 1e-8 0.05 ascertained\n"
+                        "RFLP 8 0 0 sites\nSTANDARD 4 0 1e-6 alleles 1 to 4\nDNA 100 0 1e-8 locus 2";
+       },
+       [](ParSections& p) {
+         p.structures = "//b\n5\n//l\nMICROSAT 10 0 5e-4\nSNP 5 0 1e-8 0.05\nRFLP 8 0 0\nSTANDARD 4 0 1e-6\n"
+                        "DNA 100 0 1e-8";
+       }},
+      {"FREQ block line with OUTEXP and words after it",
+       [](ParSections& p) { p.structures = "//b\n1\n//l\nFREQ 1 0 2e-8 OUTEXP expected spectra"; },
+       [](ParSections& p) { p.structures = "//b\n1\n//l\nFREQ 1 0 2e-8 OUTEXP"; }},
+      {"FREQ block line with another word than OUTEXP",
+       [](ParSections& p) { p.structures = "//b\n1\n//l\nFREQ 1 0 2e-8 no expected spectra"; },
+       [](ParSections& p) { p.structures = "//b\n1\n//l\nFREQ 1 0 2e-8"; }},
+      {"a word after the chromosome count is no own-structure flag",
+       [](ParSections& p) { p.loci = "1 yes"; },
+       [](ParSections& p) { p.loci = "1"; }},
+      {"tabs between the values and the words",
+       [twoDemes](ParSections& p) {
+         twoDemes(p);
+         p.events = "1\thistorical event\n2000\t1\t0\t1\t2\t0\t0\tsplit";
+         p.loci = "1\t0\tchromosome";
+       },
+       [twoDemes](ParSections& p) {
+         twoDemes(p);
+         p.events = "1\n2000 1 0 1 2 0 0";
+       }},
+      {"text lines after the last block line",
+       [](ParSections& p) { p.structures += "\n\nnotes: taken from run 3\nDNA data above\n"; },
+       [](ParSections&) {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParSections stored;
+    ParSections plain;
+    c.stored(stored);
+    c.plain(plain);
+    const ReadOutcome expected = readWithEcho(plain.text());
+    ASSERT_EQ(expected.result, 1) << expected.errors;
+    const ReadOutcome got = readWithEcho(stored.text());
+    EXPECT_EQ(got.result, 1) << got.errors;
+    EXPECT_EQ(got.errors, expected.errors);
+    EXPECT_EQ(got.echo, expected.echo);
+  }
+}
+
 // RFLP markers get no mutations: a mutation rate on their block line is read, and the user is told
 // that it lays nothing.
 TEST(ParameterFile, RflpMutationRateIsWarnedAboutAndReadOn) {
@@ -342,8 +476,6 @@ TEST(ParameterFile, RefusesMalformedFilesNamingSectionAndLine) {
        "Parameter file, line 6 (sample sizes): the inbreeding coefficient of deme 0 must lie in [0, 1], found -0.1\n"},
       {"empty sample line", edited([](ParSections& p) { p.samples = "   "; }),
        "Parameter file, line 6 (sample sizes): the sample line of deme 0 is empty\n"},
-      {"text in a sample line", edited([](ParSections& p) { p.samples = "10 old"; }),
-       "Parameter file, line 6 (sample sizes): \"old\" is not a finite number (deme 0)\n"},
       {"non-finite growth rate", edited([](ParSections& p) { p.growth = "1e999"; }),
        "Parameter file, line 8 (growth rates): the value is not a finite number: \"1e999\"\n"},
       {"growth rate beyond the doubles per time unit", edited([](ParSections& p) { p.growth = "1e303"; }),
@@ -423,8 +555,8 @@ TEST(ParameterFile, RefusesMalformedFilesNamingSectionAndLine) {
       {"long line quoted short", edited([](ParSections& p) { p.demes = std::string(1000002, '7') + "x"; }),
        "Parameter file, line 2 (number of demes): expected a whole number, found \"" + std::string(80, '7') +
            "...\"\n"},
-      {"long token quoted short", edited([](ParSections& p) { p.samples = "10 " + std::string(5000, 'q'); }),
-       "Parameter file, line 6 (sample sizes): \"" + std::string(80, 'q') + "...\" is not a finite number (deme 0)\n"},
+      {"long token quoted short", edited([](ParSections& p) { p.samples = "10 5" + std::string(5000, 'q'); }),
+       "Parameter file, line 6 (sample sizes): \"5" + std::string(79, 'q') + "...\" is not a finite number (deme 0)\n"},
       {"file cut after the sample heading", "//title\n1\n//sizes\n1000\n//samples\n",
        "Parameter file, end of file (sample sizes): the file ends before the sample line of deme 0\n"},
   };
@@ -435,7 +567,7 @@ TEST(ParameterFile, RefusesMalformedFilesNamingSectionAndLine) {
 // number belongs, and a value outside its meaning, are refused naming the line and what is wrong
 // (none of them is taken as 0, as a default, or cut off).
 TEST(ParameterFile, RefusesLinesWithOtherValuesThanTheirSectionDefines) {
-  const std::string hint = " (text after the values must follow \"//\")";
+  const std::string hint = " (a comment after the values begins with a word or \"//\", not a number)";
   const std::string blocks = "Parameter file, line 18 (linkage blocks of chromosome structure 1): ";
   const std::string event = "Parameter file, line 13 (historical event 1): ";
   auto twoDemes = [](ParSections& p) {
@@ -456,9 +588,6 @@ TEST(ParameterFile, RefusesLinesWithOtherValuesThanTheirSectionDefines) {
       {"four values on a sample line", edited([](ParSections& p) { p.samples = "10 0 0 5"; }),
        "Parameter file, line 6 (sample sizes): the sample line of deme 0 holds 4 values: the sample size, then "
        "optionally the sample age and the inbreeding coefficient" + hint + "\n"},
-      {"a growth rate and a word", edited([](ParSections& p) { p.growth = "0 per generation"; }),
-       "Parameter file, line 8 (growth rates): expected one number on this line, found \"0 per generation\"" + hint +
-           "\n"},
       {"two numbers for the matrix count", edited([](ParSections& p) { p.matrices = "0 1"; }),
        "Parameter file, line 10 (number of migration matrices): expected one whole number on this line, found "
        "\"0 1\"" + hint + "\n"},
@@ -467,7 +596,8 @@ TEST(ParameterFile, RefusesLinesWithOtherValuesThanTheirSectionDefines) {
          twoDemes(p);
          p.matrices = "1\n//m\n0 0.1 0.2\n0.1 0";
        }),
-       "Parameter file, line 15 (migration matrix 0): row 0 must hold 2 rates, one per deme, found \"0 0.1 0.2\"\n"},
+       "Parameter file, line 15 (migration matrix 0): row 0 must hold 2 rates, one per deme, found \"0 0.1 0.2\"" +
+           hint + "\n"},
       {"two numbers for the event count", edited([](ParSections& p) { p.events = "0 0"; }),
        "Parameter file, line 12 (number of historical events): expected one whole number on this line, found "
        "\"0 0\"" + hint + "\n"},
@@ -493,7 +623,7 @@ TEST(ParameterFile, RefusesLinesWithOtherValuesThanTheirSectionDefines) {
       // Fewer values than the section needs.
       {"event line of six values", eventLine("100 0 0 1 1 0"),
        event + "an event line holds 7 values (time, source deme, sink deme, proportion of migrants, new relative "
-               "size, new growth rate, new migration matrix), found 6: \"100 0 0 1 1 0\"" + hint + "\n"},
+               "size, new growth rate, new migration matrix), found 6: \"100 0 0 1 1 0\"\n"},
       {"DNA block line without its mutation rate", block("DNA 10000 0"),
        blocks + "the DNA block line has no mutation rate: it holds the number of markers, the recombination rate and "
                 "the mutation rate, then optionally the transition rate\n"},
@@ -521,15 +651,38 @@ TEST(ParameterFile, RefusesLinesWithOtherValuesThanTheirSectionDefines) {
          p.matrices = "1\n//m\n0 M01\n0.1 0";
        }),
        "Parameter file, line 15 (migration matrix 0): the rate \"M01\" is not a number\n"},
-      {"word as the own-structure flag", edited([](ParSections& p) { p.loci = "1 yes"; }),
+      {"own-structure flag that is not whole", edited([](ParSections& p) { p.loci = "1 0.5"; }),
        "Parameter file, line 14 (number of independent chromosomes): the own-structure flag (0 or 1) must be a "
-       "whole number, found \"yes\"\n"},
+       "whole number, found \"0.5\"\n"},
       {"deme count that is not whole", edited([](ParSections& p) { p.demes = "2.5"; }),
        "Parameter file, line 2 (number of demes): expected a whole number, found \"2.5\"\n"},
       {"mutation rate with letters after it", block("DNA 100 0 2e-8x"),
        blocks + "the mutation rate \"2e-8x\" is not a number\n"},
-      {"another word than OUTEXP after a FREQ block", block("FREQ 1 0 2e-8 OUTEX"),
-       blocks + "only the word OUTEXP may follow the mutation rate of a FREQ block line, found \"OUTEX\"\n"},
+      {"FREQ block line with a number after OUTEXP", block("FREQ 1 0 2e-8 OUTEXP 5"),
+       blocks + "the FREQ block line holds more values than the number of markers, the recombination rate and the "
+                "mutation rate, then optionally the word OUTEXP, found \"5\"" + hint + "\n"},
+      {"matrix row short of one rate before its comment",
+       edited([twoDemes](ParSections& p) {
+         twoDemes(p);
+         p.matrices = "1\n//m\n0 from deme 0\n0.1 0";
+       }),
+       "Parameter file, line 15 (migration matrix 0): the rate \"from\" is not a number\n"},
+      {"event line with a word for its migration matrix", eventLine("100 0 0 1 1 0 split"),
+       event + "the new migration matrix \"split\" is neither the index of a matrix nor keep or nomig\n"},
+      {"block line with a word for its mutation rate", block("DNA 10000 0 locus A"),
+       blocks + "the mutation rate \"locus\" is not a number\n"},
+      {"growth rate with letters after it", edited([](ParSections& p) { p.growth = "1e-5x per generation"; }),
+       "Parameter file, line 8 (growth rates): expected a number, found \"1e-5x per generation\"\n"},
+      {"count that begins with a word", edited([](ParSections& p) { p.events = "one historical event"; }),
+       "Parameter file, line 12 (number of historical events): expected a whole number, found \"one historical "
+       "event\"\n"},
+      // A block count too small: the block left out is not dropped silently.
+      {"block line after the last block", block("DNA 10 0 1e-8 // first\nDNA 20 0 1e-8"),
+       "Parameter file, line 19 (linkage blocks of chromosome structure 1): more block lines than the block count "
+       "(1), found \"DNA 20 0 1e-8\"\n"},
+      {"numbers after the last block", block("DNA 10 0 1e-8\n\nnotes\n 20 0 1e-8"),
+       "Parameter file, line 21 (linkage blocks of chromosome structure 1): more block lines than the block count "
+       "(1), found \" 20 0 1e-8\"\n"},
       // Values outside their meaning.
       {"recombination rate above 0.5", block("DNA 100 0.6 1e-8"),
        blocks + "the recombination rate between adjacent markers must lie in [0, 0.5] (0.5: unlinked markers), "
