@@ -1,8 +1,11 @@
 #include "run/AnyOption.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include "foundation/inputWords.h"
 
 AnyOption::AnyOption() { init(); }
 
@@ -20,6 +23,8 @@ void AnyOption::init(int maxLongOptions, int maxCharOptions) {
   values_.clear();
   usage_.clear();
   unknownOptions_.clear();
+  optionsWithoutValue_.clear();
+  pendingName_.clear();
   longs_.reserve(maxLongOptions > 0 ? maxLongOptions : 0);
   chars_.reserve(maxCharOptions > 0 ? maxCharOptions : 0);
   usage_.reserve(3);
@@ -152,9 +157,24 @@ void AnyOption::processCommandArgs() {
       printVerbose(arg);
       printVerbose();
     }
-    // A value option without its value in the same argument takes the next one, whatever it is.
-    if (pendingSlot >= 0 && i + 1 < argc_) setValue(pendingSlot, argv_[++i]);
+    // A value option without its value in the same argument takes the next one, unless there is
+    // none or it is another option.
+    if (pendingSlot >= 0) {
+      if (i + 1 < argc_ && !isOptionLike(argv_[i + 1])) {
+        setValue(pendingSlot, argv_[++i]);
+      } else {
+        optionsWithoutValue_.push_back(pendingName_);
+      }
+    }
   }
+}
+
+bool AnyOption::isOptionLike(const char* arg) const {
+  if (arg[0] != optionPrefix_ || arg[1] == '\0' || beginsWithNumber(arg)) return false;
+  // "-inf" and "-nan" are numbers too: values of an option that takes numbers.
+  char* end = nullptr;
+  std::strtod(arg, &end);
+  return *end != '\0';
 }
 
 const AnyOption::LongEntry* AnyOption::findLong(std::string_view name, bool commandLine) const {
@@ -192,6 +212,7 @@ int AnyOption::parseLong(std::string_view text, std::string_view prefix) {
     setValue(e->slot, text.substr(eq + 1));
     return -1;
   }
+  pendingName_ = std::string(prefix) + std::string(name);
   return e->slot;
 }
 
@@ -200,7 +221,10 @@ int AnyOption::parsePOSIX(std::string_view group) {
     const char c = group[k];
     const CharEntry* e = findChar(c, true);
     if (e != nullptr && isValueKind(e->kind, true)) {
-      if (k + 1 == group.size()) return e->slot;
+      if (k + 1 == group.size()) {
+        pendingName_ = std::string{optionPrefix_, c};
+        return e->slot;
+      }
       std::string_view rest = group.substr(k + 1);
       const auto start = rest.find_first_not_of(std::string{' ', equalChar_});
       setValue(e->slot, start == std::string_view::npos ? std::string_view{} : rest.substr(start));

@@ -10,7 +10,8 @@
 // both; a long name and a character registered together share one value slot, so both forms read
 // the same value. Accepts "--name value", "--name=value", "-d", "-dm" (a group of flags),
 // "-t value", "-tvalue" and "-t=value". Options that match no registration are ignored, and kept
-// in unknownOptions() so the caller can report them. Also holds the usage text.
+// in unknownOptions() so the caller can report them, as are value options without their value
+// (optionsWithoutValue()). Also holds the usage text.
 //
 // Storage grows as needed; an allocation failure surfaces as std::bad_alloc for main to report.
 class AnyOption {
@@ -74,6 +75,9 @@ class AnyOption {
 
   // Options on the command line that match no registration, as written (prefix and name).
   const std::vector<std::string>& unknownOptions() const { return unknownOptions_; }
+  // Value options given without a value, as written (prefix and name): the last argument, or one
+  // followed by another option ("-s -T"). An argument that begins with a number ("-5") is a value.
+  const std::vector<std::string>& optionsWithoutValue() const { return optionsWithoutValue_; }
 
   // ---- No caller in the program (dormant/AnyOption_dormant.cpp) ----
   // The live path: options and flags registered under both a name and a character, the command
@@ -144,6 +148,9 @@ class AnyOption {
   void addChar(char c, int kind, int slot);
   void registerBoth(const char* name, char c, int kind);
 
+  // True for an argument that is an option rather than a value: the prefix, then text that is
+  // not a number ("-T", "--tree"; not "-5", "-.5", "-inf").
+  bool isOptionLike(const char* arg) const;
   const LongEntry* findLong(std::string_view name, bool commandLine) const;
   const CharEntry* findChar(char c, bool commandLine) const;
   // Both return the slot of a value option whose value is the next argument, else -1.
@@ -171,6 +178,8 @@ class AnyOption {
   std::vector<std::optional<std::string>> values_;  // one per slot, empty until set
   std::vector<std::string> usage_;
   std::vector<std::string> unknownOptions_;
+  std::vector<std::string> optionsWithoutValue_;
+  std::string pendingName_;  // the value option parseLong or parsePOSIX returned the slot of
 
   bool commandArgsGiven_ = false;
   bool fileNameGiven_ = false;

@@ -421,6 +421,10 @@ public:
   // every parameter name that neither the template nor an equation of the model uses. 1, or 0
   // after a message when it cannot be read.
   [[nodiscard]] int scanTplFile(const char* file);
+  // Reads the template `file` into `preview`, quietly and without writing anything, with every
+  // simple parameter of sampleParameters at the lower bound of its prior and the complex ones
+  // computed from them: what the template describes before any run. 0 when it cannot be read so.
+  [[nodiscard]] int readTemplateAtPriorMinima(const TSimSwitches& sw, const char* file, TSimSettings& preview) const;
 
   // Substitutes value row `run` into the template `tpl` and writes the parameter file `par`
   // (truncating). When the row was made from the model (a draw, or a definition row with

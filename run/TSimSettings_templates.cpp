@@ -319,6 +319,20 @@ int TSimSettings::scanTplFile(const char* file) {
   return 1;
 }
 
+int TSimSettings::readTemplateAtPriorMinima(const TSimSwitches& sw, const char* file, TSimSettings& preview) const {
+  TSampleParameters model = sampleParameters;
+  for (int i = 0; i < model.numSimple; ++i) model.parameters[i].value = model.parameters[i].min;
+  if (!model.computeComplexParameters(false)) return 0;
+  const TParamValues row(model.parameters);
+  std::string text;
+  std::string result;
+  if (readTextFile(file, text) != ReadResult::ok || !templateFiles::substituteRow(*this, file, text, row, result)) {
+    return 0;
+  }
+  std::istringstream in(result);
+  return preview.readInputFile(sw, in, true, 0, false, true);
+}
+
 int TSimSettings::createParFileFromTemplateFile(const my_string& tpl, const my_string& par, int run) {
   if (run < 0 || run >= paramValueRows.count || paramValueRows[run] == nullptr) {
     std::cerr << "No parameter values for run " << run + 1 << " of template file \"" << tpl << "\"" << std::endl;

@@ -158,9 +158,6 @@ bool toFiniteDouble(const char* text, double& value) {
   return true;
 }
 
-// The leading number of the text as a double, 0 when there is none (as atof).
-double leadingDouble(const char* text) { return text ? std::strtod(text, nullptr) : 0.0; }
-
 // A double truncated into the int range.
 int clampToInt(double v) {
   if (std::isnan(v)) return 0;
@@ -193,13 +190,20 @@ CommandLineStatus refuseWithUsage(AnyOption& opt, const std::string& message) {
   return CommandLineStatus::Failure;
 }
 
-// Options that match no registration and plain arguments are mistakes (a mistyped option would
-// otherwise be dropped and the run go on without it): each is named after the usage text.
+// Options that match no registration, options without their value and plain arguments are
+// mistakes (a mistyped option would otherwise be dropped and the run go on without it): each is
+// named after the usage text.
 CommandLineStatus refuseUnknownArguments(AnyOption& opt) {
-  if (opt.unknownOptions().empty() && opt.getArgc() == 0) return CommandLineStatus::Proceed;
+  if (opt.unknownOptions().empty() && opt.optionsWithoutValue().empty() && opt.getArgc() == 0) {
+    return CommandLineStatus::Proceed;
+  }
   std::string message;
   for (const auto& name : opt.unknownOptions()) {
     message += "Unknown option \"" + clipForMessage(name) + "\". Exiting program.\n";
+  }
+  // An option whose value is missing would otherwise be dropped, and the run go on without it.
+  for (const auto& name : opt.optionsWithoutValue()) {
+    message += "Option " + name + " needs a value. Exiting program.\n";
   }
   for (int i = 0; i < opt.getArgc(); ++i) {
     message += "Unexpected argument \"" + clipForMessage(opt.getArgv(i)) + "\". Exiting program.\n";
@@ -213,6 +217,13 @@ CommandLineStatus settleInputMode(AnyOption& opt, RunOptions& o) {
     o.hasParFile = true;
     o.parFileName = par;
     o.lhoodTableName = lhoodTableNameOf(o.parFileName);
+    std::string ignored;
+    for (const char c : {'t', 'f', 'F', 'e', 'E'}) {
+      if (valueOf(opt, c)) ignored += std::string(ignored.empty() ? "-" : ", -") + c;
+    }
+    if (!ignored.empty()) {
+      std::cerr << "WARNING: with -i the parameter file alone is read: " << ignored << " ignored" << std::endl;
+    }
     return CommandLineStatus::Proceed;
   }
   const char* tpl = valueOf(opt, 't');
@@ -311,10 +322,16 @@ void settleNumBatches(const AnyOption& opt, ProcessSwitches& s) {
 }
 
 // The number of threads, at most the number of batches (0 lets OpenMP choose).
-void settleNumThreads(const AnyOption& opt, ProcessSwitches& s) {
+CommandLineStatus settleNumThreads(const AnyOption& opt, ProcessSwitches& s) {
   const char* c = valueOf(opt, 'c');
-  if (c == nullptr) return;
-  long requested = isInteger(c) ? std::strtol(c, nullptr, 10) : 1;
+  if (c == nullptr) return CommandLineStatus::Proceed;
+  int value = 0;
+  if (!toInt(c, value)) {
+    std::cerr << "Invalid number of threads after -c option (" << clipForMessage(c)
+              << "): expected a whole number. Aborting program" << std::endl;
+    return CommandLineStatus::Failure;
+  }
+  long requested = value;
   if (requested < 0) {
     std::cerr << "Chosen no. of threads (" << requested << ") is negative, setting it to 1\n";
     requested = 1;
@@ -328,6 +345,7 @@ void settleNumThreads(const AnyOption& opt, ProcessSwitches& s) {
   // the number of threads that work.
   if (requested == 0) requested = std::min<long>(omp_get_max_threads(), s.numBatches);
   s.numThreads = static_cast<int>(requested);
+  return CommandLineStatus::Proceed;
 }
 
 // Outputs, bootstraps and seed: -x, -b, -q, -T, -r.
@@ -352,15 +370,29 @@ CommandLineStatus settleOutputsAndSeed(const AnyOption& opt, RunOptions& o) {
   if (flagOf(opt, 'T')) s.outputTree = true;
   if (const char* r = valueOf(opt, 'r')) {
     double value = 0.0;
-    if (!toFiniteDouble(r, value) || std::trunc(value) > INT_MAX || std::trunc(value) < -INT_MAX) {
+    if (!toFiniteDouble(r, value) || value != std::trunc(value) || value > INT_MAX || value < -INT_MAX) {
       std::cerr << "Invalid seed after -r option (" << clipForMessage(r) << "): expected a whole number between -" << INT_MAX
                 << " and " << INT_MAX << ". Aborting program" << std::endl;
       return CommandLineStatus::Failure;
     }
     o.seedGiven = true;
-    o.seed = std::labs(static_cast<long>(std::trunc(value)));
+    o.seed = std::labs(static_cast<long>(value));
   }
   return CommandLineStatus::Proceed;
+}
+
+// Options that write or fit site frequency spectra need a spectrum kind, -d or -m.
+CommandLineStatus refuseUnservedSpectrumOptions(const RunOptions& o) {
+  if (o.switches.compDAF || o.switches.compMAF) return CommandLineStatus::Proceed;
+  const char* what = nullptr;
+  if (o.oneFilePerJob) {
+    what = "One spectrum file per simulated data set (-j) needs the spectrum it writes";
+  } else if (o.numBoot > 0) {
+    what = "Bootstraps of the sites (-b) make spectra: they need the spectrum they make";
+  }
+  if (what == nullptr) return CommandLineStatus::Proceed;
+  std::cerr << what << ": give -d (derived allele) or -m (minor allele). Exiting program." << std::endl;
+  return CommandLineStatus::Failure;
 }
 
 // Every input file must exist; a template run reports every missing file before it ends.
@@ -499,6 +531,12 @@ CommandLineStatus settleMaximisation(const AnyOption& opt, RunOptions& o) {
               << "): expected a finite number. Aborting program" << std::endl;
     return CommandLineStatus::Failure;
   }
+  if (!o.switches.compDAF && !o.switches.compMAF) {
+    std::cerr << "The estimation by maximum likelihood (-M) fits an observed spectrum: give -d (derived allele) "
+                 "or -m (minor allele). Exiting program."
+              << std::endl;
+    return CommandLineStatus::Failure;
+  }
 
   if (const char* w = valueOf(opt, 'w')) {
     double tol = 0.0;
@@ -517,27 +555,42 @@ CommandLineStatus settleMaximisation(const AnyOption& opt, RunOptions& o) {
     o.switches.brentTOL = tol;
   }
 
+  // The limits are whole numbers: a value of another form is refused before any of them is
+  // corrected.
   const char* maxSims = valueOf(opt, 'N');
+  const char* minLoops = valueOf(opt, 'l');
+  const char* maxLoops = valueOf(opt, 'L');
+  int values[3] = {0, 0, 0};
+  const struct {
+    char option;
+    const char* value;
+    const char* what;
+  } limits[] = {{'N', maxSims, "maximum number of simulations"},
+                {'l', minLoops, "minimum number of loops"},
+                {'L', maxLoops, "maximum number of loops"}};
+  for (int k = 0; k < 3; ++k) {
+    if (limits[k].value != nullptr && !toInt(limits[k].value, values[k])) {
+      std::cerr << "Invalid " << limits[k].what << " after -" << limits[k].option << " option ("
+                << clipForMessage(limits[k].value) << "): expected a whole number. Aborting program" << std::endl;
+      return CommandLineStatus::Failure;
+    }
+  }
   if (maxSims == nullptr) {
     std::cerr << "Unspecified maximum number of simulation to perform. Setting it to -n option" << std::endl;
     o.maxNumSims = o.numSims;
-  } else if (clampToInt(leadingDouble(maxSims)) < 1) {
+  } else if (values[0] < 1) {
     std::cerr << "Invalid maximum number of simulation to perform. Setting it to -n option" << std::endl;
     o.maxNumSims = o.numSims;
   } else {
-    o.maxNumSims = clampToInt(leadingDouble(maxSims));
+    o.maxNumSims = values[0];
   }
-
-  o.minLoops = 10;
-  if (const char* l = valueOf(opt, 'l')) {
-    o.minLoops = clampToInt(leadingDouble(l));
-    if (o.minLoops < 1) {
-      std::cerr << "Unspecified number of loops to perform. Setting it to 10" << std::endl;
-      o.minLoops = 10;
-    }
+  o.minLoops = minLoops != nullptr ? values[1] : 10;
+  if (o.minLoops < 1) {
+    std::cerr << "Unspecified number of loops to perform. Setting it to 10" << std::endl;
+    o.minLoops = 10;
   }
-  if (const char* L = valueOf(opt, 'L')) {
-    o.maxLoops = clampToInt(leadingDouble(L));
+  if (maxLoops != nullptr) {
+    o.maxLoops = values[2];
   } else {
     std::cerr << "Unspecified maximum number of loops to perform. Setting it to 20" << std::endl;
     o.maxLoops = 20;
@@ -683,9 +736,11 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
   o.dadiOutput = flagOf(opt, 'D');
   o.oneFilePerJob = flagOf(opt, 'j');
   if (const char* k = valueOf(opt, 'k')) {
-    s.numPolSitesToKeepInMemory = clampToInt(std::floor(leadingDouble(k)));
-    // 0 keeps every site in memory; a negative count has no meaning.
-    if (s.numPolSitesToKeepInMemory < 0) {
+    // A number, truncated; 0 keeps every site in memory; a negative count has no meaning.
+    double sites = 0.0;
+    const bool number = toFiniteDouble(k, sites);
+    s.numPolSitesToKeepInMemory = clampToInt(std::floor(sites));
+    if (!number || s.numPolSitesToKeepInMemory < 0) {
       std::cerr << "Invalid number of sites to keep in memory after -k option (" << clipForMessage(k)
                 << "). Aborting program" << std::endl;
       return S::Failure;
@@ -693,6 +748,10 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
   }
   if (flagOf(opt, 'I')) s.useInfiniteSiteModel = 1;
   if (flagOf(opt, 'u') && !s.computePooledSFS) s.isMultiSFS = true;
+  if (flagOf(opt, 'u') && s.computePooledSFS) {
+    std::cerr << "WARNING: -P computes the pooled spectrum only: -u (multidimensional spectrum) is ignored"
+              << std::endl;
+  }
   if (flagOf(opt, 'd')) s.compDAF = true;
   if (flagOf(opt, 'm')) s.compMAF = true;
   if (const char* lk = valueOf(opt, 'o')) {
@@ -701,8 +760,9 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
   }
 
   settleNumBatches(opt, s);
-  settleNumThreads(opt, s);
+  if (settleNumThreads(opt, s) != S::Proceed) return S::Failure;
   if (settleOutputsAndSeed(opt, o) != S::Proceed) return S::Failure;
+  if (refuseUnservedSpectrumOptions(o) != S::Proceed) return S::Failure;
   if (checkInputFilesExist(o) != S::Proceed) return S::Failure;
   if (checkTableIsNoInput(opt, o) != S::Proceed) return S::Failure;
   if (settleMaximisation(opt, o) != S::Proceed) return S::Failure;

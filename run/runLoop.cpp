@@ -38,6 +38,7 @@ struct LoopState {
   bool lhoodObsStarted = false;            // ".lhoodObs" has its header
   bool diagonalWarned = false;             // the warning about diagonal migration rates was given
   bool bothKindsWarned = false;            // the estimation's warning about -d with -m was given
+  bool freqTreesWarned = false;            // the warning that FREQ runs write no trees (-T) was given
   int totalSimulations = 0;                // never reset, handed to the drivers
 
   LoopState(long seed, int numBatches) : generators(seed, numBatches) {}
@@ -190,7 +191,18 @@ int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
     std::cerr << "Problems in reading definition file \"" << o.defFileName << "\", aborting computations\n";
     return 0;
   }
-  return master.scanTplFile(o.tplFileName.c_str());
+  if (!master.scanTplFile(o.tplFileName.c_str())) return 0;
+  // The estimation fits expected spectra: a template of other data is refused before anything is
+  // written. One that cannot be read at the priors' lower bounds is left to the runs, which say why.
+  TSimSettings preview;
+  if (o.maximise &&
+      master.readTemplateAtPriorMinima(TSimSettings::commandLineSwitches(), o.tplFileName.c_str(), preview) &&
+      preview.curDataType != FREQ) {
+    std::cerr << "The estimation by maximum likelihood (-M) fits expected spectra: the blocks of template file \""
+              << o.tplFileName << "\" must hold FREQ data. Exiting program." << std::endl;
+    return 0;
+  }
+  return 1;
 }
 
 namespace {
@@ -280,12 +292,6 @@ int simulateRun(const RunOptions& o, const TSimSwitches& sw, TSimSettings& run, 
   TDemeCollection& c = run.demeCollection;
   if (isFreq(run)) {
     if (!openMrcaFile(state)) return 0;
-    if (o.maximise && !sw.compDAF && !sw.compMAF) {
-      std::cerr << "The estimation by maximum likelihood (-M) fits an observed spectrum: give -d (derived allele) "
-                   "or -m (minor allele). Exiting program."
-                << std::endl;
-      return 0;
-    }
     if (r == 0 && !sw.compDAF && !sw.compMAF) {
       std::cerr << "Warning: no spectrum asked for (-d derived, -m minor allele): the genealogies of FREQ data "
                 << "are simulated but no expected spectrum is computed or written" << std::endl;
@@ -404,6 +410,15 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
   }
   // The collection fills the run's spectra.
   run.demeCollection.expSFS = &spectra;
+  // Expected spectra come from genealogies that are not kept: a FREQ run has no tree to write.
+  if (sw.outputTree && isFreq(run)) {
+    sw.outputTree = false;
+    if (!state.freqTreesWarned) {
+      state.freqTreesWarned = true;
+      std::cerr << "WARNING: FREQ data give expected spectra and keep no genealogy: -T writes no tree file for them"
+                << std::endl;
+    }
+  }
   if (sw.outputTree && !run.writePAUPHeader(sw)) return 0;
   run.demeCollection.calcInvNChoose2(run.totalSampleSize);
   return 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 using lorvane_test::joined;
 using lorvane_test::runLorvane;
 using lorvane_test::TempDir;
+using lorvane_test::with;
 
 namespace {
 
@@ -42,6 +44,7 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
   auto badC = [](const std::string& value) {
     return "Invalid minimum SFS count after -C option (" + value + "): expected a finite number. Aborting program\n";
   };
+  auto needsValue = [](const std::string& option) { return "Option " + option + " needs a value. Exiting program.\n"; };
   auto badO = [](const std::string& value, const std::string& kind, const std::string& name) {
     return "Invalid likelihood table name after -o option (" + value + "): it is the " + kind + " \"" + name +
            "\", which the run reads. Exiting program.\n";
@@ -124,6 +127,44 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
        badO("model.def", "definition file", "model.def"), false},
       {{"-t", "model.tpl", "-e", "model.est", "-E", "2", "-n", "10", "-o", "model.est"},
        badO("model.est", "estimation file", "model.est"), false},
+      // An option that needs a value and has none, at the end of the line or before another option.
+      {{"-i", "model.par", "-n", "10", "-s"}, needsValue("-s"), true},
+      {{"-i", "model.par", "-n", "10", "-t"}, needsValue("-t"), true},
+      {{"-i", "model.par", "-n", "10", "-o"}, needsValue("-o"), true},
+      {{"-i", "model.par", "-n", "10", "-e"}, needsValue("-e"), true},
+      {{"-i", "model.par", "-n", "10", "-r"}, needsValue("-r"), true},
+      {{"-i", "model.par", "-n", "10", "-c"}, needsValue("-c"), true},
+      {{"-i", "model.par", "-n", "10", "--seed"}, needsValue("--seed"), true},
+      {{"-i", "model.par", "-n", "10", "-s", "-T"}, needsValue("-s"), true},
+      {{"-i", "model.par", "-k", "-n", "10"}, needsValue("-k"), true},
+      // A value that is not wholly a number of the kind the option takes.
+      {{"-i", "model.par", "-n", "10", "-k", "abc"},
+       "Invalid number of sites to keep in memory after -k option (abc). Aborting program\n", false},
+      {{"-i", "model.par", "-n", "10", "-c", "abc"},
+       "Invalid number of threads after -c option (abc): expected a whole number. Aborting program\n", false},
+      {{"-i", "model.par", "-n", "10", "-c", "2.5"},
+       "Invalid number of threads after -c option (2.5): expected a whole number. Aborting program\n", false},
+      {{"-i", "model.par", "-n", "10", "-r", "1.5"}, "Invalid seed after -r option (1.5" + badR, false},
+      {{"-t", "model.tpl", "-e", "model.est", "-M", "0.01", "-d", "-n", "10", "-N", "5x"},
+       "Invalid maximum number of simulations after -N option (5x): expected a whole number. Aborting program\n",
+       false},
+      {{"-t", "model.tpl", "-e", "model.est", "-M", "0.01", "-d", "-n", "10", "-l", "2.9x"},
+       "Invalid minimum number of loops after -l option (2.9x): expected a whole number. Aborting program\n", false},
+      {{"-t", "model.tpl", "-e", "model.est", "-M", "0.01", "-d", "-n", "10", "-L", "abc"},
+       "Invalid maximum number of loops after -L option (abc): expected a whole number. Aborting program\n", false},
+      // Options the run cannot serve.
+      {{"-i", "model.par", "-n", "10", "-s", "0", "-j"},
+       "One spectrum file per simulated data set (-j) needs the spectrum it writes: give -d (derived allele) or -m "
+       "(minor allele). Exiting program.\n",
+       false},
+      {{"-i", "model.par", "-n", "10", "-s", "0", "-b", "5"},
+       "Bootstraps of the sites (-b) make spectra: they need the spectrum they make: give -d (derived allele) or -m "
+       "(minor allele). Exiting program.\n",
+       false},
+      {{"-t", "model.tpl", "-e", "model.est", "-M", "0.01", "-n", "10"},
+       "The estimation by maximum likelihood (-M) fits an observed spectrum: give -d (derived allele) or -m (minor "
+       "allele). Exiting program.\n",
+       false},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -201,7 +242,7 @@ TEST(CommandLine, SeedIsTheAbsoluteValueOfR) {
     std::string r;
     std::string seed;
   };
-  for (const Case& c : std::vector<Case>{{"-7", "7"}, {"0", "0"}, {"12.9", "12"}, {"+2147483647", "2147483647"}}) {
+  for (const Case& c : std::vector<Case>{{"-7", "7"}, {"0", "0"}, {"12.0", "12"}, {"+2147483647", "2147483647"}}) {
     TempDir dir;
     writeInputs(dir);
     const auto r = runLorvane(dir.path(), {"-i", "model.par", "-n", "10", "-r", c.r});
@@ -273,7 +314,7 @@ TEST(CommandLine, MaximisationLimitsAreCorrectedWithWarnings) {
   for (const auto& c : cases) {
     TempDir dir;
     writeInputs(dir);
-    std::vector<std::string> args = {"-t", "model.tpl", "-e", "model.est", "-M", "0.01", "-n", "10"};
+    std::vector<std::string> args = {"-t", "model.tpl", "-e", "model.est", "-M", "0.01", "-d", "-n", "10"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const auto r = runLorvane(dir.path(), args);
     std::string expected;
@@ -294,4 +335,45 @@ TEST(CommandLine, LongWorkingDirectoryIsReportedWhole) {
   const std::string cwd = std::filesystem::canonical(deep).string();
   ASSERT_GT(cwd.size(), 1200u);
   EXPECT_EQ(r.err, "Unable to find file \"lvn_run.txt\" in current directory(" + cwd + ")\n");
+}
+
+// Combinations the program serves in part say once, on the error stream, what is done and what
+// is not; the run goes on. FREQ runs write no tree file, empty or not.
+TEST(CommandLine, CombinationsServedInPartSayWhatIsDone) {
+  const std::string freq =
+      "//one deme\n1\n//size\n1000\n//sample\n6\n//growth\n0\n//matrices\n0\n//events\n0\n//chromosomes\n1 0\n"
+      "//blocks\n1\n//block\nFREQ 1 0 2e-8 OUTEXP\n";
+  const std::string freqTemplate =
+      "//one deme\n1\n//size\nNPOP\n//sample\n6\n//growth\n0\n//matrices\n0\n//events\n0\n//chromosomes\n1 0\n"
+      "//blocks\n1\n//block\nFREQ 1 0 2e-8 OUTEXP\n";
+  const std::string noTrees = "WARNING: FREQ data give expected spectra and keep no genealogy: -T writes no tree "
+                              "file for them\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string warning;  // once in the error stream
+  };
+  const std::vector<Case> cases = {
+      {{"-i", "freq.par", "-t", "model.tpl", "-e", "model.est", "-E", "3", "-n", "10", "-d"},
+       "WARNING: with -i the parameter file alone is read: -t, -e, -E ignored\n"},
+      {{"-i", "freq.par", "-f", "model.def", "-n", "10", "-d"},
+       "WARNING: with -i the parameter file alone is read: -f ignored\n"},
+      {{"-i", "freq.par", "-n", "10", "-d", "-u", "-P"},
+       "WARNING: -P computes the pooled spectrum only: -u (multidimensional spectrum) is ignored\n"},
+      {{"-i", "freq.par", "-n", "10", "-d", "-T"}, noTrees},
+      {{"-t", "freq.tpl", "-f", "freq.def", "-n", "10", "-d", "-T"}, noTrees},  // two runs, one warning
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeInputs(dir);
+    dir.write("freq.par", freq);
+    dir.write("freq.tpl", freqTemplate);
+    dir.write("freq.def", "NPOP\n1000\n2000\n");
+    const auto r = runLorvane(dir.path(), with(c.args, {"-r", "3", "-q"}));
+    const std::string shown = joined(c.args);
+    EXPECT_EQ(r.status, 0) << shown << r.err;
+    EXPECT_EQ(countOf(r.err, c.warning), 1) << shown << "\n" << r.err;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+      EXPECT_NE(entry.path().extension(), ".trees") << shown << ": " << entry.path();
+    }
+  }
 }

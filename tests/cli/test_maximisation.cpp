@@ -161,3 +161,19 @@ TEST(Maximisation, RefusedEstimationsEndWithStatusOneAndNoMisleadingFile) {
     if (c.nothingWritten) EXPECT_EQ(written, 0u);
   }
 }
+
+// The estimation fits expected spectra: a template of other data than FREQ is refused before
+// anything is written (no seed, no output directory, no parameter file).
+TEST(Maximisation, TemplateOfOtherDataIsRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  writeOneDeme(dir);
+  dir.write("dna.tpl", "// one deme\n1\n// size\nNPOP\n// sample\n6\n// growth\n0\n// matrices\n0\n// events\n0\n"
+                       "// chromosomes\n1 0\n// blocks\n1\n// block\nDNA 100 0 2.5e-8\n");
+  const auto r = runLorvane(dir.path(), {"-t", "dna.tpl", "-e", "deme.est", "-M", "0.01", "-d", "-n", "50", "-N",
+                                         "50", "-l", "1", "-L", "1", "-r", "3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "The estimation by maximum likelihood (-M) fits expected spectra: the blocks of template file \"dna.tpl\" "
+            "must hold FREQ data. Exiting program.\n");
+  for (const char* name : {"seed.txt", "dna", "dna.par", "MRCAs.txt"}) EXPECT_FALSE(dir.exists(name)) << name;
+}

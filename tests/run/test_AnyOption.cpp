@@ -46,20 +46,27 @@ TEST(AnyOption, ValueCases) {
   struct Case {
     std::vector<std::string> args;
     std::optional<std::string> numsims;
+    std::vector<std::string> withoutValue;  // value options given without their value
   };
   const std::vector<Case> cases = {
-      {{"--numsims"}, std::nullopt},          // value missing at the end
-      {{"-n"}, std::nullopt},
-      {{"--numsims="}, ""},                   // explicit empty value
-      {{"-n", "-5"}, "-5"},                   // next argument taken whatever it looks like
-      {{"-n", "3", "-n", "7"}, "7"},          // last one wins
-      {{"--numsims=3", "-n4"}, "4"},
-      {{"-n", "--quiet"}, "--quiet"},
-      {{"-dn", "12"}, "12"},                  // value option closing a group takes the next argument
-      {{"-nd"}, "d"},                         // value option inside a group takes the rest
-      {{"-"}, std::nullopt},
-      {{"--"}, std::nullopt},
-      {{}, std::nullopt},
+      {{"--numsims"}, std::nullopt, {"--numsims"}},  // value missing at the end
+      {{"-n"}, std::nullopt, {"-n"}},
+      {{"-q", "-n"}, std::nullopt, {"-n"}},
+      {{"--numsims="}, "", {}},  // explicit empty value
+      {{"-n", "-5"}, "-5", {}},  // an argument that begins with a number is a value
+      {{"-n", "-.5"}, "-.5", {}},
+      {{"-n", "-inf"}, "-inf", {}},
+      {{"-n", "-"}, "-", {}},
+      {{"-n", "3", "-n", "7"}, "7", {}},  // last one wins
+      {{"--numsims=3", "-n4"}, "4", {}},
+      {{"-n", "--quiet"}, std::nullopt, {"-n"}},  // another option follows: the value is missing
+      {{"-n", "-q", "5"}, std::nullopt, {"-n"}},
+      {{"-dn", "12"}, "12", {}},  // value option closing a group takes the next argument
+      {{"-dn", "-d"}, std::nullopt, {"-n"}},
+      {{"-nd"}, "d", {}},  // value option inside a group takes the rest
+      {{"-"}, std::nullopt, {}},
+      {{"--"}, std::nullopt, {}},
+      {{}, std::nullopt, {}},
   };
   for (const auto& c : cases) {
     Args args(c.args);
@@ -70,6 +77,7 @@ TEST(AnyOption, ValueCases) {
     for (const auto& a : c.args) shown += a + " ";
     EXPECT_EQ(valueOf(opt, "numsims"), c.numsims) << shown;
     EXPECT_EQ(valueOf(opt, "numsims").has_value(), opt.getValue('n') != nullptr) << shown;
+    EXPECT_EQ(opt.optionsWithoutValue(), c.withoutValue) << shown;
   }
 }
 

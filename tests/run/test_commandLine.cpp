@@ -74,7 +74,7 @@ TEST(CommandLineSwitches, EachOptionSetsItsSwitch) {
                 !s.consoleOutput && !s.includeMonoSites;
        }},
       {{"-C", "0.5"}, [](const RunOptions& o) { return o.switches.minValidSFSEntry == 0.5; }},
-      {{"-g", "-p", "-D", "-j", "-b", "3"}, [](const RunOptions& o) {
+      {{"-g", "-p", "-D", "-j", "-b", "3", "-d"}, [](const RunOptions& o) {
          return o.genotypic && o.phased && o.dadiOutput && o.oneFilePerJob && o.numBoot == 3;
        }},
       {{"-w", "1"}, [](const RunOptions& o) { return o.switches.brentTOL == 0.01; }},  // only with -M
