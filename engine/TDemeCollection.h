@@ -62,6 +62,10 @@ public:
   // tree (the run's own, or a batch's). Null: none.
   TExpectedSFS* expSFS = nullptr;
   int numEmptyAscertainedTrees = 0;  // trees whose ascertained part had no branch (nothing added)
+  // Trees in which a deme of size 0 held lineages, which cannot coalesce there, and the first
+  // such deme (-1: none): the run's driver reports them once for all its genealogies.
+  long numZeroSizeTrees = 0;
+  int zeroSizeDeme = -1;
 
   // ======== Constants ========
   static constexpr double CTTimeUnit = AFS::CTTimeUnit;  // generations per CT unit

@@ -14,8 +14,13 @@
 
 namespace coalescentMessages {
 
-inline void writeNotConverged() {
-  writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge. MRCA not found!" << std::endl; });
+// A tree of data that cannot complete fails its data set, which says so here; the genealogies of
+// expected spectra that fail are counted by their driver, which says it once for the run.
+template <bool freqData>
+void writeNotConverged() {
+  if constexpr (!freqData) {
+    writeErrorMessage([](std::ostream& os) { os << "Simulations did not converge. MRCA not found!" << std::endl; });
+  }
 }
 
 // A deme size or a time that is no longer a finite number where it is used fails the genealogy:
@@ -55,10 +60,12 @@ int TDemeCollection::buildTreeCT() {
   while (g.totalLineages >= 2) {
     if (g.stepObserver) g.stepObserver(*this, g.stepObserverContext);
     if (++steps > stepLimit) {
-      int left = g.totalLineages;
-      writeErrorMessage([&](std::ostream& os) {
-        os << "Simulations did not converge. MRCA not found! (" << left << " lineages remaining)" << std::endl;
-      });
+      if constexpr (!freqData) {
+        int left = g.totalLineages;
+        writeErrorMessage([&](std::ostream& os) {
+          os << "Simulations did not converge. MRCA not found! (" << left << " lineages remaining)" << std::endl;
+        });
+      }
       return freqData ? -(maxFreqDataSteps + 1) : 0;
     }
     if constexpr (freqData) {
@@ -116,12 +123,11 @@ int TDemeCollection::buildTreeCT() {
         return freqData ? -static_cast<int>(steps) : 0;
       }
       if (!(deme.CTsize > 0.0)) {
+        // Counted once per tree; the run says it once for all its trees.
         if (!g.zeroSizeWarningGiven) {
           g.zeroSizeWarningGiven = true;
-          writeErrorMessage([&](std::ostream& os) {
-            os << "WARNING: deme " << deme.demeID << " has size 0 and holds " << deme.numLineages
-               << " lineages, which cannot coalesce there" << std::endl;
-          });
+          ++numZeroSizeTrees;
+          if (zeroSizeDeme < 0) zeroSizeDeme = deme.demeID;
         }
         continue;
       }
@@ -141,7 +147,7 @@ int TDemeCollection::buildTreeCT() {
       for (; nextEvent < events.count && events[nextEvent].CTtime == t; ++nextEvent) {
         int applied = freqData ? implementEventCTForFreqData(nextEvent, t, record) : implementEventCT(nextEvent, t, record);
         if (!applied) {
-          coalescentMessages::writeNotConverged();
+          coalescentMessages::writeNotConverged<freqData>();
           return freqData ? -static_cast<int>(steps) : 0;
         }
       }
@@ -149,7 +155,7 @@ int TDemeCollection::buildTreeCT() {
       continue;
     }
     if (!migrate && !coalescing) {
-      coalescentMessages::writeNotConverged();
+      coalescentMessages::writeNotConverged<freqData>();
       return freqData ? -static_cast<int>(steps) : 0;
     }
 
@@ -184,7 +190,7 @@ int TDemeCollection::buildTreeCT() {
   }
   if (g.stepObserver) g.stepObserver(*this, g.stepObserverContext);
   if (!g.tree.root) {
-    coalescentMessages::writeNotConverged();
+    coalescentMessages::writeNotConverged<freqData>();
     return freqData ? -static_cast<int>(steps) : 0;
   }
   // Events beyond the root stay in the log: later trees along the chromosome may reach them.

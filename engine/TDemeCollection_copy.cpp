@@ -14,6 +14,8 @@ TDemeCollection& TDemeCollection::operator=(const TDemeCollection& other) {
   switches = other.switches;
   expSFS = other.expSFS;
   numEmptyAscertainedTrees = other.numEmptyAscertainedTrees;
+  numZeroSizeTrees = other.numZeroSizeTrees;
+  zeroSizeDeme = other.zeroSizeDeme;
   return *this;
 }
 
@@ -33,4 +35,6 @@ void TDemeCollection::copyEssentialStuffForSimulGeneticDataInThreads(const TDeme
   store.workingDirectory = master.store.workingDirectory;
   expSFS = master.expSFS;
   numEmptyAscertainedTrees = master.numEmptyAscertainedTrees;
+  numZeroSizeTrees = master.numZeroSizeTrees;
+  zeroSizeDeme = master.zeroSizeDeme;
 }

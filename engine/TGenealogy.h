@@ -39,7 +39,7 @@ public:
   bool migrationPossible = false;
   double totalMigrationRate = 0.0;    // sum of n_i m_i over active demes (FREQ builder)
   bool isGrowing = false;             // some deme grows
-  bool zeroSizeWarningGiven = false;  // the zero-size warning of the current tree was written
+  bool zeroSizeWarningGiven = false;  // the current tree was counted among those with a deme of size 0
 
   // ---- The chromosome in progress ----
   long numMarkers = 0;

@@ -152,15 +152,11 @@ std::string bestParFileName(const TSimSettings& s, int run) {
   return name;
 }
 
-// The estimation of a run inside its output directory; the caller restores the directory and
-// the console.
-int estimate(const TSimSwitches& sw, TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObsAFS*& obs,
-             std::ofstream*& lhoodStream, bool verbose) {
+// The observed spectrum the estimation fits, read from the directory the run started in (its
+// messages name the files as the user wrote them). 1, or 0 after a message.
+int readFittedSpectrum(const TSimSwitches& sw, TSimSettings& s, TObsAFS*& obs) {
   const std::string base = s.baseName.c_str();
-  // The observed spectra lie where the run started, one level above its output directory.
-  const std::string prefix = "../" + base;
-  if (!s.readObservedSpectra(sw, prefix, obs)) return 0;
-  b.obsSFS = obs;
+  if (!s.readObservedSpectra(sw, base, obs)) return 0;
   const std::string obsName = s.observedSpectrumFileName(sw, base, TSimSettings::fitsMinorAllele(sw));
   const int numObserved = TSimSettings::fittedObservationCount(sw, *obs);
   if (numObserved == 0) {
@@ -177,7 +173,15 @@ int estimate(const TSimSwitches& sw, TSimSettings& s, TBrentMinimization& b, int
               << std::endl;
     return 0;
   }
+  return 1;
+}
 
+// The estimation of a run inside its output directory; the caller restores the directory and
+// the console.
+int estimate(const TSimSwitches& sw, TSimSettings& s, TBrentMinimization& b, int run, int maxLoops, TObsAFS*& obs,
+             std::ofstream*& lhoodStream, bool verbose) {
+  const std::string base = s.baseName.c_str();
+  b.obsSFS = obs;
   const std::string tableName = base + ".brent_lhoods";
   if (!lhoodStream) {
     lhoodStream = new std::ofstream(tableName, std::ios::trunc);
@@ -278,6 +282,7 @@ int performBrenMinimization(const TSimSwitches& sw, TSimSettings& settings, int 
   try {
     TBrentMinimization b;
     b.setupBrenMinimizationSettings(sw, numSims, maxNumSims, run, lhoodStream, obs, &settings);
+    if (!readFittedSpectrum(sw, settings, obs)) return 0;
     const std::string dir = settings.baseName.c_str();
     if (!makeDir(dir.c_str())) {
       std::cerr << "Unable to create the output directory \"" << dir << "\"" << std::endl;

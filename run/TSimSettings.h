@@ -157,6 +157,17 @@ public:
   // rather than on its input. Not copied by assignment.
   bool readFailedOnOutput = false;
   my_string f4gtFileName;             // four-gamete-test file; not copied by assignment
+  // What went wrong in the genealogies of this run, counted by the drivers after each parallel
+  // region and said once at the end of the run (reportGenealogyNotes), however many genealogies
+  // and evaluations the run made. Not copied by assignment.
+  struct GenealogyNotes {
+    long genealogies = 0;       // expected-spectra genealogies simulated
+    long failed = 0;            // of them, those that did not reach their most recent common ancestor
+    long emptyAscertained = 0;  // of them, those without a branch polymorphic in the ascertainment panel
+    long zeroSizeTrees = 0;     // trees of any kind in which a deme of size 0 held lineages
+    int zeroSizeDeme = -1;      // the first such deme
+  };
+  GenealogyNotes genealogyNotes;
 
   // Owned by the run loop and set by it before the run's drivers start; neither is copied by
   // assignment.
@@ -347,8 +358,8 @@ public:
   // switches sw (which the collection reads too). The genealogies are split into batches
   // (TSFSBatches::split); batch b draws from batchGenerators[b] on a copy of these settings, in
   // parallel unless sw.numThreads is 1, and the batches are added in batch order, so the sums do
-  // not depend on the thread count. A genealogy that fails is reported (parameters in
-  // "badParams.txt"), adds nothing and is not retried. Returns the number of genealogies added
+  // not depend on the thread count. A genealogy that fails is counted in genealogyNotes (the
+  // parameters in "badParams.txt"), adds nothing and is not retried. Returns the number of genealogies added
   // (the spectra's simulation count), or 0 with a message when every genealogy failed or the
   // batches cannot run (no genealogy asked, generators not seeded, memory). `counter` is not used.
   [[nodiscard]] int generateSFSPerSimulation(const TSimSwitches& sw, int numSims, int& counter);
@@ -368,6 +379,12 @@ public:
   // The same on collection c, a batch's copy of this object's model; reads these settings only,
   // so batches may call it in parallel.
   [[nodiscard]] int simulateGenealogyForSFS(const TSimSwitches& sw, TDemeCollection& c) const;
+  // Adds the trees with a deme of size 0 that collection c counted to genealogyNotes, and clears
+  // c's count.
+  void takeZeroSizeTrees(TDemeCollection& c);
+  // Says on the error stream, once, what genealogyNotes holds (failed genealogies, genealogies
+  // without an ascertained branch, trees with a deme of size 0 holding lineages), then clears it.
+  void reportGenealogyNotes(const TSimSwitches& sw);
   // Adds a batch's (or the other settings') expected spectra of the kinds in use into this
   // collection's spectra. The form of settings has no caller in the program
   // (dormant/TSimSettings_dormant.cpp); the live path is the form of a batch.

@@ -192,6 +192,7 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
   int done = 1;
   for (int b = 0; b < numBatchesUsed && done; ++b) {
     Batch& batch = batches[b];
+    if (batch.coll) takeZeroSizeTrees(*batch.coll);
     done = batch.status && batch.coll && master.collectSimulatedDataInBatch(*batch.coll, batch.first, batch.end);
     // The trees wait with the data set's other outputs until its project file is complete.
     if (done && sw.outputTree) master.store.appendTreeTextsOf(batch.coll->store);

@@ -96,20 +96,16 @@ int TSimSettings::simulateGenealogyForSFS(const TSimSwitches& sw, TDemeCollectio
   // A sample the collection refuses fails the genealogy as the coalescent would.
   const int result = c.initialize_samp_size(sampleSizes) ? c.buildTreeNoRecContinousTimeForFreqData() : 0;
   if (result != 1) {
+    // The parameters of the failed genealogy; the run counts the failures and says it once.
 #pragma omp critical
     {
-      std::cout << "Num. steps in coalescent process: " << -result << "\n\n";
       std::ofstream bad("badParams.txt", std::ios::trunc);
       sampleParameters.writeAllParameters(bad, true, false);
       bad << "\n";
       sampleParameters.writeAllParameters(bad, false, false);
       bad << "\n";
       bad.close();
-      if (bad) {
-        std::cout << "Current parameters written in file badParams.txt" << std::endl;
-      } else {
-        std::cerr << "Unable to write the current parameters to file badParams.txt" << std::endl;
-      }
+      if (!bad) std::cerr << "Unable to write the current parameters to file badParams.txt" << std::endl;
     }
     // Events change sizes, growth and matrices: the next genealogy starts from the model again.
     c.reset(demeSizes, growthRates);
@@ -181,26 +177,19 @@ int TSimSettings::generateSFSPerSimulation(const TSimSwitches& sw, int numSims, 
   }
 
   int failed = 0;
-  int emptyAscertained = 0;
   for (int b = 0; b < numBatchesUsed; ++b) {
-    const TSFSBatches::Batch& batch = batches[b];
+    TSFSBatches::Batch& batch = batches[b];
     if (batch.aborted) {
       std::cerr << "Not enough memory for batch " << b << " of the expected spectra" << std::endl;
       return -1;
     }
     aggregateExpSFS(sw, batch.spectra);
     failed += batch.failed;
-    emptyAscertained += batch.emptyAscertained;
+    genealogyNotes.emptyAscertained += batch.emptyAscertained;
+    takeZeroSizeTrees(batch.collection);
   }
-  if (emptyAscertained > 0) {
-    std::cerr << emptyAscertained << " of " << numSims - failed
-              << " genealogies had no branch polymorphic in the ascertainment panel (" << sw.ascertainedSize
-              << " gene copies of deme " << sw.ascertainedDeme << "): they add nothing to the spectra" << std::endl;
-  }
-  if (failed > 0) {
-    std::cerr << failed << " of " << numSims << " genealogies did not reach their most recent common ancestor and "
-              << "add nothing to the expected spectra" << std::endl;
-  }
+  genealogyNotes.genealogies += numSims;
+  genealogyNotes.failed += failed;
   if (failed == numSims) {
     std::cerr << "No genealogy could be completed: no expected spectrum. Check the parameters in badParams.txt"
               << std::endl;
@@ -213,6 +202,35 @@ int TSimSettings::generateSFSPerSimulation(const TSimSwitches& sw, int numSims, 
     return 0;
   }
   return numSims - failed;
+}
+
+void TSimSettings::takeZeroSizeTrees(TDemeCollection& c) {
+  genealogyNotes.zeroSizeTrees += c.numZeroSizeTrees;
+  if (genealogyNotes.zeroSizeDeme < 0) genealogyNotes.zeroSizeDeme = c.zeroSizeDeme;
+  c.numZeroSizeTrees = 0;
+  c.zeroSizeDeme = -1;
+}
+
+void TSimSettings::reportGenealogyNotes(const TSimSwitches& sw) {
+  GenealogyNotes& n = genealogyNotes;
+  if (n.zeroSizeTrees > 0) {
+    std::cerr << "WARNING: in " << n.zeroSizeTrees << (n.zeroSizeTrees == 1 ? " genealogy" : " genealogies")
+              << " of the run a deme of size 0 (deme " << n.zeroSizeDeme
+              << " first) held lineages, which cannot coalesce there" << std::endl;
+  }
+  if (n.emptyAscertained > 0) {
+    std::cerr << "WARNING: " << n.emptyAscertained << " of " << n.genealogies - n.failed
+              << " genealogies of the run had no branch polymorphic in the ascertainment panel ("
+              << sw.ascertainedSize << " gene copies of deme " << sw.ascertainedDeme
+              << "): they add nothing to the spectra" << std::endl;
+  }
+  if (n.failed > 0) {
+    std::cerr << "WARNING: " << n.failed << " of " << n.genealogies
+              << " genealogies of the run did not reach their most recent common ancestor (MRCA not found) and "
+                 "add nothing to the expected spectra; the parameters of the last one are in badParams.txt"
+              << std::endl;
+  }
+  n = GenealogyNotes();
 }
 
 std::string TSimSettings::observedSpectrumFileName(const TSimSwitches& sw, const std::string& prefix,
@@ -233,6 +251,15 @@ int TSimSettings::readObservedSpectra(const TSimSwitches& sw, const std::string&
     // The file that tells whether this kind was observed at all.
     const std::string first = observedSpectrumFileName(sw, prefix, isMAF);
     const bool present = std::filesystem::exists(first);
+    // Observed, the spectrum of every pair of sampled demes is needed: one missing is named.
+    if (present && !sw.computePooledSFS && !sw.isMultiSFS) {
+      for (const std::string& name : TObsAFS::jointFileNames(prefix.c_str(), sizes, isMAF, sfx, sw.spectrum.foldedSFS)) {
+        if (std::filesystem::exists(name)) continue;
+        std::cerr << "The observed spectrum \"" << name << "\" is missing: with \"" << first
+                  << "\" present, the spectra of every pair of sampled demes are read. Exiting program." << std::endl;
+        return 0;
+      }
+    }
     bool read = false;
     if (sw.computePooledSFS) {
       read = obs->readPooledObsAFS(prefix.c_str(), sizes, isMAF, sfx);
@@ -242,8 +269,8 @@ int TSimSettings::readObservedSpectra(const TSimSwitches& sw, const std::string&
       read = obs->readObsAFS(prefix.c_str(), sizes, isMAF, sfx, sw.spectrum);
     }
     if (present && !read) {
-      std::cerr << "Unable to read the observed site frequency spectra of \"" << first << "\". Exiting program."
-                << std::endl;
+      std::cerr << "Unable to read the observed site frequency spectra (\"" << first
+                << "\" and the files read with it). Exiting program." << std::endl;
       return 0;
     }
   }

@@ -450,8 +450,11 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     TExpectedSFS spectra;
     std::ofstream batchList;
     bool estimated = false;
-    if (!setUpRun(o, master, run, runGenerator, spectra, seed, r, batchList, state, sw) ||
-        !simulateRun(o, sw, run, spectra, r, seed, batchList, state, estimated, maximise)) {
+    const bool ran = setUpRun(o, master, run, runGenerator, spectra, seed, r, batchList, state, sw) &&
+                     simulateRun(o, sw, run, spectra, r, seed, batchList, state, estimated, maximise);
+    // What went wrong in the run's genealogies, said once for all of them.
+    run.reportGenealogyNotes(sw);
+    if (!ran) {
       // The tree files of a run that failed or was stopped end after the trees of its complete data sets.
       run.endTreeBlocksAfterFailure();
       cleanStaticArrays(state.observed);

@@ -114,4 +114,11 @@ int checkCounts(const double* counts, int n, const std::string& fileName, int ob
   return 1;
 }
 
+int checkHoldsSites(double cellTotal, const std::string& fileName, int obs) {
+  if (cellTotal > 0.0) return 1;
+  std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs
+            << ": its cells add up to 0: it holds no site\n";
+  return 0;
+}
+
 }  // namespace sfs_text

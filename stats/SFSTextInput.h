@@ -36,5 +36,8 @@ int reportBadCell(const std::string& fileName, int obs, int row, int cell, const
 // 1 when none of the n counts is negative; otherwise 0 with a message naming the file, the
 // observation, the row (0 for a multidimensional observation) and the count.
 int checkCounts(const double* counts, int n, const std::string& fileName, int obs, int row);
+// 1 when the cells of an observation add up to more than 0; otherwise 0 with a message naming the
+// file and the observation: a spectrum that holds no site cannot be scored.
+int checkHoldsSites(double cellTotal, const std::string& fileName, int obs);
 
 }  // namespace sfs_text

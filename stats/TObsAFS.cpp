@@ -16,14 +16,26 @@ std::vector<int> sampledDemes(const std::vector<int>& sampleSizes) {
   return demes;
 }
 
+// An observed spectrum is optional: without it the run computes no likelihood for it.
 void reportMissingCountFile(const std::string& name) {
-  std::cerr << "\nObserved data file (\"" << name << "\") does not seem to be present\n"
-            << "Unable to compute the likelihood \n";
+  std::cerr << "\nNo observed spectrum \"" << name << "\": the run goes on without its likelihoods\n";
 }
 
 bool reportNoSampledDeme() {
   std::cerr << "\nError! No deme has samples: there is no observed SFS to read\n";
   return false;
+}
+
+double sumOf(const std::vector<double>& cells) {
+  double total = 0.0;
+  for (double c : cells) total += c;
+  return total;
+}
+
+double sumOf(const SFSMatrix& rows) {
+  double total = 0.0;
+  for (const std::vector<double>& row : rows) total += sumOf(row);
+  return total;
 }
 
 bool reportOpenFailure(const std::string& name) {
@@ -59,6 +71,36 @@ std::string TObsAFS::countFileName(const char* prefix, const std::vector<int>& s
   return pairFileName(prefix, minorNames, valid[1], valid[0], sfx);
 }
 
+namespace {
+
+// The demes of each file of the per-deme and pair layout (i == j: a per-deme file).
+std::vector<std::pair<int, int>> jointFileDemes(const std::vector<int>& valid) {
+  std::vector<std::pair<int, int>> files;
+  if (valid.size() == 1) {
+    files.emplace_back(valid[0], valid[0]);
+  } else {
+    for (std::size_t a = 1; a < valid.size(); ++a)
+      for (std::size_t b = 0; b < a; ++b) files.emplace_back(valid[a], valid[b]);
+  }
+  return files;
+}
+
+std::string jointFileName(const char* prefix, bool minorNames, int i, int j, const std::string& sfx) {
+  return i == j ? TObsAFS::popFileName(prefix, minorNames, i, sfx)
+                : TObsAFS::pairFileName(prefix, minorNames, i, j, sfx);
+}
+
+}  // namespace
+
+std::vector<std::string> TObsAFS::jointFileNames(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
+                                                 const std::string& sfx, bool folded) {
+  std::vector<std::string> names;
+  for (const auto& [i, j] : jointFileDemes(sampledDemes(sampleSizes))) {
+    names.push_back(jointFileName(prefix, isMAF || folded, i, j, sfx));
+  }
+  return names;
+}
+
 bool TObsAFS::readObsAFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
                          const std::string& sfx, const TSpectrumSwitches& sw) {
   numObs = 0;
@@ -84,17 +126,10 @@ bool TObsAFS::readObsJointAFS(const char* prefix, const std::vector<int>& sample
   const bool minorNames = isMAF || sw.foldedSFS;
 
   // One sampled deme: its per-deme file; several: every pair file, i increasing, then j.
-  std::vector<std::pair<int, int>> files;
-  if (valid.size() == 1)
-    files.emplace_back(valid[0], valid[0]);
-  else
-    for (std::size_t a = 1; a < valid.size(); ++a)
-      for (std::size_t b = 0; b < a; ++b) files.emplace_back(valid[a], valid[b]);
-
+  const std::vector<std::pair<int, int>> files = jointFileDemes(valid);
   for (std::size_t f = 0; f < files.size(); ++f) {
     const auto [i, j] = files[f];
-    const std::string name =
-        i == j ? popFileName(prefix, minorNames, i, sfx) : pairFileName(prefix, minorNames, i, j, sfx);
+    const std::string name = jointFileName(prefix, minorNames, i, j, sfx);
     std::ifstream file(name);
     if (!file.is_open()) {
       target.clear();
@@ -107,8 +142,10 @@ bool TObsAFS::readObsJointAFS(const char* prefix, const std::vector<int>& sample
         target.back().createArrays(sampleSizes);
       }
       AFS& observation = target[r];
-      const int ok = i == j ? observation.readObsPopAFS(file, i, pos, name, r + 1)
-                            : observation.readObsPopPairAFS(file, i, j, pos, name, r + 1);
+      const int ok = i == j ? observation.readObsPopAFS(file, i, pos, name, r + 1) &&
+                                  sfs_text::checkHoldsSites(sumOf(observation.popAFS(i)), name, r + 1)
+                            : observation.readObsPopPairAFS(file, i, j, pos, name, r + 1) &&
+                                  sfs_text::checkHoldsSites(sumOf(observation.pairAFS(i, j)), name, r + 1);
       if (!ok) {
         target.clear();
         return false;
@@ -157,7 +194,8 @@ bool TObsAFS::readPooledObsJointAFS(const char* prefix, const std::vector<int>& 
   for (int r = 0; r < numObs; ++r) {
     target.emplace_back(false);
     target.back().createPooledArray(sampleSizes);
-    if (!target.back().readPooledObsPopAFS(file, pos, total, name, r + 1)) {
+    if (!target.back().readPooledObsPopAFS(file, pos, total, name, r + 1) ||
+        !sfs_text::checkHoldsSites(sumOf(target.back().popAFS(0)), name, r + 1)) {
       target.clear();
       return false;
     }
@@ -190,7 +228,8 @@ bool TObsAFS::readObsMultiSFS(const char* prefix, const std::vector<int>& sample
   long pos = 0;
   for (int r = 0; r < numObs; ++r) {
     target.emplace_back(isMAF);
-    if (!target.back().createSFSdadiLike(sampleSizes) || !target.back().readObsSFS(file, pos, name, r + 1)) {
+    if (!target.back().createSFSdadiLike(sampleSizes) || !target.back().readObsSFS(file, pos, name, r + 1) ||
+        !sfs_text::checkHoldsSites(sumOf(target.back().sfsEntries), name, r + 1)) {
       target.clear();
       return false;
     }

@@ -58,6 +58,10 @@ public:
   // pair's file. Derived spectra under folding (`folded`) take the minor-allele names.
   static std::string countFileName(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
                                    const std::string& sfx, bool folded);
+  // The files readObsJointAFS reads: the per-deme file of the one sampled deme, or the pair file
+  // of every two sampled demes (i > j, i increasing, then j).
+  static std::vector<std::string> jointFileNames(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF,
+                                                 const std::string& sfx, bool folded);
 
 private:
   // The valid cells and totals of one multidimensional observation just read.

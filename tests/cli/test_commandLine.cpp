@@ -190,9 +190,9 @@ TEST(CommandLine, UsageTextIsPrintedWholeAndOnce) {
   ASSERT_NE(start, std::string::npos) << r.out;
   const auto end = r.out.find(USAGE_END);
   ASSERT_NE(end, std::string::npos) << r.out;
-  // 5 heading lines and 72 option lines between the leading newline and the trailing one.
+  // 5 heading lines and 73 option lines between the leading newline and the trailing one.
   const std::string body = r.out.substr(start + 1, end + USAGE_END.size() - 1 - start - 1);
-  EXPECT_EQ(countOf(body, "\n"), 77);
+  EXPECT_EQ(countOf(body, "\n"), 78);
   EXPECT_EQ(countOf(r.out, "Usage:"), 1);
 }
 

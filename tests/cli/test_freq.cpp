@@ -130,7 +130,8 @@ TEST(FreqRuns, MonomorphicTermAveragesOverTheGenealogiesSummed) {
   const int n = 8000;
   const auto r = runLorvane(dir.path(), {"-i", "sinks.par", "-n", std::to_string(n), "-d", "-r", "5", "-q"});
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_NE(r.err.find(" genealogies did not reach their most recent common ancestor"), std::string::npos) << r.err;
+  ASSERT_NE(r.err.find(" genealogies of the run did not reach their most recent common ancestor"), std::string::npos)
+      << r.err;
   const auto table = lines(dir.read("sinks/sinks.lhoods"));
   ASSERT_EQ(table.size(), 2u);
   const auto value = numbers(table[1]);

@@ -99,7 +99,9 @@ TEST(Help, UsageStatesTheProgramsDefaultsAndRanges) {
            "likelihood maximization. Default is the -n value",  // -N
            "(min;max) = (1e-5;1e-1)",                           // -w
            "-2147483647 to 2147483647; a negative seed is taken as its",
-           "every estimation runs -L cycles",                   // -M and -l
+           "every estimation runs -L cycles (at least -l)",     // -M
+           "Default is 10: a -L below it\n                           is raised to it",  // -l
+           "raised to -l when below it:\n                           every estimation runs this many. Default is 20",
            " -c   --cores 1          : number of openMP threads of every parallel step",
            " -H  --header            : has no effect",
            " -o  --lkfile out.lhoods : name of the likelihood table",
@@ -109,6 +111,7 @@ TEST(Help, UsageStatesTheProgramsDefaultsAndRanges) {
     EXPECT_NE(usage.find(present), std::string::npos) << present;
   }
   for (const char* absent : {"Default value is 10000\n", "positive integer <= 1E6", "(1e-1;1e-5)", "nonparboot",
+                             "has no\n                           effect", "every estimation runs -L cycles\n",
                              "minimum number of iteration loops to perform during\n                           "
                              "likelihood maximization. Default is 20",
                              "Default is 100000", "Default value is 2"}) {
@@ -142,8 +145,8 @@ TEST(Help, EveryOptionOfTheUsageIsKnownUnderBothNames) {
   EXPECT_EQ(documented.size(), 39u);
 }
 
-// A run without an observed spectrum says that the file is not present, whatever its layout, and
-// still succeeds (the expected spectra are written all the same).
+// A run without an observed spectrum says that the file is not present, whatever its layout, in
+// words that do not read as an error, and succeeds (the expected spectra are written all the same).
 TEST(Help, MissingObservedSpectrumIsReportedAsAbsentInEveryLayout) {
   struct Case {
     std::string layout;
@@ -162,10 +165,10 @@ TEST(Help, MissingObservedSpectrumIsReportedAsAbsentInEveryLayout) {
     if (!c.layout.empty()) args.push_back(c.layout);
     const auto r = runLorvane(dir.path(), args);
     EXPECT_EQ(r.status, 0) << joined(args) << r.err;
-    EXPECT_NE(r.err.find("Observed data file (\"" + c.file + "\") does not seem to be present\n"
-                         "Unable to compute the likelihood \n"),
+    EXPECT_NE(r.err.find("No observed spectrum \"" + c.file + "\": the run goes on without its likelihoods\n"),
               std::string::npos)
         << joined(args) << "\n" << r.err;
     EXPECT_EQ(r.err.find("Error!"), std::string::npos) << joined(args) << "\n" << r.err;
+    EXPECT_EQ(r.err.find("Unable"), std::string::npos) << joined(args) << "\n" << r.err;
   }
 }

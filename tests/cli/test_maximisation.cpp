@@ -177,3 +177,30 @@ TEST(Maximisation, TemplateOfOtherDataIsRefusedBeforeAnythingIsWritten) {
             "must hold FREQ data. Exiting program.\n");
   for (const char* name : {"seed.txt", "dna", "dna.par", "MRCAs.txt"}) EXPECT_FALSE(dir.exists(name)) << name;
 }
+
+// Every estimation runs -L cycles, raised to -l (10 by default) when below it, as -h says.
+TEST(Maximisation, RunsLCyclesRaisedToL) {
+  struct Case {
+    std::vector<std::string> loops;
+    std::string cycles;
+  };
+  for (const Case& c : std::vector<Case>{{{"-l", "1", "-L", "2"}, "2"}, {{"-l", "3", "-L", "2"}, "3"},
+                                         {{"-L", "2"}, "10"}, {{"-l", "1"}, "20"}}) {
+    TempDir dir;
+    writeOneDeme(dir);
+    std::vector<std::string> args = {"-t", "deme.tpl", "-e", "deme.est", "-M", "0.01", "-d", "-n", "20", "-N", "20",
+                                     "-r", "3", "-q"};
+    args.insert(args.end(), c.loops.begin(), c.loops.end());
+    const auto r = runLorvane(dir.path(), args);
+    ASSERT_EQ(r.status, 0) << joined(args) << r.err;
+    const auto rows = lines(dir.read("deme/deme.bestlhoods"));
+    ASSERT_EQ(rows.size(), 2u) << joined(args);
+    const auto header = rows[0];
+    // The Cycles column is the third from the end.
+    std::vector<std::string> cells;
+    std::stringstream row(rows[1]);
+    for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+    ASSERT_GE(cells.size(), 3u);
+    EXPECT_EQ(cells[cells.size() - 3], c.cycles) << joined(args) << "\n" << header << "\n" << rows[1];
+  }
+}

@@ -400,6 +400,9 @@ TEST(TDemeCollection_coalescent, TreesOfARunAreCompleteAndRepeatable) {
   }
 }
 
+// A tree of data that cannot complete fails with a message; an expected-spectra genealogy fails
+// silently (its driver counts the failures and says it once for the run). A deme of size 0
+// holding lineages is counted once per tree, with the first such deme.
 TEST(TDemeCollection_coalescent, TreesThatCannotCompleteFailWithAMessage) {
   struct Case {
     const char* what;
@@ -407,14 +410,12 @@ TEST(TDemeCollection_coalescent, TreesThatCannotCompleteFailWithAMessage) {
     int zeroSizeDeme;                // -1: none
     std::vector<std::vector<double>> rows;
     int freqResult;
-    const char* message;
   } cases[] = {
-      {"two isolated copies", {1, 1}, -1, {{0, 0}, {0, 0}}, -1, ""},
+      {"two isolated copies", {1, 1}, -1, {{0, 0}, {0, 0}}, -1},
       // The only migrant moves into deme 2, which nobody leaves: no rate is left to draw.
-      {"migration into a dead end", {1, 1, 0}, -1, {{0, 0, 1}, {0, 0, 0}, {0, 0, 0}}, -2, ""},
-      {"a deme of size 0", {2}, 0, {{0}}, -1,
-       "WARNING: deme 0 has size 0 and holds 2 lineages, which cannot coalesce there\n"},
-      {"a single gene copy", {1}, -1, {{0}}, 0, ""},
+      {"migration into a dead end", {1, 1, 0}, -1, {{0, 0, 1}, {0, 0, 0}, {0, 0, 0}}, -2},
+      {"a deme of size 0", {2}, 0, {{0}}, -1},
+      {"a single gene copy", {1}, -1, {{0}}, 0},
   };
   for (const Case& c : cases) {
     for (bool freqData : {false, true}) {
@@ -425,7 +426,9 @@ TEST(TDemeCollection_coalescent, TreesThatCannotCompleteFailWithAMessage) {
       std::string err;
       int result = buildCaptured(model.coll, freqData, err);
       EXPECT_EQ(result, freqData ? c.freqResult : 0) << c.what;
-      EXPECT_EQ(err, std::string(c.message) + "Simulations did not converge. MRCA not found!\n") << c.what;
+      EXPECT_EQ(err, freqData ? "" : "Simulations did not converge. MRCA not found!\n") << c.what;
+      EXPECT_EQ(model.coll.numZeroSizeTrees, c.zeroSizeDeme >= 0 ? 1 : 0) << c.what;
+      EXPECT_EQ(model.coll.zeroSizeDeme, c.zeroSizeDeme) << c.what;
     }
   }
 }
@@ -438,12 +441,11 @@ TEST(TDemeCollection_coalescent, LineagesMigratingForeverWhereNoneCanCoalesceEnd
     const char* what;
     long size;
     double growth;  // per generation; 1 makes a deme e times larger every generation back
-    const char* warning;
-    const char* last;  // the last line of the error stream
+    long zeroSizeTrees;  // counted, not written: the run says it once
+    const char* last;    // the last line of the error stream
   } cases[] = {
-      {"demes of size 0", 0, 0.0, "WARNING: deme 0 has size 0 and holds 2 lineages, which cannot coalesce there\n",
-       "Simulations did not converge. MRCA not found! (2 lineages remaining)\n"},
-      {"demes growing without bound into the past", 1000, 1.0, "",
+      {"demes of size 0", 0, 0.0, 1, "Simulations did not converge. MRCA not found! (2 lineages remaining)\n"},
+      {"demes growing without bound into the past", 1000, 1.0, 0,
        " lineages may coalesce: the genealogy fails (check the deme sizes, growth rates and events)\n"},
   };
   for (const Case& c : cases) {
@@ -459,8 +461,8 @@ TEST(TDemeCollection_coalescent, LineagesMigratingForeverWhereNoneCanCoalesceEnd
     err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 0) << c.what;
     EXPECT_EQ(model.coll.genealogy.tree.root, nullptr) << c.what;
-    // The warnings of shrinking or empty demes may come first; the last line ends the tree.
-    EXPECT_EQ(err.substr(0, std::string(c.warning).size()), c.warning) << c.what;
+    EXPECT_EQ(model.coll.numZeroSizeTrees, c.zeroSizeTrees) << c.what;
+    // The warnings of shrinking demes may come first; the last line ends the tree.
     const std::string last = c.last;
     ASSERT_GE(err.size(), last.size()) << c.what;
     EXPECT_EQ(err.substr(err.size() - last.size()), last) << c.what;
@@ -658,7 +660,7 @@ TEST(TDemeCollection_coalescent, FreqBuilderReturnsMinusItsStepsWhenLineagesCann
   ASSERT_EQ(model.setUp(), 1);
   std::string err;
   EXPECT_EQ(buildCaptured(model.coll, true, err), -3);
-  EXPECT_EQ(err, "Simulations did not converge. MRCA not found!\n");
+  EXPECT_EQ(err, "");
   EXPECT_EQ(model.coll.genealogy.tree.newNodeCount, 2);
   EXPECT_EQ(model.coll.genealogy.tree.root, nullptr);
 }
@@ -722,7 +724,7 @@ TEST(TDemeCollection_coalescent, FreqBuilderGivesUpAfterAMillionSteps) {
   ASSERT_EQ(model.setUp(), 1);
   std::string err;
   EXPECT_EQ(buildCaptured(model.coll, true, err), -1000001);
-  EXPECT_EQ(err, "Simulations did not converge. MRCA not found! (2 lineages remaining)\n");
+  EXPECT_EQ(err, "");
 }
 
 TEST(TDemeCollection_coalescent, CopiedCollectionBuildsTheSameTrees) {

@@ -136,7 +136,12 @@ TEST(Estimation, ObservedSpectrumMissingOrMalformedEndsWithStatusOne) {
   };
   for (const Case& c : {Case{"missing", nullptr, "The estimation needs the observed spectrum \"deme_DAFpop0.obs\""},
                         Case{"malformed", "1 observations\nd0_0\td0_1\n1000\tx\n",
-                             "Unable to read the observed site frequency spectra of \"../deme_DAFpop0.obs\""},
+                             "Error! Observed SFS file \"deme_DAFpop0.obs\", observation 1, row 1: cell 2 (\"x\") is "
+                             "not a finite number\nUnable to read the observed site frequency spectra "
+                             "(\"deme_DAFpop0.obs\" and the files read with it). Exiting program."},
+                        Case{"holding no site", "1 observations\nd0_0\td0_1\td0_2\td0_3\td0_4\n0\t0\t0\t0\t0\n",
+                             "Error! Observed SFS file \"deme_DAFpop0.obs\", observation 1: its cells add up to 0: "
+                             "it holds no site\n"},
                         Case{"no observation", "0 observations\n", "deme_DAFpop0.obs"}}) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;

@@ -82,19 +82,28 @@ TEST(SFSDriver, FailedGenealogiesAreReportedAndLeftOut) {
   const int added = run.simulate(400);
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(out.find("Current parameters written in file badParams.txt\n"), std::string::npos);
-  const std::size_t at = err.find(" of 400 genealogies did not reach their most recent common ancestor");
-  ASSERT_NE(at, std::string::npos) << err;
-  // The driver returns the number of genealogies summed: the failed ones are not counted.
-  const int failed = std::stoi(err.substr(err.rfind('\n', at) + 1));
+  // Nothing is said per genealogy: the run counts them and says it once.
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+  const long failed = run.settings.genealogyNotes.failed;
   EXPECT_GT(failed, 0);
+  EXPECT_EQ(run.settings.genealogyNotes.genealogies, 400);
+  // The driver returns the number of genealogies summed: the failed ones are not counted.
   EXPECT_EQ(added, 400 - failed);
-  int steps = 0;
-  for (std::size_t p = out.find("Num. steps in coalescent process: "); p != std::string::npos;
-       p = out.find("Num. steps in coalescent process: ", p + 1))
-    ++steps;
-  EXPECT_EQ(steps, failed);
   EXPECT_EQ(readWholeFile(dir.file("badParams.txt")), "NPOP\n1000\n");
+  // A second call adds to the run's counts; the report says them once and clears them.
+  testing::internal::CaptureStderr();
+  const int again = run.simulate(400);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run.settings.genealogyNotes.genealogies, 800);
+  EXPECT_EQ(run.settings.genealogyNotes.failed, failed + 400 - again);
+  testing::internal::CaptureStderr();
+  run.settings.reportGenealogyNotes(run.switches);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "WARNING: " + std::to_string(failed + 400 - again) +
+                " of 800 genealogies of the run did not reach their most recent common ancestor (MRCA not found) "
+                "and add nothing to the expected spectra; the parameters of the last one are in badParams.txt\n");
+  EXPECT_EQ(run.settings.genealogyNotes.genealogies, 0);
   // Two copies: every completed genealogy is one pair, its two branches in cell 1.
   const AFS& daf = *run.settings.demeCollection.expDAF();
   EXPECT_GT(daf.popAFS(0)[1], 0.0);
@@ -142,7 +151,7 @@ TEST(SFSDriver, FailedGenealogyAddsNoneOfItsBranches) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   EXPECT_EQ(run.settings.simulateGenealogyForSFS(run.switches, c), 0);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("Num. steps in coalescent process: 3\n"), std::string::npos);
+  testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   for (const AFS* s : {c.expDAF(), c.expMAF()}) {
     ASSERT_NE(s, nullptr);

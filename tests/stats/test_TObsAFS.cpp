@@ -217,6 +217,16 @@ TEST(TObsAFS, MalformedFilesAreRefusedWithTheirMessage) {
        "1 observations\n2\t2\t1\n1 2 3\n4 5 6 7 8\n",
        "\nError! Observed SFS file \"{f}\", observation 1: found 8 cells where the sample sizes of the model give 6 "
        "(a spectrum of another sample size?)\n"},
+      // A spectrum whose cells add up to 0 holds no site: it cannot be scored.
+      {"per-deme observation of zeros", perDeme, {2}, "x_DAFpop0.obs", "2 observations\nlabels\n5 2 1\n0 0 0\n",
+       "\nError! Observed SFS file \"{f}\", observation 2: its cells add up to 0: it holds no site\n"},
+      {"pair observation of zeros", perDeme, {1, 1}, "x_jointDAFpop1_0.obs",
+       "1 observation\n\td0_0\td0_1\nd1_0\t0\t0\nd1_1\t0\t0\n",
+       "\nError! Observed SFS file \"{f}\", observation 1: its cells add up to 0: it holds no site\n"},
+      {"pooled observation of zeros", pooled, {1, 1}, "x_DAFpooled.obs", "1 observations\nlabels\n0 0 0\n",
+       "\nError! Observed SFS file \"{f}\", observation 1: its cells add up to 0: it holds no site\n"},
+      {"multidimensional observation of zeros", multi, {1}, "x_DSFS.obs", "1 observations\n1\t1\n0 0\n",
+       "\nError! Observed SFS file \"{f}\", observation 1: its cells add up to 0: it holds no site\n"},
       {"no observation", perDeme, {1}, "x_DAFpop0.obs", "0 observations\nlabels\n",
        "\nError! The first line of observed SFS file \"{f}\" must start with the number of observations (an "
        "integer of at least 1); found \"0\"\n"},
@@ -254,14 +264,12 @@ TEST(TObsAFS, MissingFilesAreReported) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(obs.readObsAFS(prefix.c_str(), {2, 3}, true, "-asc2", TSpectrumSwitches{}));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "\nObserved data file (\"" + prefix + "_jointMAFpop1_0-asc2.obs\") does not seem to be present\n" +
-                "Unable to compute the likelihood \n");
+            "\nNo observed spectrum \"" + prefix + "_jointMAFpop1_0-asc2.obs\": the run goes on without its likelihoods\n");
 
   testing::internal::CaptureStderr();
   EXPECT_FALSE(obs.readObsMultiSFS(prefix.c_str(), {2, 3}, true, "", TSpectrumSwitches{}));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "\nObserved data file (\"" + prefix + "_MSFS.obs\") does not seem to be present\n" +
-                "Unable to compute the likelihood \n");
+            "\nNo observed spectrum \"" + prefix + "_MSFS.obs\": the run goes on without its likelihoods\n");
 
   testing::internal::CaptureStderr();
   EXPECT_FALSE(obs.readObsAFS(prefix.c_str(), {0, 0}, false, "", TSpectrumSwitches{}));
@@ -283,8 +291,7 @@ TEST(TObsAFS, MissingPooledFileLeavesItsNameInWhereAmI) {
   EXPECT_FALSE(obs.readPooledObsAFS("../obs/run", {4}, false, "-asc3"));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
-            "\nObserved data file (\"../obs/run_DAFpooled-asc3.obs\") does not seem to be present\n"
-            "Unable to compute the likelihood \n");
+            "\nNo observed spectrum \"../obs/run_DAFpooled-asc3.obs\": the run goes on without its likelihoods\n");
   EXPECT_EQ(readWholeFile(dir.file("where.ami")), "../obs/run_DAFpooled-asc3.obs");
 }
 
