@@ -120,9 +120,22 @@ std::ostream& operator<<(std::ostream& os, const THistoricalEvent& e) {
     os << "\n#Make lineages of deme " << e.source << " active at time " << e.time << "\n";
     return os;
   }
+  // Kept values and "nomig" as the event line writes them: a kept growth rate is no rate of 0.
   os << "\n#Time             : " << e.time << "\n#Source           : " << e.source
      << "\n#Sink             : " << e.sink << "\n#Migrants         : " << e.migrants
-     << "\n#New size         : " << e.newSize << "\n#New growth rate  : " << e.newGrowthRate
-     << "\n#New migr. matrix : " << e.newMigMatrix << "\n";
+     << "\n#New size         : " << e.newSize << "\n#New growth rate  : ";
+  if (e.keepGrowth) {
+    os << "keep";
+  } else {
+    os << e.newGrowthRate;
+  }
+  os << "\n#New migr. matrix : ";
+  if (e.keepMatrix) {
+    os << "keep";
+  } else {
+    os << e.newMigMatrix;
+  }
+  if (e.nomig) os << "nomig";
+  os << "\n";
   return os;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -120,6 +121,13 @@ void TParameter::setSimple(int integer, const my_string& parName, int priorType,
   }
   if (integer == 1 && (priorMin < kIntMin || priorMax > kIntMax)) {
     refuse("Integer parameter " + shown(parName) + " has prior bounds beyond the 32-bit integer range", lineNumber);
+  }
+  // Values of an integer parameter are whole numbers within the prior: there must be one.
+  if (integer == 1 && std::ceil(priorMin) > priorMax) {
+    std::ostringstream bounds;
+    bounds << "[" << priorMin << ", " << priorMax << "]";
+    refuse("Integer parameter " + shown(parName) + " has no whole number in its prior range " + bounds.str(),
+           lineNumber);
   }
   *this = TParameter();
   name = parName;

@@ -50,7 +50,7 @@ void TRules::setFromText(const my_string& text, const MY_TArrayAsVector<TParamet
   if (rule.leftId < 0 && rule.rightId < 0) {
     const std::string message =
         "Rule \"" + clipForMessage(line.c_str()) + "\" does not contain any previously defined parameter";
-    throw TException(my_string(message.c_str()), EXCEPTION_ERROR);
+    throw TException(withLineNumber(my_string(message.c_str()), lineNumber), EXCEPTION_ERROR);
   }
   *this = rule;
 }

@@ -7,6 +7,7 @@
 // calls, so the checks on names, priors, duplicates and equations are those of the model.
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -70,13 +71,25 @@ const char* headerText(Section s) {
   }
 }
 
-// The section header a line holds, none when it holds none. A line with two headers is refused.
+// The section header a line holds, none when it holds none. A line with two headers is refused,
+// and so is a header written in another case ("[parameters]"), which would otherwise be taken
+// for text or a parameter line.
 Section headerOf(const std::string& text, int lineNumber) {
   Section found = Section::none;
   for (Section s : {Section::parameters, Section::rules, Section::complex}) {
     if (text.find(headerText(s)) == std::string::npos) continue;
     if (found != Section::none) refuseLine(nullptr, "Two section headers on one line", lineNumber);
     found = s;
+  }
+  if (found != Section::none) return found;
+  const std::string lower = lowerCase(text);
+  for (Section s : {Section::parameters, Section::rules, Section::complex}) {
+    const size_t at = lower.find(lowerCase(headerText(s)));
+    if (at == std::string::npos) continue;
+    refuseLine(nullptr,
+               "Unknown section header \"" + text.substr(at, std::strlen(headerText(s))) +
+                   "\": the sections are [PARAMETERS], [RULES] and [COMPLEX PARAMETERS], in capitals,",
+               lineNumber);
   }
   return found;
 }

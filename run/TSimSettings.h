@@ -367,8 +367,9 @@ public:
   // each batch's collection is refreshed from this one's model in the storage of the previous
   // call, so repeated calls (the likelihood maximisation's evaluations) allocate nothing for
   // their batches, and the batch count lowered by one call stays lowered for the next. Returns
-  // the number of genealogies added; 0 when every genealogy failed; -1 when the batches cannot
-  // run. Each with a message.
+  // the number of genealogies added; 0 when every genealogy failed (counted in genealogyNotes,
+  // no message: an estimation scores the evaluation as its worst point); -1 when the batches
+  // cannot run, with a message.
   [[nodiscard]] int generateSFSPerSimulation(const TSimSwitches& sw, int numSims, TSFSBatches& batches);
   // One genealogy on this object's collection: its branches into the collection's expected
   // spectra, then the collection is reset for the next one (also after a failure). 1, or 0 when

@@ -143,6 +143,10 @@ void TSimSettings::aggregateExpSFS(const TSimSwitches& sw, const TExpectedSFS& b
 int TSimSettings::generateSFSPerSimulation(const TSimSwitches& sw, int numSims, int&) {
   TSFSBatches batches;
   const int added = generateSFSPerSimulation(sw, numSims, batches);
+  if (added == 0) {
+    std::cerr << "No genealogy could be completed: no expected spectrum. Check the parameters in badParams.txt"
+              << std::endl;
+  }
   return added > 0 ? added : 0;
 }
 
@@ -190,11 +194,7 @@ int TSimSettings::generateSFSPerSimulation(const TSimSwitches& sw, int numSims, 
   }
   genealogyNotes.genealogies += numSims;
   genealogyNotes.failed += failed;
-  if (failed == numSims) {
-    std::cerr << "No genealogy could be completed: no expected spectrum. Check the parameters in badParams.txt"
-              << std::endl;
-    return 0;
-  }
+  if (failed == numSims) return 0;
   // Sums of finite branch lengths can still overflow: such spectra are never used or written.
   if (demeCollection.expSFS && !demeCollection.expSFS->isFinite()) {
     std::cerr << "The expected spectra of " << numSims - failed << " genealogies are not finite numbers (their "

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -201,6 +202,14 @@ int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
     std::cerr << "The estimation by maximum likelihood (-M) fits expected spectra: the blocks of template file \""
               << o.tplFileName << "\" must hold FREQ data. Exiting program." << std::endl;
     return 0;
+  }
+  // Every run writes the parameter file made from the template under this name: a file there now
+  // is replaced (a directory, or the template itself, is refused when the run writes it).
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(master.tplParFileName.c_str(), ec) &&
+      !std::filesystem::equivalent(master.tplParFileName.c_str(), o.tplFileName.c_str(), ec)) {
+    std::cerr << "WARNING: the parameter file \"" << master.tplParFileName << "\" beside template file \""
+              << o.tplFileName << "\" is replaced by the one each run makes from the template" << std::endl;
   }
   return 1;
 }

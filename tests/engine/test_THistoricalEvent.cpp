@@ -125,13 +125,27 @@ TEST(THistoricalEvent, CheckRefusesDemesAndMatricesThatDoNotExist) {
   }
 }
 
+// Kept values print as keep, as the event line writes them (0 and -1 would read as a growth rate
+// of 0 and no matrix); nomig follows the matrix.
 TEST(THistoricalEvent, TextDump) {
-  std::ostringstream out;
-  out << readLine("500.9 1 0 0.5 2 keep keep");
-  EXPECT_EQ(out.str(),
-            "\n#Time             : 500\n#Source           : 1\n#Sink             : 0"
-            "\n#Migrants         : 0.5\n#New size         : 2\n#New growth rate  : 0"
-            "\n#New migr. matrix : -1\n");
+  const struct {
+    const char* line;
+    const char* growth;
+    const char* matrix;
+  } cases[] = {
+      {"500.9 1 0 0.5 2 keep keep", "keep", "keep"},
+      {"500 1 0 0.5 2 0 1", "0", "1"},
+      {"500 1 0 0.5 2 -0.001 1nomig", "-0.001", "1nomig"},
+      {"500 1 0 0.5 2 KEEP keepnomig", "keep", "keepnomig"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    out << readLine(c.line);
+    EXPECT_EQ(out.str(), std::string("\n#Time             : 500\n#Source           : 1\n#Sink             : 0"
+                                     "\n#Migrants         : 0.5\n#New size         : 2\n#New growth rate  : ") +
+                             c.growth + "\n#New migr. matrix : " + c.matrix + "\n")
+        << c.line;
+  }
   std::ostringstream activation;
   activation << THistoricalEvent::sampleActivationEvent(2, 1500.7);
   EXPECT_EQ(activation.str(), "\n#Make lineages of deme 2 active at time 1500\n");

@@ -374,7 +374,7 @@ TEST(TParameterDraw, IntegerDrawsRoundDownSoEveryWholeValueIsEquallyLikely) {
 
 TEST(TParameterDraw, FixedPriorConsumesNoDeviate) {
   TParameter p;
-  p.setSimple(1, "P", 0, 7.5, 7.5, true, false);
+  p.setSimple(1, "P", 0, 7, 7, true, false);
   GlobalRandom rng;
   GlobalRandom twin;
   rng.InitializeGenerator(5);

@@ -75,7 +75,7 @@ TEST(TRules, RefusedRulesGiveTheirMessages) {
       {"A>1e999", "Problem reading right term of parameter definition rule listed on line 3", true},
       {"A>5x", "Problem reading right term of parameter definition rule listed on line 3", true},
       {"A>B>C", "Problem reading right term of parameter definition rule listed on line 3", true},
-      {"1 > 2", "Rule \"1>2\" does not contain any previously defined parameter", false},
+      {"1 > 2", "Rule \"1>2\" does not contain any previously defined parameter on line 3", false},
   };
   TSampleParameters m = boundsModel();
   for (const Case& c : cases) {

@@ -226,7 +226,7 @@ TEST(EstimationFileLines, LongTextIsQuotedShort) {
     ADD_FAILURE() << "accepted";
   } catch (const TException& e) {
     EXPECT_EQ(messageOf(e), "Rule \"2>1." + std::string(76, '0') + "...\" does not contain any previously defined "
-                            "parameter");
+                            "parameter on line 4");
   }
 }
 
@@ -323,7 +323,17 @@ TEST_F(EstimationFile, RefusedFilesNameTheLineAndKeepWhatWasRead) {
       {"simple line among complex ones", "[PARAMETERS]\n1 N unif 1 2\n[COMPLEX PARAMETERS]\n1 M unif 1 2\n",
        "Missing \"=\" assignement of complex parameter on line 4", 1},
       {"rule of constants", "[PARAMETERS]\n1 N unif 1 2\n[RULES]\n2 > 1\n",
-       "Rule \"2>1\" does not contain any previously defined parameter", 1},
+       "Rule \"2>1\" does not contain any previously defined parameter on line 4", 1},
+      {"integer parameter without a whole number in its prior", "[PARAMETERS]\n1 N unif 1 2\n1 K unif 2.2 2.8\n",
+       "Integer parameter K has no whole number in its prior range [2.2, 2.8] on line 3", 1},
+      {"section header in lower case", "// priors\n[parameters]\n1 N unif 1 2\n",
+       "Unknown section header \"[parameters]\": the sections are [PARAMETERS], [RULES] and [COMPLEX PARAMETERS], "
+       "in capitals, on line 2",
+       0},
+      {"rules header in mixed case", "[PARAMETERS]\n1 N unif 1 2\n[Rules]\nN > 1\n",
+       "Unknown section header \"[Rules]\": the sections are [PARAMETERS], [RULES] and [COMPLEX PARAMETERS], in "
+       "capitals, on line 3",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
