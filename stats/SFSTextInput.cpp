@@ -1,5 +1,6 @@
 #include "stats/SFSTextInput.h"
 
+#include "foundation/inputWords.h"
 #include "foundation/messageText.h"
 
 #include <istream>
@@ -60,6 +61,7 @@ int reportExtraCells(const std::string& fileName, int obs, int row, int found, i
 int readObservationCount(std::istream& is, const std::string& fileName) {
   std::string line;
   readLine(is, line);
+  removeByteOrderMark(line);
   std::istringstream in(line);
   std::string token;
   in >> token;

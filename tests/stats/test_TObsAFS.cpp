@@ -137,12 +137,15 @@ TEST(TObsAFS, ReReadingWithAnotherCountOrLayoutRebuildsTheStorage) {
   EXPECT_EQ(obs.DAF[0].popAFS(0), (std::vector<double>{7, 8}));
 }
 
-TEST(TObsAFS, CarriageReturnsAndTrailingTextAreTolerated) {
-  ScratchDir dir;
-  writeWholeFile(dir.file("w_DAFpop0.obs"), " 1 observations\r\nd0_0\td0_1\td0_2\r\n5\t2.5\t1\t// note 99\r\n");
-  TObsAFS obs;
-  ASSERT_TRUE(obs.readObsAFS(dir.file("w").c_str(), {2}, false, "", TSpectrumSwitches{}));
-  EXPECT_EQ(obs.DAF[0].popAFS(0), (std::vector<double>{5, 2.5, 1}));
+TEST(TObsAFS, CarriageReturnsTrailingTextAndAByteOrderMarkAreTolerated) {
+  for (const std::string& start : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    ScratchDir dir;
+    writeWholeFile(dir.file("w_DAFpop0.obs"),
+                   start + " 1 observations\r\nd0_0\td0_1\td0_2\r\n5\t2.5\t1\t// note 99\r\n");
+    TObsAFS obs;
+    ASSERT_TRUE(obs.readObsAFS(dir.file("w").c_str(), {2}, false, "", TSpectrumSwitches{}));
+    EXPECT_EQ(obs.DAF[0].popAFS(0), (std::vector<double>{5, 2.5, 1}));
+  }
 }
 
 // Files that must be refused, with the message naming the file ("{f}" stands for its path).
