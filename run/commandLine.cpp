@@ -387,9 +387,9 @@ CommandLineStatus refuseUnservedSpectrumOptions(const RunOptions& o) {
   if (o.switches.compDAF || o.switches.compMAF) return CommandLineStatus::Proceed;
   const char* what = nullptr;
   if (o.oneFilePerJob) {
-    what = "One spectrum file per simulated data set (-j) needs the spectrum it writes";
+    what = "One spectrum file per simulated data set (-j) needs a spectrum to write";
   } else if (o.numBoot > 0) {
-    what = "Bootstraps of the sites (-b) make spectra: they need the spectrum they make";
+    what = "Bootstraps of the sites (-b) make spectra and need their kind";
   }
   if (what == nullptr) return CommandLineStatus::Proceed;
   std::cerr << what << ": give -d (derived allele) or -m (minor allele). Exiting program." << std::endl;

@@ -154,12 +154,12 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
        "Invalid maximum number of loops after -L option (abc): expected a whole number. Aborting program\n", false},
       // Options the run cannot serve.
       {{"-i", "model.par", "-n", "10", "-s", "0", "-j"},
-       "One spectrum file per simulated data set (-j) needs the spectrum it writes: give -d (derived allele) or -m "
+       "One spectrum file per simulated data set (-j) needs a spectrum to write: give -d (derived allele) or -m "
        "(minor allele). Exiting program.\n",
        false},
       {{"-i", "model.par", "-n", "10", "-s", "0", "-b", "5"},
-       "Bootstraps of the sites (-b) make spectra: they need the spectrum they make: give -d (derived allele) or -m "
-       "(minor allele). Exiting program.\n",
+       "Bootstraps of the sites (-b) make spectra and need their kind: give -d (derived allele) or -m (minor "
+       "allele). Exiting program.\n",
        false},
       {{"-t", "model.tpl", "-e", "model.est", "-M", "0.01", "-n", "10"},
        "The estimation by maximum likelihood (-M) fits an observed spectrum: give -d (derived allele) or -m (minor "
