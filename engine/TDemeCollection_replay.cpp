@@ -128,11 +128,6 @@ int TDemeCollection::replayBuildTreeWithRecs(long pos) {
   if (!replayTree<TReplayVariant{}>("TDemeCollection::replayBuildTreeWithRecs: ")) return 0;
   const int numLocations = genealogy.tree.recLocations ? genealogy.tree.numRecLocations : 0;
   writeMarkerTreeLine(pos, numLocations);
-  // The positions of a data set's chromosomes can be many: the list grows geometrically.
-  if (store.recPositions.count + numLocations > store.recPositions.limit &&
-      store.recPositions.delta < store.recPositions.limit) {
-    store.recPositions.delta = store.recPositions.limit;
-  }
   for (int i = 0; i < numLocations; ++i) {
     TRecPosInfo info;
     info.chromosome = store.curChromosome;
