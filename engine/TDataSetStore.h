@@ -56,6 +56,8 @@ public:
   std::vector<int> chromSites;       // per chromosome: sites
   std::vector<int> chromPolymSites;  // per chromosome: polymorphic sites
   int totRecombEvents = 0;
+  // Every recombination of the chromosomes, in chromosome order: kept only for the project file
+  // (none under -x), which writes them.
   MY_TArrayAsVector<TRecPosInfo> recPositions{0, 1000};
 
   // ---- Tree texts (TDataSetStore.cpp) ----

@@ -208,7 +208,7 @@ int TDemeCollection::collectSimulatedDataInBatch(TDemeCollection& batch, int fir
            " chromosomes from chromosome " + std::to_string(batch.store.firstStoredChrom));
     return 0;
   }
-  if (batch.store.totRecombEvents != batch.store.recPositions.count) {
+  if (switches->outputVeldra && batch.store.totRecombEvents != batch.store.recPositions.count) {
     report("TDemeCollection::collectSimulatedDataInBatch(): the batch counts " +
            std::to_string(batch.store.totRecombEvents) + " recombinations but lists " +
            std::to_string(batch.store.recPositions.count));
