@@ -122,6 +122,7 @@ public:
   void refreshMutationTreeText(const TNode& root);
   // Forgets the buffered texts, keeping the storage.
   void clearTreeTexts();
-  // Appends the tree texts `other` buffered after this store's own, in their order.
-  void appendTreeTextsOf(const TDataSetStore& other);
+  // Appends the tree texts `other` buffered after this store's own, in their order; `other` keeps
+  // none.
+  void appendTreeTextsOf(TDataSetStore& other);
 };
