@@ -25,10 +25,8 @@ reps="${2:-5}"
 shift $(($# > 2 ? 2 : $#))
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(25000 100000 200000)
-command -v scrm >/dev/null || {
-  echo "scrm is not installed (tools/install-deps.sh installs it)" >&2
-  exit 1
-}
+source "$here/bench/benchTools.sh"
+requireScrm
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -57,21 +55,10 @@ $4
 EOF2
 }
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# Runs a command under /usr/bin/time; prints "seconds maxRSS-KB".
-timed() {
-  /usr/bin/time -f '%e %M' -o run.time "$@" >/dev/null 2>run.err || {
-    cat run.err >&2
-    exit 1
-  }
-  cat run.time
-}
-
 # The recombinations of the data set in the project file of model NAME.
 recombinations() { sed -n 's/^#Total number of recombination events: //p' "$1/$1_1_1.vlp"; }
 
-echo "machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name: *//p'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+machineLine
 echo "medians of $reps runs of each, taken in turn"
 printf '%8s %8s %10s %10s %7s %9s %10s %10s %7s\n' 2NrS recs 'lorvane s' 'scrm s' ratio 'us/rec' 'lorv. MB' \
   'scrm MB' ratio

@@ -651,14 +651,20 @@ TEST(ParameterFile, RecombinationBoundCountsSampleAgesAndGrowth) {
       {"growth in a deme the lineages reach by migration", growingElsewhere("0.001"), true},
       {"growth in a deme no lineage reaches", growingElsewhere("0"), false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // The reader's result on the default sections as `edit` changes them; its messages in errors.
+  auto readEdited = [](const std::function<void(ParSections&)>& edit, std::string& errors) {
     ParSections p;
-    c.edit(p);
+    edit(p);
     TSimSettings s;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(readText(s, p.text()), c.refused ? 0 : 1);
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const int ok = readText(s, p.text());
+    errors = testing::internal::GetCapturedStderr();
+    return ok;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string errors;
+    EXPECT_EQ(readEdited(c.edit, errors), c.refused ? 0 : 1);
     if (c.refused) {
       EXPECT_NE(errors.find("(linkage blocks of chromosome structure 1): the chromosome would hold about "),
                 std::string::npos)
@@ -669,12 +675,8 @@ TEST(ParameterFile, RecombinationBoundCountsSampleAgesAndGrowth) {
     }
   }
   // The sample 1e9 generations old: its lineages wait 1e9 generations for it (9.99 x 1e9 events).
-  ParSections p;
-  ancient("1e9", "1000000000")(p);
-  TSimSettings s;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(readText(s, p.text()), 0);
-  const std::string errors = testing::internal::GetCapturedStderr();
+  std::string errors;
+  EXPECT_EQ(readEdited(ancient("1e9", "1000000000"), errors), 0);
   EXPECT_NE(errors.find("the chromosome would hold about 9.99"), std::string::npos) << errors;
   EXPECT_NE(errors.find("times 1.0000"), std::string::npos) << errors;
   EXPECT_NE(errors.find("e+09 generations, the expected length of the genealogy of 12 gene copies in a deme of 10000)"),
