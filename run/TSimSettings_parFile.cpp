@@ -735,12 +735,17 @@ double recombinationEventsHeld(std::string& why) {
   return static_cast<double>(INT_MAX);
 }
 
+// The demes whose size, sample and growth rate were read (all of them once their sections are).
+int demesRead(const TSimSettings& s) {
+  return std::min({s.numDemes, s.demeSizes.count, s.sampleSizes.count, s.sampleAges.count, s.growthRates.count});
+}
+
 // The demes the sample's lineages can reach: those with a sample, and those a reached deme sends
 // lineages to, backwards in time, by a migration rate of any matrix or by an event.
 std::vector<char> demesReached(const TSimSettings& s) {
-  const int demes = s.numDemes;
+  const int demes = demesRead(s);
   std::vector<char> reached(static_cast<size_t>(demes), 0);
-  for (int d = 0; d < demes && d < s.sampleSizes.count; ++d) reached[static_cast<size_t>(d)] = s.sampleSizes[d] > 0;
+  for (int d = 0; d < demes; ++d) reached[static_cast<size_t>(d)] = s.sampleSizes[d] > 0;
   for (bool grown = true; grown;) {
     grown = false;
     auto reach = [&](int from, int to) {
@@ -828,7 +833,8 @@ double expectedLengthInDeme(const TSimSettings& s, int d, double& largest) {
     if (!(size > 0.0)) {
       hazard = HUGE_VAL;
     } else if (p.growth > 0.0) {
-      hazard = end == HUGE_VAL ? pairs / (size * p.growth) : -std::expm1(-p.growth * (end - t)) * pairs / (size * p.growth);
+      const double all = pairs / (size * p.growth);  // up to infinity
+      hazard = end == HUGE_VAL ? all : -std::expm1(-p.growth * (end - t)) * all;
     } else {
       hazard = end == HUGE_VAL ? HUGE_VAL : pairs * (end - t) / size;
     }
@@ -855,8 +861,9 @@ double expectedLengthInDeme(const TSimSettings& s, int d, double& largest) {
 // that deme's largest size in `largest`. Structure may lengthen genealogies beyond it. Kept for
 // the blocks that follow while the model read stays the same.
 double expectedTreeLength(const TSimSettings& s, double& largest) {
-  std::vector<double> model{static_cast<double>(s.numDemes)};
-  for (int d = 0; d < s.numDemes; ++d) {
+  const int demes = demesRead(s);
+  std::vector<double> model{static_cast<double>(demes)};
+  for (int d = 0; d < demes; ++d) {
     model.insert(model.end(), {static_cast<double>(s.demeSizes[d]), static_cast<double>(s.sampleSizes[d]),
                                s.sampleAges[d], s.growthRates[d]});
   }
@@ -868,7 +875,9 @@ double expectedTreeLength(const TSimSettings& s, double& largest) {
   }
   for (int m = 0; m < s.migrationMatrices.count; ++m) {
     const TMigrationMatrix& matrix = s.migrationMatrices[m];
-    for (int i = 0; matrix.rows && i < matrix.size; ++i) model.insert(model.end(), matrix.rows[i], matrix.rows[i] + matrix.size);
+    for (int i = 0; matrix.rows && i < matrix.size; ++i) {
+      model.insert(model.end(), matrix.rows[i], matrix.rows[i] + matrix.size);
+    }
   }
   static thread_local std::vector<double> lastModel;
   static thread_local double lastLength = 0.0, lastLargest = 0.0;
@@ -879,7 +888,7 @@ double expectedTreeLength(const TSimSettings& s, double& largest) {
   const std::vector<char> reached = demesReached(s);
   double longest = 0.0;
   largest = 0.0;
-  for (int d = 0; d < s.numDemes; ++d) {
+  for (int d = 0; d < demes; ++d) {
     if (!reached[static_cast<size_t>(d)]) continue;
     double size = 0.0;
     const double length = expectedLengthInDeme(s, d, size);
