@@ -20,10 +20,8 @@ reps="${2:-3}"
 shift $(($# > 2 ? 2 : $#))
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100 1000 5000)
-command -v scrm >/dev/null || {
-  echo "scrm is not installed (tools/install-deps.sh installs it)" >&2
-  exit 1
-}
+source "$here/bench/benchTools.sh"
+requireScrm
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -52,18 +50,7 @@ DNA 10000000 1e-8 $3 0.33
 EOF2
 }
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# Runs a command under /usr/bin/time; prints "seconds maxRSS-KB".
-timed() {
-  /usr/bin/time -f '%e %M' -o run.time "$@" >/dev/null 2>run.err || {
-    cat run.err >&2
-    exit 1
-  }
-  cat run.time
-}
-
-echo "machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name: *//p'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+machineLine
 echo "medians of $reps runs of each, taken in turn"
 printf '%-10s %7s %10s %10s %7s %10s %10s %7s\n' mutations copies 'lorvane s' 'scrm s' ratio 'lorv. MB' 'scrm MB' ratio
 for mut in yes no; do

@@ -3,6 +3,7 @@
 
 #include "engine/TDataSetStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -200,15 +201,26 @@ void TDataSetStore::refreshMutationTreeText(const TNode& root) {
   last.end = treeTexts.size();
 }
 
-void TDataSetStore::appendTreeTextsOf(const TDataSetStore& other) {
+void TDataSetStore::appendTreeTextsOf(TDataSetStore& other) {
+  if (treeTextRecords.empty()) {
+    // The first batch's texts are taken whole, not copied: they may be most of the memory in use.
+    treeTexts.swap(other.treeTexts);
+    treeTextRecords.swap(other.treeTextRecords);
+    other.clearTreeTexts();
+    return;
+  }
   const std::size_t offset = treeTexts.size();
+  treeTexts.reserve(offset + other.treeTexts.size());
   treeTexts += other.treeTexts;
+  const std::size_t records = treeTextRecords.size() + other.treeTextRecords.size();
+  if (records > treeTextRecords.capacity()) treeTextRecords.reserve(std::max(records, 2 * treeTextRecords.capacity()));
   for (TreeText record : other.treeTextRecords) {
     record.trueBegin += offset;
     record.mutBegin += offset;
     record.end += offset;
     treeTextRecords.push_back(record);
   }
+  other.clearTreeTexts();
 }
 
 void TDataSetStore::clearTreeTexts() {

@@ -56,6 +56,8 @@ public:
   std::vector<int> chromSites;       // per chromosome: sites
   std::vector<int> chromPolymSites;  // per chromosome: polymorphic sites
   int totRecombEvents = 0;
+  // Every recombination of the chromosomes, in chromosome order: kept only for the project file
+  // (none under -x), which writes them.
   MY_TArrayAsVector<TRecPosInfo> recPositions{0, 1000};
 
   // ---- Tree texts (TDataSetStore.cpp) ----
@@ -120,6 +122,7 @@ public:
   void refreshMutationTreeText(const TNode& root);
   // Forgets the buffered texts, keeping the storage.
   void clearTreeTexts();
-  // Appends the tree texts `other` buffered after this store's own, in their order.
-  void appendTreeTextsOf(const TDataSetStore& other);
+  // Appends the tree texts `other` buffered after this store's own, in their order; `other` keeps
+  // none.
+  void appendTreeTextsOf(TDataSetStore& other);
 };

@@ -9,7 +9,10 @@
 
 #include "engine/errorMessage.h"
 
-int TDemeCollection::replayCheckpointMinLineages = 32;
+// Most of a tree's length lies where few lineages are left, and so do most first recombinations:
+// checkpoints down to 2 lineages let even the replays of a small sample skip nearly all the
+// records below them.
+int TDemeCollection::replayCheckpointMinLineages = 2;
 
 int TDemeCollection::countMatches(int count, const char* what) const {
   if (count == demography.numDemes()) return 1;

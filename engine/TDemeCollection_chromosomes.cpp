@@ -137,6 +137,24 @@ int simulateChromosome(TDemeCollection& coll, int c, const TChromSimulation& run
   return 1;
 }
 
+// The batch's recombination positions after the master's: taken whole when the master has none
+// (the first batch), else copied into room reserved once. The batch's list is left empty. 1, or 0
+// when memory is short (nothing changed).
+int appendRecPositions(MY_TArrayAsVector<TRecPosInfo>& master, MY_TArrayAsVector<TRecPosInfo>& batch) {
+  if (master.count == 0) {
+    std::swap(master.data, batch.data);
+    std::swap(master.limit, batch.limit);
+    std::swap(master.count, batch.count);
+    batch.Flush();
+    return 1;
+  }
+  if (!master.Reserve(static_cast<long long>(master.count) + batch.count)) return 0;
+  std::copy(batch.data, batch.data + batch.count, master.data + master.count);
+  master.count += batch.count;
+  batch.Flush();
+  return 1;
+}
+
 }  // namespace
 
 int TDemeCollection::simulateIndependentChroms(int, int first, int end, const TChromSimulation& run) {
@@ -190,7 +208,7 @@ int TDemeCollection::collectSimulatedDataInBatch(TDemeCollection& batch, int fir
            " chromosomes from chromosome " + std::to_string(batch.store.firstStoredChrom));
     return 0;
   }
-  if (batch.store.totRecombEvents != batch.store.recPositions.count) {
+  if (switches->outputVeldra && batch.store.totRecombEvents != batch.store.recPositions.count) {
     report("TDemeCollection::collectSimulatedDataInBatch(): the batch counts " +
            std::to_string(batch.store.totRecombEvents) + " recombinations but lists " +
            std::to_string(batch.store.recPositions.count));
@@ -205,11 +223,9 @@ int TDemeCollection::collectSimulatedDataInBatch(TDemeCollection& batch, int fir
     report("TDemeCollection::collectSimulatedDataInBatch(): the batch has no site counts for its chromosomes");
     return 0;
   }
-  for (int i = 0; i < batch.store.recPositions.count; ++i) {
-    if (!store.recPositions.Add(batch.store.recPositions[i])) {
-      report("TDemeCollection::collectSimulatedDataInBatch(): memory error !");
-      return 0;
-    }
+  if (!appendRecPositions(store.recPositions, batch.store.recPositions)) {
+    report("TDemeCollection::collectSimulatedDataInBatch(): memory error !");
+    return 0;
   }
   store.totRecombEvents += batch.store.totRecombEvents;
   store.totSites += batch.store.totSites;

@@ -87,18 +87,14 @@ long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotid
   site.position = position;
   site.dataType = dataType;
   site.nucleotideRow = nucleotideRow;
-  // A full list grows by at least its own length, so that a chromosome (or one marker of it) with
-  // many more sites than markers still costs the same per site.
-  MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.curPolSitesInfo;
-  if (sites.count >= sites.limit && sites.delta < sites.limit) sites.delta = std::min(sites.limit, INT_MAX / 2);
-  if (!sites.Add(site)) {
+  if (!store.curPolSitesInfo->Add(site)) {
     genealogy.outOfMemory = true;
     return -1;
   }
   // DNA and SNP states are 0 to 3; the other models' need 16 bits.
   const long column = store.columns.open(dataType != DNA && dataType != SNP);
   if (column < 0) {
-    --sites.count;
+    --store.curPolSitesInfo->count;
     genealogy.outOfMemory = true;
   }
   return column;

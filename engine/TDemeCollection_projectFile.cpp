@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <numeric>
 #include <vector>
 
 #include "engine/TDataSetLayout.h"
@@ -65,16 +64,22 @@ int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom,
     }
   }
   if (store.recPositions.count > 0) {
-    // Events grouped by chromosome, each group in recording order.
-    std::vector<int> order(static_cast<std::size_t>(store.recPositions.count));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return store.recPositions[a].chromosome < store.recPositions[b].chromosome; });
-    os << "\n#Total number of recombination events: " << store.recPositions.count << "\n"
+    // Events grouped by chromosome, each group in recording order. The merge lists them so
+    // already: only a list out of chromosome order is sorted (stably).
+    const TRecPosInfo* events = store.recPositions.data;
+    const int numEvents = store.recPositions.count;
+    auto byChromosome = [](const TRecPosInfo& a, const TRecPosInfo& b) { return a.chromosome < b.chromosome; };
+    std::vector<TRecPosInfo> sorted;
+    if (!std::is_sorted(events, events + numEvents, byChromosome)) {
+      sorted.assign(events, events + numEvents);
+      std::stable_sort(sorted.begin(), sorted.end(), byChromosome);
+      events = sorted.data();
+    }
+    os << "\n#Total number of recombination events: " << numEvents << "\n"
        << "#Positions of recombination events: ";
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const TRecPosInfo& event = store.recPositions[order[i]];
-      const bool opens = i == 0 || store.recPositions[order[i - 1]].chromosome != event.chromosome;
+    for (int i = 0; i < numEvents; ++i) {
+      const TRecPosInfo& event = events[i];
+      const bool opens = i == 0 || events[i - 1].chromosome != event.chromosome;
       if (opens) {
         os << "\n# " << "Chromosome " << event.chromosome + 1 << "\n" << "#\t";
       } else {

@@ -128,16 +128,14 @@ int TDemeCollection::replayBuildTreeWithRecs(long pos) {
   if (!replayTree<TReplayVariant{}>("TDemeCollection::replayBuildTreeWithRecs: ")) return 0;
   const int numLocations = genealogy.tree.recLocations ? genealogy.tree.numRecLocations : 0;
   writeMarkerTreeLine(pos, numLocations);
-  // The positions of a data set's chromosomes can be many: the list grows geometrically.
-  if (store.recPositions.count + numLocations > store.recPositions.limit &&
-      store.recPositions.delta < store.recPositions.limit) {
-    store.recPositions.delta = store.recPositions.limit;
-  }
-  for (int i = 0; i < numLocations; ++i) {
-    TRecPosInfo info;
-    info.chromosome = store.curChromosome;
-    info.position = pos;
-    store.recPositions.Add(info);
+  // The positions are written only in the project file: without one, they are only counted.
+  if (switches->outputVeldra) {
+    for (int i = 0; i < numLocations; ++i) {
+      TRecPosInfo info;
+      info.chromosome = store.curChromosome;
+      info.position = pos;
+      store.recPositions.Add(info);
+    }
   }
   store.totRecombEvents += numLocations;
   return 1;

@@ -71,7 +71,7 @@ int TDemeCollection::replayTree(const char* who) {
   }
   MY_TArrayAsVector<TTinyEvent>& previous = *genealogy.previousEventLog;
   previous.Flush();
-  if (previous.limit < numRecords - kept && !previous.Resize(numRecords - kept + previous.delta)) {
+  if (!previous.Reserve(numRecords - kept)) {
     writeErrorMessage([who](std::ostream& os) { os << who << "memory error: no room for the records" << std::endl; });
     return 0;
   }

@@ -7,10 +7,11 @@
 #include "foundation/arraySlots.h"
 #include "foundation/arraySort.h"
 
-// Growable array of values: `limit` slots allocated, the first `count` in use, `Add` grows by
-// `delta` (at least 1) when full. Every slot holds a value-initialised T. No index checks:
-// slot i is valid for i below `limit`. Allocation failures are caught: the operation returns 0
-// and the array keeps its contents.
+// Growable array of values: `limit` slots allocated, the first `count` in use; a full `Add` grows
+// the array by `delta` (at least 1), or doubles it when that is more (grownLimit), so that a list
+// of any length costs time linear in its items. Every slot holds a value-initialised T. No index
+// checks: slot i is valid for i below `limit`. Allocation failures are caught: the operation
+// returns 0 and the array keeps its contents.
 template <class T>
 class MY_TArrayAsVector {
 public:
@@ -19,7 +20,7 @@ public:
   int initialLimit;  // limit given at construction
   int count;         // slots in use, from 0
   int secondCount;   // spare counter, zeroed and copied with count
-  int delta;         // growth step of Add
+  int delta;         // least growth step of Add
 
   // n + 1 slots (one more than asked).
   MY_TArrayAsVector(const int& n, const int& growth)
@@ -43,13 +44,21 @@ public:
   int Add(const T& item) {
     if (count >= limit) {
       T copy = item;  // item may live in the storage about to be replaced
-      int step = delta > 0 ? delta : 1;
-      if (!Resize(limit + step)) return 0;
+      const int grown = grownLimit(limit, delta, static_cast<long long>(count) + 1);
+      if (!grown || !Resize(grown)) return 0;
       data[count] = std::move(copy);
     } else {
       data[count] = item;
     }
     return ++count;
+  }
+
+  // Room for n items, the items kept: a limit below n grows as Add grows it, to n at least.
+  // Returns 1, or 0 on failure (array unchanged).
+  [[nodiscard]] int Reserve(long long n) {
+    if (n <= limit) return 1;
+    const int grown = grownLimit(limit, delta, n);
+    return grown && Resize(grown) ? 1 : 0;
   }
 
   // Empties the array, keeping its slots.

@@ -2,7 +2,10 @@
 
 #include <new>
 
-// Growable array of pointers to T. With ownsElements true (the default) the array deletes the
+#include "foundation/arraySlots.h"
+
+// Growable array of pointers to T; a full Add grows it as MY_TArrayAsVector does (by delta, or
+// doubled when that is more). With ownsElements true (the default) the array deletes the
 // objects its first count slots point to (deleteArray, FlushFast, destructor); with it false the
 // objects belong to someone else. No index checks. Allocation failures are caught: the operation
 // returns 0 and the array keeps its contents.
@@ -14,7 +17,7 @@ public:
   int count;         // slots in use, from 0
   int initialLimit;  // limit given at construction
   int secondCount;   // spare counter, zeroed and copied with count
-  int delta;         // growth step of Add
+  int delta;         // least growth step of Add
   bool ownsElements;
 
   MY_TIArrayAsVector()
@@ -41,17 +44,18 @@ public:
   // failed (contents kept, item not stored).
   int Add(T* item) {
     if (count >= limit) {
-      int step = delta > 0 ? delta : 1;
+      const int grown = grownLimit(limit, delta, static_cast<long long>(count) + 1);
+      if (!grown) return 0;
       T** fresh = nullptr;
       try {
-        fresh = new T*[limit + step]();
+        fresh = new T*[grown]();
       } catch (...) {
         return 0;
       }
       for (int i = 0; i < limit; ++i) fresh[i] = data[i];
       delete[] data;
       data = fresh;
-      limit += step;
+      limit = grown;
     }
     data[count] = item;
     return ++count;

@@ -7,7 +7,8 @@
 #include "foundation/arraySlots.h"
 #include "foundation/arraySort.h"
 
-// Growable array of values kept in ascending order on insertion; items with equal keys stay in
+// Growable array of values kept in ascending order on insertion (a full Add grows it as
+// MY_TArrayAsVector does: by delta, or doubled when that is more); items with equal keys stay in
 // their order of arrival. Items compare with sortLess (a sortKey or operator<). No index checks.
 // Allocation failures are caught: Add returns -1 and the array keeps its contents.
 template <class T>
@@ -18,7 +19,7 @@ public:
   int count;         // slots in use, from 0
   int initialLimit;  // limit given at construction
   int secondCount;   // spare counter, zeroed and copied with count
-  int delta;         // growth step of Add
+  int delta;         // least growth step of Add
 
   // n + 1 value-initialised slots.
   MY_TSArrayAsVector(const int& n, const int& growth)
@@ -44,10 +45,11 @@ public:
   // growing failed (contents kept, item not stored).
   int Add(const T& item) {
     if (count >= limit) {
-      int step = delta > 0 ? delta : 1;
+      const int grown = grownLimit(limit, delta, static_cast<long long>(count) + 1);
+      if (!grown) return -1;
       T* fresh = nullptr;
       try {
-        fresh = new T[limit + step]();
+        fresh = new T[grown]();
         for (int i = 0; i < count; ++i) fresh[i] = data[i];
         fresh[count] = item;
       } catch (...) {
@@ -56,7 +58,7 @@ public:
       }
       delete[] data;
       data = fresh;
-      limit += step;
+      limit = grown;
     } else {
       data[count] = item;
     }

@@ -757,30 +757,172 @@ double recombinationEventsHeld(std::string& why) {
   return static_cast<double>(INT_MAX);
 }
 
-// Expected length, in generations, of the genealogy of the whole sample in one deme as large as the
-// largest size the model gives a deme (its size now or after any event's resize): 2 N (1 + 1/2 +
-// ... + 1/(n - 1)) for n gene copies, the pair coalescence rate being 1 / N per generation. It is
-// the expected length for one deme of constant size N or less; structure and growth may lengthen
-// genealogies beyond it.
-double expectedTreeLength(const TSimSettings& s, double& largest) {
-  std::vector<double> sizes(s.demeSizes.data, s.demeSizes.data + s.demeSizes.count);
-  largest = 0.0;
-  for (double n : sizes) largest = std::max(largest, n);
+// The demes whose size, sample and growth rate were read (all of them once their sections are).
+int demesRead(const TSimSettings& s) {
+  return std::min({s.numDemes, s.demeSizes.count, s.sampleSizes.count, s.sampleAges.count, s.growthRates.count});
+}
+
+// The demes the sample's lineages can reach: those with a sample, and those a reached deme sends
+// lineages to, backwards in time, by a migration rate of any matrix or by an event.
+std::vector<char> demesReached(const TSimSettings& s) {
+  const int demes = demesRead(s);
+  std::vector<char> reached(static_cast<size_t>(demes), 0);
+  for (int d = 0; d < demes; ++d) reached[static_cast<size_t>(d)] = s.sampleSizes[d] > 0;
+  for (bool grown = true; grown;) {
+    grown = false;
+    auto reach = [&](int from, int to) {
+      if (from < 0 || to < 0 || from >= demes || to >= demes) return;
+      if (reached[static_cast<size_t>(from)] && !reached[static_cast<size_t>(to)]) {
+        reached[static_cast<size_t>(to)] = 1;
+        grown = true;
+      }
+    };
+    for (int m = 0; m < s.migrationMatrices.count; ++m) {
+      const TMigrationMatrix& matrix = s.migrationMatrices[m];
+      if (!matrix.rows) continue;
+      for (int i = 0; i < matrix.size && i < demes; ++i) {
+        for (int j = 0; j < matrix.size && j < demes; ++j) {
+          if (i != j && matrix.rows[i][j] > 0.0) reach(i, j);
+        }
+      }
+    }
+    for (int e = 0; e < s.events.count; ++e) {
+      const THistoricalEvent& event = s.events[e];
+      if (!event.sampleActivation && event.migrants > 0.0) reach(event.source, event.sink);
+    }
+  }
+  return reached;
+}
+
+// Expected length, in generations, of the genealogy of the whole sample in deme d, as if every
+// sampled gene copy lived there: each copy enters at its sample age, and the k lineages present
+// coalesce at the pair rate 1 / N per generation, N the deme's size then. The size changes as the
+// events resize the deme and as it grows where growth makes it larger in the past (a positive
+// rate; a negative one is taken as 0). Each coalescence comes when the hazard accumulated since
+// the previous one reaches 1, its expected value: for a constant size this gives the expected
+// length exactly, 2 N (1 + 1/2 + ... + 1/(n - 1)) for n present-day copies. A sample older than
+// the others adds at least the time until it enters. `largest` receives the largest size the
+// deme has while lineages wait to coalesce. Infinite when the last lineages are not expected to
+// coalesce (growth outpaces coalescence).
+double expectedLengthInDeme(const TSimSettings& s, int d, double& largest) {
+  // The deme's size history: from each start on, size x exp(growth x (t - start)).
+  struct Piece {
+    double start, size, growth;
+  };
+  std::vector<Piece> pieces{{0.0, static_cast<double>(s.demeSizes[d]), std::max(s.growthRates[d], 0.0)}};
   for (int e = 0; e < s.events.count; ++e) {
     const THistoricalEvent& event = s.events[e];
-    if (event.sampleActivation || event.sink < 0 || event.sink >= static_cast<int>(sizes.size())) continue;
-    sizes[static_cast<size_t>(event.sink)] *= event.newSize;
-    largest = std::max(largest, sizes[static_cast<size_t>(event.sink)]);
+    if (event.sampleActivation || event.sink != d) continue;
+    const Piece& last = pieces.back();
+    const double t = static_cast<double>(event.time);
+    const double size = last.size * std::exp(last.growth * (t - last.start)) * event.newSize;
+    pieces.push_back({t, size, event.keepGrowth ? last.growth : std::max(event.newGrowthRate, 0.0)});
   }
-  // 1 + 1/2 + ... + 1/m, for large m by its expansion ln m + Euler's constant + 1 / (2m).
-  const int m = s.totalSampleSize - 1;
-  double harmonic = 0.0;
-  if (m > 100000) {
-    harmonic = std::log(static_cast<double>(m)) + 0.5772156649015329 + 0.5 / m;
-  } else {
-    for (int k = 1; k <= m; ++k) harmonic += 1.0 / k;
+  // The samples, youngest first.
+  struct Entry {
+    double age;
+    int copies;
+  };
+  std::vector<Entry> entries;
+  for (int k = 0; k < s.sampleSizes.count && k < s.sampleAges.count; ++k) {
+    if (s.sampleSizes[k] > 0) entries.push_back({std::max(s.sampleAges[k], 0.0), s.sampleSizes[k]});
   }
-  return 2.0 * largest * harmonic;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.age < b.age; });
+  largest = 0.0;
+  double length = 0.0;
+  double t = entries.empty() ? 0.0 : entries[0].age;
+  double need = 1.0;  // hazard still to accumulate before the next coalescence
+  long lineages = 0;
+  std::size_t next = 0;  // next sample to enter
+  std::size_t piece = 0;
+  for (;;) {
+    while (next < entries.size() && entries[next].age <= t) lineages += entries[next++].copies;
+    while (piece + 1 < pieces.size() && pieces[piece + 1].start <= t) ++piece;
+    const double entry = next < entries.size() ? entries[next].age : HUGE_VAL;
+    if (lineages < 2) {
+      if (next == entries.size()) return length;
+      length += static_cast<double>(lineages) * (entry - t);
+      t = entry;
+      continue;
+    }
+    const Piece& p = pieces[piece];
+    const double end = std::min(entry, piece + 1 < pieces.size() ? pieces[piece + 1].start : HUGE_VAL);
+    const double size = p.size * std::exp(p.growth * (t - p.start));
+    largest = std::max(largest, size);
+    const double pairs = 0.5 * static_cast<double>(lineages) * static_cast<double>(lineages - 1);
+    // Hazard from t to `end`: the integral of pairs / size.
+    double hazard;
+    if (!(size > 0.0)) {
+      hazard = HUGE_VAL;
+    } else if (p.growth > 0.0) {
+      const double all = pairs / (size * p.growth);  // up to infinity
+      hazard = end == HUGE_VAL ? all : -std::expm1(-p.growth * (end - t)) * all;
+    } else {
+      hazard = end == HUGE_VAL ? HUGE_VAL : pairs * (end - t) / size;
+    }
+    if (hazard >= need) {
+      double wait = 0.0;
+      if (size > 0.0) {
+        wait = p.growth > 0.0 ? -std::log1p(-need * size * p.growth / pairs) / p.growth : need * size / pairs;
+      }
+      length += static_cast<double>(lineages) * wait;
+      t += wait;
+      --lineages;
+      need = 1.0;
+      continue;
+    }
+    if (end == HUGE_VAL) return HUGE_VAL;
+    length += static_cast<double>(lineages) * (end - t);
+    need -= hazard;
+    t = end;
+  }
+}
+
+// Expected length, in generations, of the genealogy of the whole sample: the longest that one
+// deme's size history gives (expectedLengthInDeme), among the demes its lineages can reach, with
+// that deme's largest size in `largest`. Structure may lengthen genealogies beyond it. Kept for
+// the blocks that follow while the model read stays the same.
+double expectedTreeLength(const TSimSettings& s, double& largest) {
+  const int demes = demesRead(s);
+  std::vector<double> model{static_cast<double>(demes)};
+  for (int d = 0; d < demes; ++d) {
+    model.insert(model.end(), {static_cast<double>(s.demeSizes[d]), static_cast<double>(s.sampleSizes[d]),
+                               s.sampleAges[d], s.growthRates[d]});
+  }
+  for (int e = 0; e < s.events.count; ++e) {
+    const THistoricalEvent& v = s.events[e];
+    model.insert(model.end(), {static_cast<double>(v.time), static_cast<double>(v.source),
+                               static_cast<double>(v.sink), v.migrants, v.newSize, v.newGrowthRate,
+                               static_cast<double>(v.keepGrowth), static_cast<double>(v.sampleActivation)});
+  }
+  for (int m = 0; m < s.migrationMatrices.count; ++m) {
+    const TMigrationMatrix& matrix = s.migrationMatrices[m];
+    for (int i = 0; matrix.rows && i < matrix.size; ++i) {
+      model.insert(model.end(), matrix.rows[i], matrix.rows[i] + matrix.size);
+    }
+  }
+  static thread_local std::vector<double> lastModel;
+  static thread_local double lastLength = 0.0, lastLargest = 0.0;
+  if (model == lastModel) {
+    largest = lastLargest;
+    return lastLength;
+  }
+  const std::vector<char> reached = demesReached(s);
+  double longest = 0.0;
+  largest = 0.0;
+  for (int d = 0; d < demes; ++d) {
+    if (!reached[static_cast<size_t>(d)]) continue;
+    double size = 0.0;
+    const double length = expectedLengthInDeme(s, d, size);
+    if (length > longest || (length == longest && size > largest)) {
+      longest = length;
+      largest = size;
+    }
+  }
+  lastModel = std::move(model);
+  lastLength = longest;
+  lastLargest = largest;
+  return longest;
 }
 
 // Refuses a block whose recombination rate makes the chromosome expect more recombination events
@@ -793,6 +935,9 @@ bool checkRecombinationEvents(const TSimSettings& s, ParFileLines& lines, const 
   if (total == 0.0) return true;
   double largest = 0.0;
   const double length = expectedTreeLength(s, largest);
+  // A genealogy not expected to end (growth outpacing coalescence) is left to the simulation,
+  // which reports a tree that does not coalesce.
+  if (!std::isfinite(length)) return true;
   std::string why;
   const double held = recombinationEventsHeld(why);
   if (total * length <= held) return true;

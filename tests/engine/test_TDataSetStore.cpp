@@ -2,6 +2,8 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/TDataSetStore.h"
 #include "engine/TDemeCollection.h"
@@ -41,6 +43,41 @@ TEST(TDataSetStore, BufferedTreeTextsAreTheTreesOwnInOrder) {
   EXPECT_TRUE(copy.store.treeTexts.empty());
   coll.store.clearTreeTexts();
   EXPECT_TRUE(coll.store.treeTextRecords.empty());
+}
+
+// The master takes the tree texts of its batches in batch order, each text whole and at its own
+// records; a batch keeps none after the merge.
+TEST(TDataSetStore, MergedTreeTextsFollowTheBatchesInOrder) {
+  EngineModel model({4});
+  ASSERT_EQ(model.setUp(), 1);
+  TDemeCollection& coll = model.coll;
+  TDataSetStore batches[3];
+  std::vector<std::pair<long, std::string>> expected;  // position, true text + mutation text
+  for (int b = 0; b < 3; ++b) {
+    for (int k = 0; k <= b; ++k) {
+      ASSERT_EQ(coll.buildTreeNoRecContinousTime(), 1);
+      coll.genealogy.tree.root->desc1->numMutations = b + k;
+      const long position = 100 * b + k;
+      batches[b].bufferTreeTexts(*coll.genealogy.tree.root, position);
+      const TDataSetStore::TreeText& r = batches[b].treeTextRecords.back();
+      expected.emplace_back(position, batches[b].treeTexts.substr(r.trueBegin, r.end - r.trueBegin));
+      coll.reset(model.sizes, model.growth);
+    }
+  }
+  TDataSetStore master;
+  for (TDataSetStore& batch : batches) {
+    master.appendTreeTextsOf(batch);
+    EXPECT_TRUE(batch.treeTextRecords.empty());
+    EXPECT_TRUE(batch.treeTexts.empty());
+  }
+  ASSERT_EQ(master.treeTextRecords.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const TDataSetStore::TreeText& r = master.treeTextRecords[i];
+    EXPECT_EQ(r.position, expected[i].first);
+    EXPECT_LT(r.trueBegin, r.mutBegin);
+    EXPECT_EQ(master.treeTexts.substr(r.trueBegin, r.end - r.trueBegin), expected[i].second);
+  }
+  EXPECT_EQ(master.treeTextRecords.back().end, master.treeTexts.size());
 }
 
 namespace {

@@ -284,6 +284,36 @@ TEST(DataSetChromosomes, MergeRefusesRecombinationCountsThatDoNotMatchTheirPosit
   EXPECT_NE(testing::internal::GetCapturedStderr().find("counts 1 recombinations but lists 0"), std::string::npos);
 }
 
+// The merge keeps every batch's recombination positions after those of the batches before it, in
+// chromosome order, as one batch of all the chromosomes lists them; without a project file (-x),
+// which alone writes them, they are only counted.
+TEST(DataSetChromosomes, MergedRecombinationPositionsFollowTheBatchesOrAreOnlyCounted) {
+  for (bool projectFile : {true, false}) {
+    SCOPED_TRACE(projectFile ? "project file" : "no project file");
+    HandStructure dna({{DNA, 3000}});
+    dna.blocks[0].recRate = 2e-5;
+    ChromosomeRun run({4, 3}, 5, {dna});
+    run.layout.structures[0].totRecRate = 2e-5 * 2999;
+    run.data.switches.outputVeldra = projectFile;
+    auto all = run.batch(0, 0, 5);
+    ASSERT_EQ(all->simulateIndependentChroms(0, 0, 5, run.plan), 1);
+    ASSERT_GT(all->store.totRecombEvents, 20);
+    ASSERT_EQ(all->store.recPositions.count, projectFile ? all->store.totRecombEvents : 0);
+    std::vector<std::pair<int, long>> expected;
+    for (int k = 0; k < all->store.recPositions.count; ++k) {
+      expected.emplace_back(all->store.recPositions[k].chromosome, all->store.recPositions[k].position);
+    }
+    ASSERT_EQ(run.simulate({{0, 2}, {2, 3}, {3, 5}}, 0), 1);
+    const TDataSetStore& merged = run.data.coll.store;
+    EXPECT_EQ(merged.totRecombEvents, all->store.totRecombEvents);
+    std::vector<std::pair<int, long>> got;
+    for (int k = 0; k < merged.recPositions.count; ++k) {
+      got.emplace_back(merged.recPositions[k].chromosome, merged.recPositions[k].position);
+    }
+    EXPECT_EQ(got, expected);
+  }
+}
+
 // Under SNP ascertainment the tree of a chromosome whose own structure holds SNPs is drawn again
 // until accepted, so every SNP is polymorphic in the panel, even when the first structure is DNA;
 // a panel that can never see a polymorphism fails the chromosome after the allowed trees.

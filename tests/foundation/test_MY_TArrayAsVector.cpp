@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "foundation/MY_TArrayAsVector.h"
+#include "foundation/MY_TIArrayAsVector.h"
+#include "foundation/MY_TSArrayAsVector.h"
 #include "foundation/my_string.h"
 
 namespace {
@@ -52,6 +55,57 @@ TEST(MY_TArrayAsVector, ZeroGrowthStepStillGrowsOverThousandAdds) {
   }
   ASSERT_EQ(s.count, 1000);
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(std::to_string(i), s[i].c_str());
+}
+
+// Filling an array one item at a time, with the smallest growth step, moves its storage only a
+// logarithmic number of times (the list of a chromosome's recombinations or sites can hold
+// millions of items); every item stays in place.
+template <class Array, class Make>
+void expectGeometricGrowth(Array& a, Make make, const char* name) {
+  SCOPED_TRACE(name);
+  const int n = 200000;
+  int moves = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto* before = a.data;
+    a.Add(make(i));
+    ASSERT_EQ(a.count, i + 1);
+    if (a.data != before) ++moves;
+  }
+  ASSERT_EQ(a.count, n);
+  EXPECT_LE(moves, 20);                  // log2(200000) is 17.6
+  EXPECT_LE(a.limit, 2 * n);             // doubling never more than twice what is needed
+  for (int i = 0; i < n; i += 997) EXPECT_EQ(a[i], make(i));
+}
+
+TEST(ArrayContainers, AddGrowsGeometricallyWhateverTheStep) {
+  MY_TArrayAsVector<long> values(0, 1);
+  expectGeometricGrowth(values, [](int i) { return 3L * i; }, "values");
+  static long pool[200000];
+  MY_TIArrayAsVector<long> pointers;
+  pointers.ownsElements = false;
+  pointers.delta = 1;
+  expectGeometricGrowth(pointers, [](int i) { return &pool[i]; }, "pointers");
+  MY_TSArrayAsVector<long> sorted(0, 1);
+  expectGeometricGrowth(sorted, [](int i) { return static_cast<long>(i); }, "sorted");
+}
+
+TEST(MY_TArrayAsVector, ReserveMakesRoomOnceAndKeepsItems) {
+  MY_TArrayAsVector<my_string> a(2, 1);
+  a.Add(my_string("one"));
+  a.Add(my_string("two"));
+  ASSERT_EQ(a.Reserve(2), 1);  // room already there: nothing moves
+  EXPECT_EQ(a.limit, 3);
+  ASSERT_EQ(a.Reserve(1000), 1);
+  EXPECT_EQ(a.limit, 1000);
+  EXPECT_EQ(a.count, 2);
+  EXPECT_STREQ(a[1].c_str(), "two");
+  ASSERT_EQ(a.Reserve(1001), 1);  // just beyond: grows as Add does, doubling
+  EXPECT_EQ(a.limit, 2000);
+  const my_string* data = a.data;
+  EXPECT_EQ(a.Reserve(static_cast<long long>(INT_MAX) + 1), 0);  // more than an array indexes
+  EXPECT_EQ(a.data, data);
+  EXPECT_EQ(a.limit, 2000);
+  EXPECT_STREQ(a[0].c_str(), "one");
 }
 
 TEST(MY_TArrayAsVector, AddOfOwnElementWhileGrowing) {

@@ -31,7 +31,7 @@ TEST(MY_TIArrayAsVector, OwningArrayDeletesItsElements) {
     EXPECT_EQ(a.limit, 11);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(a[i], nullptr);
     for (int i = 0; i < 30; ++i) a.Add(new Tracked(i));
-    EXPECT_EQ(a.limit, 31);
+    EXPECT_EQ(a.limit, 44);  // 11, then doubled twice (more than the step of 10)
   }
   EXPECT_EQ(Tracked::alive, 0);  // destructor deleted the 30
 }

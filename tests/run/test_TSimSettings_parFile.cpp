@@ -752,6 +752,91 @@ TEST(ParameterFile, RefusesRecombinationRatesWhoseEventsCannotBeHeld) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// The expected length of the genealogy counts the time the sample's lineages wait for an older
+// sample, and growth that makes a deme larger in the past, in the demes the lineages can reach.
+// Refused models expect more events than any machine holds (over 2^31, the 32-bit count); the
+// accepted ones fewer than 10^6.
+TEST(ParameterFile, RecombinationBoundCountsSampleAgesAndGrowth) {
+  struct Case {
+    const char* name;
+    std::function<void(ParSections&)> edit;
+    bool refused;
+  };
+  // Deme 1's sample, of age `age`, joins deme 0 at that age.
+  auto ancient = [](const char* age, const char* merge) {
+    return [age, merge](ParSections& p) {
+      p.demes = "2";
+      p.sizes = "10000\n10000";
+      p.samples = std::string("10\n2 ") + age;
+      p.growth = "0\n0";
+      p.events = std::string("1\n") + merge + " 1 0 1 1 0 0";
+      p.structures = "//b\n1\n//l\nDNA 1000 0.01 1e-8";  // 9.99 per generation
+    };
+  };
+  // A deme of 10000 larger in the past by 1e-3 a generation for 30000 generations (1e17 copies
+  // then): most of its genealogies wait that long for their last coalescences.
+  auto growing = [](const char* rate) {
+    return [rate](ParSections& p) {
+      p.growth = rate;
+      p.sizes = "10000";
+      p.events = "1\n30000 0 0 0 1 0 0";
+      p.structures = "//b\n1\n//l\nDNA 1000 1e-8 1e-8";
+    };
+  };
+  // Deme 1, without a sample, grows the same way; matrix 0 sends deme 0's lineages to it, or not.
+  auto growingElsewhere = [](const char* rateToIt) {
+    return [rateToIt](ParSections& p) {
+      p.demes = "2";
+      p.sizes = "10000\n10000";
+      p.samples = "10\n0";
+      p.growth = "0\n0.001";
+      p.matrices = std::string("1\n//m\n0 ") + rateToIt + "\n0 0";
+      p.events = "1\n30000 1 1 0 1 0 0";
+      p.structures = "//b\n1\n//l\nDNA 1000 1e-8 1e-8";
+    };
+  };
+  const Case cases[] = {
+      {"a sample 1e9 generations old", ancient("1e9", "1000000000"), true},
+      {"the same sample 1000 generations old", ancient("1000", "1000"), false},
+      {"growth larger in the past until 30000 generations", growing("0.001"), true},
+      {"the same deme without growth", growing("0"), false},
+      {"the same deme smaller in the past", growing("-0.001"), false},
+      {"growth in a deme the lineages reach by migration", growingElsewhere("0.001"), true},
+      {"growth in a deme no lineage reaches", growingElsewhere("0"), false},
+  };
+  // The reader's result on the default sections as `edit` changes them; its messages in errors.
+  auto readEdited = [](const std::function<void(ParSections&)>& edit, std::string& errors) {
+    ParSections p;
+    edit(p);
+    TSimSettings s;
+    testing::internal::CaptureStderr();
+    const int ok = readText(s, p.text());
+    errors = testing::internal::GetCapturedStderr();
+    return ok;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string errors;
+    EXPECT_EQ(readEdited(c.edit, errors), c.refused ? 0 : 1);
+    if (c.refused) {
+      EXPECT_NE(errors.find("(linkage blocks of chromosome structure 1): the chromosome would hold about "),
+                std::string::npos)
+          << errors;
+      EXPECT_NE(errors.find(" generations, the expected length of the genealogy of "), std::string::npos) << errors;
+    } else {
+      EXPECT_EQ(errors, "");
+    }
+  }
+  // The sample 1e9 generations old: its lineages wait 1e9 generations for it (9.99 x 1e9 events).
+  std::string errors;
+  EXPECT_EQ(readEdited(ancient("1e9", "1000000000"), errors), 0);
+  EXPECT_NE(errors.find("the chromosome would hold about 9.99"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("times 1.0000"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("e+09 generations, the expected length of the genealogy of 12 gene copies in a deme of 10000)"),
+            std::string::npos)
+      << errors;
+}
+
 TEST(ParameterFile, FailedStreamChangesNothing) {
   TSimSettings s;
   ASSERT_EQ(readText(s, ParSections().text()), 1);
