@@ -880,33 +880,9 @@ double expectedLengthInDeme(const TSimSettings& s, int d, double& largest) {
 
 // Expected length, in generations, of the genealogy of the whole sample: the longest that one
 // deme's size history gives (expectedLengthInDeme), among the demes its lineages can reach, with
-// that deme's largest size in `largest`. Structure may lengthen genealogies beyond it. Kept for
-// the blocks that follow while the model read stays the same.
+// that deme's largest size in `largest`. Structure may lengthen genealogies beyond it.
 double expectedTreeLength(const TSimSettings& s, double& largest) {
   const int demes = demesRead(s);
-  std::vector<double> model{static_cast<double>(demes)};
-  for (int d = 0; d < demes; ++d) {
-    model.insert(model.end(), {static_cast<double>(s.demeSizes[d]), static_cast<double>(s.sampleSizes[d]),
-                               s.sampleAges[d], s.growthRates[d]});
-  }
-  for (int e = 0; e < s.events.count; ++e) {
-    const THistoricalEvent& v = s.events[e];
-    model.insert(model.end(), {static_cast<double>(v.time), static_cast<double>(v.source),
-                               static_cast<double>(v.sink), v.migrants, v.newSize, v.newGrowthRate,
-                               static_cast<double>(v.keepGrowth), static_cast<double>(v.sampleActivation)});
-  }
-  for (int m = 0; m < s.migrationMatrices.count; ++m) {
-    const TMigrationMatrix& matrix = s.migrationMatrices[m];
-    for (int i = 0; matrix.rows && i < matrix.size; ++i) {
-      model.insert(model.end(), matrix.rows[i], matrix.rows[i] + matrix.size);
-    }
-  }
-  static thread_local std::vector<double> lastModel;
-  static thread_local double lastLength = 0.0, lastLargest = 0.0;
-  if (model == lastModel) {
-    largest = lastLargest;
-    return lastLength;
-  }
   const std::vector<char> reached = demesReached(s);
   double longest = 0.0;
   largest = 0.0;
@@ -919,22 +895,32 @@ double expectedTreeLength(const TSimSettings& s, double& largest) {
       largest = size;
     }
   }
-  lastModel = std::move(model);
-  lastLength = longest;
-  lastLargest = largest;
   return longest;
 }
+
+// The expected genealogy length of the model read, worked out once for all the block lines of a
+// file when the first recombining block needs it.
+struct GenealogyLength {
+  bool known = false;
+  double length = 0.0;
+  double largest = 0.0;  // the size of the deme that gives it
+  double of(const TSimSettings& s) {
+    if (!known) length = expectedTreeLength(s, largest);
+    known = true;
+    return length;
+  }
+};
 
 // Refuses a block whose recombination rate makes the chromosome expect more recombination events
 // than can be held. `total` is the chromosome's recombination rate before the block (the sum of
 // the rates between its adjacent markers) and receives the total with it.
 bool checkRecombinationEvents(const TSimSettings& s, ParFileLines& lines, const std::string& section,
-                              const TBlock& block, const TBlock* previous, double& total) {
+                              const TBlock& block, const TBlock* previous, double& total, GenealogyLength& genealogy) {
   const double before = total + (previous ? previous->recRate : 0.0);  // the junction with the block before
   total = before + static_cast<double>(block.numMarkers - 1) * block.recRate;
   if (total == 0.0) return true;
-  double largest = 0.0;
-  const double length = expectedTreeLength(s, largest);
+  const double length = genealogy.of(s);
+  const double largest = genealogy.largest;
   // A genealogy not expected to end (growth outpacing coalescence) is left to the simulation,
   // which reports a tree that does not coalesce.
   if (!std::isfinite(length)) return true;
@@ -987,6 +973,7 @@ bool readChromosomes(TSimSettings& s, ParFileLines& lines, bool newStructures) {
   } else {
     s.resetChromStructures();
   }
+  GenealogyLength genealogy;
   for (int k = 0; k < s.numChromStructures; ++k) {
     const std::string section = "linkage blocks of chromosome structure " + std::to_string(k + 1);
     if (!readHeading(lines, section) || !readCount(lines, section, s.numBlocks[k])) return false;
@@ -1001,7 +988,7 @@ bool readChromosomes(TSimSettings& s, ParFileLines& lines, bool newStructures) {
         return lines.refuse(section, "the chromosome holds more than " + std::to_string(INT_MAX) + " markers");
       }
       const TBlock* previous = b > 0 ? &s.blocks[k][b - 1] : nullptr;
-      if (!checkRecombinationEvents(s, lines, section, block, previous, recombination)) return false;
+      if (!checkRecombinationEvents(s, lines, section, block, previous, recombination, genealogy)) return false;
       s.addBlock(k, block);
       s.curDataType = block.dataType;
     }
