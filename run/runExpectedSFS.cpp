@@ -35,6 +35,20 @@ int prepareExpectedSpectra(const TSimSwitches& sw, TExpectedSFS& s, const std::v
   return 1;
 }
 
+int fitExpectedSpectra(const TSimSwitches& sw, TExpectedSFS& s, const std::vector<int>& sampleSizes) {
+  int total = 0;
+  for (int n : sampleSizes) total += n;
+  const std::vector<int> pooled{total};
+  bool fits = true;
+  for (const AFS* a : {static_cast<const AFS*>(s.MSFS.get()), static_cast<const AFS*>(s.DSFS.get()),
+                       static_cast<const AFS*>(s.MAF.get()), static_cast<const AFS*>(s.DAF.get())}) {
+    if (a) fits = fits && a->sampleSizes == (a->pooledLayout ? pooled : sampleSizes);
+  }
+  if (fits) return 1;
+  s = TExpectedSFS();
+  return prepareExpectedSpectra(sw, s, sampleSizes);
+}
+
 void setSimulationCount(TExpectedSFS& s, int numSims, double mutRate) {
   for (AFS* a : {static_cast<AFS*>(s.MSFS.get()), static_cast<AFS*>(s.DSFS.get()), s.MAF.get(), s.DAF.get()}) {
     if (a) {

@@ -16,6 +16,11 @@ class TObsAFS;
 // "Exiting program!" on std::cerr when a multidimensional layout is refused.
 [[nodiscard]] int prepareExpectedSpectra(const TSimSwitches& sw, TExpectedSFS& s, const std::vector<int>& sampleSizes);
 
+// The spectra of s laid out again for these sample sizes, zeroed, when their layout is another
+// model's (a template parameter may set a sample size); nothing otherwise. 1, or 0 as
+// prepareExpectedSpectra.
+[[nodiscard]] int fitExpectedSpectra(const TSimSwitches& sw, TExpectedSFS& s, const std::vector<int>& sampleSizes);
+
 // Every spectrum of the active layout (the two multidimensional ones with -u, else the others)
 // counts numSims simulations, under the mutation rate mutRate of the first linkage block.
 void setSimulationCount(TExpectedSFS& s, int numSims, double mutRate);

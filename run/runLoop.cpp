@@ -328,6 +328,16 @@ int simulateRun(const RunOptions& o, const TSimSwitches& sw, TSimSettings& run, 
                              o.lhoodTableName)) {
       return 0;
     }
+    // The observed spectra were read for the first run's model: a row of other demes or sample
+    // sizes cannot be scored against them.
+    if (state.observed) {
+      const std::string why = state.observed->layoutMismatch(sampleSizesOf(run));
+      if (!why.empty()) {
+        std::cerr << "Run " << r + 1 << ": " << why << ": its likelihoods cannot be computed. Exiting program."
+                  << std::endl;
+        return 0;
+      }
+    }
   }
 
   std::cout << "\nlorvane" << LORVANE_VERSION_MAJOR << " is building "

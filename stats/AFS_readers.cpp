@@ -13,9 +13,13 @@ int AFS::readObsPopAFS(std::istream& is, int deme, long& pos, const std::string&
   sfs_text::readLine(is, line);
   const int found = sfs_text::parseNumbers(line, 0, v.data(), wanted);
   pos = sfs_text::positionAfter(is);
-  if (found < wanted) return sfs_text::reportRow(fileName, obs, 1, line, 0, found, wanted);
   // A line holds the n + 1 cells of the deme (a minor-allele line too); more are another sample's.
   const int cells = sfs_text::countNumbers(line, 0);
+  // The first line, numbers only, tells the sample size of the file: say it in gene copies.
+  if (obs == 1 && cells > 0 && cells != n + 1 && sfs_text::countTokens(line, 0) == cells) {
+    return sfs_text::reportSampleSize(fileName, obs, deme, cells - 1, n);
+  }
+  if (found < wanted) return sfs_text::reportRow(fileName, obs, 1, line, 0, found, wanted);
   if (cells > n + 1) return sfs_text::reportExtraCells(fileName, obs, 1, cells, n + 1);
   return sfs_text::checkCounts(v.data(), wanted, fileName, obs, 1);
 }

@@ -50,6 +50,20 @@ int countNumbers(const std::string& line, std::size_t start) {
   return found;
 }
 
+int countTokens(const std::string& line, std::size_t start) {
+  std::istringstream in(line.substr(start < line.size() ? start : line.size()));
+  int found = 0;
+  std::string token;
+  while (in >> token) ++found;
+  return found;
+}
+
+int reportSampleSize(const std::string& fileName, int obs, int deme, int found, int wanted) {
+  std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs << " holds the spectrum of "
+            << found << " gene copies of deme " << deme << " where the model samples " << wanted << "\n";
+  return 0;
+}
+
 int reportExtraCells(const std::string& fileName, int obs, int row, int found, int wanted) {
   std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs;
   if (row > 0) std::cerr << ", row " << row;

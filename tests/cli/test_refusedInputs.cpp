@@ -217,8 +217,8 @@ TEST(RefusedInputs, EachFaultIsRefusedNamingWhereAndLeavesTheInputsAndNoValueTha
       // 4. Observed spectra of another sample size.
       {"4 DAF file of 10 copies for a deme of 4",
        {{par, model([](Model& m) { m.samples = {"4"}; }).text()}, {"model_DAFpop0.obs", kObserved10}}, run, 1,
-       {"Observed SFS file \"model_DAFpop0.obs\", observation 1, row 1: found 11 cells where the sample sizes of the "
-        "model give 5"}},
+       {"Observed SFS file \"model_DAFpop0.obs\", observation 1 holds the spectrum of 10 gene copies of deme 0 where "
+        "the model samples 4"}},
       {"4 pair file of 9 x 11 cells for demes of 2 and 4 copies",
        {{par, twoDemes().text()},
         {"model_jointDAFpop1_0.obs", [] {
