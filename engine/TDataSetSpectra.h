@@ -36,7 +36,7 @@ public:
   // every spectrum below is computed from.
   TSiteStateCounts stateCounts;
   int numPolymSites = 0;                              // entries of the site lists
-  int numSimulatedSites = 0;                          // sites simulated in the data set (set by the data driver)
+  long numSimulatedSites = 0;                         // sites simulated in the data set (set by the data driver)
   std::vector<std::pair<int, int>> polymPosList;      // (chromosome, index in its site list)
   std::vector<std::pair<int, int>> bootPolymPosList;  // the sites the spectra are computed from
   std::vector<SiteProperties> siteProperties;         // one per entry of bootPolymPosList

@@ -284,7 +284,7 @@ int TDataSetSpectra::computeObsMAFSandDAFS(const TDemeCollection& data, int repl
 
 int TDataSetSpectra::computeObsJointMAFandDAFnew3(const TDemeCollection& data, int i, int j, AFS* maf, AFS* daf) {
   const int used = numSitesUsed(data.switches->maxNumSNPs);
-  const double monomorphic = numSimulatedSites - used;
+  const double monomorphic = static_cast<double>(numSimulatedSites - used);
   SFSMatrix* m = maf ? &maf->pairAFS(i, j) : nullptr;
   SFSMatrix* d = daf ? &daf->pairAFS(i, j) : nullptr;
   if (m) (*m)[0][0] = monomorphic;
@@ -314,7 +314,7 @@ int TDataSetSpectra::computeObsJointMAFandDAFnew3(const TDemeCollection& data, i
 
 int TDataSetSpectra::computePooledSFS(const TDemeCollection& data) {
   const int used = numSitesUsed(data.switches->maxNumSNPs);
-  const double monomorphic = numSimulatedSites - used;
+  const double monomorphic = static_cast<double>(numSimulatedSites - used);
   std::vector<double>* m = data.switches->compMAF && obsPooledMAF ? &obsPooledMAF->popAFS(0) : nullptr;
   std::vector<double>* d = data.switches->compDAF && obsPooledDAF ? &obsPooledDAF->popAFS(0) : nullptr;
   if (m) (*m)[0] = monomorphic;
@@ -333,7 +333,7 @@ int TDataSetSpectra::computePooledSFS(const TDemeCollection& data) {
 
 int TDataSetSpectra::computeObsMultiSFS(const TDemeCollection& data, multiSFS* msfs, multiSFS* dsfs) {
   const int used = numSitesUsed(data.switches->maxNumSNPs);
-  const double monomorphic = numSimulatedSites - used;
+  const double monomorphic = static_cast<double>(numSimulatedSites - used);
   if (msfs) msfs->sfsEntries[0] = monomorphic;
   if (dsfs) dsfs->sfsEntries[0] = monomorphic;
   std::vector<int> minor(data.genealogy.numDemes, 0);
@@ -372,7 +372,7 @@ int TDataSetSpectra::printNumMonoAndPolymSites(const char* dir, const char* gene
 
 int TDataSetSpectra::computeObsMAFandDAFnew3(const TDemeCollection& data, int deme, AFS* maf, AFS* daf) {
   const int used = numSitesUsed(data.switches->maxNumSNPs);
-  const double monomorphic = numSimulatedSites - used;
+  const double monomorphic = static_cast<double>(numSimulatedSites - used);
   std::vector<double>* m = maf ? &maf->popAFS(deme) : nullptr;
   std::vector<double>* d = daf ? &daf->popAFS(deme) : nullptr;
   if (m) (*m)[0] = monomorphic;

@@ -51,9 +51,10 @@ public:
   int failedChromosome = -1;     // the chromosome that failed in the last batch, else -1
 
   // ---- Counts of the data set ----
-  int totSites = 0;  // sites simulated (a position with several sites counts each)
+  // Sites simulated (a position with several sites counts each): 64 bits, a genome passes 2^31.
+  long totSites = 0;
   int totPolymSites = 0;
-  std::vector<int> chromSites;       // per chromosome: sites
+  std::vector<long> chromSites;      // per chromosome: sites
   std::vector<int> chromPolymSites;  // per chromosome: polymorphic sites
   int totRecombEvents = 0;
   // Every recombination of the chromosomes, in chromosome order: kept only for the project file
