@@ -81,12 +81,14 @@ public:
   void flagSitesMeetingAscertainmentCondition(const TDemeCollection& data, int deme);
   // The list of every site (polymPosList) and the sites the data set's spectra use.
   void createPolymPosVector(const TDemeCollection& data);
-  // A bootstrap replicate: as many sites as the data set uses, drawn with replacement from them.
+  // A bootstrap replicate: as many sites as the data set's spectrum counts (the first maxNumSNPs
+  // with -s N), drawn with replacement from them.
   void updateBootPolymPosVector(const TDemeCollection& data, GlobalRandom& generator);
   // The flags of every site in use. 1, or 0 after a message (states outside 0..3, a site of
   // another data type, or states not counted).
   [[nodiscard]] int determineAllelicSiteProperties(const TDemeCollection& data);
-  // The spectra the switches ask for, of the sites in use. 1, or 0 after a message.
+  // The spectra the switches ask for, of the sites in use (bootPolymPosList: the data set's, or a
+  // replicate's resample). 1, or 0 after a message.
   [[nodiscard]] int computeObsMAFSandDAFS(const TDemeCollection& data, int replicate);
   // Counts of states 0..3 among deme d's copies at a site (tallied).
   void countStates(int d, const std::pair<int, int>& site, int counts[4]) const;

@@ -170,8 +170,8 @@ void TDataSetSpectra::createPolymPosVector(const TDemeCollection& data) {
 }
 
 void TDataSetSpectra::updateBootPolymPosVector(const TDemeCollection& data, GlobalRandom& generator) {
-  // Replicates resample the sites the data set itself uses: the ascertained ones under SNP
-  // ascertainment.
+  // Replicates resample the sites the data set's own spectrum counts: the ascertained ones under
+  // SNP ascertainment, the first maxNumSNPs of them with -s N (N > 0).
   std::vector<Site> pool;
   if (data.switches->SNPascertainment) {
     for (int i = 0; i < ascertainedSites.count; ++i) {
@@ -183,6 +183,8 @@ void TDataSetSpectra::updateBootPolymPosVector(const TDemeCollection& data, Glob
   } else {
     pool = polymPosList;
   }
+  const int cap = data.switches->maxNumSNPs;
+  if (cap > 0 && static_cast<int>(pool.size()) > cap) pool.resize(static_cast<std::size_t>(cap));
   const int n = static_cast<int>(pool.size());
   bootPolymPosList.assign(n, Site{});
   for (int i = 0; i < n; ++i) {
@@ -247,7 +249,7 @@ int TDataSetSpectra::determineAllelicSiteProperties(const TDemeCollection& data)
   return 1;
 }
 
-int TDataSetSpectra::computeObsMAFSandDAFS(const TDemeCollection& data, int replicate) {
+int TDataSetSpectra::computeObsMAFSandDAFS(const TDemeCollection& data, int /*replicate*/) {
   const std::vector<int> sizes = data.demography.sampleSizes();
   const bool maf = data.switches->compMAF;
   const bool daf = data.switches->compDAF;
