@@ -7,6 +7,7 @@
 // data set, read only; the project-file writers take the ascertained sites from them.
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -93,7 +94,8 @@ public:
   // Counts of states 0..3 among deme d's copies at a site (tallied).
   void countStates(int d, const std::pair<int, int>& site, int counts[4]) const;
   [[nodiscard]] int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
-                                              int oneObs, bool append, const TSimSwitches& sw) const;
+                                              int oneObs, bool append, const TSimSwitches& sw,
+                                              std::vector<std::string>* written = nullptr) const;
 
 private:
   int computeObsMAFandDAFnew3(const TDemeCollection& data, int deme, AFS* maf, AFS* daf);

@@ -23,6 +23,7 @@
 #include "lorvane_version.h"
 #include "run/TDataSetOutput.h"
 #include "run/TSimSettings.h"
+#include "run/TStackedSpectrumFiles.h"
 #include "run/signalHandling.h"
 
 namespace {
@@ -226,6 +227,7 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
     request.counter = counter;
     request.mafLhoods = mafLhoods;
     request.dafLhoods = dafLhoods;
+    request.stacked = stackedSpectra;
     TDataSetOutput output(*this, sw, sim, request);
     int done = output.open(demeCollection) && generateTreeAndMutationsMultiThreaded(sw, sim);
     if (done && consoleOutput && (sim + 1) % step == 0) {
@@ -235,6 +237,10 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
     // The data set's stored chromosomes, site lists and tree texts go, whatever happened.
     if (!demeCollection.clearStoredData()) done = 0;
     if (done) done = output.list(batchList);
+    // The spectrum files hold the data set and its replicates whole.
+    if (done && stackedSpectra && !jobs && (sw.compMAF || sw.compDAF)) {
+      stackedSpectra->commit(numBoot + 1L, demeCollection.demography.sampleSizes());
+    }
     if (!done) {
       // A data set given up for a signal is not a failure: say what is left.
       const int stop = interruptionSignal();

@@ -11,6 +11,7 @@ int AFS::readObsPopAFS(std::istream& is, int deme, long& pos, const std::string&
   sfs_text::seekObservation(is, pos);
   std::string line;
   sfs_text::readLine(is, line);
+  if (sfs_text::isCountLine(line)) return sfs_text::reportSecondCountLine(fileName, obs, line);
   const int found = sfs_text::parseNumbers(line, 0, v.data(), wanted);
   pos = sfs_text::positionAfter(is);
   // A line holds the n + 1 cells of the deme (a minor-allele line too); more are another sample's.
@@ -36,6 +37,10 @@ int AFS::readObsPopPairAFS(std::istream& is, int i, int j, long& pos, const std:
   std::string line;
   for (int a = 0; a <= sampleSizes[i]; ++a) {
     sfs_text::readLine(is, line);
+    if (a == 0 && sfs_text::isCountLine(line)) {
+      pos = sfs_text::positionAfter(is);
+      return sfs_text::reportSecondCountLine(fileName, obs, line);
+    }
     // The row label runs to the first blank or tab; the numbers follow.
     const std::size_t labelEnd = line.find_first_of(" \t");
     const std::size_t start = labelEnd == std::string::npos ? line.size() : labelEnd;
@@ -61,6 +66,7 @@ int AFS::readPooledObsPopAFS(std::istream& is, long& pos, int n, const std::stri
   sfs_text::seekObservation(is, pos);
   std::string line;
   sfs_text::readLine(is, line);
+  if (sfs_text::isCountLine(line)) return sfs_text::reportSecondCountLine(fileName, obs, line);
   const int found = sfs_text::parseNumbers(line, 0, v.data(), n + 1);
   pos = sfs_text::positionAfter(is);
   if (found < n + 1) return sfs_text::reportRow(fileName, obs, 1, line, 0, found, n + 1);

@@ -223,6 +223,21 @@ TEST(TObsAFS, MalformedFilesAreRefusedWithTheirMessage) {
        "1 observations\n2\t2\t1\n1 2 3\n4 5 6 7 8\n",
        "\nError! Observed SFS file \"{f}\", observation 1: found 8 cells where the sample sizes of the model give 6 "
        "(a spectrum of another sample size?)\n"},
+      // Spectra appended under a count line of their own (as template runs once wrote them).
+      {"second count line in a per-deme file", perDeme, {2}, "x_DAFpop0.obs",
+       "2 observations\nlabels\n5 2 1\n2 observations\nlabels\n4 3 2\n",
+       "\nError! Observed SFS file \"{f}\", observation 2: a second count line (\"2 observations\") where the "
+       "observation belongs: a file holds one count line, before its first observation\n"},
+      {"second count line in a pair file", perDeme, {1, 1}, "x_jointDAFpop1_0.obs",
+       "2 observations\nlabels\nd1_0 5 2\nd1_1 1 1\n2 observations\nlabels\nd1_0 5 2\nd1_1 1 1\n",
+       "\nError! Observed SFS file \"{f}\", observation 2: a second count line (\"2 observations\") where the "
+       "observation belongs: a file holds one count line, before its first observation\n"},
+      {"second count line in a multidimensional file", multi, {1}, "x_DSFS.obs",
+       "2 observations. No. of demes and sample sizes are on next line\n1\t1\n3 4\n"
+       "2 observations. No. of demes and sample sizes are on next line\n1\t1\n3 4\n",
+       "\nError! Observed SFS file \"{f}\", observation 2: a second count line (\"2 observations. No. of demes and "
+       "sample sizes are on next line\") where the observation belongs: a file holds one count line, before its "
+       "first observation\n"},
       // A spectrum whose cells add up to 0 holds no site: it cannot be scored.
       {"per-deme observation of zeros", perDeme, {2}, "x_DAFpop0.obs", "2 observations\nlabels\n5 2 1\n0 0 0\n",
        "\nError! Observed SFS file \"{f}\", observation 2: its cells add up to 0: it holds no site\n"},
