@@ -73,9 +73,10 @@ public:
   // ---- From a finished data set, which they only read (TDataSetSpectra_observed.cpp) ----
   // Counts the data set's states per site and deme into stateCounts, from the loci in memory or
   // one temporary file at a time (the files stay for the project file); with panelSize > 0, the
-  // sites the first panelSize copies of deme panelDeme find polymorphic too. 1, or 0 after a
+  // sites the first panelSize copies of deme panelDeme find polymorphic too; without counts (SNP
+  // ascertainment, no spectra) only those, reading the panel's copies alone. 1, or 0 after a
   // message.
-  [[nodiscard]] int tallySiteStates(const TDemeCollection& data, int panelDeme, int panelSize);
+  [[nodiscard]] int tallySiteStates(const TDemeCollection& data, int panelDeme, int panelSize, bool counts = true);
   // Rebuilds ascertainedSites: under SNP ascertainment with a panel, the indices (in the order of
   // every chromosome's sites) of the DNA and SNP sites whose states differ among the panel's
   // copies, as tallySiteStates found them with deme `deme`'s panel.

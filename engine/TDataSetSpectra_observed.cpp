@@ -59,7 +59,7 @@ short stateAt(const TDemeCollection& data, int d, int g, int c, int k) {
 
 }  // namespace
 
-int TDataSetSpectra::tallySiteStates(const TDemeCollection& data, int panelDeme, int panelSize) {
+int TDataSetSpectra::tallySiteStates(const TDemeCollection& data, int panelDeme, int panelSize, bool counts) {
   const TDataSetStore& store = data.store;
   const int numChroms = data.demography.numIndependentChroms > 0 ? data.demography.numIndependentChroms : 0;
   std::vector<int> sitesPerChrom(static_cast<std::size_t>(numChroms), 0);
@@ -74,11 +74,7 @@ int TDataSetSpectra::tallySiteStates(const TDemeCollection& data, int panelDeme,
   const bool panel = panelDeme >= 0 && panelDeme < data.genealogy.numDemes && panelSize > 0;
   TSiteStateCounts& table = stateCounts;
   try {
-    int maxSample = 0;
-    for (int d = 0; d < data.genealogy.numDemes; ++d) {
-      maxSample = std::max(maxSample, data.demography.demes[static_cast<std::size_t>(d)].sampleSize);
-    }
-    table.reset(sitesPerChrom, data.genealogy.numDemes, maxSample, panel);
+    table.reset(sitesPerChrom, data.demography.sampleSizes(), panel, counts);
   } catch (const std::bad_alloc&) {
     report("TDataSetSpectra::tallySiteStates(): not enough memory for the counts of the data set's states");
     return 0;
@@ -87,7 +83,9 @@ int TDataSetSpectra::tallySiteStates(const TDemeCollection& data, int panelDeme,
   for (int d = 0; d < data.genealogy.numDemes; ++d) {
     const int n = data.demography.demes[static_cast<std::size_t>(d)].sampleSize;
     const int panelCopies = panel && d == panelDeme ? std::min(panelSize, n) : 0;
-    for (int g = 0; g < n; ++g) {
+    // Without counts only the panel's copies are read.
+    const int copies = counts ? n : panelCopies;
+    for (int g = 0; g < copies; ++g) {
       const bool inPanel = g < panelCopies;
       if (!store.tempFilesFlag) {
         for (int c = 0; c < numChroms; ++c) {
