@@ -196,7 +196,7 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
     if (batch.coll) takeZeroSizeTrees(*batch.coll);
     done = batch.status && batch.coll && master.collectSimulatedDataInBatch(*batch.coll, batch.first, batch.end);
     // The trees wait with the data set's other outputs until its project file is complete.
-    if (done && sw.outputTree) master.store.appendTreeTextsOf(batch.coll->store);
+    if (done && sw.outputTree) done = master.store.appendTreeTextsOf(batch.coll->store);
   }
   if (!done) {
     if (interruptionSignal() == 0) std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
