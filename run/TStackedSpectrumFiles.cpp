@@ -57,12 +57,13 @@ void TStackedSpectrumFiles::commit(long observations, const std::vector<int>& sa
   if (files_.empty()) sampleSizes_ = sampleSizes;
   for (const std::string& path : written) {
     std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
+    const std::string absolute = fs::absolute(path, ec).lexically_normal().string();
+    const std::uintmax_t size = fs::file_size(absolute, ec);
     File* file = nullptr;
     for (File& f : files_) {
-      if (f.path == path) file = &f;
+      if (f.absolute == absolute) file = &f;
     }
-    if (!file) file = &files_.emplace_back(File{path});
+    if (!file) file = &files_.emplace_back(File{path, absolute});
     file->size = ec ? 0 : size;
   }
   written.clear();
@@ -97,25 +98,27 @@ int TStackedSpectrumFiles::windDown() {
   int ok = 1;
   // Files of the unit that did not complete, which no complete unit wrote: nothing of theirs stays.
   for (const std::string& path : written) {
+    std::error_code ec;
+    const std::string absolute = fs::absolute(path, ec).lexically_normal().string();
     bool known = false;
-    for (const File& f : files_) known = known || f.path == path;
-    if (!known) std::remove(path.c_str());
+    for (const File& f : files_) known = known || f.absolute == absolute;
+    if (!known) std::remove(absolute.c_str());
   }
   written.clear();
   for (const File& f : files_) {
     std::error_code ec;
     if (held_ == 0) {
-      std::remove(f.path.c_str());
+      std::remove(f.absolute.c_str());
       continue;
     }
-    fs::resize_file(f.path, f.size, ec);
+    fs::resize_file(f.absolute, f.size, ec);
     if (ec) {
       std::cerr << "Unable to cut the spectrum file \"" << f.path << "\" back to its complete observations: "
                 << ec.message() << std::endl;
       ok = 0;
       continue;
     }
-    if (!rewriteCountLine(f.path, held_)) ok = 0;
+    if (!rewriteCountLine(f.absolute, held_)) ok = 0;
   }
   return ok;
 }

@@ -35,7 +35,8 @@ public:
 
 private:
   struct File {
-    std::string path;
+    std::string path;         // as the writer named it, for messages
+    std::string absolute;     // the same from the directory of the commit (the run may change it)
     std::uintmax_t size = 0;  // bytes after the last complete unit
   };
   std::vector<File> files_;
