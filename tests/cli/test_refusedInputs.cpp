@@ -520,6 +520,16 @@ int waitFor(const Child& child, int seconds) {
   return -1;
 }
 
+// Waits (at most 120 s) until the batch list of the dna_data run names two complete data sets:
+// the run is under way. False when it never does.
+bool listsTwoDataSets(const TempDir& dir) {
+  for (int k = 0; k < 6000; ++k) {
+    if (lorvane_test::lines(dir.read("dna_data/dna_data_1.vlb")).size() >= 2) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
 }  // namespace
 
 // A file that would grow past the file-size limit of the shell (ulimit -f) makes the write fail:
@@ -550,13 +560,7 @@ TEST(RefusedInputs, SignalStopsADataRunLeavingOnlyCompleteFiles) {
     std::vector<std::string> args = {"-i", "dna_data.par", "-n", "100000"};
     args.insert(args.end(), options.begin(), options.end());
     const Child child = startLorvane(dir.path(), args);
-    // Under way: the batch list names at least two complete data sets.
-    bool underWay = false;
-    for (int k = 0; k < 6000 && !underWay; ++k) {
-      underWay = lorvane_test::lines(dir.read("dna_data/dna_data_1.vlb")).size() >= 2;
-      if (!underWay) usleep(20000);
-    }
-    ASSERT_TRUE(underWay) << "the run did not start: " << dir.read(".child_stderr");
+    ASSERT_TRUE(listsTwoDataSets(dir)) << "the run did not start: " << dir.read(".child_stderr");
     kill(child.pid, sig);
     const int status = waitFor(child, 120);
     const std::string err = dir.read(".child_stderr");
@@ -630,12 +634,7 @@ TEST(RefusedInputs, StoppedRunLeavesSpectrumFilesThatSayWhatTheyHold) {
   dir.write("dna_data.par", fixture("dna_data.par"));
   const Child child = startLorvane(dir.path(), {"-i", "dna_data.par", "-n", "100000", "-d", "-s", "0", "-b", "1", "-k",
                                                 "10", "-c", "4", "-q", "-r", "5"});
-  bool underWay = false;
-  for (int k = 0; k < 6000 && !underWay; ++k) {
-    underWay = lorvane_test::lines(dir.read("dna_data/dna_data_1.vlb")).size() >= 2;
-    if (!underWay) usleep(20000);
-  }
-  ASSERT_TRUE(underWay) << "the run did not start: " << dir.read(".child_stderr");
+  ASSERT_TRUE(listsTwoDataSets(dir)) << "the run did not start: " << dir.read(".child_stderr");
   kill(child.pid, SIGTERM);
   const int status = waitFor(child, 120);
   ASSERT_TRUE(WIFEXITED(status)) << dir.read(".child_stderr");

@@ -34,6 +34,15 @@ std::string observedOf(int n) {
   return text + "\n";
 }
 
+// Runs the one-deme template over definition rows (lines after the names), with an observed
+// spectrum of `observed` gene copies (none for 0), in dir.
+RunResult runRows(const TempDir& dir, const std::string& rows, int observed) {
+  dir.write("one.tpl", oneDemeTemplate());
+  dir.write("rows.def", "NPOP SS\n" + rows);
+  if (observed > 0) dir.write("one_DAFpop0.obs", observedOf(observed));
+  return runLorvane(dir.path(), {"-t", "one.tpl", "-f", "rows.def", "-d", "-n", "2000", "-q", "-r", "3"});
+}
+
 }  // namespace
 
 // Definition rows of 20 and 30 gene copies: without an observed spectrum both run, each at its own
@@ -42,18 +51,13 @@ std::string observedOf(int n) {
 TEST(SampleSizes, DefinitionRowsOfOtherSampleSizesRunOrAreRefusedNamingBothSizes) {
   {
     TempDir dir;
-    dir.write("one.tpl", oneDemeTemplate());
-    dir.write("rows.def", "NPOP SS\n11000 20\n11000 30\n");
-    const RunResult r = runLorvane(dir.path(), {"-t", "one.tpl", "-f", "rows.def", "-d", "-n", "2000", "-q", "-r", "3"});
+    const RunResult r = runRows(dir, "11000 20\n11000 30\n", 0);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Iteration 2/2"), std::string::npos);
   }
   {
     TempDir dir;
-    dir.write("one.tpl", oneDemeTemplate());
-    dir.write("rows.def", "NPOP SS\n11000 20\n11000 30\n");
-    dir.write("one_DAFpop0.obs", observedOf(20));
-    const RunResult r = runLorvane(dir.path(), {"-t", "one.tpl", "-f", "rows.def", "-d", "-n", "2000", "-q", "-r", "3"});
+    const RunResult r = runRows(dir, "11000 20\n11000 30\n", 20);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Run 2: the observed spectrum \"one_DAFpop0.obs\" holds 20 gene copies of deme 0 where the "
                          "model samples 30: its likelihoods cannot be computed. Exiting program."),
@@ -66,10 +70,7 @@ TEST(SampleSizes, DefinitionRowsOfOtherSampleSizesRunOrAreRefusedNamingBothSizes
   }
   {
     TempDir dir;
-    dir.write("one.tpl", oneDemeTemplate());
-    dir.write("rows.def", "NPOP SS\n11000 30\n11000 20\n");
-    dir.write("one_DAFpop0.obs", observedOf(20));
-    const RunResult r = runLorvane(dir.path(), {"-t", "one.tpl", "-f", "rows.def", "-d", "-n", "2000", "-q", "-r", "3"});
+    const RunResult r = runRows(dir, "11000 30\n11000 20\n", 20);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Observed SFS file \"one_DAFpop0.obs\", observation 1 holds the spectrum of 20 gene copies of "
                          "deme 0 where the model samples 30"),
