@@ -59,12 +59,9 @@ void TStackedSpectrumFiles::commit(long observations, const std::vector<int>& sa
     std::error_code ec;
     const std::string absolute = fs::absolute(path, ec).lexically_normal().string();
     const std::uintmax_t size = fs::file_size(absolute, ec);
-    File* file = nullptr;
-    for (File& f : files_) {
-      if (f.absolute == absolute) file = &f;
-    }
-    if (!file) file = &files_.emplace_back(File{path, absolute});
-    file->size = ec ? 0 : size;
+    const auto [entry, added] = index_.try_emplace(absolute, files_.size());
+    if (added) files_.push_back(File{path, absolute});
+    files_[entry->second].size = ec ? 0 : size;
   }
   written.clear();
   held_ += observations;
@@ -100,9 +97,7 @@ int TStackedSpectrumFiles::windDown() {
   for (const std::string& path : written) {
     std::error_code ec;
     const std::string absolute = fs::absolute(path, ec).lexically_normal().string();
-    bool known = false;
-    for (const File& f : files_) known = known || f.absolute == absolute;
-    if (!known) std::remove(absolute.c_str());
+    if (index_.count(absolute) == 0) std::remove(absolute.c_str());
   }
   written.clear();
   for (const File& f : files_) {

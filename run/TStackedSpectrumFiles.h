@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TStackedSpectrumFiles {
@@ -40,6 +41,7 @@ private:
     std::uintmax_t size = 0;  // bytes after the last complete unit
   };
   std::vector<File> files_;
+  std::unordered_map<std::string, std::size_t> index_;  // absolute path -> its entry in files_
   std::vector<int> sampleSizes_;
   long held_ = 0;
   bool woundDown_ = false;
