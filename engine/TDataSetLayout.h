@@ -2,8 +2,8 @@
 
 // What the writers of a simulated data set need from the run settings: the chromosome structures,
 // the generator that draws the letters of DNA positions without a polymorphic site and the sites
-// that meet SNP ascertainment. The run
-// builds it from its settings; the engine never sees the settings themselves.
+// that meet SNP ascertainment. The run builds it from its settings; the engine never sees the
+// settings themselves.
 
 #include <vector>
 
@@ -17,7 +17,10 @@ struct TDataSetLayout {
   // One structure for every chromosome, or one per chromosome (chromosome c uses structure c).
   // Views: the blocks belong to the run settings and must outlive the layout.
   std::vector<TChromStructure> structures;
-  GlobalRandom* generator = nullptr;  // not owned: the run's own generator (main thread only)
+  // Not owned: the letters' generator, a stream of the data set's own (seeded from the run's stream
+  // and the data set's index, RandomStream::Letters), so that the letters drawn change nothing
+  // the simulation draws; null when the layout only describes the chromosomes.
+  GlobalRandom* generator = nullptr;
   // Not owned: under SNP ascertainment, the sites that meet it (indices over the data set, from
   // its spectra); null when none were flagged.
   const MY_TArrayAsVector<int>* ascertainedSites = nullptr;

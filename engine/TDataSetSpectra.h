@@ -7,6 +7,7 @@
 // data set, read only; the project-file writers take the ascertained sites from them.
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,7 @@ public:
   // every spectrum below is computed from.
   TSiteStateCounts stateCounts;
   int numPolymSites = 0;                              // entries of the site lists
-  int numSimulatedSites = 0;                          // sites simulated in the data set (set by the data driver)
+  long numSimulatedSites = 0;                         // sites simulated in the data set (set by the data driver)
   std::vector<std::pair<int, int>> polymPosList;      // (chromosome, index in its site list)
   std::vector<std::pair<int, int>> bootPolymPosList;  // the sites the spectra are computed from
   std::vector<SiteProperties> siteProperties;         // one per entry of bootPolymPosList
@@ -72,26 +73,30 @@ public:
   // ---- From a finished data set, which they only read (TDataSetSpectra_observed.cpp) ----
   // Counts the data set's states per site and deme into stateCounts, from the loci in memory or
   // one temporary file at a time (the files stay for the project file); with panelSize > 0, the
-  // sites the first panelSize copies of deme panelDeme find polymorphic too. 1, or 0 after a
+  // sites the first panelSize copies of deme panelDeme find polymorphic too; without counts (SNP
+  // ascertainment, no spectra) only those, reading the panel's copies alone. 1, or 0 after a
   // message.
-  [[nodiscard]] int tallySiteStates(const TDemeCollection& data, int panelDeme, int panelSize);
+  [[nodiscard]] int tallySiteStates(const TDemeCollection& data, int panelDeme, int panelSize, bool counts = true);
   // Rebuilds ascertainedSites: under SNP ascertainment with a panel, the indices (in the order of
   // every chromosome's sites) of the DNA and SNP sites whose states differ among the panel's
   // copies, as tallySiteStates found them with deme `deme`'s panel.
   void flagSitesMeetingAscertainmentCondition(const TDemeCollection& data, int deme);
   // The list of every site (polymPosList) and the sites the data set's spectra use.
   void createPolymPosVector(const TDemeCollection& data);
-  // A bootstrap replicate: as many sites as the data set uses, drawn with replacement from them.
+  // A bootstrap replicate: as many sites as the data set's spectrum counts (the first maxNumSNPs
+  // with -s N), drawn with replacement from them.
   void updateBootPolymPosVector(const TDemeCollection& data, GlobalRandom& generator);
   // The flags of every site in use. 1, or 0 after a message (states outside 0..3, a site of
   // another data type, or states not counted).
   [[nodiscard]] int determineAllelicSiteProperties(const TDemeCollection& data);
-  // The spectra the switches ask for, of the sites in use. 1, or 0 after a message.
+  // The spectra the switches ask for, of the sites in use (bootPolymPosList: the data set's, or a
+  // replicate's resample). 1, or 0 after a message.
   [[nodiscard]] int computeObsMAFSandDAFS(const TDemeCollection& data, int replicate);
   // Counts of states 0..3 among deme d's copies at a site (tallied).
   void countStates(int d, const std::pair<int, int>& site, int counts[4]) const;
   [[nodiscard]] int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
-                                              int oneObs, bool append, const TSimSwitches& sw) const;
+                                              int oneObs, bool append, const TSimSwitches& sw,
+                                              std::vector<std::string>* written = nullptr) const;
 
 private:
   int computeObsMAFandDAFnew3(const TDemeCollection& data, int deme, AFS* maf, AFS* daf);

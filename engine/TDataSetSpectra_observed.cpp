@@ -59,7 +59,7 @@ short stateAt(const TDemeCollection& data, int d, int g, int c, int k) {
 
 }  // namespace
 
-int TDataSetSpectra::tallySiteStates(const TDemeCollection& data, int panelDeme, int panelSize) {
+int TDataSetSpectra::tallySiteStates(const TDemeCollection& data, int panelDeme, int panelSize, bool counts) {
   const TDataSetStore& store = data.store;
   const int numChroms = data.demography.numIndependentChroms > 0 ? data.demography.numIndependentChroms : 0;
   std::vector<int> sitesPerChrom(static_cast<std::size_t>(numChroms), 0);
@@ -74,11 +74,7 @@ int TDataSetSpectra::tallySiteStates(const TDemeCollection& data, int panelDeme,
   const bool panel = panelDeme >= 0 && panelDeme < data.genealogy.numDemes && panelSize > 0;
   TSiteStateCounts& table = stateCounts;
   try {
-    int maxSample = 0;
-    for (int d = 0; d < data.genealogy.numDemes; ++d) {
-      maxSample = std::max(maxSample, data.demography.demes[static_cast<std::size_t>(d)].sampleSize);
-    }
-    table.reset(sitesPerChrom, data.genealogy.numDemes, maxSample, panel);
+    table.reset(sitesPerChrom, data.demography.sampleSizes(), panel, counts);
   } catch (const std::bad_alloc&) {
     report("TDataSetSpectra::tallySiteStates(): not enough memory for the counts of the data set's states");
     return 0;
@@ -87,7 +83,9 @@ int TDataSetSpectra::tallySiteStates(const TDemeCollection& data, int panelDeme,
   for (int d = 0; d < data.genealogy.numDemes; ++d) {
     const int n = data.demography.demes[static_cast<std::size_t>(d)].sampleSize;
     const int panelCopies = panel && d == panelDeme ? std::min(panelSize, n) : 0;
-    for (int g = 0; g < n; ++g) {
+    // Without counts only the panel's copies are read.
+    const int copies = counts ? n : panelCopies;
+    for (int g = 0; g < copies; ++g) {
       const bool inPanel = g < panelCopies;
       if (!store.tempFilesFlag) {
         for (int c = 0; c < numChroms; ++c) {
@@ -170,8 +168,8 @@ void TDataSetSpectra::createPolymPosVector(const TDemeCollection& data) {
 }
 
 void TDataSetSpectra::updateBootPolymPosVector(const TDemeCollection& data, GlobalRandom& generator) {
-  // Replicates resample the sites the data set itself uses: the ascertained ones under SNP
-  // ascertainment.
+  // Replicates resample the sites the data set's own spectrum counts: the ascertained ones under
+  // SNP ascertainment, the first maxNumSNPs of them with -s N (N > 0).
   std::vector<Site> pool;
   if (data.switches->SNPascertainment) {
     for (int i = 0; i < ascertainedSites.count; ++i) {
@@ -183,6 +181,8 @@ void TDataSetSpectra::updateBootPolymPosVector(const TDemeCollection& data, Glob
   } else {
     pool = polymPosList;
   }
+  const int cap = data.switches->maxNumSNPs;
+  if (cap > 0 && static_cast<int>(pool.size()) > cap) pool.resize(static_cast<std::size_t>(cap));
   const int n = static_cast<int>(pool.size());
   bootPolymPosList.assign(n, Site{});
   for (int i = 0; i < n; ++i) {
@@ -247,7 +247,7 @@ int TDataSetSpectra::determineAllelicSiteProperties(const TDemeCollection& data)
   return 1;
 }
 
-int TDataSetSpectra::computeObsMAFSandDAFS(const TDemeCollection& data, int replicate) {
+int TDataSetSpectra::computeObsMAFSandDAFS(const TDemeCollection& data, int /*replicate*/) {
   const std::vector<int> sizes = data.demography.sampleSizes();
   const bool maf = data.switches->compMAF;
   const bool daf = data.switches->compDAF;
@@ -284,7 +284,7 @@ int TDataSetSpectra::computeObsMAFSandDAFS(const TDemeCollection& data, int repl
 
 int TDataSetSpectra::computeObsJointMAFandDAFnew3(const TDemeCollection& data, int i, int j, AFS* maf, AFS* daf) {
   const int used = numSitesUsed(data.switches->maxNumSNPs);
-  const double monomorphic = numSimulatedSites - used;
+  const double monomorphic = static_cast<double>(numSimulatedSites - used);
   SFSMatrix* m = maf ? &maf->pairAFS(i, j) : nullptr;
   SFSMatrix* d = daf ? &daf->pairAFS(i, j) : nullptr;
   if (m) (*m)[0][0] = monomorphic;
@@ -314,7 +314,7 @@ int TDataSetSpectra::computeObsJointMAFandDAFnew3(const TDemeCollection& data, i
 
 int TDataSetSpectra::computePooledSFS(const TDemeCollection& data) {
   const int used = numSitesUsed(data.switches->maxNumSNPs);
-  const double monomorphic = numSimulatedSites - used;
+  const double monomorphic = static_cast<double>(numSimulatedSites - used);
   std::vector<double>* m = data.switches->compMAF && obsPooledMAF ? &obsPooledMAF->popAFS(0) : nullptr;
   std::vector<double>* d = data.switches->compDAF && obsPooledDAF ? &obsPooledDAF->popAFS(0) : nullptr;
   if (m) (*m)[0] = monomorphic;
@@ -333,7 +333,7 @@ int TDataSetSpectra::computePooledSFS(const TDemeCollection& data) {
 
 int TDataSetSpectra::computeObsMultiSFS(const TDemeCollection& data, multiSFS* msfs, multiSFS* dsfs) {
   const int used = numSitesUsed(data.switches->maxNumSNPs);
-  const double monomorphic = numSimulatedSites - used;
+  const double monomorphic = static_cast<double>(numSimulatedSites - used);
   if (msfs) msfs->sfsEntries[0] = monomorphic;
   if (dsfs) dsfs->sfsEntries[0] = monomorphic;
   std::vector<int> minor(data.genealogy.numDemes, 0);
@@ -364,15 +364,16 @@ int TDataSetSpectra::computeObsMultiSFS(const TDemeCollection& data, multiSFS* m
 }
 
 int TDataSetSpectra::printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
-                                               int oneObs, bool append, const TSimSwitches& sw) const {
+                                               int oneObs, bool append, const TSimSwitches& sw,
+                                               std::vector<std::string>* written) const {
   return AFS::printNumMonoAndPolymSites(
       dir, genericName, header, numObs, oneObs, append, siteCounts(sw.SNPascertainment, sw.maxNumSNPs),
-      AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize));
+      AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize), written);
 }
 
 int TDataSetSpectra::computeObsMAFandDAFnew3(const TDemeCollection& data, int deme, AFS* maf, AFS* daf) {
   const int used = numSitesUsed(data.switches->maxNumSNPs);
-  const double monomorphic = numSimulatedSites - used;
+  const double monomorphic = static_cast<double>(numSimulatedSites - used);
   std::vector<double>* m = maf ? &maf->popAFS(deme) : nullptr;
   std::vector<double>* d = daf ? &daf->popAFS(deme) : nullptr;
   if (m) (*m)[0] = monomorphic;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <utility>
 
@@ -45,6 +46,7 @@ void appendText(std::string& out, const TNode& root, tree_output_type type) {
 
 TDataSetStore::~TDataSetStore() {
   if (tempFilesFlag) (void)removeTempFiles();  // reported by removeTempFiles; a destructor cannot fail
+  removeTreeFile();
 }
 
 // ---- Site lists ----
@@ -183,34 +185,95 @@ void TDataSetStore::resetCounts(int numChroms) {
 // ---- Tree texts ----
 
 void TDataSetStore::bufferTreeTexts(const TNode& root, long position) {
+  // The trees before this one are final (only the last one's mutation text may change): past the
+  // memory allowed, they wait in the file. A file that failed was reported; the texts then stay.
+  if (treeTexts.size() >= treeTextMemory && !treeFileFailed_) (void)spillTreeTexts();
   TreeText record;
   record.position = position;
-  record.trueBegin = treeTexts.size();
+  record.trueBegin = treeTextsSpilled + treeTexts.size();
   appendText(treeTexts, root, TREE_BRANCH_LENGTH);
-  record.mutBegin = treeTexts.size();
+  record.mutBegin = treeTextsSpilled + treeTexts.size();
   appendText(treeTexts, root, TREE_NUM_MUTATIONS);
-  record.end = treeTexts.size();
+  record.end = treeTextsSpilled + treeTexts.size();
   treeTextRecords.push_back(record);
 }
 
 void TDataSetStore::refreshMutationTreeText(const TNode& root) {
   if (treeTextRecords.empty()) return;
   TreeText& last = treeTextRecords.back();
-  treeTexts.resize(last.mutBegin);
+  treeTexts.resize(last.mutBegin - treeTextsSpilled);
   appendText(treeTexts, root, TREE_NUM_MUTATIONS);
-  last.end = treeTexts.size();
+  last.end = treeTextsSpilled + treeTexts.size();
 }
 
-void TDataSetStore::appendTreeTextsOf(TDataSetStore& other) {
-  if (treeTextRecords.empty()) {
-    // The first batch's texts are taken whole, not copied: they may be most of the memory in use.
+std::string TDataSetStore::treeFileName() const {
+  return workingDirectory + "garbage" + std::to_string(collectionID) + "_trees.tmp";
+}
+
+int TDataSetStore::spillTreeTexts() {
+  if (treeTexts.empty()) return 1;
+  if (treeFile_.empty()) treeFile_ = treeFileName();
+  std::ofstream file(treeFile_, std::ios::binary | (treeTextsSpilled == 0 ? std::ios::trunc : std::ios::app));
+  file.write(treeTexts.data(), static_cast<std::streamsize>(treeTexts.size()));
+  file.close();
+  if (!file) {
+    treeFileFailed_ = true;
+    report("Unable to write the temporary file of tree texts " + treeFile_ + ": " + std::strerror(errno));
+    return 0;
+  }
+  treeTextsSpilled += treeTexts.size();
+  treeTexts.clear();
+  return 1;
+}
+
+int TDataSetStore::writeTreeText(std::ostream& os, std::size_t begin, std::size_t end) const {
+  if (begin < treeTextsSpilled) {
+    const std::size_t last = std::min(end, treeTextsSpilled);
+    std::ifstream file(treeFile_, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(begin));
+    char buffer[1 << 14];
+    for (std::size_t left = last - begin; left > 0 && file;) {
+      const std::size_t n = std::min(left, sizeof buffer);
+      file.read(buffer, static_cast<std::streamsize>(n));
+      os.write(buffer, file.gcount());
+      left -= static_cast<std::size_t>(file.gcount());
+      if (static_cast<std::size_t>(file.gcount()) != n) {
+        report("Unable to read the temporary file of tree texts " + treeFile_);
+        return 0;
+      }
+    }
+    begin = last;
+  }
+  if (begin < end) {
+    os.write(treeTexts.data() + (begin - treeTextsSpilled), static_cast<std::streamsize>(end - begin));
+  }
+  return 1;
+}
+
+int TDataSetStore::appendTreeTextsOf(TDataSetStore& other) {
+  if (treeTextRecords.empty() && treeTextsSpilled == 0 && treeFile_.empty()) {
+    // The first batch's texts, and its file, are taken whole, not copied.
     treeTexts.swap(other.treeTexts);
     treeTextRecords.swap(other.treeTextRecords);
+    std::swap(treeTextsSpilled, other.treeTextsSpilled);
+    std::swap(treeFile_, other.treeFile_);
+    std::swap(treeFileFailed_, other.treeFileFailed_);
     other.clearTreeTexts();
-    return;
+    return 1;
   }
-  const std::size_t offset = treeTexts.size();
-  treeTexts.reserve(offset + other.treeTexts.size());
+  const std::size_t offset = treeTextsSpilled + treeTexts.size();
+  if (other.treeTextsSpilled > 0) {
+    // Its file follows this store's texts in the file: this store's memory goes there first.
+    if (!spillTreeTexts()) return 0;
+    std::ofstream file(treeFile_, std::ios::binary | std::ios::app);
+    if (!other.writeTreeText(file, 0, other.treeTextsSpilled)) return 0;
+    file.close();
+    if (!file) {
+      report("Unable to write the temporary file of tree texts " + treeFile_ + ": " + std::strerror(errno));
+      return 0;
+    }
+    treeTextsSpilled += other.treeTextsSpilled;
+  }
   treeTexts += other.treeTexts;
   const std::size_t records = treeTextRecords.size() + other.treeTextRecords.size();
   if (records > treeTextRecords.capacity()) treeTextRecords.reserve(std::max(records, 2 * treeTextRecords.capacity()));
@@ -221,9 +284,19 @@ void TDataSetStore::appendTreeTextsOf(TDataSetStore& other) {
     treeTextRecords.push_back(record);
   }
   other.clearTreeTexts();
+  if (treeTexts.size() >= treeTextMemory && !treeFileFailed_) return spillTreeTexts();
+  return 1;
+}
+
+void TDataSetStore::removeTreeFile() {
+  if (!treeFile_.empty()) std::remove(treeFile_.c_str());
+  treeFile_.clear();
+  treeFileFailed_ = false;
 }
 
 void TDataSetStore::clearTreeTexts() {
   treeTexts.clear();
   treeTextRecords.clear();
+  treeTextsSpilled = 0;
+  removeTreeFile();
 }

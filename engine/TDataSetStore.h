@@ -8,6 +8,7 @@
 // is emptied at the end of the data set (clear). Copies of a collection never share a store.
 
 #include <deque>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,10 @@ public:
   int failedChromosome = -1;     // the chromosome that failed in the last batch, else -1
 
   // ---- Counts of the data set ----
-  int totSites = 0;  // sites simulated (a position with several sites counts each)
+  // Sites simulated (a position with several sites counts each): 64 bits, a genome passes 2^31.
+  long totSites = 0;
   int totPolymSites = 0;
-  std::vector<int> chromSites;       // per chromosome: sites
+  std::vector<long> chromSites;      // per chromosome: sites
   std::vector<int> chromPolymSites;  // per chromosome: polymorphic sites
   int totRecombEvents = 0;
   // Every recombination of the chromosomes, in chromosome order: kept only for the project file
@@ -63,15 +65,20 @@ public:
   // ---- Tree texts (TDataSetStore.cpp) ----
   // The Newick texts of the trees a batch built, in its order (chromosome, then position), so
   // that the tree files are written after the parallel region in chromosome order whatever the
-  // thread count, and the simulation takes no lock for them.
+  // thread count, and the simulation takes no lock for them. The texts are one stream: its first
+  // treeTextsSpilled bytes wait in a temporary file of the store's own (treeFileName()), the rest
+  // in treeTexts; once treeTexts holds treeTextMemory bytes, the texts of the trees that are final
+  // move to the file, so memory does not grow with the trees of a data set.
   struct TreeText {
     long position = 0;          // marker where the tree starts
-    std::size_t trueBegin = 0;  // the text with branch lengths in generations, in treeTexts
+    std::size_t trueBegin = 0;  // the text with branch lengths in generations, in the stream
     std::size_t mutBegin = 0;   // the text with the number of mutations per branch
     std::size_t end = 0;
   };
-  std::string treeTexts;
+  std::string treeTexts;  // the stream from treeTextsSpilled on
   std::vector<TreeText> treeTextRecords;
+  std::size_t treeTextsSpilled = 0;
+  std::size_t treeTextMemory = std::size_t{1} << 20;  // bytes of texts held before they move to the file
 
   TDataSetStore() = default;
   TDataSetStore(const TDataSetStore&) = delete;
@@ -120,9 +127,25 @@ public:
   // mutation counts grew since (a stretch laid on a tree that a recombination left as it was).
   // Nothing when no tree is buffered.
   void refreshMutationTreeText(const TNode& root);
-  // Forgets the buffered texts, keeping the storage.
+  // Forgets the buffered texts and removes their file.
   void clearTreeTexts();
   // Appends the tree texts `other` buffered after this store's own, in their order; `other` keeps
-  // none.
-  void appendTreeTextsOf(TDataSetStore& other);
+  // none. 1, or 0 after a message (the file could not be written).
+  [[nodiscard]] int appendTreeTextsOf(TDataSetStore& other);
+  // Writes bytes begin .. end-1 of the texts to os. 1, or 0 after a message (the file could not
+  // be read).
+  [[nodiscard]] int writeTreeText(std::ostream& os, std::size_t begin, std::size_t end) const;
+  // The file of the texts moved out of memory: workingDirectory, "garbage", collectionID,
+  // "_trees.tmp".
+  std::string treeFileName() const;
+  // The texts in memory go to the file. 1, or 0 after a message.
+  [[nodiscard]] int spillTreeTexts();
+
+private:
+  std::string treeFile_;         // the file in use, empty for none
+  bool treeFileFailed_ = false;  // a write to it failed (reported)
+  // Removes the file of the texts, if any.
+  void removeTreeFile();
+
+public:
 };

@@ -3,7 +3,6 @@
 // a data set held in temporary files.
 
 #include <algorithm>
-#include <climits>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -124,11 +123,11 @@ int simulateChromosome(TDemeCollection& coll, int c, const TChromSimulation& run
     if (run.outputTree) coll.store.bufferTreeTexts(*coll.genealogy.tree.root, 0);
   }
   const int polymorphic = coll.store.sitesOf(c)->count;
-  const int markers = static_cast<int>(std::min<long>(s->totNumMarkers, INT_MAX));
+  const long markers = s->totNumMarkers;
   coll.store.chromSites[static_cast<std::size_t>(c)] = markers;
   coll.store.chromPolymSites[static_cast<std::size_t>(c)] = polymorphic;
   // Under infinite sites a position may hold several sites: the simulated sites count each.
-  coll.store.totSites += std::max(markers, polymorphic);
+  coll.store.totSites += std::max<long>(markers, polymorphic);
   coll.store.totPolymSites += polymorphic;
   if (!coll.storeChromosomeStates()) {
     report("Unable to store the states of chromosome " + std::to_string(c));

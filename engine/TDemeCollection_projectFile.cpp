@@ -35,16 +35,25 @@ int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom,
        << "#Number of ascertained chromomosomes: " << switches->ascertainedSize << "\n"
        << "#Number of polym. sites meeting ascertainment criterion: " << ascertainedSites.count << "\n";
   }
+  // Per chromosome the positions of the sites the data lines hold, in their order.
+  TWrittenSites written(ascertained, ascertainedList, switches->maxNumSNPs);
+  std::vector<long> positions;
   int nextAscertained = 0;  // cursor in the ascertained-site list
   long g = 0;               // index of a site over every chromosome
   for (int c = 0; c < numChrom; ++c) {
     const MY_TArrayAsVector<TPolymSiteInfo>* sites = store.sitesOf(c);
     const int m = sites ? sites->count : 0;
-    os << "# " << m << " polymorphic positions on chromosome " << c + 1 << "\n";
+    positions.clear();
+    for (int k = 0; k < m; ++k) {
+      if (written.next(g + k, (*sites)[k].dataType)) positions.push_back((*sites)[k].position + 1);
+    }
+    os << "# " << positions.size() << " polymorphic positions on chromosome " << c + 1 << "\n";
     if (m == 0) continue;
-    os << "#";
-    for (int k = 0; k < m; ++k) os << (k ? ", " : "") << (*sites)[k].position + 1;
-    os << "\n";
+    if (!positions.empty()) {
+      os << "#";
+      for (std::size_t k = 0; k < positions.size(); ++k) os << (k ? ", " : "") << positions[k];
+      os << "\n";
+    }
     if (ascertained) {
       os << "#Ascertained polymorphic positions on chromosome " << c + 1 << "\n";
       bool any = false;

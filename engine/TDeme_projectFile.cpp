@@ -67,7 +67,7 @@ int TDeme::printLociForVeldraFromTempFiles(std::ostream& os, int const& deme, in
     }
     lines.beginLine(os, deme, k, genotypic);
     if (!lines.appendSites(states)) return 0;
-    if (!lines.endedEarly() && !states.atEnd()) {
+    if (!states.atEnd()) {
       std::cerr << "The temporary file " << states.path() << " holds more states than the data set has sites"
                 << std::endl;
       return 0;

@@ -167,6 +167,22 @@ bool TLocusRowStates::beginChromosome(int c, int numSites) {
   return true;
 }
 
+// ---- Sites written ----
+
+bool TWrittenSites::next(long g, int dataType) {
+  if (dataType != DNA) return true;
+  if (ascertainment_) {
+    static const MY_TArrayAsVector<int> none;
+    const MY_TArrayAsVector<int>& list = ascertained_ ? *ascertained_ : none;
+    while (nextAscertained_ < list.count && list[nextAscertained_] < g) ++nextAscertained_;
+    if (nextAscertained_ >= list.count || list[nextAscertained_] != g) return false;
+    ++nextAscertained_;
+  }
+  if (cap_ > 0 && dnaWritten_ >= cap_) return false;
+  ++dnaWritten_;
+  return true;
+}
+
 // ---- Lines ----
 
 TSiteLineBuilder::TSiteLineBuilder(const TDemeCollection& coll, const TDataSetLayout& layout, bool allSites)
@@ -217,7 +233,6 @@ void TSiteLineBuilder::beginLine(std::ostream& os, int deme, int copy, int genot
   if (snpLine_) put(' ');
   letters_ = start_;
   anyLine_ = true;
-  endedEarly_ = false;
   firstLetter_ = 0;
 }
 
@@ -302,12 +317,7 @@ void TSiteLineBuilder::appendPolymorphic(short s, const TPolymSiteInfo& info) {
 
 template <class Source>
 int TSiteLineBuilder::appendSites(Source& source) {
-  const int cap = coll_.switches->maxNumSNPs;
-  const bool ascertained = coll_.switches->SNPascertainment;
-  static const MY_TArrayAsVector<int> none;
-  const MY_TArrayAsVector<int>& ascertainedList = layout_.ascertainedSites ? *layout_.ascertainedSites : none;
-  int nextAscertained = 0;  // cursor in the ascertained-site list
-  long ascertainedWritten = 0;
+  TWrittenSites written(coll_.switches->SNPascertainment, layout_.ascertainedSites, coll_.switches->maxNumSNPs);
   long g = 0;  // index of the site over every chromosome
   for (int c = 0; c < numChroms_; ++c) {
     const MY_TArrayAsVector<TPolymSiteInfo>& sites = *coll_.store.sitesOf(c);
@@ -321,30 +331,11 @@ int TSiteLineBuilder::appendSites(Source& source) {
         fillMonomorphic(c, position, info.position);
         if (position <= info.position) position = info.position + 1;
       }
-      bool print = true;
-      bool last = false;
-      if (info.dataType == DNA) {
-        if (ascertained) {
-          while (nextAscertained < ascertainedList.count && ascertainedList[nextAscertained] < g) ++nextAscertained;
-          if (nextAscertained < ascertainedList.count && ascertainedList[nextAscertained] == g) {
-            ++nextAscertained;
-            last = cap > 0 && ++ascertainedWritten >= cap;
-          } else {
-            print = false;
-          }
-        } else {
-          last = cap > 0 && g >= cap - 1;
-        }
-      }
       flushIfFull();
-      if (print) {
+      if (written.next(g, info.dataType)) {
         appendPolymorphic(s, info);
       } else if (allSites_) {
         appendMonomorphic(c, info.position, DNA);
-      }
-      if (last) {
-        endedEarly_ = true;
-        return 1;
       }
     }
     if (allSites_) fillMonomorphic(c, position, layout_.numSites(c));

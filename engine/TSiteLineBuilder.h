@@ -92,9 +92,29 @@ private:
   const char* narrow_ = nullptr;
 };
 
+// Which polymorphic sites the data lines of a project file hold, and its comment block lists: every
+// site of a type other than DNA; a DNA site when it meets SNP ascertainment (with ascertainment on)
+// and fewer than `cap` DNA sites were written before it (-s N, N > 0; 0: no cap).
+class TWrittenSites {
+public:
+  // ascertained: the sites meeting SNP ascertainment (indices over the data set), null for none.
+  TWrittenSites(bool ascertainment, const MY_TArrayAsVector<int>* ascertained, int cap)
+      : ascertainment_(ascertainment), ascertained_(ascertained), cap_(cap) {}
+  // Whether site g (index over the data set) of type dataType is written; call it for every site
+  // in order.
+  bool next(long g, int dataType);
+
+private:
+  bool ascertainment_;
+  const MY_TArrayAsVector<int>* ascertained_;  // not owned
+  int cap_;
+  int nextAscertained_ = 0;  // cursor in the ascertained list
+  long dnaWritten_ = 0;
+};
+
 // Builds the data lines of a data set: the label of the gene copy, then its states at the sites
 // of every chromosome (polymorphic sites only, or every position with printAllSites), under the
-// maxNumSNPs cut and SNP ascertainment; a line without any site holds the text of position 0 of
+// sites TWrittenSites keeps (the others of -S lines as monomorphic text); a line without any site holds the text of position 0 of
 // chromosome 0. Where the header declares LocusSeparator=WHITESPACE (every type but DNA and SNP,
 // mixed chromosomes included) every marker follows a blank; DNA letters run together, and so do
 // the digits of an SNP file after one blank. The letter of a DNA position without a polymorphic site is drawn once per
@@ -117,8 +137,6 @@ public:
   // not printed, so that a file source stays in step). 1, or 0 when the source failed.
   template <class Source>
   [[nodiscard]] int appendSites(Source& source);
-  // True when the last line ended before its last site (maxNumSNPs).
-  bool endedEarly() const { return endedEarly_; }
   // Writes the rest of the line and its end of line. 1, or 0 after a message when the stream
   // failed.
   [[nodiscard]] int endLine();
@@ -140,7 +158,6 @@ private:
   std::ostream* os_ = nullptr;  // not owned: the stream of the current line
   std::vector<char> line_;   // the part of the line not yet written: length_ characters
   std::size_t length_ = 0;
-  bool endedEarly_ = false;
   char firstLetter_ = 0;     // letter of position 0 of chromosome 0 on this line, once drawn
 
   // Texts of the positions from .. to-1 of chromosome c, all without a polymorphic site.

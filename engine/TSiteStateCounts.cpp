@@ -3,21 +3,42 @@
 #include <algorithm>
 #include <tuple>
 
-void TSiteStateCounts::reset(const std::vector<int>& sitesPerChrom, int numDemes, int maxSample, bool panel) {
+void TSiteStateCounts::reset(const std::vector<int>& sitesPerChrom, const std::vector<int>& sampleSizes, bool panel,
+                             bool counts) {
   firstSite_.assign(sitesPerChrom.size(), 0);
   numSites_ = 0;
   for (std::size_t c = 0; c < sitesPerChrom.size(); ++c) {
     firstSite_[c] = numSites_;
     numSites_ += sitesPerChrom[c];
   }
-  numDemes_ = numDemes;
-  const std::size_t cells = static_cast<std::size_t>(numSites_) * static_cast<std::size_t>(numDemes) * 4;
+  rank_.assign(sampleSizes.size(), -1);
+  numDemes_ = 0;
+  int maxSample = 0;
+  for (std::size_t d = 0; d < sampleSizes.size(); ++d) {
+    if (sampleSizes[d] > 0) rank_[d] = numDemes_++;
+    maxSample = std::max(maxSample, sampleSizes[d]);
+  }
+  counting_ = counts;
+  const std::size_t cells =
+      counts ? static_cast<std::size_t>(numSites_) * static_cast<std::size_t>(numDemes_) * 4 : 0;
   wide_ = maxSample > 65535;
   counts_.assign(wide_ ? 0 : cells, 0);
   wideCounts_.assign(wide_ ? cells : 0, 0);
   panelFirst_.assign(panel ? static_cast<std::size_t>(numSites_) : 0, 0);
   panelPolymorphic_.assign(panel ? static_cast<std::size_t>(numSites_) : 0, 0);
   invalid_.clear();
+  invalidOf_.clear();
+}
+
+void TSiteStateCounts::addInvalid(const Invalid& record) {
+  if (invalidOf_.empty()) invalidOf_.assign(static_cast<std::size_t>(numSites_), -1);
+  int& entry = invalidOf_[static_cast<std::size_t>(record.site)];
+  if (entry < 0) {
+    entry = static_cast<int>(invalid_.size());
+    invalid_.push_back(record);
+  } else if (std::tie(record.deme, record.copy) < std::tie(invalid_[entry].deme, invalid_[entry].copy)) {
+    invalid_[entry] = record;
+  }
 }
 
 void TSiteStateCounts::addPanel(int site, int copy, short state) {
@@ -30,6 +51,8 @@ void TSiteStateCounts::addPanel(int site, int copy, short state) {
 }
 
 void TSiteStateCounts::finish() {
+  invalidOf_.clear();
+  invalidOf_.shrink_to_fit();
   std::sort(invalid_.begin(), invalid_.end(), [](const Invalid& a, const Invalid& b) {
     return std::tie(a.site, a.deme, a.copy) < std::tie(b.site, b.deme, b.copy);
   });
@@ -43,9 +66,10 @@ const TSiteStateCounts::Invalid* TSiteStateCounts::invalidAt(int site) const {
 
 void TSiteStateCounts::totalsOf(int site, int counts[4]) const {
   counts[0] = counts[1] = counts[2] = counts[3] = 0;
-  for (int d = 0; d < numDemes_; ++d) {
+  for (std::size_t d = 0; d < rank_.size(); ++d) {
+    if (rank_[d] < 0) continue;
     int c[4];
-    countsOf(site, d, c);
+    countsOf(site, static_cast<int>(d), c);
     for (int s = 0; s < 4; ++s) counts[s] += c[s];
   }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <string>
 
 #include "foundation/processWide.h"
 #include "run/TSimSettings.h"
@@ -69,6 +70,17 @@ double TBrentMinimization::computeLhoodForParameterNew(int i, double x) {
     ++numUnscored;
     return kWorstLhood;
   }
+  // A parameter may set a sample size: a model the observed spectrum was not made for cannot be
+  // scored against it (said once per estimation).
+  const std::string why = obsSFS ? obsSFS->layoutMismatch(settings->demeCollection.demography.sampleSizes()) : "";
+  if (!why.empty()) {
+    if (!layoutMismatchSaid) {
+      layoutMismatchSaid = true;
+      std::cerr << "WARNING: " << why << ": the evaluations of such models cannot be scored" << std::endl;
+    }
+    ++numUnscored;
+    return kWorstLhood;
+  }
   return computeLhoodBySimulation(switches->isMultiSFS);
 }
 
@@ -78,6 +90,8 @@ double TBrentMinimization::computeLhoodBySimulation(bool /*isMulti*/) {
     std::cerr << "TBrentMinimization::computeLhoodBySimulation(): no expected or observed spectrum" << std::endl;
     throw TEvaluationAborted{};
   }
+  // The spectra are sized from the model of this evaluation.
+  if (!fitExpectedSpectra(*switches, *c.expSFS, c.demography.sampleSizes())) throw TEvaluationAborted{};
   resetForEvaluation(c);
   ++numEvaluations;
   ASSERT_NOT_IN_PARALLEL();

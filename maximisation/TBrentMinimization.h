@@ -70,6 +70,7 @@ public:
   double bestLhood = kInitialBestLhood;   // the best likelihood met (after runCycles)
   double lastLhood = 0;                   // likelihood of the values the model ends with (after runCycles)
   int numUnscored = 0;                    // evaluations that took kWorstLhood
+  bool layoutMismatchSaid = false;        // a model the observed spectrum does not fit was reported
   // How the cycles ended (after runCycles): cycles run, the mean change of the likelihood over the
   // searches of the last cycle and the relative change of the parameters after its last search
   // (both NaN when no change could be measured).

@@ -17,6 +17,7 @@
 #include "foundation/fileSystem.h"
 #include "maximisation/TBrentMinimization.h"
 #include "run/TSimSettings.h"
+#include "run/TStackedSpectrumFiles.h"
 #include "run/runExpectedSFS.h"
 #include "stats/TObsAFS.h"
 
@@ -241,10 +242,16 @@ int estimate(const TSimSwitches& sw, TSimSettings& s, TBrentMinimization& b, int
     return 0;
   }
   // The fitted spectra: per deme for one sampled deme, per pair of demes for several.
+  // One row per run: the first run's count line announces them all.
   const bool perDeme = s.demeCollection.demography.numSampledDemes() == 1 || sw.computePooledSFS;
-  if (s.outputExpectedSFS &&
-      !writeExpectedSpectraFiles(sw, *s.demeCollection.expSFS, ".", base, firstRun, 1, perDeme)) {
-    return 0;
+  if (s.outputExpectedSFS) {
+    TStackedSpectrumFiles* stacked = s.stackedSpectra;
+    const int numRuns = s.numDefinitionRows > 0 ? s.numDefinitionRows : 1;
+    if (!writeExpectedSpectraFiles(sw, *s.demeCollection.expSFS, ".", base, firstRun, numRuns, perDeme,
+                                   stacked ? &stacked->written : nullptr)) {
+      return 0;
+    }
+    if (stacked) stacked->commit(1, s.demeCollection.demography.sampleSizes());
   }
 
   *lhoodStream << "\n";

@@ -57,7 +57,8 @@ int TDataSetOutput::write(const TDemeCollection& data, bool& obsFound) {
       panel ? std::min(sw_.ascertainedSize, data.demography.demes[static_cast<std::size_t>(panelDeme)].sampleSize)
             : 0;
   spectra_.numSimulatedSites = data.store.totSites;
-  if ((spectra || sw_.SNPascertainment) && !spectra_.tallySiteStates(data, panel ? panelDeme : -1, panelSize)) {
+  if ((spectra || sw_.SNPascertainment) &&
+      !spectra_.tallySiteStates(data, panel ? panelDeme : -1, panelSize, spectra)) {
     return 0;
   }
   if (panel) spectra_.flagSitesMeetingAscertainmentCondition(data, panelDeme);

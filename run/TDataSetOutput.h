@@ -18,6 +18,7 @@
 #include "engine/TDataSetSpectra.h"
 
 class TDemeCollection;
+class TStackedSpectrumFiles;
 class TSimSettings;
 struct TSimSwitches;
 struct TDataSetLayout;
@@ -37,6 +38,9 @@ public:
     // s (numBoot + 1) + j; null when not kept.
     double* mafLhoods = nullptr;
     double* dafLhoods = nullptr;
+    // Not owned: the spectrum files every data set of the process adds to (without -j): they
+    // announce its observations and list the files written. Null: the run's own count.
+    TStackedSpectrumFiles* stacked = nullptr;
   };
 
   // Data set sim (from 0) of the run `run` (its names and structures), under the run's switches.

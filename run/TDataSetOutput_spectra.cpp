@@ -1,6 +1,8 @@
 // The observed site frequency spectra of a simulated data set and of its bootstrap replicates,
 // with their likelihoods under the data set's own spectrum.
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "run/TDataSetOutput.h"
 
@@ -15,6 +18,7 @@
 #include "foundation/console.h"
 #include "foundation/fileSystem.h"
 #include "run/TSimSettings.h"
+#include "run/TStackedSpectrumFiles.h"
 #include "stats/AFS.h"
 #include "stats/multiSFS.h"
 
@@ -104,6 +108,7 @@ struct SpectrumFiles {
   int oneObs;
   bool append;
   bool dadi;
+  std::vector<std::string>* written;  // null, or where the paths of the files opened go
 };
 
 // The files of one kind (minor or derived allele) of the collection's observed spectra, with the
@@ -115,27 +120,32 @@ int writeSpectrumFiles(const TSimSwitches& sw, const TDataSetSpectra& c, bool is
   const bool folded = sw.spectrum.foldedSFS;
   if (sw.isMultiSFS) {
     const multiSFS* s = isMAF ? c.obsMSFS.get() : c.obsDSFS.get();
-    return !s || (s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, false, sfx, folded) &&
+    return !s || (s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, false, sfx, folded, f.written) &&
                   (!f.dadi ||
-                   s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, true, sfx, folded)));
+                   s->printSFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, true, sfx, folded, f.written)));
   }
   if (sw.computePooledSFS) {
     AFS* s = isMAF ? c.obsPooledMAF.get() : c.obsPooledDAF.get();
     const std::string pooled = std::string(f.name) + "_pooled";
     return !s ||
            s->printAllPopAFS(f.dir, pooled.c_str(), f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx,
-                             folded);
+                             folded, f.written);
   }
   AFS* s = isMAF ? c.obsMAF.get() : c.obsDAF.get();
   if (!s) return 1;
-  if (siteCounts && !c.printNumMonoAndPolymSites(f.dir, f.name, f.header, f.numObs, f.oneObs, f.append, sw)) return 0;
-  if (!s->printAllPopAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx, folded) ||
-      !s->printAllPairwiseAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx,
-                              folded)) {
+  if (siteCounts &&
+      !c.printNumMonoAndPolymSites(f.dir, f.name, f.header, f.numObs, f.oneObs, f.append, sw, f.written)) {
     return 0;
   }
-  return !f.dadi || (s->printAllPopAFS4dadi(f.dir, f.name, f.header, true, f.numObs, false, f.append, sfx) &&
-                     s->printAllPairwiseAFS4dadi(f.dir, f.name, f.header, true, f.numObs, false, f.append, sfx));
+  if (!s->printAllPopAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx, folded,
+                         f.written) ||
+      !s->printAllPairwiseAFS(f.dir, f.name, f.header, true, f.numObs, false, f.oneObs, f.append, multi, sfx,
+                              folded, f.written)) {
+    return 0;
+  }
+  return !f.dadi ||
+         (s->printAllPopAFS4dadi(f.dir, f.name, f.header, true, f.numObs, false, f.append, sfx, f.written) &&
+          s->printAllPairwiseAFS4dadi(f.dir, f.name, f.header, true, f.numObs, false, f.append, sfx, f.written));
 }
 
 // The data set's own spectra as relative frequencies: the references its replicates are scored
@@ -197,8 +207,18 @@ int TDataSetOutput::writeSpectra(const TDemeCollection& data, bool& obsFound) {
   std::unique_ptr<References> refs;
   for (int b = 0; b <= numBoot; ++b) {
     if (b > 0) c.updateBootPolymPosVector(data, *data.randomGenerator);
-    SpectrumFiles files{dir.c_str(), name.c_str(), sim == 0 && b == 0 ? 1 : 0, numSims * (numBoot + 1), jobs,
-                        !(b == 0 && counter == 0), request_.dadi != 0};
+    // The first data set of the process writes the count line (every observation the process
+    // will write) and the label line; the others append, the later runs of a template too.
+    TStackedSpectrumFiles* stacked = jobs ? nullptr : request_.stacked;
+    const long announced = stacked ? stacked->announced : static_cast<long>(numSims) * (numBoot + 1);
+    SpectrumFiles files{dir.c_str(),
+                        name.c_str(),
+                        (stacked ? counter == 0 : sim == 0) && b == 0 ? 1 : 0,
+                        static_cast<int>(std::min<long>(announced, INT_MAX)),
+                        jobs,
+                        !(b == 0 && counter == 0),
+                        request_.dadi != 0,
+                        stacked ? &stacked->written : nullptr};
     ReplicateDirectory jobDir;
     if (jobs) {
       // Replicates are numbered over the process, so a later run never writes into an earlier one's.

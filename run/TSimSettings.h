@@ -28,6 +28,7 @@
 #include "engine/TSimSwitches.h"
 
 class GlobalRandom;
+class TStackedSpectrumFiles;
 class TExpectedSFS;
 class TF4GTDistr;
 class TObsAFS;
@@ -173,6 +174,8 @@ public:
   // assignment.
   GlobalRandom* batchGenerators = nullptr;  // not owned: one generator per batch, batch b at entry b
   TTreeFiles* treeFiles = nullptr;          // not owned: the tree files of the program (-T)
+  // Not owned: the spectrum files the data sets of the program fill (without -j); null for none.
+  TStackedSpectrumFiles* stackedSpectra = nullptr;
   // The echo of the parameter file (".simparam"): opened by the read with echo, written by the
   // run loop, closed by closeSimParamRecord. Not copied by assignment.
   std::ofstream simParamRecord;

@@ -23,6 +23,7 @@
 #include "lorvane_version.h"
 #include "run/TDataSetOutput.h"
 #include "run/TSimSettings.h"
+#include "run/TStackedSpectrumFiles.h"
 #include "run/signalHandling.h"
 
 namespace {
@@ -195,7 +196,7 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
     if (batch.coll) takeZeroSizeTrees(*batch.coll);
     done = batch.status && batch.coll && master.collectSimulatedDataInBatch(*batch.coll, batch.first, batch.end);
     // The trees wait with the data set's other outputs until its project file is complete.
-    if (done && sw.outputTree) master.store.appendTreeTextsOf(batch.coll->store);
+    if (done && sw.outputTree) done = master.store.appendTreeTextsOf(batch.coll->store);
   }
   if (!done) {
     if (interruptionSignal() == 0) std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
@@ -226,6 +227,7 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
     request.counter = counter;
     request.mafLhoods = mafLhoods;
     request.dafLhoods = dafLhoods;
+    request.stacked = stackedSpectra;
     TDataSetOutput output(*this, sw, sim, request);
     int done = output.open(demeCollection) && generateTreeAndMutationsMultiThreaded(sw, sim);
     if (done && consoleOutput && (sim + 1) % step == 0) {
@@ -235,6 +237,10 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
     // The data set's stored chromosomes, site lists and tree texts go, whatever happened.
     if (!demeCollection.clearStoredData()) done = 0;
     if (done) done = output.list(batchList);
+    // The spectrum files hold the data set and its replicates whole.
+    if (done && stackedSpectra && !jobs && (sw.compMAF || sw.compDAF)) {
+      stackedSpectra->commit(numBoot + 1L, demeCollection.demography.sampleSizes());
+    }
     if (!done) {
       // A data set given up for a signal is not a failure: say what is left.
       const int stop = interruptionSignal();

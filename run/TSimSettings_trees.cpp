@@ -97,7 +97,6 @@ void TSimSettings::endTreeBlocksAfterFailure() {
 }
 
 int TSimSettings::writePAUPTrees(const TDataSetStore& store) {
-  const std::string& texts = store.treeTexts;
   const int firstNumber = treeCounter + 1;
   // One file after the other, each flushed and checked, so that a write that fails is seen at the
   // data set that made it, before the next file receives that data set's trees.
@@ -111,7 +110,7 @@ int TSimSettings::writePAUPTrees(const TDataSetStore& store) {
                            number++);
       const std::size_t begin = mutations ? t.mutBegin : t.trueBegin;
       const std::size_t end = mutations ? t.end : t.mutBegin;
-      file->write(texts.data() + begin, static_cast<std::streamsize>(end - begin));
+      if (!store.writeTreeText(*file, begin, end)) return 0;
     }
     file->flush();
     if (!checkWritten(file, mutations ? "mutation" : "true")) return 0;

@@ -35,6 +35,20 @@ int prepareExpectedSpectra(const TSimSwitches& sw, TExpectedSFS& s, const std::v
   return 1;
 }
 
+int fitExpectedSpectra(const TSimSwitches& sw, TExpectedSFS& s, const std::vector<int>& sampleSizes) {
+  int total = 0;
+  for (int n : sampleSizes) total += n;
+  const std::vector<int> pooled{total};
+  bool fits = true;
+  for (const AFS* a : {static_cast<const AFS*>(s.MSFS.get()), static_cast<const AFS*>(s.DSFS.get()),
+                       static_cast<const AFS*>(s.MAF.get()), static_cast<const AFS*>(s.DAF.get())}) {
+    if (a) fits = fits && a->sampleSizes == (a->pooledLayout ? pooled : sampleSizes);
+  }
+  if (fits) return 1;
+  s = TExpectedSFS();
+  return prepareExpectedSpectra(sw, s, sampleSizes);
+}
+
 void setSimulationCount(TExpectedSFS& s, int numSims, double mutRate) {
   for (AFS* a : {static_cast<AFS*>(s.MSFS.get()), static_cast<AFS*>(s.DSFS.get()), s.MAF.get(), s.DAF.get()}) {
     if (a) {
@@ -56,7 +70,8 @@ int setRelativeValues(const TSimSwitches& sw, TExpectedSFS& s, const TObsAFS* ob
 }
 
 int writeExpectedSpectraFiles(const TSimSwitches& sw, const TExpectedSFS& s, const std::string& dir,
-                              const std::string& stem, bool firstRun, int numObs, bool perDeme) {
+                              const std::string& stem, bool firstRun, int numObs, bool perDeme,
+                              std::vector<std::string>* written) {
   const std::string sfx = AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize);
   const int header = firstRun ? 1 : 0;
   const bool append = !firstRun;
@@ -67,17 +82,18 @@ int writeExpectedSpectraFiles(const TSimSwitches& sw, const TExpectedSFS& s, con
   for (AFS* a : {s.MAF.get(), s.DAF.get()}) {
     if (!a) continue;
     if (perDeme &&
-        !a->printAllPopAFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut, sfx, folded)) {
+        !a->printAllPopAFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut, sfx, folded,
+                           written)) {
       return 0;
     }
     if (!a->printAllPairwiseAFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut, sfx,
-                                folded)) {
+                                folded, written)) {
       return 0;
     }
   }
   for (const multiSFS* m : {s.MSFS.get(), s.DSFS.get()}) {
     if (m && !m->printSFS(dir.c_str(), stem.c_str(), header, false, numObs, true, 0, append, numMultiMut, dadi,
-                          sfx, folded)) {
+                          sfx, folded, written)) {
       return 0;
     }
   }

@@ -1,5 +1,7 @@
 #include "run/runLoop.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "run/globals.h"
 #include "run/runRecords.h"
 #include "run/runExpectedSFS.h"
+#include "run/TStackedSpectrumFiles.h"
 #include "run/signalHandling.h"
 #include "stats/AFS.h"
 #include "stats/TObsAFS.h"
@@ -36,11 +39,13 @@ struct LoopState {
   std::ofstream* lhoodTable = nullptr;     // owned: opened with the observed spectra
   std::ofstream* secondStream = nullptr;   // owned: handed to the maximisation
   std::ofstream* paramTable = nullptr;     // owned: ".params"
+  TStackedSpectrumFiles stacked;           // the spectrum files every run adds its observations to
   bool lhoodObsStarted = false;            // ".lhoodObs" has its header
   bool diagonalWarned = false;             // the warning about diagonal migration rates was given
   bool bothKindsWarned = false;            // the estimation's warning about -d with -m was given
   bool freqTreesWarned = false;            // the warning that FREQ runs write no trees (-T) was given
   int totalSimulations = 0;                // never reset, handed to the drivers
+  int numRuns = 1;                         // runs of the program
 
   LoopState(long seed, int numBatches) : generators(seed, numBatches) {}
   LoopState(const LoopState&) = delete;
@@ -253,17 +258,27 @@ int writeFreqResults(const RunOptions& o, const TSimSwitches& sw, TSimSettings& 
     }
   }
   if (run.outputExpectedSFS) {
-    const int numObs = run.blocks[0][0].dataType == FREQ ? 1 : (o.numBoot + 1) * o.numSims;
+    // One row per run in every file: the first run's count line announces them all.
     const std::string base = run.baseName.c_str();
-    if (!writeExpectedSpectraFiles(sw, spectra, base, base, r == 0, numObs)) return 0;
+    const int numObs = static_cast<int>(std::min<long>(state.stacked.announced, INT_MAX));
+    if (!writeExpectedSpectraFiles(sw, spectra, base, base, r == 0, numObs, true, &state.stacked.written)) return 0;
+    state.stacked.commit(1, sampleSizesOf(run));
   }
   return 1;
 }
 
 // The records of a data run.
+// `dataSets`: the data sets of the run that were completed (all of them unless it ended early).
 int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<double>* maf,
-                     const std::vector<double>* daf, bool observedFound, LoopState& state) {
-  const int numObs = (o.numBoot + 1) * o.numSims;
+                     const std::vector<double>* daf, bool observedFound, LoopState& state, int dataSets) {
+  const int numObs = (o.numBoot + 1) * dataSets;
+  std::vector<double> mafDone;
+  std::vector<double> dafDone;
+  if (dataSets < o.numSims) {
+    // A run that ends early keeps the likelihoods of its complete data sets.
+    if (maf) maf = &(mafDone = std::vector<double>(maf->begin(), maf->begin() + numObs));
+    if (daf) daf = &(dafDone = std::vector<double>(daf->begin(), daf->begin() + numObs));
+  }
   if (observedFound && (maf || daf)) {
     // The table of the simulated data sets' likelihoods goes where -o names, else beside the data.
     const std::string path = o.lhoodTableGiven
@@ -328,6 +343,36 @@ int simulateRun(const RunOptions& o, const TSimSwitches& sw, TSimSettings& run, 
                              o.lhoodTableName)) {
       return 0;
     }
+    // The observed spectra were read for the first run's model: a row of other demes or sample
+    // sizes cannot be scored against them.
+    if (state.observed) {
+      const std::string why = state.observed->layoutMismatch(sampleSizesOf(run));
+      if (!why.empty()) {
+        std::cerr << "Run " << r + 1 << ": " << why << ": its likelihoods cannot be computed. Exiting program."
+                  << std::endl;
+        return 0;
+      }
+    }
+  }
+
+  // The runs of a template add their spectra to one set of files, of the first run's sample
+  // sizes: a row of other sizes is refused before it is simulated (with -j every observation of a
+  // data run has files of its own).
+  if (state.stacked.announced == 0) {
+    // Every observation the program will write: one row of expected spectra per FREQ run, the
+    // data sets of every run with their replicates.
+    state.stacked.announced = isFreq(run) ? state.numRuns : static_cast<long>(state.numRuns) * o.numSims * (o.numBoot + 1);
+  }
+  const bool stacksSpectra =
+      isFreq(run) ? run.outputExpectedSFS && !o.maximise : (sw.compMAF || sw.compDAF) && !o.oneFilePerJob;
+  if (stacksSpectra) {
+    const std::string why = state.stacked.layoutMismatch(sampleSizesOf(run));
+    if (!why.empty()) {
+      std::cerr << "Run " << r + 1 << ": " << why << ", and the runs of a template add their spectra to the same files"
+                << (isFreq(run) ? "" : " (with -j every observation has files of its own)") << ". Exiting program."
+                << std::endl;
+      return 0;
+    }
   }
 
   std::cout << "\nlorvane" << LORVANE_VERSION_MAJOR << " is building "
@@ -366,12 +411,15 @@ int simulateRun(const RunOptions& o, const TSimSwitches& sw, TSimSettings& run, 
   std::vector<double>* daf = sw.compDAF ? &dafLhoods : nullptr;
   // SIGINT and SIGTERM stop the data sets between two chromosomes, leaving no partial file.
   const InterruptibleSection interruptible;
+  const int before = state.totalSimulations;
   if (!callGenerateDataPerSimulation(sw, run, o.numSims, state.totalSimulations, o.genotypic, o.phased, o.numBoot,
                                      maf ? maf->data() : nullptr, daf ? daf->data() : nullptr, observedFound,
                                      o.dadiOutput, o.oneFilePerJob, batchList)) {
+    const int complete = state.totalSimulations - before;
+    if (complete > 0) (void)writeDataResults(o, run, maf, daf, observedFound, state, complete);  // says why it failed
     return 0;
   }
-  return writeDataResults(o, run, maf, daf, observedFound, state);
+  return writeDataResults(o, run, maf, daf, observedFound, state, o.numSims);
 }
 
 // A migration matrix with rates on its diagonal is warned about once per program: the diagonal
@@ -395,6 +443,7 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
   run.demeCollection.randomGenerator = &runGenerator;
   run.batchGenerators = state.generators.data();
   run.treeFiles = &state.treeFiles;
+  run.stackedSpectra = &state.stacked;
 
   const my_string& inputName = o.hasTemplate ? o.tplFileName : o.parFileName;
   if (!run.readInputFiles(sw, o.hasTemplate, o.hasEstimation && !o.hasDefinition, inputName, o.tplFileName, r)) {
@@ -451,6 +500,13 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
                 MaximisationDriver maximise) {
   LoopState state(seed, TSimSettings::numBatches);
   const int numRuns = master.numDefinitionRows;
+  state.numRuns = numRuns;
+  // A run that ends early leaves the spectrum files with the observations of the complete data
+  // sets (or runs), their count lines saying so.
+  auto endEarly = [&state]() {
+    (void)state.stacked.windDown();  // a file it cannot mend is named
+    return 1;
+  };
   for (int r = 0; r < numRuns;) {
     // Every run starts from the switches the user gave.
     TSimSwitches sw = TSimSettings::commandLineSwitches();
@@ -467,27 +523,27 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
       // The tree files of a run that failed or was stopped end after the trees of its complete data sets.
       run.endTreeBlocksAfterFailure();
       cleanStaticArrays(state.observed);
-      return 1;
+      return endEarly();
     }
     if (estimated) {
       ++r;
-      if (sw.outputTree && !run.writePAUPTreeFooter(o.numSims)) return 1;
+      if (sw.outputTree && !run.writePAUPTreeFooter(o.numSims)) return endEarly();
       cleanStaticArrays(state.observed);
-      if (!closeRunFiles(run, batchList)) return 1;
+      if (!closeRunFiles(run, batchList)) return endEarly();
       continue;
     }
-    if (sw.outputTree && !run.writePAUPTreeFooter(o.numSims)) return 1;
+    if (sw.outputTree && !run.writePAUPTreeFooter(o.numSims)) return endEarly();
     const std::string elapsed = formatSeconds(clock.elapsedSeconds());
     cleanStaticArrays(state.observed);
     ++r;
     std::cout << "\nIteration " << r << "/" << numRuns << " done in " << elapsed << " secs\n" << std::endl;
     run.simParamRecord << "\n" << "\n\ndone in " << elapsed << " secs\n" << std::endl;
     run.demeCollection.genealogy.tree.deleteNodes();
-    if (!closeRunFiles(run, batchList)) return 1;
+    if (!closeRunFiles(run, batchList)) return endEarly();
     if (interruptionSignal() != 0 && r < numRuns) {
       std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after run " << r << "/" << numRuns
                 << ": the files of the runs done are complete." << std::endl;
-      return 1;
+      return endEarly();
     }
   }
   if (!TSimSettings::closeTreeFiles(state.treeFiles)) return 1;

@@ -15,7 +15,7 @@ using SFSMatrix = std::vector<std::vector<double>>;
 
 // Site counts of one simulated data set, as the site-count file reports them.
 struct TSiteCounts {
-  int numSimulatedSites = 0;
+  long numSimulatedSites = 0;  // 64 bits: a data set may hold more than 2^31 sites
   int numPolymSites = 0;  // sites used: polymorphic ones, or the ascertained ones (capped) under SNP ascertainment
   int numMultiAllelicSites = 0;
   int numNoDerivedSites = 0;
@@ -180,23 +180,28 @@ public:
 
   // The file writers return 1, or 0 with a message naming the file when a cell is not finite
   // or the file cannot be opened, written or closed. sfx is ascertainmentSuffix(...). With
-  // `folded` the spectra are folded first and take the minor-allele names.
+  // `folded` the spectra are folded first and take the minor-allele names. When `written` is
+  // given, the path of every file opened is appended to it.
   [[nodiscard]] int printAllPopAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
-                     bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx, bool folded);
+                     bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx, bool folded,
+                     std::vector<std::string>* written = nullptr);
   [[nodiscard]] int printAllPairwiseAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
                           bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx,
-                          bool folded);
+                          bool folded, std::vector<std::string>* written = nullptr);
   [[nodiscard]] int printAllPopAFS4dadi(const char* dir, const char* genericName, int unused1, bool counts, int unused2,
-                          bool relative, bool append, const std::string& sfx);
+                          bool relative, bool append, const std::string& sfx,
+                          std::vector<std::string>* written = nullptr);
   [[nodiscard]] int printAllPairwiseAFS4dadi(const char* dir, const char* genericName, int unused1, bool counts,
-                               int unused2, bool relative, bool append, const std::string& sfx);
+                               int unused2, bool relative, bool append, const std::string& sfx,
+                               std::vector<std::string>* written = nullptr);
   // Per-deme layout (i == j) or pair layout (i > j) to a stream; 0 (nothing written) when a cell
   // is not finite.
   [[nodiscard]] int printJointAFS(std::ostream& os, int i, int j, int numMultiMut, int header, bool counts, bool relative) const;
   [[nodiscard]] int printJointAFS4dadi(std::ostream& os, int i, int j, int unused, bool counts, bool relative) const;
   // The site-count file.
   [[nodiscard]] static int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
-                                       int oneObs, bool append, const TSiteCounts& sites, const std::string& sfx);
+                                       int oneObs, bool append, const TSiteCounts& sites, const std::string& sfx,
+                                       std::vector<std::string>* written = nullptr);
 
 protected:
   // Rank of a deme with samples among them (its index in jointAFS).
@@ -211,7 +216,7 @@ protected:
   // One file per sampled deme or pair, in the per-deme / pair layout or as a dadi line.
   [[nodiscard]] int writeBlockFiles(bool pairs, bool dadi, const char* dir, const char* genericName, int header, bool counts,
                       int numObs, bool relative, int oneObs, bool append, int numMultiMut,
-                      const std::string& sfx) const;
+                      const std::string& sfx, std::vector<std::string>* written) const;
 };
 
 // Opens an output file (appending or truncating); 0 with a message naming the path on failure.

@@ -149,7 +149,7 @@ std::vector<std::pair<int, int>> AFS::sampledBlocks(bool pairs) const {
 
 int AFS::writeBlockFiles(bool pairs, bool dadi, const char* dir, const char* genericName, int header, bool counts,
                          int numObs, bool relative, int oneObs, bool append, int numMultiMut,
-                         const std::string& sfx) const {
+                         const std::string& sfx, std::vector<std::string>* written) const {
   for (auto [i, j] : sampledBlocks(pairs)) {
     std::string indices = pairs ? std::to_string(i) + "_" + std::to_string(j) : std::to_string(i);
     if (dadi) indices += "_dadi";
@@ -159,25 +159,26 @@ int AFS::writeBlockFiles(bool pairs, bool dadi, const char* dir, const char* gen
     if (!cellsFinite(i, j)) return reportNonFinite(path);
     std::ofstream file;
     if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
+    if (written) written->push_back(path);
     // The cells were found finite above, so the layouts write them.
-    int written = 0;
+    int done = 0;
     if (dadi) {
-      written = printJointAFS4dadi(file, i, j, 0, counts, relative);
+      done = printJointAFS4dadi(file, i, j, 0, counts, relative);
     } else if (oneObs) {
       file << (pairs ? "1 observation\n" : " 1 observations\n");
-      written = printJointAFS(file, i, j, numMultiMut, 1, counts, relative);
+      done = printJointAFS(file, i, j, numMultiMut, 1, counts, relative);
     } else {
       if (counts && header) file << numObs << " observations\n";
-      written = printJointAFS(file, i, j, numMultiMut, header, counts, relative);
+      done = printJointAFS(file, i, j, numMultiMut, header, counts, relative);
     }
-    if (!closeSFSOutputFile(file, path) || !written) return 0;
+    if (!closeSFSOutputFile(file, path) || !done) return 0;
   }
   return 1;
 }
 
 int AFS::printAllPopAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
                         bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx,
-                        bool folded) {
+                        bool folded, std::vector<std::string>* written) {
   if (empty() || (oneObs && !counts)) return 1;  // the single-observation form holds counts only
   if (folded) {
     fold1POPAFS();
@@ -185,38 +186,41 @@ int AFS::printAllPopAFS(const char* dir, const char* genericName, int header, bo
     if (numSampledDemes > 1) rescaleSFSForPolymorphicSitesWithFoldedSFS(true);
   }
   return writeBlockFiles(false, false, dir, genericName, header, counts, numObs, relative, oneObs, append,
-                         numMultiMut, sfx);
+                         numMultiMut, sfx, written);
 }
 
 int AFS::printAllPairwiseAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
                              bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx,
-                             bool folded) {
+                             bool folded, std::vector<std::string>* written) {
   if (empty() || (oneObs && !counts)) return 1;
   if (folded) {
     fold2POPAFS();
     jointFileTag = "_jointMAFpop";
   }
   return writeBlockFiles(true, false, dir, genericName, header, counts, numObs, relative, oneObs, append,
-                         numMultiMut, sfx);
+                         numMultiMut, sfx, written);
 }
 
 int AFS::printAllPopAFS4dadi(const char* dir, const char* genericName, int, bool counts, int, bool relative,
-                             bool append, const std::string& sfx) {
+                             bool append, const std::string& sfx, std::vector<std::string>* written) {
   if (empty()) return 1;
-  return writeBlockFiles(false, true, dir, genericName, 0, counts, 0, relative, 0, append, 0, sfx);
+  return writeBlockFiles(false, true, dir, genericName, 0, counts, 0, relative, 0, append, 0, sfx, written);
 }
 
 int AFS::printAllPairwiseAFS4dadi(const char* dir, const char* genericName, int, bool counts, int,
-                                  bool relative, bool append, const std::string& sfx) {
+                                  bool relative, bool append, const std::string& sfx,
+                                  std::vector<std::string>* written) {
   if (empty()) return 1;
-  return writeBlockFiles(true, true, dir, genericName, 0, counts, 0, relative, 0, append, 0, sfx);
+  return writeBlockFiles(true, true, dir, genericName, 0, counts, 0, relative, 0, append, 0, sfx, written);
 }
 
 int AFS::printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs, int oneObs,
-                                   bool append, const TSiteCounts& sites, const std::string& sfx) {
+                                   bool append, const TSiteCounts& sites, const std::string& sfx,
+                                   std::vector<std::string>* written) {
   const std::string path = spectrumPath(dir, genericName, "_numPolymSites", "", sfx, ".obs");
   std::ofstream file;
   if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
+  if (written) written->push_back(path);
   if (oneObs)
     file << " 1 observation";
   else if (header)

@@ -11,11 +11,16 @@ int AFS::readObsPopAFS(std::istream& is, int deme, long& pos, const std::string&
   sfs_text::seekObservation(is, pos);
   std::string line;
   sfs_text::readLine(is, line);
+  if (sfs_text::isCountLine(line)) return sfs_text::reportSecondCountLine(fileName, obs, line);
   const int found = sfs_text::parseNumbers(line, 0, v.data(), wanted);
   pos = sfs_text::positionAfter(is);
-  if (found < wanted) return sfs_text::reportRow(fileName, obs, 1, line, 0, found, wanted);
   // A line holds the n + 1 cells of the deme (a minor-allele line too); more are another sample's.
   const int cells = sfs_text::countNumbers(line, 0);
+  // The first line, numbers only, tells the sample size of the file: say it in gene copies.
+  if (obs == 1 && cells > 0 && cells != n + 1 && sfs_text::countTokens(line, 0) == cells) {
+    return sfs_text::reportSampleSize(fileName, obs, deme, cells - 1, n);
+  }
+  if (found < wanted) return sfs_text::reportRow(fileName, obs, 1, line, 0, found, wanted);
   if (cells > n + 1) return sfs_text::reportExtraCells(fileName, obs, 1, cells, n + 1);
   return sfs_text::checkCounts(v.data(), wanted, fileName, obs, 1);
 }
@@ -32,6 +37,10 @@ int AFS::readObsPopPairAFS(std::istream& is, int i, int j, long& pos, const std:
   std::string line;
   for (int a = 0; a <= sampleSizes[i]; ++a) {
     sfs_text::readLine(is, line);
+    if (a == 0 && sfs_text::isCountLine(line)) {
+      pos = sfs_text::positionAfter(is);
+      return sfs_text::reportSecondCountLine(fileName, obs, line);
+    }
     // The row label runs to the first blank or tab; the numbers follow.
     const std::size_t labelEnd = line.find_first_of(" \t");
     const std::size_t start = labelEnd == std::string::npos ? line.size() : labelEnd;
@@ -57,6 +66,7 @@ int AFS::readPooledObsPopAFS(std::istream& is, long& pos, int n, const std::stri
   sfs_text::seekObservation(is, pos);
   std::string line;
   sfs_text::readLine(is, line);
+  if (sfs_text::isCountLine(line)) return sfs_text::reportSecondCountLine(fileName, obs, line);
   const int found = sfs_text::parseNumbers(line, 0, v.data(), n + 1);
   pos = sfs_text::positionAfter(is);
   if (found < n + 1) return sfs_text::reportRow(fileName, obs, 1, line, 0, found, n + 1);

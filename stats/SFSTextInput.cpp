@@ -50,6 +50,35 @@ int countNumbers(const std::string& line, std::size_t start) {
   return found;
 }
 
+bool isCountLine(const std::string& line, std::size_t start) {
+  std::istringstream in(line.substr(start < line.size() ? start : line.size()));
+  std::string count;
+  std::string word;
+  if (!(in >> count >> word) || count.find_first_not_of("0123456789") != std::string::npos) return false;
+  return word.rfind("observation", 0) == 0;
+}
+
+int reportSecondCountLine(const std::string& fileName, int obs, const std::string& line) {
+  std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs << ": a second count line (\""
+            << clipForMessage(line) << "\") where the observation belongs: a file holds one count line, before its "
+            << "first observation\n";
+  return 0;
+}
+
+int countTokens(const std::string& line, std::size_t start) {
+  std::istringstream in(line.substr(start < line.size() ? start : line.size()));
+  int found = 0;
+  std::string token;
+  while (in >> token) ++found;
+  return found;
+}
+
+int reportSampleSize(const std::string& fileName, int obs, int deme, int found, int wanted) {
+  std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs << " holds the spectrum of "
+            << found << " gene copies of deme " << deme << " where the model samples " << wanted << "\n";
+  return 0;
+}
+
 int reportExtraCells(const std::string& fileName, int obs, int row, int found, int wanted) {
   std::cerr << "\nError! Observed SFS file \"" << fileName << "\", observation " << obs;
   if (row > 0) std::cerr << ", row " << row;

@@ -17,6 +17,17 @@ long positionAfter(std::istream& is);
 int parseNumbers(const std::string& line, std::size_t start, double* out, int wanted);
 // Number of numbers at the start of line[start..], up to the first token that is not one.
 int countNumbers(const std::string& line, std::size_t start);
+// True when line[start..] reads as a count line ("2 observations", "3 observations. No. of demes
+// ..."): an integer followed by a word starting with "observation".
+bool isCountLine(const std::string& line, std::size_t start = 0);
+// Message for a second count line where observation `obs` belongs (spectra appended under a
+// count of their own); returns 0.
+int reportSecondCountLine(const std::string& fileName, int obs, const std::string& line);
+// Number of blank-separated tokens of line[start..], numbers or not.
+int countTokens(const std::string& line, std::size_t start);
+// Message for an observation of deme `deme` whose line holds the cells of `found` gene copies
+// where the model samples `wanted`; returns 0.
+int reportSampleSize(const std::string& fileName, int obs, int deme, int found, int wanted);
 // Message for a row holding more cells than the model's sample sizes give (a spectrum made for
 // another sample); returns 0.
 int reportExtraCells(const std::string& fileName, int obs, int row, int found, int wanted);

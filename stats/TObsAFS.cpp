@@ -1,5 +1,6 @@
 #include "stats/TObsAFS.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -120,6 +121,8 @@ bool TObsAFS::readObsJointAFS(const char* prefix, const std::vector<int>& sample
                               const std::string& sfx, const TSpectrumSwitches& sw) {
   std::vector<AFS>& target = isMAF ? MAF : DAF;
   target.clear();
+  std::vector<SourceFile>& sources = isMAF ? minorFiles : derivedFiles;
+  sources.clear();
   const std::vector<int> valid = sampledDemes(sampleSizes);
   if (valid.empty()) return reportNoSampledDeme();
   if (numObs < 1) return true;
@@ -133,8 +136,10 @@ bool TObsAFS::readObsJointAFS(const char* prefix, const std::vector<int>& sample
     std::ifstream file(name);
     if (!file.is_open()) {
       target.clear();
+      sources.clear();
       return reportOpenFailure(name);
     }
+    sources.push_back({name, i, j});
     long pos = 0;
     for (int r = 0; r < numObs; ++r) {
       if (f == 0) {  // storage grows with the observations actually read
@@ -148,6 +153,7 @@ bool TObsAFS::readObsJointAFS(const char* prefix, const std::vector<int>& sample
                                   sfs_text::checkHoldsSites(sumOf(observation.pairAFS(i, j)), name, r + 1);
       if (!ok) {
         target.clear();
+        sources.clear();
         return false;
       }
     }
@@ -184,6 +190,8 @@ bool TObsAFS::readPooledObsJointAFS(const char* prefix, const std::vector<int>& 
                                     const std::string& sfx) {
   std::vector<AFS>& target = isMAF ? MAF : DAF;
   target.clear();
+  std::vector<SourceFile>& sources = isMAF ? minorFiles : derivedFiles;
+  sources.assign(1, SourceFile{pooledFileName(prefix, isMAF, sfx)});
   int total = 0;
   for (int n : sampleSizes) total += n;
   if (total == 0) return reportNoSampledDeme();
@@ -197,6 +205,7 @@ bool TObsAFS::readPooledObsJointAFS(const char* prefix, const std::vector<int>& 
     if (!target.back().readPooledObsPopAFS(file, pos, total, name, r + 1) ||
         !sfs_text::checkHoldsSites(sumOf(target.back().popAFS(0)), name, r + 1)) {
       target.clear();
+      sources.clear();
       return false;
     }
   }
@@ -208,6 +217,8 @@ bool TObsAFS::readObsMultiSFS(const char* prefix, const std::vector<int>& sample
   numObs = 0;
   std::vector<multiSFS>& target = isMAF ? MSFS : DSFS;
   target.clear();
+  std::vector<SourceFile>& sources = isMAF ? minorFiles : derivedFiles;
+  sources.assign(1, SourceFile{multiFileName(prefix, isMAF, sfx)});
   if (sampleSizes.empty()) {
     std::cerr << "\nError! The model has no demes: there is no multiSFS to read\n";
     return false;
@@ -231,6 +242,7 @@ bool TObsAFS::readObsMultiSFS(const char* prefix, const std::vector<int>& sample
     if (!target.back().createSFSdadiLike(sampleSizes) || !target.back().readObsSFS(file, pos, name, r + 1) ||
         !sfs_text::checkHoldsSites(sumOf(target.back().sfsEntries), name, r + 1)) {
       target.clear();
+      sources.clear();
       return false;
     }
     noteValidCells(target.back(), sw.minValidSFSEntry);
@@ -257,6 +269,63 @@ void TObsAFS::noteValidCells(const multiSFS& observation, double minValidSFSEntr
       totInvalidObsSites += cell;
     totNumObsSites += cell;
   }
+}
+
+namespace {
+
+// The first file of `sources` that holds deme d, else the first file.
+const std::string& fileOfDeme(const std::vector<TObsAFS::SourceFile>& sources, int d) {
+  for (const TObsAFS::SourceFile& f : sources)
+    if (f.i == d || f.j == d) return f.name;
+  return sources.front().name;
+}
+
+std::string holds(const std::string& file, int observed, const std::string& what, int model) {
+  return "the observed spectrum \"" + file + "\" holds " + std::to_string(observed) + " gene copies" + what +
+         " where the model samples " + std::to_string(model);
+}
+
+// Observations of one kind read from `sources`, under the model's sample sizes.
+std::string mismatchOf(const AFS& observed, const std::vector<TObsAFS::SourceFile>& sources, bool multi,
+                       const std::vector<int>& model) {
+  if (sources.empty()) return std::string();
+  if (observed.pooledLayout) {
+    int total = 0;
+    for (int n : model) total += n;
+    if (total == observed.totSampleSize) return std::string();
+    return holds(sources.front().name, observed.totSampleSize, " (every deme pooled)", total);
+  }
+  const int observedDemes = static_cast<int>(observed.sampleSizes.size());
+  const int modelDemes = static_cast<int>(model.size());
+  // The multidimensional file lists every deme; the other layouts only the sampled ones.
+  if (multi && observedDemes != modelDemes) {
+    return "the observed spectrum \"" + sources.front().name + "\" holds " + std::to_string(observedDemes) +
+           " demes where the model has " + std::to_string(modelDemes);
+  }
+  for (int d = 0; d < std::max(observedDemes, modelDemes); ++d) {
+    const int o = d < observedDemes ? observed.sampleSizes[d] : 0;
+    const int m = d < modelDemes ? model[d] : 0;
+    if (o != m) return holds(fileOfDeme(sources, d), o, " of deme " + std::to_string(d), m);
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string TObsAFS::layoutMismatch(const std::vector<int>& modelSizes) const {
+  for (const bool minor : {true, false}) {
+    const std::vector<SourceFile>& sources = minor ? minorFiles : derivedFiles;
+    const std::vector<AFS>& lists = minor ? MAF : DAF;
+    const std::vector<multiSFS>& multi = minor ? MSFS : DSFS;
+    std::string why;
+    if (!multi.empty()) {
+      why = mismatchOf(multi.front(), sources, true, modelSizes);
+    } else if (!lists.empty()) {
+      why = mismatchOf(lists.front(), sources, false, modelSizes);
+    }
+    if (!why.empty()) return why;
+  }
+  return std::string();
 }
 
 void TObsAFS::clearValidSFSEntries() {

@@ -29,6 +29,15 @@ public:
   std::optional<std::vector<int>> validSFSEntries;
   double totNumObsSites = 0.0;
   double totInvalidObsSites = 0.0;
+  // The files each list was read from, with the demes each holds (i == j: one deme; -1: every
+  // deme, pooled or multidimensional); for the messages of layoutMismatch.
+  struct SourceFile {
+    std::string name;
+    int i = -1;
+    int j = -1;
+  };
+  std::vector<SourceFile> minorFiles;
+  std::vector<SourceFile> derivedFiles;
 
   // Per-deme files (one sampled deme) or pair files (several). The observation count is taken
   // from the first sampled deme's file, else from the first pair's file.
@@ -45,6 +54,11 @@ public:
   // read, with a warning from the second one on.
   [[nodiscard]] bool readObsMultiSFS(const char* prefix, const std::vector<int>& sampleSizes, bool isMAF, const std::string& sfx,
                                      const TSpectrumSwitches& sw);
+  // Why the observations read cannot be scored under a model that samples modelSizes[d] gene
+  // copies of deme d: the first file whose demes or sample sizes differ, the deme and both
+  // sizes, as a clause ("the observed spectrum \"f\" holds 20 gene copies of deme 0 where the
+  // model samples 30"). Empty when every observation fits the model.
+  std::string layoutMismatch(const std::vector<int>& modelSizes) const;
   // Forgets the valid cells and totals (the end of every run).
   void clearValidSFSEntries();
 

@@ -74,7 +74,8 @@ public:
 
   // Writes the multidimensional file (or its dadi line); returns 0 with a message naming the
   // file when a cell is not finite or the file cannot be opened or written. With `folded` a
-  // derived spectrum takes the minor-allele name.
+  // derived spectrum takes the minor-allele name. When `written` is given, the path is appended.
   [[nodiscard]] int printSFS(const char* dir, const char* genericName, int header, bool counts, int numObs, bool unused,
-               int oneObs, bool append, int numMultiMut, bool dadi, const std::string& sfx, bool folded) const;
+               int oneObs, bool append, int numMultiMut, bool dadi, const std::string& sfx, bool folded,
+               std::vector<std::string>* written = nullptr) const;
 };

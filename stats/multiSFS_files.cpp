@@ -50,6 +50,17 @@ int multiSFS::readObsSFS(std::istream& is, long& pos, const std::string& fileNam
       return 0;
     }
   }
+  if (pos != 0) {
+    // A second count line where the observation belongs: spectra appended under a count of their own.
+    std::string line;
+    const std::streampos start = is.tellg();
+    if (sfs_text::readLine(is, line) && sfs_text::isCountLine(line)) {
+      pos = sfs_text::positionAfter(is);
+      return sfs_text::reportSecondCountLine(fileName, obs, line);
+    }
+    is.clear();
+    is.seekg(start);
+  }
   for (int k = 0; k < totSFSEntries; ++k) {
     const std::streampos before = is.tellg();
     if (!(is >> sfsEntries[k])) {
@@ -78,7 +89,7 @@ int multiSFS::readObsSFS(std::istream& is, long& pos, const std::string& fileNam
 
 int multiSFS::printSFS(const char* dir, const char* genericName, int header, bool counts, int numObs, bool,
                        int oneObs, bool append, int numMultiMut, bool dadi, const std::string& sfx,
-                       bool folded) const {
+                       bool folded, std::vector<std::string>* written) const {
   if (sfsEntries.empty()) return 1;
   const std::string tag = folded ? std::string("_MSFS") : multiFileTag;
   std::string path = std::string(dir) + "/" + genericName + tag + (dadi ? "_dadi" : "") + sfx;
@@ -91,6 +102,7 @@ int multiSFS::printSFS(const char* dir, const char* genericName, int header, boo
     }
   std::ofstream file;
   if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
+  if (written) written->push_back(path);
   if (!dadi && (header || oneObs)) {
     file << (oneObs ? 1 : numObs) << " observations. No. of demes and sample sizes are on next line";
     if (numMultiMut != 0) file << "\t(" << numMultiMut << " sites with multiple mutations have been discarded)";

@@ -217,8 +217,8 @@ TEST(RefusedInputs, EachFaultIsRefusedNamingWhereAndLeavesTheInputsAndNoValueTha
       // 4. Observed spectra of another sample size.
       {"4 DAF file of 10 copies for a deme of 4",
        {{par, model([](Model& m) { m.samples = {"4"}; }).text()}, {"model_DAFpop0.obs", kObserved10}}, run, 1,
-       {"Observed SFS file \"model_DAFpop0.obs\", observation 1, row 1: found 11 cells where the sample sizes of the "
-        "model give 5"}},
+       {"Observed SFS file \"model_DAFpop0.obs\", observation 1 holds the spectrum of 10 gene copies of deme 0 where "
+        "the model samples 4"}},
       {"4 pair file of 9 x 11 cells for demes of 2 and 4 copies",
        {{par, twoDemes().text()},
         {"model_jointDAFpop1_0.obs", [] {
@@ -520,6 +520,16 @@ int waitFor(const Child& child, int seconds) {
   return -1;
 }
 
+// Waits (at most 120 s) until the batch list of the dna_data run names two complete data sets:
+// the run is under way. False when it never does.
+bool listsTwoDataSets(const TempDir& dir) {
+  for (int k = 0; k < 6000; ++k) {
+    if (lorvane_test::lines(dir.read("dna_data/dna_data_1.vlb")).size() >= 2) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
 }  // namespace
 
 // A file that would grow past the file-size limit of the shell (ulimit -f) makes the write fail:
@@ -550,13 +560,7 @@ TEST(RefusedInputs, SignalStopsADataRunLeavingOnlyCompleteFiles) {
     std::vector<std::string> args = {"-i", "dna_data.par", "-n", "100000"};
     args.insert(args.end(), options.begin(), options.end());
     const Child child = startLorvane(dir.path(), args);
-    // Under way: the batch list names at least two complete data sets.
-    bool underWay = false;
-    for (int k = 0; k < 6000 && !underWay; ++k) {
-      underWay = lorvane_test::lines(dir.read("dna_data/dna_data_1.vlb")).size() >= 2;
-      if (!underWay) usleep(20000);
-    }
-    ASSERT_TRUE(underWay) << "the run did not start: " << dir.read(".child_stderr");
+    ASSERT_TRUE(listsTwoDataSets(dir)) << "the run did not start: " << dir.read(".child_stderr");
     kill(child.pid, sig);
     const int status = waitFor(child, 120);
     const std::string err = dir.read(".child_stderr");
@@ -583,4 +587,140 @@ TEST(RefusedInputs, SignalStopsADataRunLeavingOnlyCompleteFiles) {
     ASSERT_EQ(r.status, 0) << r.err;
     for (const std::string& name : listed) EXPECT_TRUE(dir.read(name) == reference.read(name)) << name;
   }
+}
+
+namespace {
+
+// The first line of a spectrum file and the number of its observation lines (per-deme layout:
+// one line per observation after the count and label lines).
+struct StackedFile {
+  std::string countLine;
+  std::size_t observations = 0;
+};
+
+StackedFile stackedFile(const TempDir& dir, const std::string& name) {
+  const std::vector<std::string> l = lorvane_test::lines(dir.read(name));
+  StackedFile f;
+  if (l.size() >= 2) {
+    f.countLine = l[0];
+    f.observations = l.size() - 2;
+  }
+  return f;
+}
+
+// The columns of the likelihood table a FREQ run writes when it scores `files` (copied in under
+// `stem`) as its observed spectra: one per observation read.
+std::size_t columnsScored(const std::string& par, const std::string& stem,
+                          const std::vector<std::pair<std::string, std::string>>& files) {
+  TempDir back;
+  back.write(stem + ".par", par);
+  for (const auto& [name, text] : files) back.write(stem + name, text);
+  const auto r = runLorvane(back.path(), {"-i", stem + ".par", "-n", "300", "-d", "-q", "-r", "3"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> table = lorvane_test::lines(back.read(stem + "/" + stem + ".lhoods"));
+  if (table.size() != 2) return 0;
+  std::size_t columns = 0;
+  for (char ch : table[0]) columns += ch == '\t';
+  return columns;
+}
+
+}  // namespace
+
+// A data run stopped by SIGTERM: its spectrum files hold the complete data sets with their
+// replicates, their count line says how many, the likelihoods of those observations are in
+// ".lhoodObs", and the files read back as observed spectra.
+TEST(RefusedInputs, StoppedRunLeavesSpectrumFilesThatSayWhatTheyHold) {
+  TempDir dir;
+  dir.write("dna_data.par", fixture("dna_data.par"));
+  const Child child = startLorvane(dir.path(), {"-i", "dna_data.par", "-n", "100000", "-d", "-s", "0", "-b", "1", "-k",
+                                                "10", "-c", "4", "-q", "-r", "5"});
+  ASSERT_TRUE(listsTwoDataSets(dir)) << "the run did not start: " << dir.read(".child_stderr");
+  kill(child.pid, SIGTERM);
+  const int status = waitFor(child, 120);
+  ASSERT_TRUE(WIFEXITED(status)) << dir.read(".child_stderr");
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  const std::size_t dataSets = lorvane_test::lines(dir.read("dna_data/dna_data_1.vlb")).size();
+  const std::size_t held = 2 * dataSets;
+  const StackedFile f = stackedFile(dir, "dna_data/dna_data_DAFpop0.obs");
+  EXPECT_EQ(f.countLine, std::to_string(held) + " observations");
+  EXPECT_EQ(f.observations, held);
+  const std::vector<std::string> counts = lorvane_test::lines(dir.read("dna_data/dna_data_numPolymSites.obs"));
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(counts[0].rfind(std::to_string(held) + " observations (", 0), 0u) << counts[0];
+  EXPECT_EQ(counts.size(), 2 * held);
+  const std::vector<std::string> table = lorvane_test::lines(dir.read("dna_data/dna_data.lhoodObs"));
+  ASSERT_EQ(table.size(), 2u) << "the likelihoods of the complete data sets";
+  EXPECT_EQ(table[1].rfind("1\t" + std::to_string(held) + "\t", 0), 0u) << table[1];
+  std::string freq = fixture("dna_data.par");
+  freq.replace(freq.find("20 0\n"), 5, "1 0\n");
+  freq.replace(freq.find("DNA 10000 0 2e-7 0.33"), 21, "FREQ 1 0 2e-7");
+  EXPECT_EQ(columnsScored(freq, "back", {{"_DAFpop0.obs", dir.read("dna_data/dna_data_DAFpop0.obs")}}), held);
+}
+
+// The runs of a template add to one set of spectrum files with one count line: complete, they hold
+// every row's data sets; when a row is refused, the rows before it, counted as such; a row of
+// other sample sizes is refused naming the file, the deme and both sizes. Each reads back as
+// observed spectra of the two-deme model.
+TEST(RefusedInputs, TemplateRunsAddToOneSetOfSpectrumFiles) {
+  std::ifstream in(fs::path(LORVANE_EXAMPLES_DIR) / "two_demes_split_freq.par");
+  std::ostringstream freq;
+  freq << in.rdbuf();
+  struct Case {
+    const char* what;
+    std::string rows;
+    int status;
+    std::size_t held;
+    const char* message;
+  };
+  const std::string header = "NPOP1\tNPOP2\tTDIV\tRESIZE\n";
+  const std::vector<Case> cases = {
+      {"three rows", header + "10000\t5000\t1000\t2\n20000\t5000\t2000\t0.5\n10000\t10000\t4000\t1\n", 0, 6, ""},
+      {"third row refused", header + "10000\t5000\t1000\t2\n20000\t5000\t2000\t0.5\n-5\t10000\t4000\t1\n", 1, 4,
+       "the size of deme 0 must be 0 or more"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const char* name : {"two_demes_split.tpl"}) {
+      fs::copy_file(fs::path(LORVANE_EXAMPLES_DIR) / name, dir.path() / name);
+    }
+    dir.write("rows.def", c.rows);
+    const auto r = runLorvane(dir.path(), {"-t", "two_demes_split.tpl", "-f", "rows.def", "-n", "2", "-d", "-s", "0",
+                                           "-q", "-r", "15"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    const StackedFile f = stackedFile(dir, "two_demes_split/two_demes_split_DAFpop0.obs");
+    EXPECT_EQ(f.countLine, std::to_string(c.held) + " observations");
+    EXPECT_EQ(f.observations, c.held);
+    EXPECT_EQ(columnsScored(freq.str(), "back",
+                            {{"_DAFpop0.obs", dir.read("two_demes_split/two_demes_split_DAFpop0.obs")},
+                             {"_DAFpop1.obs", dir.read("two_demes_split/two_demes_split_DAFpop1.obs")},
+                             {"_jointDAFpop1_0.obs", dir.read("two_demes_split/two_demes_split_jointDAFpop1_0.obs")}}),
+              c.held);
+  }
+  // A row that samples other sizes cannot join the files (the template's sample line becomes a
+  // parameter); with -j each observation has files of its own and the row runs.
+  TempDir dir;
+  std::ifstream tplIn(fs::path(LORVANE_EXAMPLES_DIR) / "two_demes_split.tpl");
+  std::ostringstream tpl;
+  tpl << tplIn.rdbuf();
+  std::string text = tpl.str();
+  text.replace(text.find("\n10\n8\n"), 6, "\nSS\n8\n");
+  dir.write("sizes.tpl", text);
+  dir.write("rows.def", "NPOP1\tNPOP2\tTDIV\tRESIZE\tSS\n10000\t5000\t1000\t2\t10\n10000\t5000\t1000\t2\t6\n");
+  const auto refused = runLorvane(dir.path(), {"-t", "sizes.tpl", "-f", "rows.def", "-n", "2", "-d", "-s", "0", "-q",
+                                               "-r", "15"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Run 2: the spectrum file \"sizes/sizes_DAFpop0.obs\" holds spectra of 10 gene copies "
+                             "of deme 0 where the model samples 6"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(stackedFile(dir, "sizes/sizes_DAFpop0.obs").countLine, "2 observations");
+  TempDir jobs;
+  jobs.write("sizes.tpl", text);
+  jobs.write("rows.def", "NPOP1\tNPOP2\tTDIV\tRESIZE\tSS\n10000\t5000\t1000\t2\t10\n10000\t5000\t1000\t2\t6\n");
+  const auto apart = runLorvane(jobs.path(), {"-t", "sizes.tpl", "-f", "rows.def", "-n", "2", "-d", "-s", "0", "-j",
+                                              "-q", "-r", "15"});
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_EQ(lorvane_test::lines(jobs.read("sizes/sizes_4/sizes_DAFpop0.obs")).at(2).size() > 0, true);
 }

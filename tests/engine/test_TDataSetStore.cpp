@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -46,38 +48,60 @@ TEST(TDataSetStore, BufferedTreeTextsAreTheTreesOwnInOrder) {
 }
 
 // The master takes the tree texts of its batches in batch order, each text whole and at its own
-// records; a batch keeps none after the merge.
+// records; a batch keeps none after the merge. The same whatever the memory the texts may take:
+// past it they wait in a temporary file of the store's own, removed when the texts are cleared.
 TEST(TDataSetStore, MergedTreeTextsFollowTheBatchesInOrder) {
-  EngineModel model({4});
-  ASSERT_EQ(model.setUp(), 1);
-  TDemeCollection& coll = model.coll;
-  TDataSetStore batches[3];
-  std::vector<std::pair<long, std::string>> expected;  // position, true text + mutation text
-  for (int b = 0; b < 3; ++b) {
-    for (int k = 0; k <= b; ++k) {
-      ASSERT_EQ(coll.buildTreeNoRecContinousTime(), 1);
-      coll.genealogy.tree.root->desc1->numMutations = b + k;
-      const long position = 100 * b + k;
-      batches[b].bufferTreeTexts(*coll.genealogy.tree.root, position);
-      const TDataSetStore::TreeText& r = batches[b].treeTextRecords.back();
-      expected.emplace_back(position, batches[b].treeTexts.substr(r.trueBegin, r.end - r.trueBegin));
-      coll.reset(model.sizes, model.growth);
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("lorvane_treeTexts_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (std::size_t memory : {std::size_t{1} << 20, std::size_t{1}, std::size_t{90}}) {
+    SCOPED_TRACE("memory " + std::to_string(memory));
+    EngineModel model({4});
+    ASSERT_EQ(model.setUp(), 1);
+    TDemeCollection& coll = model.coll;
+    TDataSetStore batches[3];
+    std::vector<std::pair<long, std::string>> expected;  // position, true text + mutation text
+    for (int b = 0; b < 3; ++b) {
+      batches[b].workingDirectory = dir.string() + "/";
+      batches[b].collectionID = b + 1;
+      batches[b].treeTextMemory = memory;
+      for (int k = 0; k <= b; ++k) {
+        ASSERT_EQ(coll.buildTreeNoRecContinousTime(), 1);
+        coll.genealogy.tree.root->desc1->numMutations = b + k;
+        const long position = 100 * b + k;
+        batches[b].bufferTreeTexts(*coll.genealogy.tree.root, position);
+        const TDataSetStore::TreeText& r = batches[b].treeTextRecords.back();
+        std::ostringstream text;
+        ASSERT_EQ(batches[b].writeTreeText(text, r.trueBegin, r.end), 1);
+        expected.emplace_back(position, text.str());
+        coll.reset(model.sizes, model.growth);
+      }
     }
+    TDataSetStore master;
+    master.workingDirectory = dir.string() + "/";
+    master.treeTextMemory = memory;
+    for (TDataSetStore& batch : batches) {
+      ASSERT_EQ(master.appendTreeTextsOf(batch), 1);
+      EXPECT_TRUE(batch.treeTextRecords.empty());
+      EXPECT_TRUE(batch.treeTexts.empty());
+    }
+    ASSERT_EQ(master.treeTextRecords.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const TDataSetStore::TreeText& r = master.treeTextRecords[i];
+      EXPECT_EQ(r.position, expected[i].first);
+      EXPECT_LT(r.trueBegin, r.mutBegin);
+      std::ostringstream text;
+      ASSERT_EQ(master.writeTreeText(text, r.trueBegin, r.end), 1);
+      EXPECT_EQ(text.str(), expected[i].second);
+    }
+    EXPECT_EQ(master.treeTextRecords.back().end, master.treeTextsSpilled + master.treeTexts.size());
+    EXPECT_EQ(master.treeTextsSpilled > 0, memory < (std::size_t{1} << 20));
+    EXPECT_LE(master.treeTexts.size(), memory < 90 ? 200 : memory + 200) << "memory stays bounded";
+    master.clearTreeTexts();
+    for (TDataSetStore& batch : batches) batch.clearTreeTexts();
+    EXPECT_TRUE(fs::is_empty(dir)) << "the files of the texts are removed";
   }
-  TDataSetStore master;
-  for (TDataSetStore& batch : batches) {
-    master.appendTreeTextsOf(batch);
-    EXPECT_TRUE(batch.treeTextRecords.empty());
-    EXPECT_TRUE(batch.treeTexts.empty());
-  }
-  ASSERT_EQ(master.treeTextRecords.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const TDataSetStore::TreeText& r = master.treeTextRecords[i];
-    EXPECT_EQ(r.position, expected[i].first);
-    EXPECT_LT(r.trueBegin, r.mutBegin);
-    EXPECT_EQ(master.treeTexts.substr(r.trueBegin, r.end - r.trueBegin), expected[i].second);
-  }
-  EXPECT_EQ(master.treeTextRecords.back().end, master.treeTexts.size());
+  fs::remove_all(dir);
 }
 
 namespace {

@@ -63,8 +63,8 @@ TEST(ProjectFileBlocks, MaxNumSNPsAscertainmentAndDigitsShapeTheLines) {
   };
   const std::vector<Case> cases = {
       {"no cut", 0, {}, false, mixedLines[0]},
-      {"three DNA sites: later chromosomes give nothing", 3, {}, false, "1_1\t1\t A T T"},
-      {"cut at site 4: the first DNA site from there ends the line", 5, {}, false, "1_1\t1\t A T T 503  500  0  0 1 0 A"},
+      {"three DNA sites: the markers of other types follow", 3, {}, false, "1_1\t1\t A T T 503  500  0  0 1 0"},
+      {"four DNA sites: the cap counts DNA sites only", 4, {}, false, "1_1\t1\t A T T 503  500  0  0 1 0 A"},
       {"DNA as digits", 0, {}, true, "1_1\t1\t 0 2 0 503  500  0  0 1 0 0 1 0"},
       {"ascertained DNA sites only", 0, {1, 9, 10}, false, "1_1\t1\t T 503  500  0  0 1 0 A C"},
       {"two ascertained DNA sites", 2, {1, 9, 10}, false, "1_1\t1\t T 503  500  0  0 1 0 A"},
@@ -218,8 +218,10 @@ TEST(ProjectFileBlocks, SiteInformationBlock) {
             "#Ascertained deme: 0\n"
             "#Number of ascertained chromomosomes: 3\n"
             "#Number of polym. sites meeting ascertainment criterion: 3\n"
-            "# 3 polymorphic positions on chromosome 1\n"
-            "#2, 5, 5\n"
+            // The positions the lines hold: DNA sites that are ascertained (the cap of 5 DNA sites
+            // is not reached), every site of another type.
+            "# 2 polymorphic positions on chromosome 1\n"
+            "#5, 5\n"
             "#Ascertained polymorphic positions on chromosome 1\n"
             "#5, 5\n"
             "# 7 polymorphic positions on chromosome 2\n"
@@ -227,8 +229,7 @@ TEST(ProjectFileBlocks, SiteInformationBlock) {
             "#Ascertained polymorphic positions on chromosome 2\n"
             "#12\n"
             "# 0 polymorphic positions on chromosome 3\n"
-            "# 2 polymorphic positions on chromosome 4\n"
-            "#1, 6\n"
+            "# 0 polymorphic positions on chromosome 4\n"
             "#Ascertained polymorphic positions on chromosome 4\n"
             "#No ascertained polym. sites\n"
             "\n#Total number of recombination events: 3\n"

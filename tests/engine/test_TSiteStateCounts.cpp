@@ -10,18 +10,21 @@ TEST(TSiteStateCounts, CountsUpToTheLargestSample) {
   for (int maxSample : {65535, 70000}) {
     SCOPED_TRACE(maxSample);
     TSiteStateCounts table;
-    table.reset({2, 1}, 2, maxSample, false);  // sites 0, 1 on chromosome 0, site 2 on chromosome 1
+    // Sites 0, 1 on chromosome 0, site 2 on chromosome 1; deme 1 unsampled takes no row.
+    table.reset({2, 1}, {1, 0, maxSample}, false);
     ASSERT_EQ(table.numSites(), 3);
     EXPECT_EQ(table.siteIndex(1, 0), 2);
-    for (int g = 0; g < maxSample; ++g) table.add(table.siteIndex(1, 0), 1, g, 3);
+    for (int g = 0; g < maxSample; ++g) table.add(table.siteIndex(1, 0), 2, g, 3);
     table.add(table.siteIndex(0, 1), 0, 0, 2);
     table.finish();
     int counts[4];
-    table.countsOf(2, 1, counts);
+    table.countsOf(2, 2, counts);
     EXPECT_EQ(counts[3], maxSample);
     EXPECT_EQ(counts[0] + counts[1] + counts[2], 0);
-    table.countsOf(2, 0, counts);
-    EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3], 0);
+    for (int d : {0, 1}) {
+      table.countsOf(2, d, counts);
+      EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3], 0);
+    }
     table.totalsOf(1, counts);
     EXPECT_EQ(std::vector<int>(counts, counts + 4), (std::vector<int>{0, 0, 1, 0}));
   }
@@ -32,7 +35,7 @@ TEST(TSiteStateCounts, CountsUpToTheLargestSample) {
 // make a site polymorphic when they differ from it.
 TEST(TSiteStateCounts, InvalidStatesAndPanelSites) {
   TSiteStateCounts table;
-  table.reset({3}, 2, 4, true);
+  table.reset({3}, {4, 4}, true);
   table.add(1, 1, 0, -1);
   table.add(1, 0, 2, 7);
   table.add(1, 0, 3, 9);
@@ -54,4 +57,23 @@ TEST(TSiteStateCounts, InvalidStatesAndPanelSites) {
   EXPECT_FALSE(table.panelPolymorphic(0));
   EXPECT_FALSE(table.panelPolymorphic(1));
   EXPECT_TRUE(table.panelPolymorphic(2));
+}
+
+// A table for the panel alone keeps no counts and no invalid state, and still finds the panel's
+// polymorphic sites.
+TEST(TSiteStateCounts, PanelAloneKeepsNoCounts) {
+  TSiteStateCounts table;
+  table.reset({2}, {3, 0, 2}, true, false);
+  EXPECT_FALSE(table.counting());
+  table.add(0, 0, 0, 9);
+  table.add(1, 2, 1, 1);
+  table.addPanel(1, 0, 0);
+  table.addPanel(1, 1, 2);
+  table.finish();
+  EXPECT_EQ(table.invalidAt(0), nullptr);
+  int counts[4];
+  table.totalsOf(1, counts);
+  EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3], 0);
+  EXPECT_TRUE(table.panelPolymorphic(1));
+  EXPECT_FALSE(table.panelPolymorphic(0));
 }

@@ -150,7 +150,7 @@ TEST(TObsAFS, CarriageReturnsTrailingTextAndAByteOrderMarkAreTolerated) {
 
 // Files that must be refused, with the message naming the file ("{f}" stands for its path).
 TEST(TObsAFS, MalformedFilesAreRefusedWithTheirMessage) {
-  enum Kind { perDeme, pooled, multi };
+  enum Kind { perDeme, perDemeMAF, pooled, multi };
   struct Case {
     const char* what;
     Kind kind;
@@ -204,11 +204,14 @@ TEST(TObsAFS, MalformedFilesAreRefusedWithTheirMessage) {
       // Spectra made for another sample size: more cells than the model's sample sizes give.
       {"per-deme file of 10 copies for a deme of 4", perDeme, {4}, "x_DAFpop0.obs",
        "1 observations\nlabels\n90 9 8 7 6 5 4 3 2 1 0\n",
-       "\nError! Observed SFS file \"{f}\", observation 1, row 1: found 11 cells where the sample sizes of the model "
-       "give 5 (a spectrum of another sample size?)\n"},
+       "\nError! Observed SFS file \"{f}\", observation 1 holds the spectrum of 10 gene copies of deme 0 where the "
+       "model samples 4\n"},
       {"one number too many", perDeme, {2}, "x_DAFpop0.obs", "1 observations\nlabels\n5\t2.5\t1\t99\n",
-       "\nError! Observed SFS file \"{f}\", observation 1, row 1: found 4 cells where the sample sizes of the model "
-       "give 3 (a spectrum of another sample size?)\n"},
+       "\nError! Observed SFS file \"{f}\", observation 1 holds the spectrum of 3 gene copies of deme 0 where the "
+       "model samples 2\n"},
+      {"a minor-allele line of another size", perDemeMAF, {2}, "x_MAFpop0.obs", "1 observations\nlabels\n5\t2.5\t1\t99\n",
+       "\nError! Observed SFS file \"{f}\", observation 1 holds the spectrum of 3 gene copies of deme 0 where the "
+       "model samples 2\n"},
       {"pair file of 8 and 10 copies for demes of 4 and 2", perDeme, {2, 4}, "x_jointDAFpop1_0.obs",
        "1 observations\nlabels\nd1_0 1 2 3 4 5 6 7 8 9 10 11\nd1_1 1 2 3 4 5 6 7 8 9 10 11\n",
        "\nError! Observed SFS file \"{f}\", observation 1, row 1: found 11 cells where the sample sizes of the model "
@@ -220,6 +223,21 @@ TEST(TObsAFS, MalformedFilesAreRefusedWithTheirMessage) {
        "1 observations\n2\t2\t1\n1 2 3\n4 5 6 7 8\n",
        "\nError! Observed SFS file \"{f}\", observation 1: found 8 cells where the sample sizes of the model give 6 "
        "(a spectrum of another sample size?)\n"},
+      // Spectra appended under a count line of their own (as template runs once wrote them).
+      {"second count line in a per-deme file", perDeme, {2}, "x_DAFpop0.obs",
+       "2 observations\nlabels\n5 2 1\n2 observations\nlabels\n4 3 2\n",
+       "\nError! Observed SFS file \"{f}\", observation 2: a second count line (\"2 observations\") where the "
+       "observation belongs: a file holds one count line, before its first observation\n"},
+      {"second count line in a pair file", perDeme, {1, 1}, "x_jointDAFpop1_0.obs",
+       "2 observations\nlabels\nd1_0 5 2\nd1_1 1 1\n2 observations\nlabels\nd1_0 5 2\nd1_1 1 1\n",
+       "\nError! Observed SFS file \"{f}\", observation 2: a second count line (\"2 observations\") where the "
+       "observation belongs: a file holds one count line, before its first observation\n"},
+      {"second count line in a multidimensional file", multi, {1}, "x_DSFS.obs",
+       "2 observations. No. of demes and sample sizes are on next line\n1\t1\n3 4\n"
+       "2 observations. No. of demes and sample sizes are on next line\n1\t1\n3 4\n",
+       "\nError! Observed SFS file \"{f}\", observation 2: a second count line (\"2 observations. No. of demes and "
+       "sample sizes are on next line\") where the observation belongs: a file holds one count line, before its "
+       "first observation\n"},
       // A spectrum whose cells add up to 0 holds no site: it cannot be scored.
       {"per-deme observation of zeros", perDeme, {2}, "x_DAFpop0.obs", "2 observations\nlabels\n5 2 1\n0 0 0\n",
        "\nError! Observed SFS file \"{f}\", observation 2: its cells add up to 0: it holds no site\n"},
@@ -248,6 +266,7 @@ TEST(TObsAFS, MalformedFilesAreRefusedWithTheirMessage) {
     bool ok = true;
     switch (c.kind) {
       case perDeme: ok = obs.readObsAFS(prefix.c_str(), c.sizes, false, "", TSpectrumSwitches{}); break;
+      case perDemeMAF: ok = obs.readObsAFS(prefix.c_str(), c.sizes, true, "", TSpectrumSwitches{}); break;
       case pooled: ok = obs.readPooledObsAFS(prefix.c_str(), c.sizes, false, ""); break;
       case multi: ok = obs.readObsMultiSFS(prefix.c_str(), c.sizes, false, "", TSpectrumSwitches{}); break;
     }
@@ -256,7 +275,7 @@ TEST(TObsAFS, MalformedFilesAreRefusedWithTheirMessage) {
     std::string expected = c.message;
     expected.replace(expected.find("{f}"), 3, path);
     EXPECT_EQ(err, expected);
-    EXPECT_TRUE(obs.DAF.empty() && obs.DSFS.empty()) << "nothing half-read is kept";
+    EXPECT_TRUE(obs.DAF.empty() && obs.MAF.empty() && obs.DSFS.empty()) << "nothing half-read is kept";
   }
 }
 
@@ -307,4 +326,55 @@ TEST(TObsAFS, PairReaderRefusesASingleDeme) {
   EXPECT_EQ(s.readObsPopPairAFS(in, 0, 0, pos, "f", 1), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "\nUnable to read population-specific observed AFS from call to joint AFS reading procedure\n");
+}
+
+// Observations read for one model, scored under another (a template row of other sample sizes):
+// the first file whose demes or sizes differ is named with the deme and both sizes.
+TEST(TObsAFS, LayoutMismatchNamesTheFileTheDemeAndBothSizes) {
+  ScratchDir dir;
+  const std::string prefix = dir.file("x");
+  writeWholeFile(dir.file("x_DAFpop0.obs"), "1 observations\nlabels\n5 2 1\n");
+  writeWholeFile(dir.file("x_jointDAFpop1_0.obs"), "1 observations\nlabels\nd1_0 5 2 1\nd1_1 1 1 0\n");
+  writeWholeFile(dir.file("x_jointDAFpop2_0.obs"), "1 observations\nlabels\nd2_0 5 2 1\nd2_1 1 1 0\n");
+  writeWholeFile(dir.file("x_jointDAFpop2_1.obs"), "1 observations\nlabels\nd2_0 5 2\nd2_1 1 1\n");
+  writeWholeFile(dir.file("x_DAFpooled.obs"), "1 observations\nlabels\n5 2 1 1\n");
+  writeWholeFile(dir.file("x_DSFS.obs"), "1 observations\n2\t1\t1\n5 2 1 1\n");
+  struct Case {
+    const char* what;
+    int kind;  // 0 per deme and pair, 1 pooled, 2 multidimensional
+    std::vector<int> read;
+    std::vector<int> model;
+    std::string clause;  // empty: the model fits
+  };
+  const std::vector<Case> cases = {
+      {"same sizes", 0, {2}, {2}, ""},
+      {"one deme, other size", 0, {2}, {3},
+       "the observed spectrum \"" + dir.file("x_DAFpop0.obs") + "\" holds 2 gene copies of deme 0 where the model samples 3"},
+      {"a deme no longer sampled", 0, {2, 1, 1}, {2, 0, 1},
+       "the observed spectrum \"" + dir.file("x_jointDAFpop1_0.obs") +
+           "\" holds 1 gene copies of deme 1 where the model samples 0"},
+      {"a deme more", 0, {2}, {2, 4},
+       "the observed spectrum \"" + dir.file("x_DAFpop0.obs") + "\" holds 0 gene copies of deme 1 where the model samples 4"},
+      {"pooled total", 1, {2, 1}, {1, 1},
+       "the observed spectrum \"" + dir.file("x_DAFpooled.obs") +
+           "\" holds 3 gene copies (every deme pooled) where the model samples 2"},
+      {"pooled, same total", 1, {2, 1}, {1, 2}, ""},
+      {"multidimensional, a deme more", 2, {1, 1}, {1, 1, 0},
+       "the observed spectrum \"" + dir.file("x_DSFS.obs") + "\" holds 2 demes where the model has 3"},
+      {"multidimensional, other size", 2, {1, 1}, {1, 2},
+       "the observed spectrum \"" + dir.file("x_DSFS.obs") + "\" holds 1 gene copies of deme 1 where the model samples 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TObsAFS obs;
+    bool ok = false;
+    switch (c.kind) {
+      case 0: ok = obs.readObsAFS(prefix.c_str(), c.read, false, "", TSpectrumSwitches{}); break;
+      case 1: ok = obs.readPooledObsAFS(prefix.c_str(), c.read, false, ""); break;
+      default: ok = obs.readObsMultiSFS(prefix.c_str(), c.read, false, "", TSpectrumSwitches{}); break;
+    }
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(obs.layoutMismatch(c.read), "");
+    EXPECT_EQ(obs.layoutMismatch(c.model), c.clause);
+  }
 }

@@ -1,0 +1,119 @@
+#include "run/TStackedSpectrumFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The number a count line starts with when it is one ("N observations..."), else -1.
+long countOfLine(const std::string& line) {
+  std::size_t k = 0;
+  while (k < line.size() && line[k] == ' ') ++k;
+  const std::size_t digits = k;
+  long value = 0;
+  while (k < line.size() && line[k] >= '0' && line[k] <= '9') value = value * 10 + (line[k++] - '0');
+  if (k == digits || line.compare(k, 12, " observation") != 0) return -1;
+  return value;
+}
+
+// Rewrites the count of the count line of `path` (its first line) to `count`, through a copy
+// renamed over it. 1, or 0 after a message.
+int rewriteCountLine(const std::string& path, long count) {
+  std::ifstream in(path, std::ios::binary);
+  std::string first;
+  if (!in || !std::getline(in, first)) return 1;  // empty: nothing to say
+  if (countOfLine(first) < 0) return 1;          // a layout without count line (dadi)
+  const std::size_t start = first.find_first_not_of(' ');
+  const std::size_t end = first.find_first_not_of("0123456789", start);
+  const std::string temporary = path + ".count";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << first.substr(0, start) << count << first.substr(end) << "\n" << in.rdbuf();
+    out.close();
+    if (!out) {
+      std::remove(temporary.c_str());
+      std::cerr << "Unable to rewrite the count line of the spectrum file \"" << path << "\"" << std::endl;
+      return 0;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::cerr << "Unable to rewrite the count line of the spectrum file \"" << path << "\": " << std::strerror(errno)
+              << std::endl;
+    std::remove(temporary.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+void TStackedSpectrumFiles::commit(long observations, const std::vector<int>& sampleSizes) {
+  if (files_.empty()) sampleSizes_ = sampleSizes;
+  for (const std::string& path : written) {
+    std::error_code ec;
+    const std::string absolute = fs::absolute(path, ec).lexically_normal().string();
+    const std::uintmax_t size = fs::file_size(absolute, ec);
+    const auto [entry, added] = index_.try_emplace(absolute, files_.size());
+    if (added) files_.push_back(File{path, absolute});
+    files_[entry->second].size = ec ? 0 : size;
+  }
+  written.clear();
+  held_ += observations;
+}
+
+std::string TStackedSpectrumFiles::layoutMismatch(const std::vector<int>& sampleSizes) const {
+  if (files_.empty() || sampleSizes == sampleSizes_) return std::string();
+  const std::size_t demes = std::max(sampleSizes.size(), sampleSizes_.size());
+  for (std::size_t d = 0; d < demes; ++d) {
+    const int held = d < sampleSizes_.size() ? sampleSizes_[d] : 0;
+    const int model = d < sampleSizes.size() ? sampleSizes[d] : 0;
+    if (held == model) continue;
+    // The per-deme file of the deme when there is one, else the first file.
+    std::string name = files_.front().path;
+    for (const File& f : files_) {
+      if (f.path.find("pop" + std::to_string(d) + ".") != std::string::npos ||
+          f.path.find("pop" + std::to_string(d) + "-") != std::string::npos) {
+        name = f.path;
+        break;
+      }
+    }
+    return "the spectrum file \"" + name + "\" holds spectra of " + std::to_string(held) + " gene copies of deme " +
+           std::to_string(d) + " where the model samples " + std::to_string(model);
+  }
+  return std::string();
+}
+
+int TStackedSpectrumFiles::windDown() {
+  if (woundDown_ || (held_ == announced && written.empty())) return 1;
+  woundDown_ = true;
+  int ok = 1;
+  // Files of the unit that did not complete, which no complete unit wrote: nothing of theirs stays.
+  for (const std::string& path : written) {
+    std::error_code ec;
+    const std::string absolute = fs::absolute(path, ec).lexically_normal().string();
+    if (index_.count(absolute) == 0) std::remove(absolute.c_str());
+  }
+  written.clear();
+  for (const File& f : files_) {
+    std::error_code ec;
+    if (held_ == 0) {
+      std::remove(f.absolute.c_str());
+      continue;
+    }
+    fs::resize_file(f.absolute, f.size, ec);
+    if (ec) {
+      std::cerr << "Unable to cut the spectrum file \"" << f.path << "\" back to its complete observations: "
+                << ec.message() << std::endl;
+      ok = 0;
+      continue;
+    }
+    if (!rewriteCountLine(f.absolute, held_)) ok = 0;
+  }
+  return ok;
+}

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "run/TStackedSpectrumFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void append(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary | std::ios::app) << text; }
+
+}  // namespace
+
+// Three units announced, two complete and a third half written: every file goes back to the two
+// complete units, its count line (with or without the words after it) says 2, a file without count
+// line (dadi) is only cut, and a file only the half unit wrote is removed. A program that ends with
+// what it announced never touches the files.
+TEST(TStackedSpectrumFiles, WindDownKeepsTheCompleteUnitsAndSaysHowMany) {
+  const fs::path dir = fs::temp_directory_path() / ("lorvane_stacked_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path pop = dir / "m_DAFpop0.obs";
+  const fs::path sites = dir / "m_numPolymSites.obs";
+  const fs::path dadi = dir / "m_DAFpop0_dadi.obsSFS";
+  const fs::path late = dir / "m_DAFpop1.obs";
+  TStackedSpectrumFiles stacked;
+  stacked.announced = 3;
+  append(pop, "3 observations\nd0_0\td0_1\t\n5\t1\t\n");
+  append(sites, "3 observations (tot num. simulated sites, ...)\n6\t1\t0\t0\t0\n");
+  append(dadi, "nan\t1\n");
+  stacked.written = {pop.string(), sites.string(), dadi.string()};
+  stacked.commit(1, {1});
+  append(pop, "4\t2\t\n");
+  append(sites, " (tot num. simulated sites, ...)\n6\t2\t0\t0\t0\n");
+  append(dadi, "nan\t2\n");
+  stacked.written = {pop.string(), sites.string(), dadi.string()};
+  stacked.commit(1, {1});
+  EXPECT_EQ(stacked.held(), 2);
+  EXPECT_EQ(stacked.layoutMismatch({1}), "");
+  EXPECT_EQ(stacked.layoutMismatch({2}), "the spectrum file \"" + pop.string() +
+                                             "\" holds spectra of 1 gene copies of deme 0 where the model samples 2");
+  append(pop, "3\t3\t\n");
+  append(late, "3 observations\nd1_0\t\n");
+  stacked.written = {pop.string(), late.string()};
+  ASSERT_EQ(stacked.windDown(), 1);
+  EXPECT_EQ(readAll(pop), "2 observations\nd0_0\td0_1\t\n5\t1\t\n4\t2\t\n");
+  EXPECT_EQ(readAll(sites),
+            "2 observations (tot num. simulated sites, ...)\n6\t1\t0\t0\t0\n (tot num. simulated sites, ...)\n6\t2\t0\t0\t0\n");
+  EXPECT_EQ(readAll(dadi), "nan\t1\nnan\t2\n");
+  EXPECT_FALSE(fs::exists(late));
+  EXPECT_EQ(stacked.windDown(), 1) << "once";
+
+  TStackedSpectrumFiles complete;
+  complete.announced = 1;
+  const fs::path whole = dir / "w_DAFpop0.obs";
+  append(whole, "1 observations\nd0_0\t\n7\t\n");
+  complete.written = {whole.string()};
+  complete.commit(1, {1});
+  ASSERT_EQ(complete.windDown(), 1);
+  EXPECT_EQ(readAll(whole), "1 observations\nd0_0\t\n7\t\n");
+  fs::remove_all(dir);
+}
