@@ -3,6 +3,8 @@
 
 #include "maximisation/performBrenMinimization.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "foundation/console.h"
 #include "foundation/fileSystem.h"
@@ -244,14 +247,19 @@ int estimate(const TSimSwitches& sw, TSimSettings& s, TBrentMinimization& b, int
   // The fitted spectra: per deme for one sampled deme, per pair of demes for several.
   // One row per run: the first run's count line announces them all.
   const bool perDeme = s.demeCollection.demography.numSampledDemes() == 1 || sw.computePooledSFS;
+  // A run whose spectra sample other demes or sizes than the files hold writes files of its own.
   if (s.outputExpectedSFS) {
+    const std::vector<int> sampleSizes = s.demeCollection.demography.sampleSizes();
     TStackedSpectrumFiles* stacked = s.stackedSpectra;
+    if (stacked) stacked = &stacked->filesForRun(run, base, sampleSizes, 1);
     const int numRuns = s.numDefinitionRows > 0 ? s.numDefinitionRows : 1;
-    if (!writeExpectedSpectraFiles(sw, *s.demeCollection.expSFS, ".", base, firstRun, numRuns, perDeme,
-                                   stacked ? &stacked->written : nullptr)) {
+    const int numObs = stacked ? static_cast<int>(std::min<long>(stacked->announced, INT_MAX)) : numRuns;
+    const std::string stem = stacked && !stacked->stem.empty() ? stacked->stem : base;
+    if (!writeExpectedSpectraFiles(sw, *s.demeCollection.expSFS, ".", stem, stacked ? stacked->startsFiles() : firstRun,
+                                   numObs, perDeme, stacked ? &stacked->written : nullptr)) {
       return 0;
     }
-    if (stacked) stacked->commit(1, s.demeCollection.demography.sampleSizes());
+    if (stacked) stacked->commit(1, sampleSizes);
   }
 
   *lhoodStream << "\n";

@@ -89,10 +89,22 @@ std::string TStackedSpectrumFiles::layoutMismatch(const std::vector<int>& sample
   return std::string();
 }
 
+TStackedSpectrumFiles& TStackedSpectrumFiles::filesForRun(int run, const std::string& base,
+                                                         const std::vector<int>& sampleSizes, long observations) {
+  if (layoutMismatch(sampleSizes).empty()) return *this;
+  if (!own_ || own_->run_ != run) {
+    own_ = std::make_unique<TStackedSpectrumFiles>();
+    own_->run_ = run;
+    own_->announced = observations;
+    own_->stem = base + "_" + std::to_string(run + 1);
+  }
+  return *own_;
+}
+
 int TStackedSpectrumFiles::windDown() {
-  if (woundDown_ || (held_ == announced && written.empty())) return 1;
+  int ok = own_ ? own_->windDown() : 1;
+  if (woundDown_ || (held_ == announced && written.empty())) return ok;
   woundDown_ = true;
-  int ok = 1;
   // Files of the unit that did not complete, which no complete unit wrote: nothing of theirs stays.
   for (const std::string& path : written) {
     std::error_code ec;

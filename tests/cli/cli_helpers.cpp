@@ -120,6 +120,22 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
   return args;
 }
 
+std::size_t columnsScored(const std::string& par, const std::string& stem,
+                          const std::vector<std::pair<std::string, std::string>>& files,
+                          const std::vector<std::string>& options) {
+  TempDir back;
+  back.write(stem + ".par", par);
+  for (const auto& [name, text] : files) back.write(stem + name, text);
+  const auto r =
+      runLorvane(back.path(), with({"-i", stem + ".par", "-n", "300", "-d", "-q", "-r", "3"}, options));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> table = lines(back.read(stem + "/" + stem + ".lhoods"));
+  if (table.size() != 2) return 0;
+  std::size_t columns = 0;
+  for (char ch : table[0]) columns += ch == '\t';
+  return columns;
+}
+
 std::map<std::string, std::string> outputsOfEveryLayout(const std::string& par, const std::vector<std::string>& options) {
   const std::vector<std::vector<std::string>> layouts = {
       {"-c", "1"}, {"-c", "4"}, {"-c", "0"}, {"-k", "100000"}, {"-k", "5"}, {"-k", "1"},

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lorvane_test {
@@ -53,6 +55,13 @@ RunResult runLorvane(const std::filesystem::path& dir, const std::vector<std::st
 std::string joined(const std::vector<std::string>& args);
 // args followed by more.
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more);
+
+// The columns of the likelihood table a FREQ run of the model `par` writes (-d, with `options`)
+// when it scores `files` (names after `stem`, copied in beside `stem`.par) as its observed
+// spectra: one per observation read; 0 when the run writes no table.
+std::size_t columnsScored(const std::string& par, const std::string& stem,
+                          const std::vector<std::pair<std::string, std::string>>& files,
+                          const std::vector<std::string>& options = {});
 
 // Runs the model `par` (as m.par, with the given options, 3 data sets, seed 17) once per layout
 // of the same simulations (-c 1, 4, 0; -k 100000, 5, 1; -B 1, 3, 12) and expects every run to

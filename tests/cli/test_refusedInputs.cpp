@@ -21,6 +21,7 @@
 
 #include "cli_helpers.h"
 
+using lorvane_test::columnsScored;
 using lorvane_test::runLorvane;
 using lorvane_test::TempDir;
 
@@ -608,22 +609,6 @@ StackedFile stackedFile(const TempDir& dir, const std::string& name) {
   return f;
 }
 
-// The columns of the likelihood table a FREQ run writes when it scores `files` (copied in under
-// `stem`) as its observed spectra: one per observation read.
-std::size_t columnsScored(const std::string& par, const std::string& stem,
-                          const std::vector<std::pair<std::string, std::string>>& files) {
-  TempDir back;
-  back.write(stem + ".par", par);
-  for (const auto& [name, text] : files) back.write(stem + name, text);
-  const auto r = runLorvane(back.path(), {"-i", stem + ".par", "-n", "300", "-d", "-q", "-r", "3"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> table = lorvane_test::lines(back.read(stem + "/" + stem + ".lhoods"));
-  if (table.size() != 2) return 0;
-  std::size_t columns = 0;
-  for (char ch : table[0]) columns += ch == '\t';
-  return columns;
-}
-
 }  // namespace
 
 // A data run stopped by SIGTERM: its spectrum files hold the complete data sets with their
@@ -659,8 +644,8 @@ TEST(RefusedInputs, StoppedRunLeavesSpectrumFilesThatSayWhatTheyHold) {
 
 // The runs of a template add to one set of spectrum files with one count line: complete, they hold
 // every row's data sets; when a row is refused, the rows before it, counted as such; a row of
-// other sample sizes is refused naming the file, the deme and both sizes. Each reads back as
-// observed spectra of the two-deme model.
+// other sample sizes writes files of its own. Each reads back as observed spectra of the two-deme
+// model.
 TEST(RefusedInputs, TemplateRunsAddToOneSetOfSpectrumFiles) {
   std::ifstream in(fs::path(LORVANE_EXAMPLES_DIR) / "two_demes_split_freq.par");
   std::ostringstream freq;
@@ -698,27 +683,32 @@ TEST(RefusedInputs, TemplateRunsAddToOneSetOfSpectrumFiles) {
                              {"_jointDAFpop1_0.obs", dir.read("two_demes_split/two_demes_split_jointDAFpop1_0.obs")}}),
               c.held);
   }
-  // A row that samples other sizes cannot join the files (the template's sample line becomes a
-  // parameter); with -j each observation has files of its own and the row runs.
+  // A row that samples other sizes (the template's sample line becomes a parameter) writes files of
+  // its own, named after its run; the rows of the first run's sizes fill the shared files, whose
+  // count line ends equal to the observations they hold. With -j each observation has files of its
+  // own.
   TempDir dir;
   std::ifstream tplIn(fs::path(LORVANE_EXAMPLES_DIR) / "two_demes_split.tpl");
   std::ostringstream tpl;
   tpl << tplIn.rdbuf();
   std::string text = tpl.str();
   text.replace(text.find("\n10\n8\n"), 6, "\nSS\n8\n");
+  const std::string rows = "NPOP1\tNPOP2\tTDIV\tRESIZE\tSS\n10000\t5000\t1000\t2\t10\n10000\t5000\t1000\t2\t6\n";
   dir.write("sizes.tpl", text);
-  dir.write("rows.def", "NPOP1\tNPOP2\tTDIV\tRESIZE\tSS\n10000\t5000\t1000\t2\t10\n10000\t5000\t1000\t2\t6\n");
-  const auto refused = runLorvane(dir.path(), {"-t", "sizes.tpl", "-f", "rows.def", "-n", "2", "-d", "-s", "0", "-q",
-                                               "-r", "15"});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("Run 2: the spectrum file \"sizes/sizes_DAFpop0.obs\" holds spectra of 10 gene copies "
-                             "of deme 0 where the model samples 6"),
-            std::string::npos)
-      << refused.err;
-  EXPECT_EQ(stackedFile(dir, "sizes/sizes_DAFpop0.obs").countLine, "2 observations");
+  dir.write("rows.def", rows);
+  const auto own = runLorvane(dir.path(), {"-t", "sizes.tpl", "-f", "rows.def", "-n", "2", "-d", "-s", "0", "-q",
+                                           "-r", "15"});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_NE(own.err.find("Note: run 2 samples other demes or sample sizes"), std::string::npos) << own.err;
+  for (const char* name : {"sizes/sizes_DAFpop0.obs", "sizes/sizes_2_DAFpop0.obs"}) {
+    SCOPED_TRACE(name);
+    const StackedFile f = stackedFile(dir, name);
+    EXPECT_EQ(f.countLine, "2 observations");
+    EXPECT_EQ(f.observations, 2u);
+  }
   TempDir jobs;
   jobs.write("sizes.tpl", text);
-  jobs.write("rows.def", "NPOP1\tNPOP2\tTDIV\tRESIZE\tSS\n10000\t5000\t1000\t2\t10\n10000\t5000\t1000\t2\t6\n");
+  jobs.write("rows.def", rows);
   const auto apart = runLorvane(jobs.path(), {"-t", "sizes.tpl", "-f", "rows.def", "-n", "2", "-d", "-s", "0", "-j",
                                               "-q", "-r", "15"});
   EXPECT_EQ(apart.status, 0) << apart.err;
