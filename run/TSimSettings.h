@@ -143,6 +143,10 @@ public:
   TSampleParameters sampleParameters;           // parameters and rules of an estimation file
   MY_TArrayAsVector<my_string> paramNames;      // the template's parameter names
   MY_TIArrayAsVector<TParamValues> paramValueRows;  // owns its rows
+  // Not owned: the value rows of a definition file, read once by the master settings, where each
+  // run reads its own row (copyEssentialStuff) rather than copying the table. Null: the rows are
+  // paramValueRows.
+  const MY_TIArrayAsVector<TParamValues>* sharedValueRows = nullptr;
   bool* hasMixedDataTypes = nullptr;  // owned: some block's type differs from the one before it
   int* numBlocks = nullptr;           // owned: linkage blocks of each structure
   int totalSampleSize = 0;
@@ -205,8 +209,13 @@ public:
   void clean();
 
   // What a run needs from the master settings read before the run loop: the parameter model,
-  // template names and text, parameter names and value rows (copied), run count.
+  // template names and text, parameter names, run count (copied), and the master's value rows,
+  // read in place (sharedValueRows): the master outlives its runs. A run's cost does not grow with
+  // the number of rows.
   void copyEssentialStuff(const TSimSettings& master);
+  // Value row `row`: of paramValueRows when this object has rows of its own (read or drawn), else
+  // of sharedValueRows; null when there is no such row.
+  const TParamValues* valueRow(int row) const;
 
   // Sets up demeCollection from the arrays read, in the fixed order (create_demes ...
   // initialize_inbreeding_coefficients, create_lineagesNoRec) and primes its per-chromosome
