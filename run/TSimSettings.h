@@ -40,6 +40,9 @@ struct TTreeFiles {
   std::unique_ptr<std::ofstream> trueTrees;
   std::unique_ptr<std::ofstream> mutTrees;
   std::unique_ptr<std::ofstream> ascTrees;
+  // Their slots among the files a stop that cannot wait cuts back (run/stopCleanup.h), in the
+  // order above; -1 for none.
+  int stopSlots[3] = {-1, -1, -1};
 };
 
 class TSimSettings {
@@ -373,7 +376,8 @@ public:
   // not depend on the thread count. A genealogy that fails is counted in genealogyNotes (the
   // parameters in "badParams.txt"), adds nothing and is not retried. Returns the number of genealogies added
   // (the spectra's simulation count), or 0 with a message when every genealogy failed or the
-  // batches cannot run (no genealogy asked, generators not seeded, memory). `counter` is not used.
+  // batches cannot run (no genealogy asked, generators not seeded, memory); 0 without a message
+  // when a signal asked the run to stop (the genealogies are given up). `counter` is not used.
   [[nodiscard]] int generateSFSPerSimulation(const TSimSwitches& sw, int numSims, int& counter);
   // The same on batch state kept by the caller from one call to the next (run/TSFSBatches.h):
   // each batch's collection is refreshed from this one's model in the storage of the previous
@@ -381,7 +385,8 @@ public:
   // their batches, and the batch count lowered by one call stays lowered for the next. Returns
   // the number of genealogies added; 0 when every genealogy failed (counted in genealogyNotes,
   // no message: an estimation scores the evaluation as its worst point); -1 when the batches
-  // cannot run, with a message.
+  // cannot run, with a message, or when a signal asked the run to stop, without one (nothing is
+  // added: the genealogies of the batches are given up).
   [[nodiscard]] int generateSFSPerSimulation(const TSimSwitches& sw, int numSims, TSFSBatches& batches);
   // One genealogy on this object's collection: its branches into the collection's expected
   // spectra, then the collection is reset for the next one (also after a failure). 1, or 0 when

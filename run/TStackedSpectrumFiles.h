@@ -20,6 +20,12 @@
 
 class TStackedSpectrumFiles {
 public:
+  TStackedSpectrumFiles() = default;
+  TStackedSpectrumFiles(const TStackedSpectrumFiles&) = delete;
+  TStackedSpectrumFiles& operator=(const TStackedSpectrumFiles&) = delete;
+  // The files are no longer watched by a stop that cannot wait.
+  ~TStackedSpectrumFiles();
+
   // Observations the count lines announce: every one the process (or the run of its own) will write.
   long announced = 0;
   // The writers append the path of every file they open for the unit being written.
@@ -29,7 +35,8 @@ public:
   std::string stem;
 
   // The unit being written is complete: it added `observations` to every file in `written`, of a
-  // model sampling sampleSizes[d] gene copies of deme d.
+  // model sampling sampleSizes[d] gene copies of deme d. A stop that cannot wait cuts the files
+  // back to here (run/stopCleanup.h).
   void commit(long observations, const std::vector<int>& sampleSizes);
   // Observations the files hold (complete units).
   long held() const { return held_; }
@@ -57,6 +64,7 @@ private:
     std::string path;         // as the writer named it, for messages
     std::string absolute;     // the same from the directory of the commit (the run may change it)
     std::uintmax_t size = 0;  // bytes after the last complete unit
+    int stopSlot = -1;        // among the files a stop that cannot wait cuts back
   };
   std::vector<File> files_;
   std::unordered_map<std::string, std::size_t> index_;  // absolute path -> its entry in files_

@@ -24,6 +24,7 @@
 #include "run/runExpectedSFS.h"
 #include "run/TStackedSpectrumFiles.h"
 #include "run/signalHandling.h"
+#include "run/stopCleanup.h"
 #include "stats/AFS.h"
 #include "stats/TObsAFS.h"
 #include "stats/multiSFS.h"
@@ -420,8 +421,6 @@ int simulateRun(const RunOptions& o, const TSimSwitches& sw, TSimSettings& run, 
   }
   std::vector<double>* maf = sw.compMAF ? &mafLhoods : nullptr;
   std::vector<double>* daf = sw.compDAF ? &dafLhoods : nullptr;
-  // SIGINT and SIGTERM stop the data sets between two chromosomes, leaving no partial file.
-  const InterruptibleSection interruptible;
   const int before = state.totalSimulations;
   if (!callGenerateDataPerSimulation(sw, run, o.numSims, state.totalSimulations, o.genotypic, o.phased, o.numBoot,
                                      maf ? maf->data() : nullptr, daf ? daf->data() : nullptr, observedFound,
@@ -464,6 +463,11 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
     return 0;
   }
   sw.workingDirectory = TSimSettings::workingDirectory;
+  // The temporary directories of the run's collections (0, the run's own, and one per batch), for
+  // a stop that cannot wait.
+  std::error_code ec;
+  stopCleanup::setTemporaryPrefix(
+      std::filesystem::absolute(sw.workingDirectory, ec).string() + "garbage", std::max(sw.numBatches, 0));
   const int demesSetUp = run.setUpDemeCollection();
   warnAboutDiagonal(run, state);
   if (!demesSetUp) return 0;
@@ -519,6 +523,11 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     return 1;
   };
   for (int r = 0; r < numRuns;) {
+    if (interruptionSignal() != 0) {
+      std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after run " << r << "/" << numRuns
+                << ": the files of the runs done are complete." << std::endl;
+      return endEarly();
+    }
     // Every run starts from the switches the user gave.
     TSimSwitches sw = TSimSettings::commandLineSwitches();
     TSimSettings run;
@@ -531,6 +540,11 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     // What went wrong in the run's genealogies, said once for all of them.
     run.reportGenealogyNotes(sw);
     if (!ran) {
+      // A data run says itself what its stop leaves; the runs of expected spectra leave no row.
+      if (interruptionSignal() != 0 && isFreq(run)) {
+        std::cerr << "Stopped by " << signalName(interruptionSignal()) << " during run " << r + 1 << "/" << numRuns
+                  << ": it leaves nothing; the files of the runs before it are complete." << std::endl;
+      }
       // The tree files of a run that failed or was stopped end after the trees of its complete data sets.
       run.endTreeBlocksAfterFailure();
       cleanStaticArrays(state.observed);
@@ -551,11 +565,6 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     run.simParamRecord << "\n" << "\n\ndone in " << elapsed << " secs\n" << std::endl;
     run.demeCollection.genealogy.tree.deleteNodes();
     if (!closeRunFiles(run, batchList)) return endEarly();
-    if (interruptionSignal() != 0 && r < numRuns) {
-      std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after run " << r << "/" << numRuns
-                << ": the files of the runs done are complete." << std::endl;
-      return endEarly();
-    }
   }
   if (!TSimSettings::closeTreeFiles(state.treeFiles)) return 1;
   // The shared spectrum files say what they hold when runs of their own took some observations.
