@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +119,44 @@ std::string joined(const std::vector<std::string>& args) {
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
   return args;
+}
+
+Child startLorvane(const fs::path& dir, const std::vector<std::string>& args, unsigned long fileSizeLimit) {
+  Child child;
+  child.err = dir / ".child_stderr";
+  const fs::path out = dir / ".child_stdout";
+  // Everything the child needs is made before fork.
+  std::vector<std::string> copies(args);
+  std::string exe = LORVANE_EXE;
+  std::vector<char*> argv;
+  argv.push_back(exe.data());
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  child.pid = fork();
+  if (child.pid == 0) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    if (fileSizeLimit > 0) {
+      rlimit limit{fileSizeLimit, fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(child.err.c_str(), "w", stderr)) _exit(127);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+int waitFor(const Child& child, double seconds) {
+  int status = 0;
+  for (long k = 0; k < static_cast<long>(seconds * 200); ++k) {
+    if (waitpid(child.pid, &status, WNOHANG) == child.pid) return status;
+    usleep(5000);
+  }
+  kill(child.pid, SIGKILL);
+  waitpid(child.pid, &status, 0);
+  return -1;
 }
 
 std::size_t columnsScored(const std::string& par, const std::string& stem,

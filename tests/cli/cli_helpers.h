@@ -56,6 +56,21 @@ std::string joined(const std::vector<std::string>& args);
 // args followed by more.
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more);
 
+// A run of the program started in a directory, to be signalled or limited while it runs.
+struct Child {
+  int pid = -1;
+  std::filesystem::path err;  // its error stream, ".child_stderr" in the directory
+};
+
+// Starts lorvane in dir (standard output to ".child_stdout") with SIGINT and SIGTERM at their
+// defaults and, when fileSizeLimit > 0, no file allowed to grow beyond that many bytes.
+Child startLorvane(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                   unsigned long fileSizeLimit = 0);
+
+// Waits for the child (at most `seconds`, then kills it); its wait status, -1 when it had to be
+// killed.
+int waitFor(const Child& child, double seconds);
+
 // The columns of the likelihood table a FREQ run of the model `par` writes (-d, with `options`)
 // when it scores `files` (names after `stem`, copied in beside `stem`.par) as its observed
 // spectra: one per observation read; 0 when the run writes no table.

@@ -21,7 +21,10 @@
 
 #include "cli_helpers.h"
 
+using lorvane_test::Child;
 using lorvane_test::columnsScored;
+using lorvane_test::startLorvane;
+using lorvane_test::waitFor;
 using lorvane_test::runLorvane;
 using lorvane_test::TempDir;
 
@@ -474,52 +477,6 @@ TEST(RefusedInputs, DataRunWritesItsLikelihoodTableWhereDashONames) {
 }
 
 namespace {
-
-// A run of the program started in dir, to be signalled or limited while it runs.
-struct Child {
-  pid_t pid = -1;
-  fs::path err;
-};
-
-// Starts lorvane in dir with SIGINT and SIGTERM at their defaults and, when fileSizeLimit > 0, no
-// file allowed to grow beyond that many bytes.
-Child startLorvane(const fs::path& dir, const std::vector<std::string>& args, rlim_t fileSizeLimit = 0) {
-  Child child;
-  child.err = dir / ".child_stderr";
-  const fs::path out = dir / ".child_stdout";
-  child.pid = fork();
-  if (child.pid == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    if (fileSizeLimit > 0) {
-      rlimit limit{fileSizeLimit, fileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (!freopen(out.c_str(), "w", stdout) || !freopen(child.err.c_str(), "w", stderr)) _exit(127);
-    std::vector<std::string> copies(args);
-    std::vector<char*> argv;
-    std::string exe = LORVANE_EXE;
-    argv.push_back(exe.data());
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  return child;
-}
-
-// Waits for the child (at most `seconds`, then kills it); its wait status, -1 when it had to be killed.
-int waitFor(const Child& child, int seconds) {
-  int status = 0;
-  for (int k = 0; k < seconds * 50; ++k) {
-    if (waitpid(child.pid, &status, WNOHANG) == child.pid) return status;
-    usleep(20000);
-  }
-  kill(child.pid, SIGKILL);
-  waitpid(child.pid, &status, 0);
-  return -1;
-}
 
 // Waits (at most 120 s) until the batch list of the dna_data run names two complete data sets:
 // the run is under way. False when it never does.
