@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -44,6 +46,7 @@ bool taken[kMaxFiles] = {};  // main thread only
 // then publishes it.
 FileState states[2][kMaxFiles];
 std::atomic<int> activeStates{0};
+int slotsInUse = 0;  // main thread only: every slot taken so far lies below it
 
 // Storage of the handler.
 char pathBuffer[kMaxPath + 32];
@@ -92,9 +95,15 @@ bool writeAll(int fd, const char* data, std::size_t n) noexcept {
 }
 
 // Removes every entry of the directory (files only: the run makes no directory inside its
-// temporary ones), then the directory.
+// temporary ones), then the directory. A batch still at work (the stop note ends its work within
+// moments) may write a file again meanwhile: the directory is listed again, for at most about
+// 0.1 s.
 void removeDirectory(const char* dir) noexcept {
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (attempt > 0) {
+      const timespec pause{0, 1000000};
+      ::nanosleep(&pause, nullptr);
+    }
     const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;  // no such directory
     for (;;) {
@@ -183,6 +192,7 @@ int keepFile(const std::string& path) {
     if (taken[slot]) continue;
     taken[slot] = true;
     std::memcpy(filePaths[slot], path.c_str(), path.size() + 1);
+    if (slot >= slotsInUse) slotsInUse = slot + 1;
     return slot;
   }
   return -1;
@@ -204,7 +214,8 @@ void publish() {
   const int next = 1 - activeStates.load();
   activeStates.store(next);
   // The other copy follows, ready for the next changes.
-  std::memcpy(static_cast<void*>(states[1 - next]), static_cast<const void*>(states[next]), sizeof states[next]);
+  std::memcpy(static_cast<void*>(states[1 - next]), static_cast<const void*>(states[next]),
+              sizeof(FileState) * static_cast<std::size_t>(slotsInUse));
 }
 
 void removeAll() noexcept {

@@ -5,8 +5,8 @@
 // project file being written, and what a half-written unit added to the spectrum and tree files.
 // The run loop and the writers keep the paths here as they go (on the main thread, outside any
 // handler); removeAll() acts on them from a signal handler with async-signal-safe calls only
-// (open, read, write, lseek, ftruncate, unlink, unlinkat, rmdir, close, the getdents64 system
-// call) on storage made beforehand: it allocates nothing.
+// (open, read, write, lseek, ftruncate, unlink, unlinkat, rmdir, close, nanosleep, the getdents64
+// system call) on storage made beforehand: it allocates nothing.
 //
 // Files on a path longer than kMaxPath, or beyond the kMaxFiles files kept, are not covered.
 
@@ -32,7 +32,8 @@ void setPartialFile(const std::string& path);
 // that must say `count` (0: nothing complete, the file is removed); with `suffix`, a text a hard
 // stop appends after cutting (a static string: "end;\n" closes an open tree block).
 void setComplete(int slot, std::uintmax_t size, long count, const char* suffix);
-// The file is no longer watched; its slot may be taken again.
+// The file is no longer watched (published at once, with every state set before); its slot may
+// be taken again.
 void forgetFile(int slot);
 // The states set since the last publish are the ones a hard stop acts on, all at once.
 void publish();

@@ -56,6 +56,11 @@ std::string joined(const std::vector<std::string>& args);
 // args followed by more.
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more);
 
+// The estimation fixture "deme": one deme of NPOP gene copies, 6 sampled ("deme.tpl", FREQ with
+// OUTEXP), NPOP log-uniform from 100 to 100000 ("deme.est"), and its observed derived spectrum
+// ("deme_DAFpop0.obs"): 10^6 sites, class k holding 10^6 x 2 x 10000 x 2.5e-8 / k sites.
+void writeOneDeme(const TempDir& dir);
+
 // A run of the program started in a directory, to be signalled or limited while it runs.
 struct Child {
   int pid = -1;

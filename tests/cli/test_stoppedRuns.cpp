@@ -98,6 +98,27 @@ std::size_t wholeRows(const std::string& table) {
 // The exit status of a child that ended by itself, -1 otherwise.
 int exitStatus(int waitStatus) { return waitStatus != -1 && WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
 
+// A run stopped by SIGTERM once `file` holds `count` lines: its exit status and error stream.
+struct Stopped {
+  int status = -1;
+  std::string err;
+};
+
+Stopped stopOnceUnderWay(const TempDir& dir, const std::vector<std::string>& args, const std::string& file,
+                         std::size_t count) {
+  const Child child = startLorvane(dir.path(), args);
+  Stopped s;
+  if (!waitForLines(dir, file, count, 60)) {
+    ADD_FAILURE() << "the run did not start: " << dir.read(".child_stderr");
+    kill(child.pid, SIGKILL);
+  } else {
+    kill(child.pid, SIGTERM);
+  }
+  s.status = exitStatus(waitFor(child, 30));
+  s.err = dir.read(".child_stderr");
+  return s;
+}
+
 }  // namespace
 
 // Inside one long chromosome (its sites spilled to temporary files by -k): one SIGTERM stops the run
@@ -191,14 +212,10 @@ TEST(StoppedRuns, AnExpectedSpectraRunOfManyRowsKeepsItsCompleteRows) {
   observed += "\n100000";
   for (int k = 1; k <= 20; ++k) observed += "\t" + std::to_string(k < 20 ? 1000 / k : 0);
   dir.write("one_DAFpop0.obs", observed + "\n");
-  const Child child =
-      startLorvane(dir.path(), {"-t", "one.tpl", "-f", "rows.def", "-d", "-n", "20000", "-c", "2", "-q", "-r", "3"});
-  ASSERT_TRUE(waitForLines(dir, "rows/rows.lhoods", 4, 60)) << "the run did not start: " << dir.read(".child_stderr");
-  kill(child.pid, SIGTERM);
-  const int status = waitFor(child, 30);
-  const std::string err = dir.read(".child_stderr");
-  EXPECT_EQ(exitStatus(status), 128 + SIGTERM) << err;
-  EXPECT_NE(err.find("stopping: SIGTERM received"), std::string::npos) << err;
+  const Stopped r = stopOnceUnderWay(
+      dir, {"-t", "one.tpl", "-f", "rows.def", "-d", "-n", "20000", "-c", "2", "-q", "-r", "3"}, "rows/rows.lhoods", 4);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_NE(r.err.find("stopping: SIGTERM received"), std::string::npos) << r.err;
   const std::size_t complete = wholeRows(dir.read("rows/rows.lhoods"));
   EXPECT_GE(complete, 3u);
   EXPECT_LT(complete, 2000u);
@@ -213,14 +230,10 @@ TEST(StoppedRuns, ATemplateRunOfManyRowsKeepsItsCompleteRows) {
   for (const char* name : {"two_demes_split.tpl", "two_demes_split.est"}) {
     fs::copy_file(fs::path(LORVANE_EXAMPLES_DIR) / name, dir.path() / name);
   }
-  const Child child = startLorvane(dir.path(), {"-t", "two_demes_split.tpl", "-e", "two_demes_split.est", "-E",
-                                                "1000000", "-n", "1", "-d", "-s", "0", "-q", "-r", "9"});
-  ASSERT_TRUE(waitForLines(dir, "two_demes_split.params", 30, 60)) << "the run did not start: "
-                                                                   << dir.read(".child_stderr");
-  kill(child.pid, SIGTERM);
-  const int status = waitFor(child, 30);
-  const std::string err = dir.read(".child_stderr");
-  EXPECT_EQ(exitStatus(status), 128 + SIGTERM) << err;
+  const Stopped r = stopOnceUnderWay(dir, {"-t", "two_demes_split.tpl", "-e", "two_demes_split.est", "-E", "1000000",
+                                           "-n", "1", "-d", "-s", "0", "-q", "-r", "9"},
+                                     "two_demes_split.params", 30);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
   const std::size_t complete = wholeRows(dir.read("two_demes_split.params"));
   EXPECT_GE(complete, 29u);
   const std::vector<std::string> spectrum = lines(dir.read("two_demes_split/two_demes_split_DAFpop0.obs"));
@@ -235,21 +248,12 @@ TEST(StoppedRuns, ATemplateRunOfManyRowsKeepsItsCompleteRows) {
 // the table of its searches.
 TEST(StoppedRuns, AnEstimationWritesItsBestPointSoFar) {
   TempDir dir;
-  dir.write("deme.tpl",
-            "// one deme\n1\n// size\nNPOP\n// sample\n6\n// growth\n0\n// matrices\n0\n// events\n0\n"
-            "// chromosomes\n1 0\n// blocks\n1\n// block\nFREQ 1 0 2.5e-8 OUTEXP\n");
-  dir.write("deme.est", "[PARAMETERS]\n1 NPOP logunif 100 100000 output\n");
-  dir.write("deme_DAFpop0.obs",
-            "1 observations\nd0_0\td0_1\td0_2\td0_3\td0_4\td0_5\td0_6\n998858\t500\t250\t167\t125\t100\t0\n");
-  const Child child = startLorvane(dir.path(), {"-t", "deme.tpl", "-e", "deme.est", "-M", "0.01", "-d", "-n", "200000",
-                                                "-N", "100000000", "-l", "1", "-L", "1000", "-c", "2", "-q", "-r", "17"});
-  ASSERT_TRUE(waitForLines(dir, "deme/deme.brent_lhoods", 2, 60)) << "the run did not start: "
-                                                                  << dir.read(".child_stderr");
-  kill(child.pid, SIGTERM);
-  const int status = waitFor(child, 30);
-  const std::string err = dir.read(".child_stderr");
-  EXPECT_EQ(exitStatus(status), 128 + SIGTERM) << err;
-  EXPECT_NE(err.find("Stopped by SIGTERM during the estimation of run 1"), std::string::npos) << err;
+  lorvane_test::writeOneDeme(dir);
+  const Stopped r = stopOnceUnderWay(dir, {"-t", "deme.tpl", "-e", "deme.est", "-M", "0.01", "-d", "-n", "200000", "-N",
+                                           "100000000", "-l", "1", "-L", "1000", "-c", "2", "-q", "-r", "17"},
+                                     "deme/deme.brent_lhoods", 2);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_NE(r.err.find("Stopped by SIGTERM during the estimation of run 1"), std::string::npos) << r.err;
   EXPECT_GE(wholeRows(dir.read("deme/deme.brent_lhoods")), 1u);
   const std::vector<std::string> best = lines(dir.read("deme/deme.bestlhoods"));
   ASSERT_EQ(best.size(), 2u);
