@@ -158,7 +158,9 @@ TEST(StoppedRuns, ADataRunStopsInsideOneLongChromosomeLeavingNothingPartial) {
     } else {
       EXPECT_EQ(exitStatus(status), 128 + SIGTERM) << err;
     }
-    if (c.second == 0) EXPECT_LT(seconds, 2.0);
+    if (c.second == 0) {
+      EXPECT_LT(seconds, 2.0);
+    }
     // Two signals sent together may arrive in either order.
     EXPECT_NE(err.find(c.second == SIGINT ? "stopping: SIG" : "stopping: SIGTERM received"), std::string::npos) << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
