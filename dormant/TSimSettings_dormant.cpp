@@ -86,6 +86,7 @@ TSimSettings& TSimSettings::operator=(const TSimSettings& other) {
   sampleParameters = other.sampleParameters;
   paramNames = other.paramNames;
   paramValueRows = other.paramValueRows;
+  sharedValueRows = other.sharedValueRows;
 
   totalSampleSize = other.totalSampleSize;
   simulationCounter = other.simulationCounter;

@@ -13,6 +13,7 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TSiteLineBuilder.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/interruption.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ int TDataSetSpectra::tallySiteStates(const TDemeCollection& data, int panelDeme,
     // Without counts only the panel's copies are read.
     const int copies = counts ? n : panelCopies;
     for (int g = 0; g < copies; ++g) {
+      if (stopRequested()) return 0;  // the data set is given up for a signal: the run says so
       const bool inPanel = g < panelCopies;
       if (!store.tempFilesFlag) {
         for (int c = 0; c < numChroms; ++c) {

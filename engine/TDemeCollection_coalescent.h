@@ -11,6 +11,7 @@
 #include "engine/errorMessage.h"
 #include "engine/randomDraws.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/interruption.h"
 
 namespace coalescentMessages {
 
@@ -59,6 +60,8 @@ int TDemeCollection::buildTreeCT() {
   long steps = 0;
   while (g.totalLineages >= 2) {
     if (g.stepObserver) g.stepObserver(*this, g.stepObserverContext);
+    // A stop asked for by a signal ends the tree as a failure (said by the run, not here).
+    if ((steps & 63) == 0 && stopRequested()) return freqData ? -static_cast<int>(steps) - 1 : 0;
     if (++steps > stepLimit) {
       if constexpr (!freqData) {
         int left = g.totalLineages;

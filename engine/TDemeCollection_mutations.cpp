@@ -12,6 +12,7 @@
 #include "engine/nucleotideTable.h"
 #include "foundation/GlobalRandom.h"
 #include "foundation/console.h"
+#include "foundation/interruption.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ void TDemeCollection::startSiteColumns(MY_TArrayAsVector<TPolymSiteInfo>* sites,
 }
 
 long TDemeCollection::openSiteColumn(long position, int dataType, char nucleotideRow) {
+  // Every polymorphic site of every data type comes here: a stop asked for by a signal ends the
+  // laying of mutations as a failure (said by the run).
+  if (stopRequested()) return -1;
   if (!store.curPolSitesInfo) {
     report("TDemeCollection::openSiteColumn(): no site list for the current chromosome");
     return -1;
@@ -394,6 +398,7 @@ int TDemeCollection::sprinkleSNPMutationsNoRec(TBlock const& b) {
   long numSNPs = 0;
   long position = b.firstPos;
   for (long k = 0; k < b.numMarkers; ++k, ++position) {
+    if ((k & 4095) == 0 && stopRequested()) return 0;  // markers without a SNP open no column
     int m = 1;
     if (b.mutRate > 0.0) {
       // Draw: SNPs at this marker.

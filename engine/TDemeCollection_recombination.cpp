@@ -11,6 +11,7 @@
 #include "engine/randomDraws.h"
 #include "foundation/GlobalRandom.h"
 #include "foundation/console.h"
+#include "foundation/interruption.h"
 
 int TDemeCollection::buildRecordedTree(int (TDemeCollection::*build)()) {
   genealogy.recStartGrowthRates.resize(static_cast<size_t>(genealogy.numDemes));
@@ -95,6 +96,7 @@ int TDemeCollection::walkDNABlock(long first, long last, int block, const TBlock
   span.block = block;
   long start = first;  // first site of the current tree
   for (;;) {
+    if (stopRequested()) return 0;  // a stop asked for by a signal: said by the run
     // Recombination probability between two sites; a tree shorter than a generation has none.
     const double perSite = std::trunc(length * CTTimeUnit) * b.recRate;
     long next = last + 1;  // first site of the next tree
@@ -158,6 +160,7 @@ int TDemeCollection::buildNextRecTreesCT(const TChromStructure& chrom, int first
       continue;
     }
     for (long k = 0; k < block.numMarkers; ++k, ++pos) {
+      if (stopRequested()) return 0;  // a stop asked for by a signal: said by the run
       int nRec = 0;
       if (pos > 0) {
         const double rate = k == 0 ? block.prevRecRate : block.recRate;

@@ -12,6 +12,7 @@
 #include "engine/errorMessage.h"
 #include "engine/randomDraws.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/interruption.h"
 
 namespace replayDraws {
 
@@ -86,7 +87,8 @@ int TDemeCollection::replayTree(const char* who) {
   bool failed = false;
   while (genealogy.linRemaining >= 2 || genealogy.waitingAncientLineages > 0) {
     if (genealogy.stepObserver) genealogy.stepObserver(*this, genealogy.stepObserverContext);
-    if (++steps > demography.maxTreeSteps) {
+    // A stop asked for by a signal ends the replay as a failure (said by the run, not here).
+    if (++steps > demography.maxTreeSteps || ((steps & 1023) == 0 && stopRequested())) {
       failed = true;
       break;
     }

@@ -8,6 +8,7 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TSiteLineBuilder.h"
 #include "engine/errorMessage.h"
+#include "foundation/interruption.h"
 
 TStoredLocus* TDeme::printHaplotypesToDataArray(TDemeCollection& coll, long numColumns) const {
   const int sampleSize = coll.demography.demes[static_cast<std::size_t>(demeID)].sampleSize;
@@ -48,6 +49,7 @@ int TDeme::printDataForVeldra(std::ostream& os, int const& deme, int const& geno
     return 0;
   }
   for (int k = 0; k < sampleSize; ++k) {
+    if (stopRequested()) return 0;  // the data set is given up: the run says so
     TLocusRowStates states(loci, demeID, k);
     lines.beginLine(os, deme, k, genotypic);
     if (!lines.appendSites(states) || !lines.endLine()) return 0;
@@ -60,6 +62,7 @@ int TDeme::printLociForVeldraFromTempFiles(std::ostream& os, int const& deme, in
   if (lines.numChromosomes() == 0) return 1;
   const int sampleSize = coll.demography.demes[static_cast<std::size_t>(demeID)].sampleSize;
   for (int k = 0; k < sampleSize; ++k) {
+    if (stopRequested()) return 0;  // the data set is given up: the run says so
     TTempFileStates states(coll.store.tempFileName(deme + 1, k + 1));
     if (!states.isOpen()) {
       std::cerr << "Unable to read the temporary file " << states.path() << std::endl;

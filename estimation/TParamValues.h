@@ -15,6 +15,8 @@ public:
   std::vector<double> modelValues;
 
   TParamValues();
+  // An empty row with room for `width` texts (a row of a definition file, held for the whole run).
+  explicit TParamValues(int width);
   // One text per parameter, in array order (TParameter::valueText: "%i" or "%.8e"), and their
   // values.
   explicit TParamValues(const MY_TArrayAsVector<TParameter>& params);

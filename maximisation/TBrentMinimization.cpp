@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "foundation/interruption.h"
 #include "foundation/processWide.h"
 #include "run/TSimSettings.h"
 #include "run/runExpectedSFS.h"
@@ -60,6 +61,8 @@ int TBrentMinimization::updateParValueAndParFileNew(TParameter& p, const double&
 }
 
 double TBrentMinimization::computeLhoodForParameterNew(int i, double x) {
+  // No evaluation starts once a signal asked the run to stop.
+  if (stopRequested()) throw TEvaluationStopped{};
   currentParam = i;
   if (!updateParValueAndParFileNew(model->parameters[i], x)) {
     ++numUnscored;
@@ -97,6 +100,7 @@ double TBrentMinimization::computeLhoodBySimulation(bool /*isMulti*/) {
   ASSERT_NOT_IN_PARALLEL();
   ++evaluationsInProcess;
   const int added = settings->generateSFSPerSimulation(*switches, numSimsPerLhood, batches);
+  if (added < 0 && stopRequested()) throw TEvaluationStopped{};
   if (added < 0) throw TEvaluationAborted{};
   // Only the genealogies that completed make the mean tree length.
   setSimulationCount(*c.expSFS, added, settings->blocks[0][0].mutRate);

@@ -35,6 +35,10 @@ struct SParamLhoodArrays {
 // Thrown by an evaluation that cannot go on at all (no memory for the batches, the template cannot
 // be read); its message is already on the error stream. Caught by performBrenMinimization.
 struct TEvaluationAborted {};
+// Thrown by an evaluation when a signal asked the run to stop: at its start, or from its
+// simulations, which give up their genealogies. Caught by runCycles (the search ends with the best
+// point met) or, for the first evaluation, by performBrenMinimization.
+struct TEvaluationStopped {};
 
 class TBrentMinimization {
 public:
@@ -77,6 +81,10 @@ public:
   int cyclesRun = 0;
   double lastMeanDelta = 0;
   double lastRelDiff = 0;
+  // A signal stopped the search (after runCycles): cyclesRun counts the complete cycles, the best
+  // point is the best of every evaluation scored so far, the model keeps the values its last
+  // complete search left.
+  bool stopped = false;
   TSFSBatches batches;                    // per-batch state of the driver, kept for the estimation
   // Evaluations of the whole process, counted outside the parallel regions; benchmarks report it.
   inline static long evaluationsInProcess = 0;
@@ -96,12 +104,13 @@ public:
   // The likelihood with parameter i at x: the value and its text, the complex parameters, the
   // parameter text from the template, re-read; the demes set up again; then simulation. A model
   // that is refused scores kWorstLhood (the refusal is on the error stream). Throws
-  // TEvaluationAborted.
+  // TEvaluationAborted, and TEvaluationStopped when a signal asked the run to stop.
   double computeLhoodForParameterNew(int i, double x);
   // Simulates numSimsPerLhood genealogies of the settings' model into its expected spectra (reset
   // first) and returns the likelihood of the observed spectrum: the derived-allele one with -d,
   // else the minor-allele one (isMulti: multidimensional spectra). kWorstLhood when no genealogy
-  // completed or the likelihood is not finite. Throws TEvaluationAborted.
+  // completed or the likelihood is not finite. Throws TEvaluationAborted, and TEvaluationStopped
+  // when a signal asked the run to stop.
   double computeLhoodBySimulation(bool isMulti);
   // The complex parameters of the model from its current values, and their value texts. False
   // when one has no finite value (message on the error stream).
@@ -134,7 +143,10 @@ public:
   // maxNumSimsPerLhood at the start of each cycle and grows by kSimsIncrement after it. Progress
   // on `console` with `verbose`; the "Iter" lines and the closing line always. 1; 0 after a
   // message when a row cannot be written, or when a whole cycle ends without any likelihood
-  // scored (the run has no estimate). Throws TEvaluationAborted.
+  // scored (the run has no estimate). Throws TEvaluationAborted. An evaluation that throws
+  // TEvaluationStopped ends the cycles at once: `stopped` is set, the parameter being searched
+  // takes back its value, the best point is the best of every evaluation scored (lhood0 included)
+  // and the result is 1.
   [[nodiscard]] int runCycles(int maxLoops, double lhood0, TParameterObjective evaluate, std::ostream& console,
                               bool verbose);
   // runCycles with the simulated likelihood (computeLhoodForParameterNew).

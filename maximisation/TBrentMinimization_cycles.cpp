@@ -79,6 +79,11 @@ int TBrentMinimization::runCycles(int maxLoops, double lhood0, TParameterObjecti
   std::vector<TSampleParameters> snapshots(static_cast<std::size_t>(numSimple), m);
   bestParameters = m;
   bestLhood = kInitialBestLhood;
+  stopped = false;
+  // The best of every evaluation scored, the start's included: the estimate of a search stopped
+  // by a signal.
+  TSampleParameters bestMet = m;
+  double bestMetLhood = isScored(lhood0) ? lhood0 : kInitialBestLhood;
   cyclesRun = 0;
   lastMeanDelta = kNotMeasured;
   lastRelDiff = kNotMeasured;
@@ -122,8 +127,25 @@ int TBrentMinimization::runCycles(int maxLoops, double lhood0, TParameterObjecti
         auto valueAt = [&](double u) { return u == s.start ? startValue : valueAtSearchPoint(p, u, logScale); };
         // -w is a relative precision of the value: on the log10 scale an absolute one of tol / ln 10.
         const double tol = switches->brentTOL;
-        const TBrentResult r = brentSearch([&](double u) { return -evaluate(i, valueAt(u)); }, s.lower, s.upper,
-                                           s.start, logScale ? 0.0 : tol, logScale ? tol / std::log(10.0) : 0.0);
+        auto objective = [&](double u) {
+          const double l = evaluate(i, valueAt(u));
+          if (isScored(l) && l > bestMetLhood) {
+            bestMetLhood = l;
+            bestMet = m;
+          }
+          return -l;
+        };
+        TBrentResult r;
+        try {
+          r = brentSearch(objective, s.lower, s.upper, s.start, logScale ? 0.0 : tol,
+                          logScale ? tol / std::log(10.0) : 0.0);
+        } catch (const TEvaluationStopped&) {
+          // The model takes back the value it had before this search.
+          currentParam = i;
+          (void)updateParValueAndParFileNew(p, startValue);
+          stopped = true;
+        }
+        if (stopped) break;
         if (r.iterationLimitReached) {
           std::cerr << "WARNING: Too many iterations in brent: the search of parameter " << p.name
                     << " ends at its best point after " << r.iterations << " iterations" << std::endl;
@@ -192,6 +214,7 @@ int TBrentMinimization::runCycles(int maxLoops, double lhood0, TParameterObjecti
         console << "\n\n";
       }
     }
+    if (stopped) break;  // the cycle is not complete
     ++c;
     const double meanDelta = numDeltas > 0 ? sumOfDeltas / numDeltas : kNotMeasured;
     console << "\nIter " << c << "\tCurr best params:\t";
@@ -217,6 +240,16 @@ int TBrentMinimization::runCycles(int maxLoops, double lhood0, TParameterObjecti
   }
   // The likelihood of the values the model ends with (lhood0 when nothing was searched).
   lastLhood = current;
+  if (stopped) {
+    if (bestMetLhood > bestLhood) {
+      bestParameters = bestMet;
+      bestLhood = bestMetLhood;
+    }
+    console << "\nSearch stopped by a signal after " << cyclesRun << (cyclesRun == 1 ? " cycle" : " cycles")
+            << ": the best point met is the estimate\n";
+    console.flush();
+    return 1;
+  }
   console << "\nSearch ended after " << cyclesRun << (cyclesRun == 1 ? " cycle" : " cycles");
   if (std::isnan(lastMeanDelta)) {
     console << ": no change of the likelihood measured\n";

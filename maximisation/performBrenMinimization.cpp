@@ -3,6 +3,8 @@
 
 #include "maximisation/performBrenMinimization.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,13 +14,16 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "foundation/console.h"
 #include "foundation/fileSystem.h"
+#include "foundation/interruption.h"
 #include "maximisation/TBrentMinimization.h"
 #include "run/TSimSettings.h"
 #include "run/TStackedSpectrumFiles.h"
 #include "run/runExpectedSFS.h"
+#include "run/signalHandling.h"
 #include "stats/TObsAFS.h"
 
 namespace fs = std::filesystem;
@@ -116,8 +121,8 @@ void writeColumn(std::ostream& os, double value, int decimals) {
 
 // A table of one row per run: the header on the first run, then the row: the values, the
 // likelihood and the maximum observed likelihood (3 decimals); with `end`, how the search ended:
-// the cycles run, the last mean change of the likelihood and the last relative change of the
-// parameters ("NA" when not measured).
+// the cycles run (followed by " (stopped)" for a search a signal stopped), the last mean change of
+// the likelihood and the last relative change of the parameters ("NA" when not measured).
 int writeRunRow(const std::string& path, bool firstRun, const TSampleParameters& model, double lhood,
                 double maxObsLhood, const TBrentMinimization* end) {
   std::ostringstream text;
@@ -130,7 +135,8 @@ int writeRunRow(const std::string& path, bool firstRun, const TSampleParameters&
   writeColumn(text, lhood, 3);
   writeColumn(text, maxObsLhood, 3);
   if (end) {
-    text << "\t" << end->cyclesRun;
+    // A search stopped by a signal says so where its cycles are counted.
+    text << "\t" << end->cyclesRun << (end->stopped ? " (stopped)" : "");
     writeColumn(text, end->lastMeanDelta, 3);
     writeColumn(text, end->lastRelDiff, 6);
   }
@@ -215,6 +221,11 @@ int estimate(const TSimSwitches& sw, TSimSettings& s, TBrentMinimization& b, int
     std::cout << "\n\n";
   }
   if (!b.runCycles(maxLoops, lhood0, std::cout, verbose)) return 0;
+  if (b.stopped && b.bestLhood == TBrentMinimization::kInitialBestLhood) {
+    std::cerr << "Stopped by " << signalName(interruptionSignal()) << " before any likelihood of run " << run + 1
+              << " was scored: it has no estimate." << std::endl;
+    return 0;
+  }
   if (b.bestLhood == TBrentMinimization::kInitialBestLhood) {
     std::cerr << "No search of the estimation ran: the run has no estimate. Exiting program." << std::endl;
     return 0;
@@ -244,14 +255,24 @@ int estimate(const TSimSwitches& sw, TSimSettings& s, TBrentMinimization& b, int
   // The fitted spectra: per deme for one sampled deme, per pair of demes for several.
   // One row per run: the first run's count line announces them all.
   const bool perDeme = s.demeCollection.demography.numSampledDemes() == 1 || sw.computePooledSFS;
-  if (s.outputExpectedSFS) {
+  // A run whose spectra sample other demes or sizes than the files hold writes files of its own.
+  if (b.stopped) {
+    // The spectra of the evaluation under way were given up: none are written.
+    std::cerr << "Stopped by " << signalName(interruptionSignal()) << " during the estimation of run " << run + 1
+              << ": its best point so far is in \"" << base << "/" << base << ".bestlhoods\" and \"" << base << "/"
+              << bestParFileName(s, run) << "\"." << std::endl;
+  } else if (s.outputExpectedSFS) {
+    const std::vector<int> sampleSizes = s.demeCollection.demography.sampleSizes();
     TStackedSpectrumFiles* stacked = s.stackedSpectra;
+    if (stacked) stacked = &stacked->filesForRun(run, base, sampleSizes, 1);
     const int numRuns = s.numDefinitionRows > 0 ? s.numDefinitionRows : 1;
-    if (!writeExpectedSpectraFiles(sw, *s.demeCollection.expSFS, ".", base, firstRun, numRuns, perDeme,
-                                   stacked ? &stacked->written : nullptr)) {
+    const int numObs = stacked ? static_cast<int>(std::min<long>(stacked->announced, INT_MAX)) : numRuns;
+    const std::string stem = stacked && !stacked->stem.empty() ? stacked->stem : base;
+    if (!writeExpectedSpectraFiles(sw, *s.demeCollection.expSFS, ".", stem, stacked ? stacked->startsFiles() : firstRun,
+                                   numObs, perDeme, stacked ? &stacked->written : nullptr)) {
       return 0;
     }
-    if (stacked) stacked->commit(1, s.demeCollection.demography.sampleSizes());
+    if (stacked) stacked->commit(1, sampleSizes);
   }
 
   *lhoodStream << "\n";
@@ -301,6 +322,8 @@ int performBrenMinimization(const TSimSwitches& sw, TSimSettings& settings, int 
     return here.leave() && ok;
   } catch (const TEvaluationAborted&) {
     return 0;
+  } catch (const TEvaluationStopped&) {
+    return 0;  // during the first evaluation: no point was scored, the run loop says so
   } catch (const std::bad_alloc&) {
     std::cerr << "Not enough memory for the estimation" << std::endl;
     return 0;

@@ -10,9 +10,11 @@
 #include "engine/TDemeCollection.h"
 #include "engine/veldraFile.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/interruption.h"
 #include "foundation/randomStreams.h"
 #include "lorvane_version.h"
 #include "run/TSimSettings.h"
+#include "run/stopCleanup.h"
 
 TDataSetOutput::TDataSetOutput(TSimSettings& run, const TSimSwitches& sw, int sim, const Request& request)
     : run_(run), sw_(sw), sim_(sim), request_(request), name_(run.projectFileName(sim)) {}
@@ -22,10 +24,14 @@ TDataSetOutput::~TDataSetOutput() {
     if (projectFile_.is_open()) projectFile_.close();
     std::remove(name_.c_str());
   }
+  if (sw_.outputVeldra) stopCleanup::setPartialFile(std::string());
 }
 
 int TDataSetOutput::open(const TDemeCollection& data) {
   if (!sw_.outputVeldra) return 1;
+  // Until it is listed, a stop that cannot wait removes it.
+  std::error_code ec;
+  stopCleanup::setPartialFile(std::filesystem::absolute(name_, ec).string());
   projectFile_.open(name_, std::ios::out | std::ios::trunc);
   opened_ = projectFile_.is_open();
   int numSamples = 0;
@@ -78,6 +84,7 @@ int TDataSetOutput::writeProjectFile(const TDemeCollection& data, const TDataSet
                                                 : data.writeDataToVeldraFile(os, request_.genotypic, layout)) &&
                       data.write_group_section_to_Veldra_file(os);
   projectFile_.close();
+  if (stopRequested()) return 0;  // the data set is given up for a signal: the run says so
   if (!written || !projectFile_) {
     std::cerr << "Unable to write the project file \"" << name_ << "\"" << std::endl;
     return 0;
@@ -95,6 +102,7 @@ int TDataSetOutput::list(std::ofstream& batchList) {
     }
   }
   settled_ = true;
+  stopCleanup::setPartialFile(std::string());
   return 1;
 }
 

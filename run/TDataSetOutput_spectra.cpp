@@ -202,21 +202,22 @@ int TDataSetOutput::writeSpectra(const TDemeCollection& data, bool& obsFound) {
     return 0;
   }
   c.createPolymPosVector(data);
+  // The first data set of the files writes the count line (every observation they will hold) and
+  // the label line; the others append, the later runs of a template too.
+  TStackedSpectrumFiles* stacked = jobs ? nullptr : request_.stacked;
   const std::string dir = run_.baseName.c_str();
-  const std::string name = run_.baseName.c_str();
+  const std::string name = stacked && !stacked->stem.empty() ? stacked->stem : std::string(run_.baseName.c_str());
+  const bool startsFiles = stacked ? stacked->startsFiles() : counter == 0;
+  const long announced = stacked ? stacked->announced : static_cast<long>(numSims) * (numBoot + 1);
   std::unique_ptr<References> refs;
   for (int b = 0; b <= numBoot; ++b) {
     if (b > 0) c.updateBootPolymPosVector(data, *data.randomGenerator);
-    // The first data set of the process writes the count line (every observation the process
-    // will write) and the label line; the others append, the later runs of a template too.
-    TStackedSpectrumFiles* stacked = jobs ? nullptr : request_.stacked;
-    const long announced = stacked ? stacked->announced : static_cast<long>(numSims) * (numBoot + 1);
     SpectrumFiles files{dir.c_str(),
                         name.c_str(),
-                        (stacked ? counter == 0 : sim == 0) && b == 0 ? 1 : 0,
+                        (stacked ? startsFiles : sim == 0) && b == 0 ? 1 : 0,
                         static_cast<int>(std::min<long>(announced, INT_MAX)),
                         jobs,
-                        !(b == 0 && counter == 0),
+                        !(b == 0 && startsFiles),
                         request_.dadi != 0,
                         stacked ? &stacked->written : nullptr};
     ReplicateDirectory jobDir;

@@ -90,8 +90,15 @@ void TSimSettings::copyEssentialStuff(const TSimSettings& master) {
   tplFileName = master.tplFileName;
   tplParFileName = master.tplParFileName;
   paramNames = master.paramNames;
-  paramValueRows = master.paramValueRows;
+  paramValueRows.FlushFast();
+  sharedValueRows = master.paramValueRows.count > 0 ? &master.paramValueRows : master.sharedValueRows;
   tplText = master.tplText;
   parText = master.parText;
   f4gtFileName = master.f4gtFileName;
+}
+
+const TParamValues* TSimSettings::valueRow(int row) const {
+  const MY_TIArrayAsVector<TParamValues>& rows =
+      paramValueRows.count > 0 || sharedValueRows == nullptr ? paramValueRows : *sharedValueRows;
+  return row >= 0 && row < rows.count ? rows[row] : nullptr;
 }

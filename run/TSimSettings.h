@@ -40,6 +40,9 @@ struct TTreeFiles {
   std::unique_ptr<std::ofstream> trueTrees;
   std::unique_ptr<std::ofstream> mutTrees;
   std::unique_ptr<std::ofstream> ascTrees;
+  // Their slots among the files a stop that cannot wait cuts back (run/stopCleanup.h), in the
+  // order above; -1 for none.
+  int stopSlots[3] = {-1, -1, -1};
 };
 
 class TSimSettings {
@@ -143,6 +146,10 @@ public:
   TSampleParameters sampleParameters;           // parameters and rules of an estimation file
   MY_TArrayAsVector<my_string> paramNames;      // the template's parameter names
   MY_TIArrayAsVector<TParamValues> paramValueRows;  // owns its rows
+  // Not owned: the value rows of a definition file, read once by the master settings, where each
+  // run reads its own row (copyEssentialStuff) rather than copying the table. Null: the rows are
+  // paramValueRows.
+  const MY_TIArrayAsVector<TParamValues>* sharedValueRows = nullptr;
   bool* hasMixedDataTypes = nullptr;  // owned: some block's type differs from the one before it
   int* numBlocks = nullptr;           // owned: linkage blocks of each structure
   int totalSampleSize = 0;
@@ -205,8 +212,13 @@ public:
   void clean();
 
   // What a run needs from the master settings read before the run loop: the parameter model,
-  // template names and text, parameter names and value rows (copied), run count.
+  // template names and text, parameter names, run count (copied), and the master's value rows,
+  // read in place (sharedValueRows): the master outlives its runs. A run's cost does not grow with
+  // the number of rows.
   void copyEssentialStuff(const TSimSettings& master);
+  // Value row `row`: of paramValueRows when this object has rows of its own (read or drawn), else
+  // of sharedValueRows; null when there is no such row.
+  const TParamValues* valueRow(int row) const;
 
   // Sets up demeCollection from the arrays read, in the fixed order (create_demes ...
   // initialize_inbreeding_coefficients, create_lineagesNoRec) and primes its per-chromosome
@@ -364,7 +376,8 @@ public:
   // not depend on the thread count. A genealogy that fails is counted in genealogyNotes (the
   // parameters in "badParams.txt"), adds nothing and is not retried. Returns the number of genealogies added
   // (the spectra's simulation count), or 0 with a message when every genealogy failed or the
-  // batches cannot run (no genealogy asked, generators not seeded, memory). `counter` is not used.
+  // batches cannot run (no genealogy asked, generators not seeded, memory); 0 without a message
+  // when a signal asked the run to stop (the genealogies are given up). `counter` is not used.
   [[nodiscard]] int generateSFSPerSimulation(const TSimSwitches& sw, int numSims, int& counter);
   // The same on batch state kept by the caller from one call to the next (run/TSFSBatches.h):
   // each batch's collection is refreshed from this one's model in the storage of the previous
@@ -372,7 +385,8 @@ public:
   // their batches, and the batch count lowered by one call stays lowered for the next. Returns
   // the number of genealogies added; 0 when every genealogy failed (counted in genealogyNotes,
   // no message: an estimation scores the evaluation as its worst point); -1 when the batches
-  // cannot run, with a message.
+  // cannot run, with a message, or when a signal asked the run to stop, without one (nothing is
+  // added: the genealogies of the batches are given up).
   [[nodiscard]] int generateSFSPerSimulation(const TSimSwitches& sw, int numSims, TSFSBatches& batches);
   // One genealogy on this object's collection: its branches into the collection's expected
   // spectra, then the collection is reset for the next one (also after a failure). 1, or 0 when

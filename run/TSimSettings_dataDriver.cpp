@@ -186,6 +186,7 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
   const int threads = sw.numThreads > 0 ? sw.numThreads : omp_get_max_threads();
 #pragma omp parallel for schedule(static) if (threads > 1 && numBatchesUsed > 1) num_threads(threads)
   for (int b = 0; b < numBatchesUsed; ++b) {
+    keepStopSignalsOnMainThread();
     batches[b].status = runBatch(master, batchGenerators[b], batches[b], b, sim, plan, sampleSizes, markers);
   }
 

@@ -11,8 +11,10 @@
 
 #include "engine/TDemeCollection.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/interruption.h"
 #include "run/TSFSBatches.h"
 #include "run/TSimSettings.h"
+#include "run/signalHandling.h"
 #include "stats/TExpectedSFS.h"
 #include "stats/TObsAFS.h"
 
@@ -75,7 +77,7 @@ void runBatch(const TSimSwitches& sw, const TSimSettings& settings, TSFSBatches:
     const int markers = settings.totNumMarkers ? static_cast<int>(settings.totNumMarkers[0]) : 0;
     if (c.create_lineagesNoRecForBrent(settings.sampleSizes, markers)) {
       prepareBatchCollection(c);
-      for (int i = 0; i < count; ++i) {
+      for (int i = 0; i < count && !stopRequested(); ++i) {
         if (!settings.simulateGenealogyForSFS(sw, c)) ++batch.failed;
       }
       batch.emptyAscertained = c.numEmptyAscertainedTrees;
@@ -95,6 +97,11 @@ int TSimSettings::simulateGenealogyForSFS(const TSimSwitches& sw, TDemeCollectio
   c.store.totPolymSites = 0;
   // A sample the collection refuses fails the genealogy as the coalescent would.
   const int result = c.initialize_samp_size(sampleSizes) ? c.buildTreeNoRecContinousTimeForFreqData() : 0;
+  if (result != 1 && stopRequested()) {
+    // Given up for a signal: the genealogy did not fail, and the run does not use its batch.
+    c.reset(demeSizes, growthRates);
+    return 0;
+  }
   if (result != 1) {
     // The parameters of the failed genealogy; the run counts the failures and says it once.
 #pragma omp critical
@@ -177,8 +184,11 @@ int TSimSettings::generateSFSPerSimulation(const TSimSwitches& sw, int numSims, 
   const int threads = sw.numThreads > 0 ? sw.numThreads : omp_get_max_threads();
 #pragma omp parallel for schedule(dynamic, 1) if (threads > 1) num_threads(threads)
   for (int b = 0; b < numBatchesUsed; ++b) {
+    keepStopSignalsOnMainThread();
     runBatch(sw, *this, batches[b], b, perBatch[b]);
   }
+  // A stop asked for by a signal gives up the genealogies: their sums are not the run's.
+  if (stopRequested()) return -1;
 
   int failed = 0;
   for (int b = 0; b < numBatchesUsed; ++b) {

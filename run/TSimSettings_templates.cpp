@@ -217,7 +217,7 @@ int TSimSettings::readDefinitionFile(const my_string& def, const my_string& /*tp
         return refuseValue(rowNumber, i, header[i], words[i], "is not a finite number");
       }
     }
-    auto row = std::make_unique<TParamValues>();
+    auto row = std::make_unique<TParamValues>(numParamNames);
     for (const std::string& w : words) {
       if (!row->add(my_string(w.c_str()))) return refuse("not enough memory for the values");
     }
@@ -286,13 +286,14 @@ int TSimSettings::drawParametersFromDistributions() {
 }
 
 void TSimSettings::writeParametersFromDef(std::ostream& os, int row) const {
-  if (row >= paramValueRows.count || (row >= 0 && paramValueRows[row] == nullptr)) return;
+  const TParamValues* values = row >= 0 ? valueRow(row) : nullptr;
+  if (row >= 0 && values == nullptr) return;
   for (int i = 0; i < numParamNames && i < paramNames.count; ++i) {
     if (i > 0) os << "\t";
     if (row < 0) {
       os << paramNames[i];
-    } else if (i < paramValueRows[row]->size()) {
-      os << (*paramValueRows[row])[i];
+    } else if (i < values->size()) {
+      os << (*values)[i];
     }
   }
 }
@@ -334,13 +335,14 @@ int TSimSettings::readTemplateAtPriorMinima(const TSimSwitches& sw, const char* 
 }
 
 int TSimSettings::createParFileFromTemplateFile(const my_string& tpl, const my_string& par, int run) {
-  if (run < 0 || run >= paramValueRows.count || paramValueRows[run] == nullptr) {
+  const TParamValues* values = valueRow(run);
+  if (values == nullptr) {
     std::cerr << "No parameter values for run " << run + 1 << " of template file \"" << tpl << "\"" << std::endl;
     return 0;
   }
   std::string text;
   if (readTextFile(tpl.c_str(), text) != ReadResult::ok) return 0;
-  const TParamValues& row = *paramValueRows[run];
+  const TParamValues& row = *values;
   std::string result;
   if (!templateFiles::substituteRow(*this, tpl.c_str(), text, row, result)) return 0;
   std::error_code ec;

@@ -1,16 +1,20 @@
 // NEXUS tree files: one "#NEXUS" line per file, then one trees block per run.
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <system_error>
 
 #include "run/TSimSettings.h"
 #include "run/nexusWriters.h"
+#include "run/stopCleanup.h"
 
 namespace {
 
 // Opens `file` under `name` unless it is open, with its "#NEXUS" line. 1, or 0 after a message.
-int openTreeFile(std::unique_ptr<std::ofstream>& file, const my_string& name) {
+int openTreeFile(std::unique_ptr<std::ofstream>& file, const my_string& name, int& slot) {
   if (file) return 1;
   file = std::make_unique<std::ofstream>(name.c_str(), std::ios::trunc);
   if (*file) write_NEXUS_line(*file);
@@ -19,6 +23,8 @@ int openTreeFile(std::unique_ptr<std::ofstream>& file, const my_string& name) {
     file.reset();
     return 0;
   }
+  std::error_code ec;
+  slot = stopCleanup::keepFile(std::filesystem::absolute(name.c_str(), ec).string());
   return 1;
 }
 
@@ -37,6 +43,19 @@ struct TreeFile {
 const TreeFile treeFileKinds[] = {{&TTreeFiles::trueTrees, "true"},
                                   {&TTreeFiles::mutTrees, "mutation"},
                                   {&TTreeFiles::ascTrees, "ascertained"}};
+
+// The files hold complete trees up to where they are now (flushed): a stop that cannot wait cuts
+// them back there and, when the run's trees block is open, closes it.
+void noteTreeFilesComplete(TTreeFiles& files, bool blockOpen) {
+  for (int k = 0; k < 3; ++k) {
+    const std::unique_ptr<std::ofstream>& file = files.*treeFileKinds[k].file;
+    if (!file || !*file || files.stopSlots[k] < 0) continue;
+    file->flush();
+    const std::streamoff at = file->tellp();
+    if (at >= 0) stopCleanup::setComplete(files.stopSlots[k], static_cast<std::uintmax_t>(at), -1, blockOpen ? "end;\n" : nullptr);
+  }
+  stopCleanup::publish();
+}
 
 // True when every block of every chromosome structure holds SNP data.
 bool onlySNPBlocks(const TSimSettings& s) {
@@ -57,9 +76,12 @@ int TSimSettings::writePAUPHeader(const TSimSwitches& sw) {
   }
   TTreeFiles& files = *treeFiles;
   // SNP data carry one mutation per site: chromosomes of SNP blocks only have no mutation-tree file.
-  if (!openTreeFile(files.trueTrees, trueTreesFileName)) return 0;
-  if (!onlySNPBlocks(*this) && !openTreeFile(files.mutTrees, mutTreesFileName)) return 0;
-  if (sw.SNPascertainment && !ascTreesFileName.is_null() && !openTreeFile(files.ascTrees, ascTreesFileName)) return 0;
+  if (!openTreeFile(files.trueTrees, trueTreesFileName, files.stopSlots[0])) return 0;
+  if (!onlySNPBlocks(*this) && !openTreeFile(files.mutTrees, mutTreesFileName, files.stopSlots[1])) return 0;
+  if (sw.SNPascertainment && !ascTreesFileName.is_null() &&
+      !openTreeFile(files.ascTrees, ascTreesFileName, files.stopSlots[2])) {
+    return 0;
+  }
   treesBlockOpen = true;
   for (const TreeFile& f : treeFileKinds) {
     if (const std::unique_ptr<std::ofstream>& file = files.*f.file) {
@@ -67,6 +89,7 @@ int TSimSettings::writePAUPHeader(const TSimSwitches& sw) {
       if (!checkWritten(file, f.what)) return 0;
     }
   }
+  noteTreeFilesComplete(files, true);
   return 1;
 }
 
@@ -80,6 +103,7 @@ int TSimSettings::writePAUPTreeFooter(int) {
       if (!checkWritten(file, f.what)) return 0;
     }
   }
+  noteTreeFilesComplete(*treeFiles, false);
   return 1;
 }
 
@@ -94,6 +118,7 @@ void TSimSettings::endTreeBlocksAfterFailure() {
       file->flush();
     }
   }
+  noteTreeFilesComplete(*treeFiles, false);
 }
 
 int TSimSettings::writePAUPTrees(const TDataSetStore& store) {
@@ -116,12 +141,16 @@ int TSimSettings::writePAUPTrees(const TDataSetStore& store) {
     if (!checkWritten(file, mutations ? "mutation" : "true")) return 0;
   }
   treeCounter += static_cast<int>(store.treeTextRecords.size());
+  if (treeFiles) noteTreeFilesComplete(*treeFiles, treesBlockOpen);
   return 1;
 }
 
 int TSimSettings::closeTreeFiles(TTreeFiles& files, bool report) {
   int ok = 1;
-  for (const TreeFile& f : treeFileKinds) {
+  for (int k = 0; k < 3; ++k) {
+    const TreeFile& f = treeFileKinds[k];
+    stopCleanup::forgetFile(files.stopSlots[k]);
+    files.stopSlots[k] = -1;
     std::unique_ptr<std::ofstream>& file = files.*f.file;
     if (!file) continue;
     file->close();

@@ -1,5 +1,7 @@
 #include "run/TStackedSpectrumFiles.h"
 
+#include "run/stopCleanup.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -53,18 +55,25 @@ int rewriteCountLine(const std::string& path, long count) {
 
 }  // namespace
 
+TStackedSpectrumFiles::~TStackedSpectrumFiles() {
+  for (const File& f : files_) stopCleanup::forgetFile(f.stopSlot);
+}
+
 void TStackedSpectrumFiles::commit(long observations, const std::vector<int>& sampleSizes) {
   if (files_.empty()) sampleSizes_ = sampleSizes;
+  held_ += observations;
   for (const std::string& path : written) {
     std::error_code ec;
     const std::string absolute = fs::absolute(path, ec).lexically_normal().string();
     const std::uintmax_t size = fs::file_size(absolute, ec);
     const auto [entry, added] = index_.try_emplace(absolute, files_.size());
-    if (added) files_.push_back(File{path, absolute});
-    files_[entry->second].size = ec ? 0 : size;
+    if (added) files_.push_back(File{path, absolute, 0, stopCleanup::keepFile(absolute)});
+    File& f = files_[entry->second];
+    f.size = ec ? 0 : size;
+    stopCleanup::setComplete(f.stopSlot, f.size, held_, nullptr);
   }
+  stopCleanup::publish();
   written.clear();
-  held_ += observations;
 }
 
 std::string TStackedSpectrumFiles::layoutMismatch(const std::vector<int>& sampleSizes) const {
@@ -89,10 +98,22 @@ std::string TStackedSpectrumFiles::layoutMismatch(const std::vector<int>& sample
   return std::string();
 }
 
+TStackedSpectrumFiles& TStackedSpectrumFiles::filesForRun(int run, const std::string& base,
+                                                         const std::vector<int>& sampleSizes, long observations) {
+  if (layoutMismatch(sampleSizes).empty()) return *this;
+  if (!own_ || own_->run_ != run) {
+    own_ = std::make_unique<TStackedSpectrumFiles>();
+    own_->run_ = run;
+    own_->announced = observations;
+    own_->stem = base + "_" + std::to_string(run + 1);
+  }
+  return *own_;
+}
+
 int TStackedSpectrumFiles::windDown() {
-  if (woundDown_ || (held_ == announced && written.empty())) return 1;
+  int ok = own_ ? own_->windDown() : 1;
+  if (woundDown_ || (held_ == announced && written.empty())) return ok;
   woundDown_ = true;
-  int ok = 1;
   // Files of the unit that did not complete, which no complete unit wrote: nothing of theirs stays.
   for (const std::string& path : written) {
     std::error_code ec;
@@ -100,20 +121,20 @@ int TStackedSpectrumFiles::windDown() {
     if (index_.count(absolute) == 0) std::remove(absolute.c_str());
   }
   written.clear();
-  for (const File& f : files_) {
+  for (File& f : files_) {
     std::error_code ec;
     if (held_ == 0) {
       std::remove(f.absolute.c_str());
-      continue;
-    }
-    fs::resize_file(f.absolute, f.size, ec);
-    if (ec) {
+    } else if (fs::resize_file(f.absolute, f.size, ec); ec) {
       std::cerr << "Unable to cut the spectrum file \"" << f.path << "\" back to its complete observations: "
                 << ec.message() << std::endl;
       ok = 0;
-      continue;
+    } else if (!rewriteCountLine(f.absolute, held_)) {
+      ok = 0;
     }
-    if (!rewriteCountLine(f.absolute, held_)) ok = 0;
+    // The file is final, or removed: a stop that cannot wait leaves it alone.
+    stopCleanup::forgetFile(f.stopSlot);
+    f.stopSlot = -1;
   }
   return ok;
 }

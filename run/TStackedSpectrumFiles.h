@@ -3,35 +3,60 @@
 // The spectrum files that the data sets of the whole process (or the runs of a FREQ template, for
 // their expected spectra) fill one observation after the other: the first one writes the count
 // line, announcing every observation the process will write, and the label line; the others
-// append. A process that ends early (a failure, a refused row, a signal) winds them down once: each
-// file goes back to its last complete unit (a data set with its bootstrap replicates, or one run's
-// expected spectra), and its count line says the observations it holds. Normal runs never touch
-// the files again. With -j every observation has files of its own and none is listed here.
+// append. A run whose model samples other demes or sample sizes than the files hold writes its
+// spectra into files of its own instead, named after the run ("<base>_<run>"), whose count line
+// announces the run's own observations. When the process ends with fewer observations in a set of
+// files than its count line announced (a failure, a signal, or runs that wrote files of their
+// own), the files are wound down once: each goes back to its last complete unit (a data set with
+// its bootstrap replicates, or one run's expected spectra), and its count line says the
+// observations it holds. Files that hold what they announced are never touched again. With -j
+// every observation has files of its own and none is listed here.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class TStackedSpectrumFiles {
 public:
-  // Observations the count lines announce: every one the process will write.
+  TStackedSpectrumFiles() = default;
+  TStackedSpectrumFiles(const TStackedSpectrumFiles&) = delete;
+  TStackedSpectrumFiles& operator=(const TStackedSpectrumFiles&) = delete;
+  // The files are no longer watched by a stop that cannot wait.
+  ~TStackedSpectrumFiles();
+
+  // Observations the count lines announce: every one the process (or the run of its own) will write.
   long announced = 0;
   // The writers append the path of every file they open for the unit being written.
   std::vector<std::string> written;
+  // The stem of the file names: empty for the files the runs share (the run's base name);
+  // "<base>_<run number>" for the files of a run of its own.
+  std::string stem;
 
   // The unit being written is complete: it added `observations` to every file in `written`, of a
-  // model sampling sampleSizes[d] gene copies of deme d.
+  // model sampling sampleSizes[d] gene copies of deme d. A stop that cannot wait cuts the files
+  // back to here (run/stopCleanup.h).
   void commit(long observations, const std::vector<int>& sampleSizes);
   // Observations the files hold (complete units).
   long held() const { return held_; }
+  // The unit being written is the files' first: it writes the count and label lines, in files
+  // made afresh.
+  bool startsFiles() const { return held_ == 0; }
   // Why spectra of a model sampling `sampleSizes` cannot join the files: the file of the first
   // deme whose sample size differs, with the deme and both sizes, as a clause. Empty when they
   // can, or before the first unit.
   std::string layoutMismatch(const std::vector<int>& sampleSizes) const;
-  // The process ends with fewer observations than announced: every file back to its last
-  // complete unit (a file no unit completed is removed), its count line rewritten to held(). 1,
-  // or 0 after a message naming the file.
+  // The files the spectra of run `run` (from 0, base name `base`) of a model sampling
+  // `sampleSizes` go to: these when they can take them (layoutMismatch), else files of the run's
+  // own, with stem "<base>_<run + 1>" and announcing `observations`, the run's. Those of an
+  // earlier run of its own are complete and forgotten.
+  TStackedSpectrumFiles& filesForRun(int run, const std::string& base, const std::vector<int>& sampleSizes,
+                                     long observations);
+  // The process ends (at the end of the runs, or early): the files of the run of its own, then
+  // these, when they hold fewer observations than announced or a unit is half written, go back to
+  // their last complete unit (a file no unit completed is removed) and their count line is
+  // rewritten to held(). Once. 1, or 0 after a message naming the file.
   [[nodiscard]] int windDown();
 
 private:
@@ -39,10 +64,13 @@ private:
     std::string path;         // as the writer named it, for messages
     std::string absolute;     // the same from the directory of the commit (the run may change it)
     std::uintmax_t size = 0;  // bytes after the last complete unit
+    int stopSlot = -1;        // among the files a stop that cannot wait cuts back
   };
   std::vector<File> files_;
   std::unordered_map<std::string, std::size_t> index_;  // absolute path -> its entry in files_
   std::vector<int> sampleSizes_;
   long held_ = 0;
   bool woundDown_ = false;
+  int run_ = -1;                                // the run a set of files of its own belongs to
+  std::unique_ptr<TStackedSpectrumFiles> own_;  // the files of the latest run of its own
 };

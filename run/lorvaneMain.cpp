@@ -91,6 +91,8 @@ int runProgram(int argc, char** argv, MaximisationDriver maximise) {
 
 int lorvaneMain(int argc, char** argv, MaximisationDriver maximise) {
   ignoreFileSizeSignal();
+  // SIGINT and SIGTERM stop every kind of run, from here to the end.
+  const InterruptibleSection interruptible;
   try {
     const int status = runProgram(argc, argv, maximise);
     // A run stopped by a signal ends with the status the signal gives.

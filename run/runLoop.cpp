@@ -24,6 +24,7 @@
 #include "run/runExpectedSFS.h"
 #include "run/TStackedSpectrumFiles.h"
 #include "run/signalHandling.h"
+#include "run/stopCleanup.h"
 #include "stats/AFS.h"
 #include "stats/TObsAFS.h"
 #include "stats/multiSFS.h"
@@ -44,6 +45,7 @@ struct LoopState {
   bool diagonalWarned = false;             // the warning about diagonal migration rates was given
   bool bothKindsWarned = false;            // the estimation's warning about -d with -m was given
   bool freqTreesWarned = false;            // the warning that FREQ runs write no trees (-T) was given
+  bool ownSpectraNoted = false;            // the note that a run writes spectrum files of its own was given
   int totalSimulations = 0;                // never reset, handed to the drivers
   int numRuns = 1;                         // runs of the program
 
@@ -62,6 +64,14 @@ struct LoopState {
 };
 
 bool isFreq(const TSimSettings& run) { return run.curDataType == FREQ; }
+
+// Every observation the shared spectrum files will hold, set by the first run: one row of expected
+// spectra per FREQ run, the data sets of every run with their replicates.
+void announceObservations(const RunOptions& o, const TSimSettings& run, LoopState& state) {
+  if (state.stacked.announced != 0) return;
+  state.stacked.announced =
+      isFreq(run) ? state.numRuns : static_cast<long>(state.numRuns) * o.numSims * (o.numBoot + 1);
+}
 
 std::vector<int> sampleSizesOf(const TSimSettings& run) {
   return std::vector<int>(run.sampleSizes.data, run.sampleSizes.data + run.sampleSizes.count);
@@ -257,12 +267,16 @@ int writeFreqResults(const RunOptions& o, const TSimSwitches& sw, TSimSettings& 
       return 0;
     }
   }
-  if (run.outputExpectedSFS) {
+  if (run.outputExpectedSFS && run.stackedSpectra) {
     // One row per run in every file: the first run's count line announces them all.
+    TStackedSpectrumFiles& files = *run.stackedSpectra;
     const std::string base = run.baseName.c_str();
-    const int numObs = static_cast<int>(std::min<long>(state.stacked.announced, INT_MAX));
-    if (!writeExpectedSpectraFiles(sw, spectra, base, base, r == 0, numObs, true, &state.stacked.written)) return 0;
-    state.stacked.commit(1, sampleSizesOf(run));
+    const std::string stem = files.stem.empty() ? base : files.stem;
+    const int numObs = static_cast<int>(std::min<long>(files.announced, INT_MAX));
+    if (!writeExpectedSpectraFiles(sw, spectra, base, stem, files.startsFiles(), numObs, true, &files.written)) {
+      return 0;
+    }
+    files.commit(1, sampleSizesOf(run));
   }
   return 1;
 }
@@ -320,6 +334,7 @@ int simulateRun(const RunOptions& o, const TSimSwitches& sw, TSimSettings& run, 
       std::cerr << "Warning: no spectrum asked for (-d derived, -m minor allele): the genealogies of FREQ data "
                 << "are simulated but no expected spectrum is computed or written" << std::endl;
     }
+    announceObservations(o, run, state);
     if (o.maximise) {
       if (r == 0) {
         std::cout << "\nEstimating model parameters using " << sw.numBatches << " batches and " << sw.numThreads
@@ -355,23 +370,20 @@ int simulateRun(const RunOptions& o, const TSimSwitches& sw, TSimSettings& run, 
     }
   }
 
-  // The runs of a template add their spectra to one set of files, of the first run's sample
-  // sizes: a row of other sizes is refused before it is simulated (with -j every observation of a
-  // data run has files of its own).
-  if (state.stacked.announced == 0) {
-    // Every observation the program will write: one row of expected spectra per FREQ run, the
-    // data sets of every run with their replicates.
-    state.stacked.announced = isFreq(run) ? state.numRuns : static_cast<long>(state.numRuns) * o.numSims * (o.numBoot + 1);
-  }
+  // The runs of a template add their spectra to one set of files, of the first run's demes and
+  // sample sizes; a row of others writes files of its own (with -j every observation of a data run
+  // has files of its own).
+  announceObservations(o, run, state);
   const bool stacksSpectra =
-      isFreq(run) ? run.outputExpectedSFS && !o.maximise : (sw.compMAF || sw.compDAF) && !o.oneFilePerJob;
+      isFreq(run) ? run.outputExpectedSFS : (sw.compMAF || sw.compDAF) && !o.oneFilePerJob;
   if (stacksSpectra) {
-    const std::string why = state.stacked.layoutMismatch(sampleSizesOf(run));
-    if (!why.empty()) {
-      std::cerr << "Run " << r + 1 << ": " << why << ", and the runs of a template add their spectra to the same files"
-                << (isFreq(run) ? "" : " (with -j every observation has files of its own)") << ". Exiting program."
-                << std::endl;
-      return 0;
+    const long observations = isFreq(run) ? 1 : static_cast<long>(o.numSims) * (o.numBoot + 1);
+    run.stackedSpectra = &state.stacked.filesForRun(r, run.baseName.c_str(), sampleSizesOf(run), observations);
+    if (run.stackedSpectra != &state.stacked && !state.ownSpectraNoted) {
+      state.ownSpectraNoted = true;
+      std::cerr << "Note: run " << r + 1 << " samples other demes or sample sizes than the spectrum files of the "
+                << "runs before it hold: its spectra, and those of every such run, go to files of their own named "
+                << "after the run (\"" << run.baseName << "/" << run.stackedSpectra->stem << "_...\")" << std::endl;
     }
   }
 
@@ -409,8 +421,6 @@ int simulateRun(const RunOptions& o, const TSimSwitches& sw, TSimSettings& run, 
   }
   std::vector<double>* maf = sw.compMAF ? &mafLhoods : nullptr;
   std::vector<double>* daf = sw.compDAF ? &dafLhoods : nullptr;
-  // SIGINT and SIGTERM stop the data sets between two chromosomes, leaving no partial file.
-  const InterruptibleSection interruptible;
   const int before = state.totalSimulations;
   if (!callGenerateDataPerSimulation(sw, run, o.numSims, state.totalSimulations, o.genotypic, o.phased, o.numBoot,
                                      maf ? maf->data() : nullptr, daf ? daf->data() : nullptr, observedFound,
@@ -453,6 +463,11 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
     return 0;
   }
   sw.workingDirectory = TSimSettings::workingDirectory;
+  // The temporary directories of the run's collections (0, the run's own, and one per batch), for
+  // a stop that cannot wait.
+  std::error_code ec;
+  stopCleanup::setTemporaryPrefix(
+      std::filesystem::absolute(sw.workingDirectory, ec).string() + "garbage", std::max(sw.numBatches, 0));
   const int demesSetUp = run.setUpDemeCollection();
   warnAboutDiagonal(run, state);
   if (!demesSetUp) return 0;
@@ -508,6 +523,11 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     return 1;
   };
   for (int r = 0; r < numRuns;) {
+    if (interruptionSignal() != 0) {
+      std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after run " << r << "/" << numRuns
+                << ": the files of the runs done are complete." << std::endl;
+      return endEarly();
+    }
     // Every run starts from the switches the user gave.
     TSimSwitches sw = TSimSettings::commandLineSwitches();
     TSimSettings run;
@@ -520,6 +540,11 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     // What went wrong in the run's genealogies, said once for all of them.
     run.reportGenealogyNotes(sw);
     if (!ran) {
+      // A data run says itself what its stop leaves; the runs of expected spectra leave no row.
+      if (interruptionSignal() != 0 && isFreq(run)) {
+        std::cerr << "Stopped by " << signalName(interruptionSignal()) << " during run " << r + 1 << "/" << numRuns
+                  << ": it leaves nothing; the files of the runs before it are complete." << std::endl;
+      }
       // The tree files of a run that failed or was stopped end after the trees of its complete data sets.
       run.endTreeBlocksAfterFailure();
       cleanStaticArrays(state.observed);
@@ -540,13 +565,10 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     run.simParamRecord << "\n" << "\n\ndone in " << elapsed << " secs\n" << std::endl;
     run.demeCollection.genealogy.tree.deleteNodes();
     if (!closeRunFiles(run, batchList)) return endEarly();
-    if (interruptionSignal() != 0 && r < numRuns) {
-      std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after run " << r << "/" << numRuns
-                << ": the files of the runs done are complete." << std::endl;
-      return endEarly();
-    }
   }
   if (!TSimSettings::closeTreeFiles(state.treeFiles)) return 1;
+  // The shared spectrum files say what they hold when runs of their own took some observations.
+  if (!state.stacked.windDown()) return 1;
   std::cout << "\n\nProgram execution time: " << formatSeconds(clock.elapsedSeconds()) << " seconds\n" << std::endl;
   return 0;
 }

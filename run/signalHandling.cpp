@@ -1,22 +1,65 @@
 #include "run/signalHandling.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 #include <utility>
 
 #include "foundation/interruption.h"
+#include "run/stopCleanup.h"
 
 namespace {
 
-// Only async-signal-safe steps: an atomic store, or sigaction and raise for a second signal.
+pthread_t mainThread{};
+std::atomic<bool> mainThreadKnown{false};
+
+void say(const char* text) noexcept {
+  std::size_t n = std::strlen(text);
+  while (n > 0) {
+    const ssize_t w = ::write(STDERR_FILENO, text, n);
+    if (w <= 0) return;
+    text += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+// The texts of the handlers, made before any signal: nothing is allocated in a handler.
+const char* stoppingText(int sig) noexcept {
+  switch (sig) {
+    case SIGINT:
+      return "\nstopping: SIGINT received; the run ends with the files of its complete data sets and rows "
+             "(a second signal ends it at once)\n";
+    case SIGTERM:
+      return "\nstopping: SIGTERM received; the run ends with the files of its complete data sets and rows "
+             "(a second signal ends it at once)\n";
+    default:
+      return "\nstopping: the run ends with the files of its complete data sets and rows (a second signal ends "
+             "it at once)\n";
+  }
+}
+
+// Only async-signal-safe steps from here: the files that must not stay partial are mended or
+// removed, and the process ends.
+[[noreturn]] void stopAtOnce(int sig, const char* why) noexcept {
+  stopCleanup::removeAll();
+  say(why);
+  ::_exit(128 + (sig > 0 ? sig : SIGTERM));
+}
+
 extern "C" void onStopSignal(int sig) {
   if (interruptionSignal() != 0) {
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&defaultAction.sa_mask);
-    sigaction(sig, &defaultAction, nullptr);
-    raise(sig);
-    return;
+    stopAtOnce(sig, "stopped at once by a second signal: temporary and partial files removed\n");
   }
   requestInterruption(sig);
+  say(stoppingText(sig));
+  ::alarm(kStopGraceSeconds);
+}
+
+extern "C" void onStopTimeout(int) {
+  if (interruptionSignal() == 0) return;  // an alarm nobody asked for
+  stopAtOnce(interruptionSignal(), "stopped at once: the stop took too long; temporary and partial files removed\n");
 }
 
 }  // namespace
@@ -29,20 +72,38 @@ void ignoreFileSizeSignal() {
 }
 
 InterruptibleSection::InterruptibleSection() {
+  mainThread = pthread_self();
+  mainThreadKnown.store(true);
   struct sigaction action {};
-  action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
+  // The handlers never interrupt one another.
+  for (int sig : {SIGINT, SIGTERM, SIGALRM}) sigaddset(&action.sa_mask, sig);
   action.sa_flags = SA_RESTART;
-  // A signal ignored when the program started (a background job's SIGINT) stays ignored.
+  action.sa_handler = onStopSignal;
   for (auto [sig, previous] : {std::pair{SIGINT, &previousInt_}, std::pair{SIGTERM, &previousTerm_}}) {
     sigaction(sig, nullptr, previous);
     if (previous->sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
   }
+  action.sa_handler = onStopTimeout;
+  sigaction(SIGALRM, &action, &previousAlarm_);
 }
 
 InterruptibleSection::~InterruptibleSection() {
+  ::alarm(0);
   sigaction(SIGINT, &previousInt_, nullptr);
   sigaction(SIGTERM, &previousTerm_, nullptr);
+  sigaction(SIGALRM, &previousAlarm_, nullptr);
+  mainThreadKnown.store(false);
+}
+
+void keepStopSignalsOnMainThread() noexcept {
+  thread_local bool blocked = false;
+  if (blocked || !mainThreadKnown.load() || pthread_equal(pthread_self(), mainThread)) return;
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGALRM}) sigaddset(&set, sig);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  blocked = true;
 }
 
 std::string signalName(int sig) {

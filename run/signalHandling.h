@@ -8,17 +8,23 @@
 // SIGXFSZ (a file grown past the shell's file-size limit) is ignored for the whole process, so
 // that the write fails and the writer reports it: the run ends with its message and status 1.
 //
-// SIGINT and SIGTERM during a data run ask it to stop between two chromosomes
-// (foundation/interruption.h): the data set under way is given up as after a failure, its
-// temporary files and partial project file removed, and the program ends with status 128 plus the
-// signal number; the project files listed in the batch list are complete. A second signal ends the
-// process at once, as the signal does by default. Elsewhere the signals keep their default action.
+// SIGINT and SIGTERM, from the start of the program to its end, ask every kind of run to stop
+// (foundation/interruption.h): the handler says "stopping: ..." on the error stream at once, and
+// the run stops within about a second wherever it is, leaving what a finished run of fewer data
+// sets or rows leaves; the program ends with status 128 plus the signal number. A second signal,
+// or a stop still under way kStopGraceSeconds after the first signal, ends the process at once:
+// the temporary files and the partial project file are removed and the spectrum and tree files cut
+// back to their complete part first (run/stopCleanup.h), then the status is 128 plus the signal.
+
+// Seconds a stop may take before the process ends at once.
+inline constexpr unsigned kStopGraceSeconds = 5;
 
 // Ignores SIGXFSZ. Called once at start-up.
 void ignoreFileSizeSignal();
 
-// While alive, SIGINT and SIGTERM note a request to stop instead of ending the process; the
-// destructor restores the dispositions it found.
+// While alive, SIGINT and SIGTERM ask the run to stop instead of ending the process; the
+// destructor restores the dispositions it found. A signal ignored when the program started (a
+// background job's SIGINT) stays ignored. Made once, by the program's entry.
 class InterruptibleSection {
  public:
   InterruptibleSection();
@@ -29,7 +35,13 @@ class InterruptibleSection {
  private:
   struct sigaction previousInt_ {};
   struct sigaction previousTerm_ {};
+  struct sigaction previousAlarm_ {};
 };
+
+// Called by each thread of a parallel region: a thread other than the one that made the
+// InterruptibleSection blocks SIGINT, SIGTERM and SIGALRM for its life, so that the handlers run on
+// the main thread, between its own steps.
+void keepStopSignalsOnMainThread() noexcept;
 
 // The exit status of a run stopped by a signal: 128 + its number; 0 when no signal stopped it.
 int interruptedStatus();

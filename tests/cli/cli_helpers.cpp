@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +119,69 @@ std::string joined(const std::vector<std::string>& args) {
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
   return args;
+}
+
+void writeOneDeme(const TempDir& dir) {
+  dir.write("deme.tpl",
+            "// one deme\n1\n// size\nNPOP\n// sample\n6\n// growth\n0\n// matrices\n0\n// events\n0\n"
+            "// chromosomes\n1 0\n// blocks\n1\n// block\nFREQ 1 0 2.5e-8 OUTEXP\n");
+  dir.write("deme.est", "[PARAMETERS]\n1 NPOP logunif 100 100000 output\n");
+  dir.write("deme_DAFpop0.obs",
+            "1 observations\nd0_0\td0_1\td0_2\td0_3\td0_4\td0_5\td0_6\n998858\t500\t250\t167\t125\t100\t0\n");
+}
+
+Child startLorvane(const fs::path& dir, const std::vector<std::string>& args, unsigned long fileSizeLimit) {
+  Child child;
+  child.err = dir / ".child_stderr";
+  const fs::path out = dir / ".child_stdout";
+  // Everything the child needs is made before fork.
+  std::vector<std::string> copies(args);
+  std::string exe = LORVANE_EXE;
+  std::vector<char*> argv;
+  argv.push_back(exe.data());
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  child.pid = fork();
+  if (child.pid == 0) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    if (fileSizeLimit > 0) {
+      rlimit limit{fileSizeLimit, fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(child.err.c_str(), "w", stderr)) _exit(127);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+int waitFor(const Child& child, double seconds) {
+  int status = 0;
+  for (long k = 0; k < static_cast<long>(seconds * 200); ++k) {
+    if (waitpid(child.pid, &status, WNOHANG) == child.pid) return status;
+    usleep(5000);
+  }
+  kill(child.pid, SIGKILL);
+  waitpid(child.pid, &status, 0);
+  return -1;
+}
+
+std::size_t columnsScored(const std::string& par, const std::string& stem,
+                          const std::vector<std::pair<std::string, std::string>>& files,
+                          const std::vector<std::string>& options) {
+  TempDir back;
+  back.write(stem + ".par", par);
+  for (const auto& [name, text] : files) back.write(stem + name, text);
+  const auto r =
+      runLorvane(back.path(), with({"-i", stem + ".par", "-n", "300", "-d", "-q", "-r", "3"}, options));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> table = lines(back.read(stem + "/" + stem + ".lhoods"));
+  if (table.size() != 2) return 0;
+  std::size_t columns = 0;
+  for (char ch : table[0]) columns += ch == '\t';
+  return columns;
 }
 
 std::map<std::string, std::string> outputsOfEveryLayout(const std::string& par, const std::vector<std::string>& options) {

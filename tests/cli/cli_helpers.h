@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lorvane_test {
@@ -53,6 +55,33 @@ RunResult runLorvane(const std::filesystem::path& dir, const std::vector<std::st
 std::string joined(const std::vector<std::string>& args);
 // args followed by more.
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more);
+
+// The estimation fixture "deme": one deme of NPOP gene copies, 6 sampled ("deme.tpl", FREQ with
+// OUTEXP), NPOP log-uniform from 100 to 100000 ("deme.est"), and its observed derived spectrum
+// ("deme_DAFpop0.obs"): 10^6 sites, class k holding 10^6 x 2 x 10000 x 2.5e-8 / k sites.
+void writeOneDeme(const TempDir& dir);
+
+// A run of the program started in a directory, to be signalled or limited while it runs.
+struct Child {
+  int pid = -1;
+  std::filesystem::path err;  // its error stream, ".child_stderr" in the directory
+};
+
+// Starts lorvane in dir (standard output to ".child_stdout") with SIGINT and SIGTERM at their
+// defaults and, when fileSizeLimit > 0, no file allowed to grow beyond that many bytes.
+Child startLorvane(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                   unsigned long fileSizeLimit = 0);
+
+// Waits for the child (at most `seconds`, then kills it); its wait status, -1 when it had to be
+// killed.
+int waitFor(const Child& child, double seconds);
+
+// The columns of the likelihood table a FREQ run of the model `par` writes (-d, with `options`)
+// when it scores `files` (names after `stem`, copied in beside `stem`.par) as its observed
+// spectra: one per observation read; 0 when the run writes no table.
+std::size_t columnsScored(const std::string& par, const std::string& stem,
+                          const std::vector<std::pair<std::string, std::string>>& files,
+                          const std::vector<std::string>& options = {});
 
 // Runs the model `par` (as m.par, with the given options, 3 data sets, seed 17) once per layout
 // of the same simulations (-c 1, 4, 0; -k 100000, 5, 1; -B 1, 3, 12) and expects every run to

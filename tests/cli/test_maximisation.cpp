@@ -17,23 +17,9 @@ using lorvane_test::lines;
 using lorvane_test::outputFiles;
 using lorvane_test::runLorvane;
 using lorvane_test::TempDir;
+using lorvane_test::writeOneDeme;
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// One deme of NPOP gene copies, 6 sampled; its observed derived spectrum: 10^6 sites, class k
-// holding 10^6 x 2 x 10000 x 2.5e-8 / k sites.
-void writeOneDeme(const TempDir& dir) {
-  dir.write("deme.tpl",
-            "// one deme\n1\n// size\nNPOP\n// sample\n6\n// growth\n0\n// matrices\n0\n// events\n0\n"
-            "// chromosomes\n1 0\n// blocks\n1\n// block\nFREQ 1 0 2.5e-8 OUTEXP\n");
-  dir.write("deme.est", "[PARAMETERS]\n1 NPOP logunif 100 100000 output\n");
-  dir.write("deme_DAFpop0.obs",
-            "1 observations\nd0_0\td0_1\td0_2\td0_3\td0_4\td0_5\td0_6\n998858\t500\t250\t167\t125\t100\t0\n");
-}
-
-}  // namespace
 
 // The same seed gives the same estimation files whatever the thread count.
 TEST(Maximisation, EstimationFilesDoNotDependOnTheThreadCount) {

@@ -21,6 +21,10 @@
 
 #include "cli_helpers.h"
 
+using lorvane_test::Child;
+using lorvane_test::columnsScored;
+using lorvane_test::startLorvane;
+using lorvane_test::waitFor;
 using lorvane_test::runLorvane;
 using lorvane_test::TempDir;
 
@@ -474,52 +478,6 @@ TEST(RefusedInputs, DataRunWritesItsLikelihoodTableWhereDashONames) {
 
 namespace {
 
-// A run of the program started in dir, to be signalled or limited while it runs.
-struct Child {
-  pid_t pid = -1;
-  fs::path err;
-};
-
-// Starts lorvane in dir with SIGINT and SIGTERM at their defaults and, when fileSizeLimit > 0, no
-// file allowed to grow beyond that many bytes.
-Child startLorvane(const fs::path& dir, const std::vector<std::string>& args, rlim_t fileSizeLimit = 0) {
-  Child child;
-  child.err = dir / ".child_stderr";
-  const fs::path out = dir / ".child_stdout";
-  child.pid = fork();
-  if (child.pid == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    if (fileSizeLimit > 0) {
-      rlimit limit{fileSizeLimit, fileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (!freopen(out.c_str(), "w", stdout) || !freopen(child.err.c_str(), "w", stderr)) _exit(127);
-    std::vector<std::string> copies(args);
-    std::vector<char*> argv;
-    std::string exe = LORVANE_EXE;
-    argv.push_back(exe.data());
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  return child;
-}
-
-// Waits for the child (at most `seconds`, then kills it); its wait status, -1 when it had to be killed.
-int waitFor(const Child& child, int seconds) {
-  int status = 0;
-  for (int k = 0; k < seconds * 50; ++k) {
-    if (waitpid(child.pid, &status, WNOHANG) == child.pid) return status;
-    usleep(20000);
-  }
-  kill(child.pid, SIGKILL);
-  waitpid(child.pid, &status, 0);
-  return -1;
-}
-
 // Waits (at most 120 s) until the batch list of the dna_data run names two complete data sets:
 // the run is under way. False when it never does.
 bool listsTwoDataSets(const TempDir& dir) {
@@ -608,22 +566,6 @@ StackedFile stackedFile(const TempDir& dir, const std::string& name) {
   return f;
 }
 
-// The columns of the likelihood table a FREQ run writes when it scores `files` (copied in under
-// `stem`) as its observed spectra: one per observation read.
-std::size_t columnsScored(const std::string& par, const std::string& stem,
-                          const std::vector<std::pair<std::string, std::string>>& files) {
-  TempDir back;
-  back.write(stem + ".par", par);
-  for (const auto& [name, text] : files) back.write(stem + name, text);
-  const auto r = runLorvane(back.path(), {"-i", stem + ".par", "-n", "300", "-d", "-q", "-r", "3"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> table = lorvane_test::lines(back.read(stem + "/" + stem + ".lhoods"));
-  if (table.size() != 2) return 0;
-  std::size_t columns = 0;
-  for (char ch : table[0]) columns += ch == '\t';
-  return columns;
-}
-
 }  // namespace
 
 // A data run stopped by SIGTERM: its spectrum files hold the complete data sets with their
@@ -659,8 +601,8 @@ TEST(RefusedInputs, StoppedRunLeavesSpectrumFilesThatSayWhatTheyHold) {
 
 // The runs of a template add to one set of spectrum files with one count line: complete, they hold
 // every row's data sets; when a row is refused, the rows before it, counted as such; a row of
-// other sample sizes is refused naming the file, the deme and both sizes. Each reads back as
-// observed spectra of the two-deme model.
+// other sample sizes writes files of its own. Each reads back as observed spectra of the two-deme
+// model.
 TEST(RefusedInputs, TemplateRunsAddToOneSetOfSpectrumFiles) {
   std::ifstream in(fs::path(LORVANE_EXAMPLES_DIR) / "two_demes_split_freq.par");
   std::ostringstream freq;
@@ -698,27 +640,32 @@ TEST(RefusedInputs, TemplateRunsAddToOneSetOfSpectrumFiles) {
                              {"_jointDAFpop1_0.obs", dir.read("two_demes_split/two_demes_split_jointDAFpop1_0.obs")}}),
               c.held);
   }
-  // A row that samples other sizes cannot join the files (the template's sample line becomes a
-  // parameter); with -j each observation has files of its own and the row runs.
+  // A row that samples other sizes (the template's sample line becomes a parameter) writes files of
+  // its own, named after its run; the rows of the first run's sizes fill the shared files, whose
+  // count line ends equal to the observations they hold. With -j each observation has files of its
+  // own.
   TempDir dir;
   std::ifstream tplIn(fs::path(LORVANE_EXAMPLES_DIR) / "two_demes_split.tpl");
   std::ostringstream tpl;
   tpl << tplIn.rdbuf();
   std::string text = tpl.str();
   text.replace(text.find("\n10\n8\n"), 6, "\nSS\n8\n");
+  const std::string rows = "NPOP1\tNPOP2\tTDIV\tRESIZE\tSS\n10000\t5000\t1000\t2\t10\n10000\t5000\t1000\t2\t6\n";
   dir.write("sizes.tpl", text);
-  dir.write("rows.def", "NPOP1\tNPOP2\tTDIV\tRESIZE\tSS\n10000\t5000\t1000\t2\t10\n10000\t5000\t1000\t2\t6\n");
-  const auto refused = runLorvane(dir.path(), {"-t", "sizes.tpl", "-f", "rows.def", "-n", "2", "-d", "-s", "0", "-q",
-                                               "-r", "15"});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("Run 2: the spectrum file \"sizes/sizes_DAFpop0.obs\" holds spectra of 10 gene copies "
-                             "of deme 0 where the model samples 6"),
-            std::string::npos)
-      << refused.err;
-  EXPECT_EQ(stackedFile(dir, "sizes/sizes_DAFpop0.obs").countLine, "2 observations");
+  dir.write("rows.def", rows);
+  const auto own = runLorvane(dir.path(), {"-t", "sizes.tpl", "-f", "rows.def", "-n", "2", "-d", "-s", "0", "-q",
+                                           "-r", "15"});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_NE(own.err.find("Note: run 2 samples other demes or sample sizes"), std::string::npos) << own.err;
+  for (const char* name : {"sizes/sizes_DAFpop0.obs", "sizes/sizes_2_DAFpop0.obs"}) {
+    SCOPED_TRACE(name);
+    const StackedFile f = stackedFile(dir, name);
+    EXPECT_EQ(f.countLine, "2 observations");
+    EXPECT_EQ(f.observations, 2u);
+  }
   TempDir jobs;
   jobs.write("sizes.tpl", text);
-  jobs.write("rows.def", "NPOP1\tNPOP2\tTDIV\tRESIZE\tSS\n10000\t5000\t1000\t2\t10\n10000\t5000\t1000\t2\t6\n");
+  jobs.write("rows.def", rows);
   const auto apart = runLorvane(jobs.path(), {"-t", "sizes.tpl", "-f", "rows.def", "-n", "2", "-d", "-s", "0", "-j",
                                               "-q", "-r", "15"});
   EXPECT_EQ(apart.status, 0) << apart.err;

@@ -10,6 +10,7 @@
 
 #include "cli_helpers.h"
 
+using lorvane_test::columnsScored;
 using lorvane_test::RunResult;
 using lorvane_test::lines;
 using lorvane_test::runLorvane;
@@ -23,6 +24,14 @@ std::string oneDemeTemplate(const std::string& block = "") {
   return "// one deme\n1\n// size\nNPOP\n// sample\nSS\n// growth\n0\n// matrices\n0\n// events\n0\n"
          "// chromosomes\n1 0\n// structure\n1\n// blocks\nFREQ 1 0 2e-8" +
          block + "\n";
+}
+
+// The one-deme template's model at NPOP 11000 sampling n gene copies, FREQ data.
+std::string oneDemeModel(int n) {
+  std::string text = oneDemeTemplate();
+  text.replace(text.find("NPOP"), 4, "11000");
+  text.replace(text.find("SS"), 2, std::to_string(n));
+  return text;
 }
 
 // An observed derived-allele spectrum of one deme of n gene copies.
@@ -115,4 +124,50 @@ TEST(SampleSizes, EstimationWithASampleSizeParameterScoresOnlyTheObservedSize) {
   }
   EXPECT_GT(refused, 0);
   EXPECT_GT(estimated, 0);
+}
+
+// Definition rows of 20, 30 and 20 gene copies without observed spectra all run: the rows of the
+// first row's size add to the spectrum files the runs share, the row of 30 writes files of its own
+// named after its run. Every file's count line says the observations it holds, and every file
+// reads back as observed spectra of its size, one likelihood column per observation. Data sets
+// (-d -s 0, two per row) and expected spectra (OUTEXP; the multidimensional file keeps its count
+// line).
+TEST(SampleSizes, RowsOfAnotherSampleSizeWriteSpectrumFilesOfTheirOwn) {
+  struct Case {
+    const char* what;
+    std::string block;
+    std::vector<std::string> options;
+    std::string tag;      // the file's name after the stem
+    std::string backTag;  // the same as an observed spectrum
+    std::vector<std::string> backOptions;
+    std::size_t perRow;
+  };
+  const std::vector<Case> cases = {
+      {"data sets", " DNA 10000 0 2e-7 0.33", {"-s", "0", "-n", "2"}, "_DAFpop0.obs", "_DAFpop0.obs", {}, 2},
+      {"expected spectra", " FREQ 1 0 2e-8 OUTEXP", {"-u", "-n", "300"}, "_DSFS.txt", "_DSFS.obs", {"-u"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string tpl = oneDemeTemplate();
+    tpl.replace(tpl.find("\nFREQ 1 0 2e-8"), 15, "\n" + c.block.substr(1));
+    dir.write("one.tpl", tpl);
+    dir.write("rows.def", "NPOP SS\n11000 20\n11000 30\n11000 20\n");
+    std::vector<std::string> args = {"-t", "one.tpl", "-f", "rows.def", "-d", "-q", "-r", "3"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult r = runLorvane(dir.path(), args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const struct {
+      std::string file;
+      int size;
+      std::size_t observations;
+    } files[] = {{"one/one" + c.tag, 20, 2 * c.perRow}, {"one/one_2" + c.tag, 30, c.perRow}};
+    for (const auto& f : files) {
+      SCOPED_TRACE(f.file);
+      const std::string text = dir.read(f.file);
+      EXPECT_EQ(text.rfind(std::to_string(f.observations) + " observations", 0), 0u) << text.substr(0, 80);
+      EXPECT_EQ(columnsScored(oneDemeModel(f.size), "back", {{c.backTag, text}}, c.backOptions), f.observations);
+    }
+    EXPECT_FALSE(dir.exists("one/one_3" + c.tag)) << "the third row joins the shared files";
+  }
 }

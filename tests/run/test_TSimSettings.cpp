@@ -72,9 +72,11 @@ TEST(TSimSettings, CopyEssentialStuffTakesTheModelAndTemplateFields) {
   EXPECT_EQ(std::string(run.tplFileName.c_str()), "model.tpl");
   EXPECT_EQ(std::string(run.tplParFileName.c_str()), "model.par");
   EXPECT_EQ(std::string(run.paramNames[0].c_str()), "NPOP");
-  ASSERT_EQ(run.paramValueRows.count, 1);
-  EXPECT_NE(run.paramValueRows.data[0], master.paramValueRows.data[0]);
-  EXPECT_EQ(std::string(run.paramValueRows.data[0]->values[0].c_str()), "500");
+  // The value rows are read where the master holds them, not copied.
+  EXPECT_EQ(run.paramValueRows.count, 0);
+  EXPECT_EQ(run.valueRow(0), master.paramValueRows.data[0]);
+  EXPECT_EQ(run.valueRow(1), nullptr);
+  EXPECT_EQ(std::string(run.valueRow(0)->values[0].c_str()), "500");
   EXPECT_EQ(run.sampleParameters.parameters.count, 1);
   EXPECT_EQ(run.tplText, "template text");
   EXPECT_EQ(run.parText, "text");

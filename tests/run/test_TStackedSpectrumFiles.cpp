@@ -71,3 +71,38 @@ TEST(TStackedSpectrumFiles, WindDownKeepsTheCompleteUnitsAndSaysHowMany) {
   EXPECT_EQ(readAll(whole), "1 observations\nd0_0\t\n7\t\n");
   fs::remove_all(dir);
 }
+
+// A run of other sample sizes gets files of its own, named after the run and announcing its own
+// observations; a later run of the first sizes comes back to the shared files. When the process
+// ends, the shared files' count line is rewritten to what they hold, and the files of a run of its
+// own that did not complete go back to its complete units.
+TEST(TStackedSpectrumFiles, RunsOfOtherSampleSizesGetFilesOfTheirOwn) {
+  const fs::path dir = fs::temp_directory_path() / ("lorvane_own_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path shared = dir / "m_DAFpop0.obs";
+  const fs::path own = dir / "m_2_DAFpop0.obs";
+  TStackedSpectrumFiles stacked;
+  stacked.announced = 6;  // three runs of two observations
+  ASSERT_EQ(&stacked.filesForRun(0, "m", {4}, 2), &stacked) << "the first run takes the shared files";
+  append(shared, "6 observations\nd0_0\t\n1\t\n2\t\n");
+  stacked.written = {shared.string()};
+  stacked.commit(2, {4});
+
+  TStackedSpectrumFiles& second = stacked.filesForRun(1, "m", {6}, 2);
+  ASSERT_NE(&second, &stacked);
+  EXPECT_EQ(second.stem, "m_2");
+  EXPECT_EQ(second.announced, 2);
+  EXPECT_TRUE(second.startsFiles());
+  EXPECT_EQ(&stacked.filesForRun(1, "m", {6}, 2), &second) << "the same run keeps its files";
+  append(own, "2 observations\nd0_0\t\n3\t\n");
+  second.written = {own.string()};
+  second.commit(1, {6});
+  EXPECT_FALSE(second.startsFiles());
+  append(own, "4\t\n");  // the run's second observation, never completed
+  second.written = {own.string()};
+
+  ASSERT_EQ(stacked.windDown(), 1);
+  EXPECT_EQ(readAll(shared), "2 observations\nd0_0\t\n1\t\n2\t\n");
+  EXPECT_EQ(readAll(own), "1 observations\nd0_0\t\n3\t\n");
+  fs::remove_all(dir);
+}

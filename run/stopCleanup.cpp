@@ -1,0 +1,238 @@
+#include "run/stopCleanup.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <time.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace stopCleanup {
+
+namespace {
+
+// A path written in the slot the handler does not read, then made the one it reads.
+struct PathPair {
+  char text[2][kMaxPath] = {};
+  std::atomic<int> active{0};
+
+  void set(const std::string& path) {
+    const int next = 1 - active.load();
+    const std::size_t n = path.size() < static_cast<std::size_t>(kMaxPath) ? path.size() : 0;
+    std::memcpy(text[next], path.data(), n);
+    text[next][n] = '\0';
+    active.store(next);
+  }
+  const char* get() const noexcept { return text[active.load()]; }
+};
+
+struct FileState {
+  std::uintmax_t size = 0;
+  long count = -1;
+  const char* suffix = nullptr;
+  bool used = false;
+};
+
+PathPair temporaryPrefix;
+std::atomic<int> lastTemporaryId{-1};
+PathPair partialFile;
+
+char filePaths[kMaxFiles][kMaxPath] = {};
+bool taken[kMaxFiles] = {};  // main thread only
+// The states of the files: the handler reads states[active]; the main thread writes the other,
+// then publishes it.
+FileState states[2][kMaxFiles];
+std::atomic<int> activeStates{0};
+int slotsInUse = 0;  // main thread only: every slot taken so far lies below it
+
+// Storage of the handler.
+char pathBuffer[kMaxPath + 32];
+char dataBuffer[1 << 16];
+
+std::size_t length(const char* s) noexcept {
+  std::size_t n = 0;
+  while (s[n] != '\0') ++n;
+  return n;
+}
+
+// dst = a followed by b (and c); false when it does not fit.
+bool join(char* dst, std::size_t room, const char* a, const char* b, const char* c = "") noexcept {
+  std::size_t n = 0;
+  for (const char* part : {a, b, c}) {
+    for (std::size_t k = 0; part[k] != '\0'; ++k) {
+      if (n + 1 >= room) return false;
+      dst[n++] = part[k];
+    }
+  }
+  dst[n] = '\0';
+  return true;
+}
+
+// The decimal digits of value (>= 0) into out; their number.
+int formatDigits(long value, char* out) noexcept {
+  char reversed[24];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && n < 24);
+  for (int k = 0; k < n; ++k) out[k] = reversed[n - 1 - k];
+  return n;
+}
+
+bool writeAll(int fd, const char* data, std::size_t n) noexcept {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// Removes every entry of the directory (files only: the run makes no directory inside its
+// temporary ones), then the directory. A batch still at work (the stop note ends its work within
+// moments) may write a file again meanwhile: the directory is listed again, for at most about
+// 0.1 s.
+void removeDirectory(const char* dir) noexcept {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (attempt > 0) {
+      const timespec pause{0, 1000000};
+      ::nanosleep(&pause, nullptr);
+    }
+    const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // no such directory
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, fd, dataBuffer, sizeof dataBuffer);
+      if (n <= 0) break;
+      for (long at = 0; at < n;) {
+        // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name.
+        unsigned short reclen = 0;
+        std::memcpy(&reclen, dataBuffer + at + 16, sizeof reclen);
+        const char* name = dataBuffer + at + 19;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) (void)::unlinkat(fd, name, 0);
+        at += reclen;
+      }
+    }
+    ::close(fd);
+    if (::rmdir(dir) == 0 || errno != ENOTEMPTY) return;  // a batch still writing: list it again
+  }
+}
+
+// Rewrites the count at the start of the first line ("  N observations...") of the open file of
+// `size` bytes to `count`, moving the rest of the file up when the new count is shorter.
+void rewriteCount(int fd, std::uintmax_t size, long count) noexcept {
+  char head[64];
+  if (::lseek(fd, 0, SEEK_SET) != 0) return;
+  const ssize_t got = ::read(fd, head, sizeof head);
+  if (got <= 0) return;
+  std::size_t k = 0;
+  while (k < static_cast<std::size_t>(got) && head[k] == ' ') ++k;
+  const std::size_t start = k;
+  while (k < static_cast<std::size_t>(got) && head[k] >= '0' && head[k] <= '9') ++k;
+  const char* word = " observation";
+  const std::size_t wordLength = length(word);
+  if (k == start || k + wordLength > static_cast<std::size_t>(got) || std::memcmp(head + k, word, wordLength) != 0) {
+    return;  // a layout without count line (dadi)
+  }
+  char digits[24];
+  const std::size_t newLength = static_cast<std::size_t>(formatDigits(count, digits));
+  const std::size_t oldLength = k - start;
+  if (newLength > oldLength) return;  // never more than announced
+  if (::lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0 || !writeAll(fd, digits, newLength)) return;
+  const std::uintmax_t shift = oldLength - newLength;
+  if (shift == 0) return;
+  for (std::uintmax_t from = k; from < size;) {
+    std::size_t chunk = sizeof dataBuffer;
+    if (size - from < chunk) chunk = static_cast<std::size_t>(size - from);
+    if (::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) return;
+    const ssize_t r = ::read(fd, dataBuffer, chunk);
+    if (r <= 0) return;
+    if (::lseek(fd, static_cast<off_t>(from - shift), SEEK_SET) < 0 ||
+        !writeAll(fd, dataBuffer, static_cast<std::size_t>(r))) {
+      return;
+    }
+    from += static_cast<std::uintmax_t>(r);
+  }
+  (void)::ftruncate(fd, static_cast<off_t>(size - shift));
+}
+
+void cutBack(const char* path, const FileState& s) noexcept {
+  if (join(pathBuffer, sizeof pathBuffer, path, ".count")) (void)::unlink(pathBuffer);  // a count line being rewritten
+  if (s.count == 0) {
+    (void)::unlink(path);
+    return;
+  }
+  const int fd = ::open(path, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::ftruncate(fd, static_cast<off_t>(s.size)) == 0) {
+    if (s.count > 0) rewriteCount(fd, s.size, s.count);
+    if (s.suffix && ::lseek(fd, 0, SEEK_END) >= 0) (void)writeAll(fd, s.suffix, length(s.suffix));
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+void setTemporaryPrefix(const std::string& prefix, int lastId) {
+  lastTemporaryId.store(-1);
+  temporaryPrefix.set(prefix);
+  lastTemporaryId.store(prefix.empty() ? -1 : lastId);
+}
+
+void setPartialFile(const std::string& path) { partialFile.set(path); }
+
+int keepFile(const std::string& path) {
+  if (path.empty() || path.size() >= static_cast<std::size_t>(kMaxPath)) return -1;
+  for (int slot = 0; slot < kMaxFiles; ++slot) {
+    if (taken[slot]) continue;
+    taken[slot] = true;
+    std::memcpy(filePaths[slot], path.c_str(), path.size() + 1);
+    if (slot >= slotsInUse) slotsInUse = slot + 1;
+    return slot;
+  }
+  return -1;
+}
+
+void setComplete(int slot, std::uintmax_t size, long count, const char* suffix) {
+  if (slot < 0 || slot >= kMaxFiles) return;
+  states[1 - activeStates.load()][slot] = FileState{size, count, suffix, true};
+}
+
+void forgetFile(int slot) {
+  if (slot < 0 || slot >= kMaxFiles) return;
+  states[1 - activeStates.load()][slot].used = false;
+  publish();
+  taken[slot] = false;
+}
+
+void publish() {
+  const int next = 1 - activeStates.load();
+  activeStates.store(next);
+  // The other copy follows, ready for the next changes.
+  std::memcpy(static_cast<void*>(states[1 - next]), static_cast<const void*>(states[next]),
+              sizeof(FileState) * static_cast<std::size_t>(slotsInUse));
+}
+
+void removeAll() noexcept {
+  const char* partial = partialFile.get();
+  if (partial[0] != '\0') (void)::unlink(partial);
+  const int last = lastTemporaryId.load();
+  const char* prefix = temporaryPrefix.get();
+  for (int id = 0; id <= last && prefix[0] != '\0'; ++id) {
+    char number[24];
+    number[formatDigits(id, number)] = '\0';
+    if (join(pathBuffer, sizeof pathBuffer, prefix, number, "_trees.tmp")) (void)::unlink(pathBuffer);
+    if (join(pathBuffer, sizeof pathBuffer, prefix, number)) removeDirectory(pathBuffer);
+  }
+  const FileState* s = states[activeStates.load()];
+  for (int slot = 0; slot < kMaxFiles; ++slot) {
+    if (s[slot].used) cutBack(filePaths[slot], s[slot]);
+  }
+}
+
+}  // namespace stopCleanup

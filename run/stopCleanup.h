@@ -1,0 +1,46 @@
+#pragma once
+
+// What a stop that cannot wait for the run to wind down (a second signal, or a stop that takes
+// longer than expected) must still take away: the run's temporary files and directories, the
+// project file being written, and what a half-written unit added to the spectrum and tree files.
+// The run loop and the writers keep the paths here as they go (on the main thread, outside any
+// handler); removeAll() acts on them from a signal handler with async-signal-safe calls only
+// (open, read, write, lseek, ftruncate, unlink, unlinkat, rmdir, close, nanosleep, the getdents64
+// system call) on storage made beforehand: it allocates nothing.
+//
+// Files on a path longer than kMaxPath, or beyond the kMaxFiles files kept, are not covered.
+
+#include <cstdint>
+#include <string>
+
+namespace stopCleanup {
+
+inline constexpr int kMaxPath = 4096;
+inline constexpr int kMaxFiles = 256;
+
+// The temporary directories of the run, "<prefix><id>" with every file in them, and the files
+// "<prefix><id>_trees.tmp", for id 0 .. lastId; prefix absolute (the run's output directory and
+// "garbage"). An empty prefix: none.
+void setTemporaryPrefix(const std::string& prefix, int lastId);
+// The project file being written, absolute; removed by a hard stop until forgotten (empty).
+void setPartialFile(const std::string& path);
+
+// A file whose complete part a hard stop keeps: kept files are numbered from 0 (-1 when the table
+// is full or the path too long). The path is absolute.
+[[nodiscard]] int keepFile(const std::string& path);
+// What file `slot` holds complete: `size` bytes; with count >= 0, a count line ("N observations")
+// that must say `count` (0: nothing complete, the file is removed); with `suffix`, a text a hard
+// stop appends after cutting (a static string: "end;\n" closes an open tree block).
+void setComplete(int slot, std::uintmax_t size, long count, const char* suffix);
+// The file is no longer watched (published at once, with every state set before); its slot may
+// be taken again.
+void forgetFile(int slot);
+// The states set since the last publish are the ones a hard stop acts on, all at once.
+void publish();
+
+// From a signal handler: removes the temporary files and directories and the partial project
+// file, and cuts every kept file back to its complete part (its count line rewritten in place, the
+// suffix appended). Best effort: what cannot be done is left.
+void removeAll() noexcept;
+
+}  // namespace stopCleanup

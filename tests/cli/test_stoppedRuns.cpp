@@ -1,0 +1,268 @@
+// Runs stopped by SIGTERM, as a scheduler stops a job, through the built program: every kind of run
+// (data, expected spectra, template rows, estimation) stops within seconds with status 128 + the
+// signal and leaves what a finished run of fewer data sets or rows leaves: no temporary file, no
+// project file that its batch list does not name, whole rows in every table, spectrum files whose
+// count line says what they hold; an estimation leaves its best point so far. A second signal
+// ends the run at once and still leaves nothing partial.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli_helpers.h"
+
+using lorvane_test::Child;
+using lorvane_test::lines;
+using lorvane_test::startLorvane;
+using lorvane_test::TempDir;
+using lorvane_test::temporaries;
+using lorvane_test::waitFor;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One deme of 10000 gene copies, 2000 sampled, and one recombining chromosome of 200 Mb of DNA: a
+// data set takes tens of seconds, nearly all of them inside the chromosome.
+const char* const kLongChromosome =
+    "// one deme\n1\n// size\n10000\n// sample\n2000\n// growth\n0\n// matrices\n0\n// events\n0\n"
+    "// chromosomes\n1 0\n// blocks\n1\n// block\nDNA 200000000 1e-8 1e-8 0.33\n";
+
+// Waits (at most `seconds`) until `name` in dir exists and holds at least `count` lines.
+bool waitForLines(const TempDir& dir, const std::string& name, std::size_t count, double seconds) {
+  const Clock::time_point start = Clock::now();
+  while (secondsSince(start) < seconds) {
+    if (lines(dir.read(name)).size() >= count) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// Waits (at most `seconds`) until a temporary directory or file of the run exists.
+bool waitForTemporaries(const TempDir& dir, double seconds) {
+  const Clock::time_point start = Clock::now();
+  while (secondsSince(start) < seconds) {
+    if (!temporaries(dir.path()).empty()) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// Every project file under dir/out is named by a batch list there, and no temporary file is left.
+void expectNothingPartial(const TempDir& dir, const std::string& out) {
+  EXPECT_TRUE(temporaries(dir.path()).empty()) << temporaries(dir.path()).front();
+  std::set<std::string> listed;
+  std::vector<std::string> projectFiles;
+  if (!fs::exists(dir.path() / out)) return;
+  for (const auto& entry : fs::directory_iterator(dir.path() / out)) {
+    const std::string name = out + "/" + entry.path().filename().string();
+    if (entry.path().extension() == ".vlb") {
+      for (const std::string& line : lines(dir.read(name))) listed.insert(line);
+    }
+    if (entry.path().extension() == ".vlp") projectFiles.push_back(name);
+  }
+  for (const std::string& name : projectFiles) EXPECT_EQ(listed.count(name), 1u) << name << " is not listed";
+}
+
+// Every line of a table has as many tab-separated fields as its header; the number of rows. Empty
+// lines (the end of a run in the table of an estimation's searches) are not rows.
+std::size_t wholeRows(const std::string& table) {
+  std::vector<std::string> rows;
+  for (const std::string& line : lines(table)) {
+    if (!line.empty()) rows.push_back(line);
+  }
+  if (rows.empty()) return 0;
+  auto fields = [](const std::string& line) {
+    std::size_t n = 1;
+    for (char c : line) n += c == '\t';
+    return n;
+  };
+  for (const std::string& row : rows) EXPECT_EQ(fields(row), fields(rows[0])) << row;
+  return rows.size() - 1;
+}
+
+// The exit status of a child that ended by itself, -1 otherwise.
+int exitStatus(int waitStatus) { return waitStatus != -1 && WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
+
+// A run stopped by SIGTERM once `file` holds `count` lines: its exit status and error stream.
+struct Stopped {
+  int status = -1;
+  std::string err;
+};
+
+Stopped stopOnceUnderWay(const TempDir& dir, const std::vector<std::string>& args, const std::string& file,
+                         std::size_t count) {
+  const Child child = startLorvane(dir.path(), args);
+  Stopped s;
+  if (!waitForLines(dir, file, count, 60)) {
+    ADD_FAILURE() << "the run did not start: " << dir.read(".child_stderr");
+    kill(child.pid, SIGKILL);
+  } else {
+    kill(child.pid, SIGTERM);
+  }
+  s.status = exitStatus(waitFor(child, 30));
+  s.err = dir.read(".child_stderr");
+  return s;
+}
+
+}  // namespace
+
+// Inside one long chromosome (its sites spilled to temporary files by -k): one SIGTERM stops the run
+// within 2 s; a second one 0.2 s later, or a second signal at once (SIGINT with the SIGTERM: the
+// stop that cannot wait), leaves nothing partial either.
+TEST(StoppedRuns, ADataRunStopsInsideOneLongChromosomeLeavingNothingPartial) {
+  struct Case {
+    const char* what;
+    int second;           // the second signal, 0 for none
+    double secondDelay;   // seconds after the first
+    const char* message;  // said on the error stream
+  };
+  const Case cases[] = {
+      {"one signal", 0, 0.0, "Stopped by SIGTERM: data set 1 was not completed"},
+      {"a second signal 0.2 s later", SIGTERM, 0.2, "stopping: SIGTERM received"},
+      {"a second signal at once", SIGINT, 0.0, "stopped at once by a second signal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("long.par", kLongChromosome);
+    const Child child = startLorvane(dir.path(), {"-i", "long.par", "-n", "3", "-k", "1000", "-q", "-r", "7"});
+    ASSERT_TRUE(waitForTemporaries(dir, 60)) << "the run did not start: " << dir.read(".child_stderr");
+    usleep(300000);
+    const Clock::time_point stop = Clock::now();
+    kill(child.pid, SIGTERM);
+    if (c.second != 0) {
+      if (c.secondDelay > 0) usleep(static_cast<useconds_t>(c.secondDelay * 1e6));
+      kill(child.pid, c.second);
+    }
+    const int status = waitFor(child, 30);
+    const double seconds = secondsSince(stop);
+    const std::string err = dir.read(".child_stderr");
+    ASSERT_NE(status, -1) << "did not end by itself\n" << err;
+    if (c.second == SIGINT) {
+      EXPECT_TRUE(exitStatus(status) == 128 + SIGINT || exitStatus(status) == 128 + SIGTERM) << status << "\n" << err;
+    } else {
+      EXPECT_EQ(exitStatus(status), 128 + SIGTERM) << err;
+    }
+    if (c.second == 0) {
+      EXPECT_LT(seconds, 2.0);
+    }
+    // Two signals sent together may arrive in either order.
+    EXPECT_NE(err.find(c.second == SIGINT ? "stopping: SIG" : "stopping: SIGTERM received"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_FALSE(dir.exists("long/long_1_1.vlp"));
+    expectNothingPartial(dir, "long");
+  }
+}
+
+// Data sets with spectra and their bootstrap replicates, stopped at once by two signals while the
+// temporary files are in use: the spectrum files are cut back to complete data sets, their count
+// line says how many they hold, and every listed project file is whole.
+TEST(StoppedRuns, AStopThatCannotWaitLeavesSpectrumFilesThatSayWhatTheyHold) {
+  TempDir dir;
+  dir.write("dna.par",
+            "// one deme\n1\n// size\n10000\n// sample\n20\n// growth\n0\n// matrices\n0\n// events\n0\n"
+            "// chromosomes\n20 0\n// blocks\n1\n// block\nDNA 10000 0 2e-7 0.33\n");
+  const Child child = startLorvane(dir.path(), {"-i", "dna.par", "-n", "100000", "-d", "-s", "0", "-b", "1", "-k",
+                                                "10", "-c", "4", "-q", "-r", "5"});
+  ASSERT_TRUE(waitForLines(dir, "dna/dna_1.vlb", 3, 60)) << "the run did not start: " << dir.read(".child_stderr");
+  kill(child.pid, SIGTERM);
+  kill(child.pid, SIGINT);
+  const int status = waitFor(child, 30);
+  const std::string err = dir.read(".child_stderr");
+  ASSERT_NE(status, -1) << err;
+  EXPECT_TRUE(exitStatus(status) == 128 + SIGINT || exitStatus(status) == 128 + SIGTERM) << status << "\n" << err;
+  EXPECT_NE(err.find("stopped at once by a second signal"), std::string::npos) << err;
+  expectNothingPartial(dir, "dna");
+  const std::vector<std::string> spectrum = lines(dir.read("dna/dna_DAFpop0.obs"));
+  ASSERT_GE(spectrum.size(), 4u);
+  const std::size_t held = spectrum.size() - 2;
+  EXPECT_EQ(spectrum[0], std::to_string(held) + " observations");
+  EXPECT_EQ(held % 2, 0u) << "whole data sets, each with its replicate";
+  const std::size_t listed = lines(dir.read("dna/dna_1.vlb")).size();
+  EXPECT_GE(held / 2 + 1, listed);
+  EXPECT_LE(held / 2, listed);
+}
+
+// Expected spectra of a template's rows (FREQ, OUTEXP, an observed spectrum to score): stopped in
+// a row, the run ends with status 143, the likelihood table holds whole rows, one per complete row,
+// and so do the expected-spectrum files.
+TEST(StoppedRuns, AnExpectedSpectraRunOfManyRowsKeepsItsCompleteRows) {
+  TempDir dir;
+  dir.write("one.tpl",
+            "// one deme\n1\n// size\nNPOP\n// sample\n20\n// growth\n0\n// matrices\n0\n// events\n0\n"
+            "// chromosomes\n1 0\n// blocks\n1\n// block\nFREQ 1 0 2e-8 OUTEXP\n");
+  std::string rows = "NPOP\n";
+  for (int k = 0; k < 2000; ++k) rows += std::to_string(5000 + 10 * k) + "\n";
+  dir.write("rows.def", rows);
+  std::string observed = "1 observations\n";
+  for (int k = 0; k <= 20; ++k) observed += "d0_" + std::to_string(k) + "\t";
+  observed += "\n100000";
+  for (int k = 1; k <= 20; ++k) observed += "\t" + std::to_string(k < 20 ? 1000 / k : 0);
+  dir.write("one_DAFpop0.obs", observed + "\n");
+  const Stopped r = stopOnceUnderWay(
+      dir, {"-t", "one.tpl", "-f", "rows.def", "-d", "-n", "20000", "-c", "2", "-q", "-r", "3"}, "rows/rows.lhoods", 4);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_NE(r.err.find("stopping: SIGTERM received"), std::string::npos) << r.err;
+  const std::size_t complete = wholeRows(dir.read("rows/rows.lhoods"));
+  EXPECT_GE(complete, 3u);
+  EXPECT_LT(complete, 2000u);
+  EXPECT_EQ(lines(dir.read("one/one_DAFpop0.txt")).size(), complete + 1) << "the label line and one row per run";
+}
+
+// Data runs of a template's drawn rows (-E), one data set each with spectra: stopped among the
+// rows, the run ends with status 143; the parameter table holds whole rows, one per complete row,
+// the shared spectrum files hold as many observations and say so, and every project file is listed.
+TEST(StoppedRuns, ATemplateRunOfManyRowsKeepsItsCompleteRows) {
+  TempDir dir;
+  for (const char* name : {"two_demes_split.tpl", "two_demes_split.est"}) {
+    fs::copy_file(fs::path(LORVANE_EXAMPLES_DIR) / name, dir.path() / name);
+  }
+  const Stopped r = stopOnceUnderWay(dir, {"-t", "two_demes_split.tpl", "-e", "two_demes_split.est", "-E", "1000000",
+                                           "-n", "1", "-d", "-s", "0", "-q", "-r", "9"},
+                                     "two_demes_split.params", 30);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  const std::size_t complete = wholeRows(dir.read("two_demes_split.params"));
+  EXPECT_GE(complete, 29u);
+  const std::vector<std::string> spectrum = lines(dir.read("two_demes_split/two_demes_split_DAFpop0.obs"));
+  ASSERT_GE(spectrum.size(), 2u);
+  EXPECT_EQ(spectrum[0], std::to_string(complete) + " observations");
+  EXPECT_EQ(spectrum.size() - 2, complete);
+  expectNothingPartial(dir, "two_demes_split");
+}
+
+// An estimation stopped between its evaluations: status 143, its best point so far in ".bestlhoods"
+// (marked as stopped where its cycles are counted) and in the best-parameter file, whole rows in
+// the table of its searches.
+TEST(StoppedRuns, AnEstimationWritesItsBestPointSoFar) {
+  TempDir dir;
+  lorvane_test::writeOneDeme(dir);
+  const Stopped r = stopOnceUnderWay(dir, {"-t", "deme.tpl", "-e", "deme.est", "-M", "0.01", "-d", "-n", "200000", "-N",
+                                           "100000000", "-l", "1", "-L", "1000", "-c", "2", "-q", "-r", "17"},
+                                     "deme/deme.brent_lhoods", 2);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_NE(r.err.find("Stopped by SIGTERM during the estimation of run 1"), std::string::npos) << r.err;
+  EXPECT_GE(wholeRows(dir.read("deme/deme.brent_lhoods")), 1u);
+  const std::vector<std::string> best = lines(dir.read("deme/deme.bestlhoods"));
+  ASSERT_EQ(best.size(), 2u);
+  EXPECT_NE(best[1].find(" (stopped)\t"), std::string::npos) << best[1];
+  const long npop = std::stol(best[1]);
+  EXPECT_TRUE(npop >= 100 && npop <= 100000) << best[1];
+  const std::string maxL = dir.read("deme/deme_maxL.par");
+  EXPECT_NE(maxL.find("\n" + std::to_string(npop) + "\n"), std::string::npos) << maxL;
+  EXPECT_FALSE(dir.exists("deme/deme_DAFpop0.txt")) << "no spectra of an evaluation given up";
+}
