@@ -69,7 +69,10 @@ int TDeme::printLociForVeldraFromTempFiles(std::ostream& os, int const& deme, in
       return 0;
     }
     lines.beginLine(os, deme, k, genotypic);
-    if (!lines.appendSites(states)) return 0;
+    if (!lines.appendSites(states)) {
+      if (!states.message().empty()) std::cerr << states.message() << std::endl;
+      return 0;
+    }
     if (!states.atEnd()) {
       std::cerr << "The temporary file " << states.path() << " holds more states than the data set has sites"
                 << std::endl;

@@ -107,9 +107,9 @@ bool TTempFileStates::readInteger(long& value) {
   return digits > 0;
 }
 
-bool TTempFileStates::fail(int c, int k, const char* what) const {
-  std::cerr << "Temporary file " << path_ << ": " << what << " at site " << k + 1 << " of chromosome " << c + 1
-            << (in_.bad() ? " (read error)" : "") << std::endl;
+bool TTempFileStates::fail(int c, int k, const char* what) {
+  message_ = "Temporary file " + path_ + ": " + what + " at site " + std::to_string(k + 1) + " of chromosome " +
+             std::to_string(c + 1) + (in_.bad() ? " (read error)" : "");
   return false;
 }
 

@@ -39,16 +39,20 @@ public:
   bool isOpen() const { return open_; }
   // The file holds the chromosomes one after the other: nothing to do at a new one.
   bool beginChromosome(int, int) { return true; }
-  // State of the next site, described by info (c and k name it in messages). False, after a
-  // message on std::cerr, when the file ends or holds no readable text there.
+  // State of the next site, described by info (c and k name it in messages). False when the file
+  // ends or holds no readable text there; message() then says so (the caller writes it: the reader
+  // may run on any thread).
   bool state(int c, int k, const TPolymSiteInfo& info, short& s);
   // True when nothing but blanks is left in the file.
   bool atEnd();
   const std::string& path() const { return path_; }
+  // Why state() failed; empty before.
+  const std::string& message() const { return message_; }
 
 private:
   std::ifstream in_;
   std::string path_;
+  std::string message_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
@@ -66,7 +70,7 @@ private:
     for (int ch = peek(); ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; ch = peek()) ++pos_;
   }
   bool readInteger(long& value);
-  bool fail(int c, int k, const char* what) const;
+  bool fail(int c, int k, const char* what);
 };
 
 // States of one gene copy from the loci stored in memory: row `row` of locus c of deme `deme`

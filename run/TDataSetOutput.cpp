@@ -1,5 +1,7 @@
 #include "run/TDataSetOutput.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "foundation/randomStreams.h"
 #include "lorvane_version.h"
 #include "run/TSimSettings.h"
+#include "run/signalHandling.h"
 #include "run/stopCleanup.h"
 
 TDataSetOutput::TDataSetOutput(TSimSettings& run, const TSimSwitches& sw, int sim, const Request& request)
@@ -64,7 +67,7 @@ int TDataSetOutput::write(const TDemeCollection& data, bool& obsFound) {
             : 0;
   spectra_.numSimulatedSites = data.store.totSites;
   if ((spectra || sw_.SNPascertainment) &&
-      !spectra_.tallySiteStates(data, panel ? panelDeme : -1, panelSize, spectra)) {
+      !spectra_.tallySiteStates(data, panel ? panelDeme : -1, panelSize, spectra, team())) {
     return 0;
   }
   if (panel) spectra_.flagSitesMeetingAscertainmentCondition(data, panelDeme);
@@ -74,6 +77,13 @@ int TDataSetOutput::write(const TDemeCollection& data, bool& obsFound) {
   if (spectra && !writeSpectra(data, obsFound)) return 0;
   // The trees of a data set reach the tree files only once its other files are written.
   return !sw_.outputTree || run_.writePAUPTrees(data.store);
+}
+
+TThreadTeam TDataSetOutput::team() const {
+  TThreadTeam team;
+  team.threads = sw_.numThreads > 0 ? sw_.numThreads : omp_get_max_threads();
+  team.enter = &keepStopSignalsOnMainThread;
+  return team;
 }
 
 int TDataSetOutput::writeProjectFile(const TDemeCollection& data, const TDataSetLayout& layout) {

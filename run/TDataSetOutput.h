@@ -16,6 +16,7 @@
 
 #include "engine/TBlock.h"
 #include "engine/TDataSetSpectra.h"
+#include "foundation/threadTeam.h"
 
 class TDemeCollection;
 class TStackedSpectrumFiles;
@@ -78,6 +79,8 @@ private:
   bool settled_ = false;  // listed or discarded: the destructor leaves it alone
   TDataSetSpectra spectra_;
 
+  // The run's threads (-c) for the output stage, each keeping the stop signals off.
+  TThreadTeam team() const;
   // Spectra are made from DNA data written as SNPs (-s) or from SNP data, not from mixed types.
   // False, saying why when spectra were asked for, when the data set has none.
   static bool spectraPossible(const TSimSwitches& sw, DataType type);
