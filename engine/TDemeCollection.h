@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "engine/TDemography.h"
 #include "engine/TGenealogy.h"
 #include "engine/TSimSwitches.h"
+#include "foundation/threadTeam.h"
 #include "stats/AFS.h"
 #include "stats/TExpectedSFS.h"
 #include "stats/multiSFS.h"
@@ -237,9 +239,18 @@ public:
   // the data set), null when none were flagged.
   [[nodiscard]] int writePolSiteInfo(std::ostream& os, int const& numChrom,
                                      const MY_TArrayAsVector<int>* ascertainedSites = nullptr) const;
-  [[nodiscard]] int writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout) const;
+  // The samples' data lines from the loci in memory / from the temporary files: every sampled
+  // deme between its sample header and footer. The team's threads make the lines in pieces (a
+  // line, or a segment of whole chromosomes of about pieceSize characters) written in order, at
+  // most 4 per thread held at once: the file is the same whatever the threads and the piece size.
+  // 1, or 0 after a message (nothing more is written once a piece failed).
+  static constexpr std::size_t linePieceSize = std::size_t{1} << 20;
+  [[nodiscard]] int writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout,
+                                          const TThreadTeam& team = {},
+                                          std::size_t pieceSize = linePieceSize) const;
   [[nodiscard]] int writeLociToVeldraFileFromTempFiles(std::ostream& os, int const& genotypic,
-                                                       const TDataSetLayout& layout) const;
+                                                       const TDataSetLayout& layout, const TThreadTeam& team = {},
+                                                       std::size_t pieceSize = linePieceSize) const;
   [[nodiscard]] int write_group_section_to_Veldra_file(std::ostream& os) const;
 
   // ======== Expected spectra from tree branches (TDemeCollection_expectedSFS.cpp) ========

@@ -90,8 +90,9 @@ int TDataSetOutput::writeProjectFile(const TDemeCollection& data, const TDataSet
   std::ostream& os = projectFile_;
   os << "\n";
   const int written = (sw_.printAllSites || data.writePolSiteInfo(os, run_.numLoci, layout.ascertainedSites)) &&
-                      (data.store.tempFilesFlag ? data.writeLociToVeldraFileFromTempFiles(os, request_.genotypic, layout)
-                                                : data.writeDataToVeldraFile(os, request_.genotypic, layout)) &&
+                      (data.store.tempFilesFlag
+                           ? data.writeLociToVeldraFileFromTempFiles(os, request_.genotypic, layout, team())
+                           : data.writeDataToVeldraFile(os, request_.genotypic, layout, team())) &&
                       data.write_group_section_to_Veldra_file(os);
   projectFile_.close();
   if (stopRequested()) return 0;  // the data set is given up for a signal: the run says so

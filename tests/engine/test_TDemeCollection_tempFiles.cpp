@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -218,13 +219,46 @@ TEST(TempFiles, DamagedFilesAreReported) {
     } else {
       fs::remove(path);
     }
+    for (int threads : {1, 3}) {
+      GlobalRandom generator;
+      std::ostringstream os;
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(data.coll.writeLociToVeldraFileFromTempFiles(os, 0, data.layout(generator), TThreadTeam{threads}), 0)
+          << c.what;
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
+      EXPECT_NE(err.find(path), std::string::npos) << c.what;
+    }
+  }
+}
+
+// With several files damaged, the writers and the counts of states name the first in deme then
+// copy order, once, whatever the threads; nothing after the first damaged line is written.
+TEST(TempFiles, TheFirstDamagedFileInOrderIsNamed) {
+  HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
+  ASSERT_EQ(data.simulate(data.coll, 0, 4, 3), 1);
+  const std::string first = data.coll.store.tempFileName(1, 2);
+  writeWholeFile(first, "GG");
+  fs::remove(data.coll.store.tempFileName(1, 3));
+  writeWholeFile(data.coll.store.tempFileName(3, 1), "GGG 507  -100  0  020ACX");
+  for (int threads : {1, 2, 5}) {
+    SCOPED_TRACE(threads);
     GlobalRandom generator;
     std::ostringstream os;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(data.coll.writeLociToVeldraFileFromTempFiles(os, 0, data.layout(generator)), 0) << c.what;
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
-    EXPECT_NE(err.find(path), std::string::npos) << c.what;
+    EXPECT_EQ(
+        data.coll.writeLociToVeldraFileFromTempFiles(os, 0, data.layout(generator), TThreadTeam{threads}, 1), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Temporary file " + first + ": the file ends at site 3 of chromosome 1\n");
+    // The sample header and the first line, whole, and nothing of the second.
+    const std::string text = os.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+    EXPECT_EQ(text.back(), '\n');
+    TDataSetSpectra spectra;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(spectra.tallySiteStates(data.coll, -1, 0, true, TThreadTeam{threads}), 0);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Temporary file " + first + ": the file ends at site 3 of chromosome 1\n");
   }
 }
 
