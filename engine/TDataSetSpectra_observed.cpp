@@ -5,7 +5,6 @@
 #include <omp.h>
 
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <new>
 #include <string>
@@ -16,6 +15,7 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TSiteLineBuilder.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/TFirstFailure.h"
 #include "foundation/interruption.h"
 
 namespace {
@@ -113,29 +113,27 @@ int tallyStoredLoci(TSiteStateCounts& table, const TDemeCollection& data, const 
                     const std::vector<SiteBand>& bands, const TThreadTeam& team) {
   const int threads = std::max(1, std::min(team.size(), static_cast<int>(bands.size())));
   std::vector<TSiteStateCounts::InvalidStates> invalid(static_cast<std::size_t>(threads));
-  std::atomic<bool> failed{false};
-  std::atomic<bool> outOfMemory{false};
+  TFirstFailure failure;  // by stretch
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
     team.enterThread();
     TSiteStateCounts::InvalidStates& mine = invalid[static_cast<std::size_t>(omp_get_thread_num())];
 #pragma omp for schedule(dynamic, 1)
     for (std::size_t b = 0; b < bands.size(); ++b) {
-      if (failed.load(std::memory_order_relaxed)) continue;
+      if (failure.failed()) continue;
       if (stopRequested()) {  // the data set is given up for a signal: the run says so
-        failed = true;
+        failure.note(static_cast<long>(b), std::string());
         continue;
       }
       try {
         for (const CopyRead& copy : copies) addLocusBand(table, data, copy, bands[b], mine);
       } catch (const std::bad_alloc&) {
-        outOfMemory = true;
-        failed = true;
+        failure.note(static_cast<long>(b),
+                     "TDataSetSpectra::tallySiteStates(): not enough memory for the states outside 0..3");
       }
     }
   }
-  if (outOfMemory) report("TDataSetSpectra::tallySiteStates(): not enough memory for the states outside 0..3");
-  if (failed) return 0;
+  if (failure.failed()) return stopRequested() ? 0 : failure.report();
   for (const TSiteStateCounts::InvalidStates& mine : invalid) table.mergeInvalid(mine);
   return 1;
 }
@@ -176,7 +174,6 @@ int tallyTempFiles(TSiteStateCounts& table, const TDemeCollection& data, const s
                    const std::vector<SiteBand>& bands, const TThreadTeam& team) {
   const int numCopies = static_cast<int>(copies.size());
   const int threads = std::max(1, std::min(team.size(), numCopies));
-  const int numGroups = (numCopies + threads - 1) / threads;
   std::vector<std::vector<short>> rows;
   try {
     rows.assign(static_cast<std::size_t>(threads), std::vector<short>(static_cast<std::size_t>(table.numSites())));
@@ -184,31 +181,28 @@ int tallyTempFiles(TSiteStateCounts& table, const TDemeCollection& data, const s
     report("TDataSetSpectra::tallySiteStates(): not enough memory to read the temporary files");
     return 0;
   }
-  std::vector<std::string> messages(static_cast<std::size_t>(threads));
   std::vector<TSiteStateCounts::InvalidStates> invalid(static_cast<std::size_t>(threads));
-  // The first group in which a copy could not be read (numGroups: none). A group reads its copies
-  // only while no earlier one failed, so that the message names the first failing copy in order.
-  std::atomic<int> failedGroup{numGroups};
-  std::atomic<bool> outOfMemory{false};
+  TFirstFailure failure;  // by copy: the copies before a failed one are still read
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
     team.enterThread();
     TSiteStateCounts::InvalidStates& mine = invalid[static_cast<std::size_t>(omp_get_thread_num())];
-    for (int group = 0; group < numGroups; ++group) {
-      const int first = group * threads;
+    std::string message;
+    for (int first = 0; first < numCopies; first += threads) {
       const int inGroup = std::min(threads, numCopies - first);
 #pragma omp for schedule(dynamic, 1)
       for (int i = 0; i < inGroup; ++i) {
-        if (failedGroup.load() < group) continue;
-        if (stopRequested() || !readTempFile(data, table, copies[static_cast<std::size_t>(first + i)],
-                                             rows[static_cast<std::size_t>(i)], messages[static_cast<std::size_t>(i)])) {
-          int none = numGroups;
-          failedGroup.compare_exchange_strong(none, group);
+        if (failure.skips(first + i)) continue;
+        if (stopRequested()) {  // the data set is given up for a signal: the run says so
+          failure.note(first + i, std::string());
+        } else if (!readTempFile(data, table, copies[static_cast<std::size_t>(first + i)],
+                                 rows[static_cast<std::size_t>(i)], message)) {
+          failure.note(first + i, message);
         }
       }
 #pragma omp for schedule(dynamic, 1)
       for (std::size_t b = 0; b < bands.size(); ++b) {
-        if (failedGroup.load() <= group) continue;
+        if (failure.failed()) continue;
         const SiteBand& band = bands[b];
         const int site = table.siteIndex(band.c, band.k0);
         try {
@@ -217,26 +211,14 @@ int tallyTempFiles(TSiteStateCounts& table, const TDemeCollection& data, const s
                     rows[static_cast<std::size_t>(i)].data() + site, band.k1 - band.k0, mine);
           }
         } catch (const std::bad_alloc&) {
-          outOfMemory = true;
-          int none = numGroups;
-          failedGroup.compare_exchange_strong(none, group);
+          failure.note(first, "TDataSetSpectra::tallySiteStates(): not enough memory for the states outside 0..3");
         }
       }
     }
   }
-  if (failedGroup.load() == numGroups) {
-    for (const TSiteStateCounts::InvalidStates& mine : invalid) table.mergeInvalid(mine);
-    return 1;
-  }
-  if (stopRequested()) return 0;  // the data set is given up for a signal: the run says so
-  if (outOfMemory) report("TDataSetSpectra::tallySiteStates(): not enough memory for the states outside 0..3");
-  for (const std::string& message : messages) {
-    if (!message.empty()) {
-      report(message);
-      break;
-    }
-  }
-  return 0;
+  if (failure.failed()) return stopRequested() ? 0 : failure.report();
+  for (const TSiteStateCounts::InvalidStates& mine : invalid) table.mergeInvalid(mine);
+  return 1;
 }
 
 }  // namespace

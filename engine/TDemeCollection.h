@@ -222,16 +222,20 @@ public:
   void copyEssentialStuffForSimulGeneticDataInThreads(const TDemeCollection& master);
   // Simulates and stores chromosomes first .. end-1. 1, or 0 after a message naming the chromosome.
   [[nodiscard]] int simulateIndependentChroms(int sim, int first, int end, const TChromSimulation& run);
-  // On the master, for one batch of chromosomes first .. end-1 (in batch order). 1, or 0.
-  [[nodiscard]] int collectSimulatedDataInBatch(TDemeCollection& batch, int first, int end);
+  // On the master, for one batch of chromosomes first .. end-1 (in batch order); the team's threads
+  // share out the gene copies' temporary files. 1, or 0.
+  [[nodiscard]] int collectSimulatedDataInBatch(TDemeCollection& batch, int first, int end,
+                                                const TThreadTeam& team = {});
 
   // ======== Stored loci and temporary files (TDemeCollection_tempFiles.cpp) ========
   [[nodiscard]] int storeChromosomeStates();                     // the end of chromosome store.curChromosome
   [[nodiscard]] int writePolymLociToTempFiles();                 // the columns held, to the gene copies' files
   [[nodiscard]] int writeLocusDataToArrayNew();                  // the columns held, as one locus per sampled deme
   long heldColumns(const char* who) const;  // columns of the current chromosome in memory; -1 when inconsistent
-  [[nodiscard]] int useTempFiles();                              // the files in use, the loci stored moved there
-  [[nodiscard]] int appendStoredDataOf(TDemeCollection& batch);  // the merge of one batch's store
+  // The files in use, the loci stored moved there (the team's threads share out the gene copies).
+  [[nodiscard]] int useTempFiles(const TThreadTeam& team = {});
+  // The merge of one batch's store (the team's threads share out the gene copies' files).
+  [[nodiscard]] int appendStoredDataOf(TDemeCollection& batch, const TThreadTeam& team = {});
   [[nodiscard]] int clearStoredData();                           // nothing stored any more (TDataSetStore::clear)
 
   // ======== Project-file blocks (TDemeCollection_projectFile.cpp) ========

@@ -8,14 +8,13 @@ TOrderedPieces::TOrderedPieces(std::ostream& os, long count, int window, std::st
     : os_(os),
       count_(count > 0 ? count : 0),
       slots_(static_cast<std::size_t>(window > 1 ? window : 1)),
-      failedAt_(count_),
       streamFailure_(std::move(streamFailure)) {}
 
 TOrderedPieces::Piece* TOrderedPieces::claim(long i) {
   std::unique_lock<std::mutex> lock(mutex_);
   const long window = static_cast<long>(slots_.size());
-  written_.wait(lock, [&] { return failedAt_.load() <= i || i - next_.load() < window; });
-  if (failedAt_.load() <= i || i >= count_) return nullptr;
+  written_.wait(lock, [&] { return stoppedBy(i) || i - next_.load() < window; });
+  if (stoppedBy(i) || i >= count_) return nullptr;
   Slot& slot = slotOf(i);
   slot.index = i;
   slot.complete = false;
@@ -24,7 +23,7 @@ TOrderedPieces::Piece* TOrderedPieces::claim(long i) {
 }
 
 void TOrderedPieces::makeRoom(long i, Piece& piece, std::size_t room) {
-  if (failedAt_.load() <= i) {
+  if (stoppedBy(i)) {
     piece.length = 0;  // never written: the text so far goes
   } else if (isNext(i)) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -38,7 +37,7 @@ void TOrderedPieces::complete(long i) {
   std::lock_guard<std::mutex> lock(mutex_);
   slotOf(i).complete = true;
   bool wrote = false;
-  for (long n = next_.load(); n < count_ && n < failedAt_.load(); n = next_.load()) {
+  for (long n = next_.load(); n < count_ && !stoppedBy(n); n = next_.load()) {
     Slot& slot = slotOf(n);
     if (slot.index != n || !slot.complete) break;
     writeLocked(slot.piece);
@@ -51,11 +50,9 @@ void TOrderedPieces::complete(long i) {
 }
 
 void TOrderedPieces::fail(long i, const std::string& message) {
+  failure_.note(i, message);
+  // Under the lock: a thread that found no reason to stop waiting is asleep before the news.
   std::lock_guard<std::mutex> lock(mutex_);
-  if (i < failedAt_.load()) {
-    failedAt_.store(i);
-    message_ = message;
-  }
   written_.notify_all();
 }
 
@@ -63,19 +60,12 @@ void TOrderedPieces::writeLocked(const Piece& piece) {
   if (piece.length > 0) os_.write(piece.text.data(), static_cast<std::streamsize>(piece.length));
   if (os_) return;
   // Nothing after a failed write can be kept: the writing stops at the piece next in line.
-  const long n = next_.load();
-  if (n < failedAt_.load()) {
-    failedAt_.store(n);
-    message_ = streamFailure_;
-  }
+  failure_.note(next_.load(), streamFailure_);
   written_.notify_all();
 }
 
 int TOrderedPieces::finish() {
-  if (failedAt_.load() < count_) {
-    if (!message_.empty()) std::cerr << message_ << std::endl;
-    return 0;
-  }
+  if (!failure_.report()) return 0;
   if (!os_) {
     std::cerr << streamFailure_ << std::endl;
     return 0;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/TFirstFailure.h"
+
 class TOrderedPieces {
 public:
   // The text of a piece: its first `length` characters; the vector's size is its room.
@@ -46,7 +48,7 @@ public:
   // such piece (empty: nothing to say, as after a stop).
   void fail(long i, const std::string& message);
   // Whether the writing stopped at or before piece i: it will not be written.
-  bool stoppedBy(long i) const { return failedAt_.load() <= i; }
+  bool stoppedBy(long i) const { return failure_.at() <= i; }
   // Whether piece i is next in line (every piece before it written).
   bool isNext(long i) const { return next_.load(std::memory_order_acquire) == i; }
 
@@ -68,8 +70,7 @@ private:
   std::mutex mutex_;
   std::condition_variable written_;  // a piece was written, or the writing stopped
   std::atomic<long> next_{0};        // the piece next in line
-  std::atomic<long> failedAt_;       // the first piece that failed; count_ when none
-  std::string message_;              // its message
+  TFirstFailure failure_;            // the first piece that failed
   std::string streamFailure_;
 
   Slot& slotOf(long i) { return slots_[static_cast<std::size_t>(i % static_cast<long>(slots_.size()))]; }

@@ -79,13 +79,13 @@ private:
   bool settled_ = false;  // listed or discarded: the destructor leaves it alone
   TDataSetSpectra spectra_;
 
-  // The run's threads (-c) for the output stage, each keeping the stop signals off.
-  TThreadTeam team() const;
   // Spectra are made from DNA data written as SNPs (-s) or from SNP data, not from mixed types.
   // False, saying why when spectra were asked for, when the data set has none.
   static bool spectraPossible(const TSimSwitches& sw, DataType type);
-  // The project file's blocks after its head, then closed. 1, or 0 after a message.
-  [[nodiscard]] int writeProjectFile(const TDemeCollection& data, const TDataSetLayout& layout);
+  // The project file's blocks after its head, then closed; the team makes the data lines. 1, or 0
+  // after a message.
+  [[nodiscard]] int writeProjectFile(const TDemeCollection& data, const TDataSetLayout& layout,
+                                     const TThreadTeam& team);
   // The spectra of the data set and of its replicates, with their likelihoods. 1, or 0.
   [[nodiscard]] int writeSpectra(const TDemeCollection& data, bool& obsFound);
 };

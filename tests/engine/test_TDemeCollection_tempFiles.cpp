@@ -106,12 +106,14 @@ TEST(TempFiles, FileAndMemoryRoadsGiveTheSameSamples) {
 }
 
 // Batches merged in batch order give the master the data set of one collection, whatever the
-// split and wherever each batch held its chromosomes; the batches' files and directories go.
+// split, wherever each batch held its chromosomes and however many threads share out the gene
+// copies' files; the batches' files and directories go.
 TEST(TempFiles, BatchesMergeInOrderWhateverTheirStorage) {
   const std::vector<std::vector<Span>> splits = {
       {{0, 4}}, {{0, 2}, {2, 3}, {3, 4}}, {{0, 1}, {1, 2}, {2, 4}}, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}};
   for (int cap : {0, 1, 3}) {
     for (const std::vector<Span>& split : splits) {
+      const TThreadTeam team{static_cast<int>(split.size())};
       HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
       std::vector<std::unique_ptr<TDemeCollection>> batches;
       for (std::size_t b = 0; b < split.size(); ++b) {
@@ -120,7 +122,7 @@ TEST(TempFiles, BatchesMergeInOrderWhateverTheirStorage) {
         ASSERT_EQ(data.simulate(*batches.back(), split[b].first, split[b].end, cap), 1);
       }
       for (auto& batch : batches) {
-        ASSERT_EQ(data.coll.appendStoredDataOf(*batch), 1);
+        ASSERT_EQ(data.coll.appendStoredDataOf(*batch, team), 1);
         EXPECT_EQ(batch->store.numStoredChroms, 0);
         EXPECT_FALSE(batch->store.tempFilesFlag);
         EXPECT_FALSE(fs::exists(batch->store.tempDirectory()));
@@ -259,6 +261,23 @@ TEST(TempFiles, TheFirstDamagedFileInOrderIsNamed) {
     EXPECT_EQ(spectra.tallySiteStates(data.coll, -1, 0, true, TThreadTeam{threads}), 0);
     err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "Temporary file " + first + ": the file ends at site 3 of chromosome 1\n");
+  }
+}
+
+// The merge of a batch whose files are missing names the first in deme then copy order, once,
+// whatever the threads that share out the files.
+TEST(TempFiles, TheMergeNamesTheFirstMissingFileInOrder) {
+  for (int threads : {1, 2, 5}) {
+    SCOPED_TRACE(threads);
+    HandDataSet master({3, 0, 2}, mixedChromosomes(), mixedStructures());
+    TDemeCollection batch;
+    HandDataSet::makeBatch(batch, master.coll, 1);
+    ASSERT_EQ(master.simulate(batch, 0, 2, 3), 1);
+    fs::remove(batch.store.tempFileName(3, 2));
+    fs::remove(batch.store.tempFileName(1, 3));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(master.coll.appendStoredDataOf(batch, TThreadTeam{threads}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to read file " + batch.store.tempFileName(1, 3) + "\n");
   }
 }
 
