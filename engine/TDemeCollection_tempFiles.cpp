@@ -101,7 +101,8 @@ std::vector<std::pair<int, int>> sampledCopies(const TDemeCollection& coll) {
 
 // Runs work(i, buffer, message) for i = 0 .. numCopies-1 (the gene copies in order) on the team's
 // threads, each with a buffer of its own made by makeBuffer(); work returns false with the reason
-// in `message`. 1, or 0 after the message of the first failed copy in order (none after a stop).
+// in `message`. 1, or 0 after the message of the first failed copy in order (0 without a message
+// once a stop was asked for).
 template <class MakeBuffer, class Work>
 int forEveryCopy(std::size_t numCopies, const TThreadTeam& team, MakeBuffer makeBuffer, Work work) {
   const int threads = std::max(1, std::min(team.size(), static_cast<int>(numCopies)));
@@ -114,6 +115,10 @@ int forEveryCopy(std::size_t numCopies, const TThreadTeam& team, MakeBuffer make
 #pragma omp for schedule(dynamic, 8)
     for (std::size_t i = 0; i < numCopies; ++i) {
       if (failure.skips(static_cast<long>(i))) continue;
+      if (stopRequested()) {  // the data set is given up for a signal: the run says so
+        failure.note(static_cast<long>(i), std::string());
+        continue;
+      }
       try {
         if (!work(i, buffer, message)) failure.note(static_cast<long>(i), message);
       } catch (const std::bad_alloc&) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/interruption.h"
 #include "tests/support/handDataSet.h"
 #include "tests/support/quietConsole.h"
 
@@ -401,4 +404,56 @@ TEST(TempFiles, SimulatedChromosomesGiveTheSameSamplesOnBothRoads) {
     EXPECT_EQ(simulate(7, allSites), fromMemory) << allSites;
   }
   EXPECT_EQ(data.coll.clearStoredData(), 1);
+}
+
+namespace {
+
+// A stream that notes a stop (as SIGTERM would) once its first characters are written.
+class StoppingBuffer : public std::stringbuf {
+protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    requestInterruption(SIGTERM);
+    return std::stringbuf::xsputn(s, n);
+  }
+};
+
+// Forgets the stop noted during a test.
+struct StopNote {
+  ~StopNote() { interruptionDetail::stopSignal.store(0); }
+};
+
+}  // namespace
+
+// A stop noted while the threads write the data lines, or before they count the states or merge a
+// batch, ends each step with failure and without a message, every thread released (none waits for
+// a piece that will not come), from memory and from the files.
+TEST(TempFiles, AStopEndsEverySharedStepQuietly) {
+  for (int cap : {0, 3}) {
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE("cap " + std::to_string(cap) + ", " + std::to_string(threads) + " threads");
+      HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
+      // A batch, in files, and the collection it merges into, each with a directory of its own.
+      TDemeCollection target;
+      TDemeCollection batch;
+      HandDataSet::makeBatch(target, data.coll, 7);
+      HandDataSet::makeBatch(batch, data.coll, 8);
+      ASSERT_EQ(data.simulate(data.coll, 0, 4, cap), 1);
+      ASSERT_EQ(data.simulate(batch, 0, 2, 3), 1);
+      const TThreadTeam team{threads};
+      GlobalRandom generator;
+      StopNote forget;
+      StoppingBuffer buffer;
+      std::ostream os(&buffer);
+      testing::internal::CaptureStderr();
+      const TDataSetLayout layout = data.layout(generator);
+      EXPECT_EQ(cap > 0 ? data.coll.writeLociToVeldraFileFromTempFiles(os, 0, layout, team, 1)
+                        : data.coll.writeDataToVeldraFile(os, 0, layout, team, 1),
+                0);
+      ASSERT_TRUE(stopRequested());
+      TDataSetSpectra spectra;
+      EXPECT_EQ(spectra.tallySiteStates(data.coll, 0, 2, true, team), 0);
+      EXPECT_EQ(target.appendStoredDataOf(batch, team), 0);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+  }
 }
