@@ -245,9 +245,10 @@ public:
                                      const MY_TArrayAsVector<int>* ascertainedSites = nullptr) const;
   // The samples' data lines from the loci in memory / from the temporary files: every sampled
   // deme between its sample header and footer. The team's threads make the lines in pieces (a
-  // line, or a segment of whole chromosomes of about pieceSize characters) written in order, at
-  // most 4 per thread held at once: the file is the same whatever the threads and the piece size.
-  // 1, or 0 after a message (nothing more is written once a piece failed).
+  // line, or with several threads a stretch of about pieceSize characters, cut before a site or
+  // between chromosomes) written in order, at most 4 per thread held at once: the file is the
+  // same whatever the threads and the piece size. 1, or 0 after a message (nothing more is
+  // written once a piece failed).
   static constexpr std::size_t linePieceSize = std::size_t{1} << 20;
   [[nodiscard]] int writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout,
                                           const TThreadTeam& team = {},

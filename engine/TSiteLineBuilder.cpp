@@ -214,25 +214,29 @@ int TSiteLinePlan::ready() const {
   return 1;
 }
 
-std::size_t TSiteLinePlan::textEstimate(int c) const {
-  if (allSites_) return static_cast<std::size_t>(std::max(0L, layout_.numSites(c))) * (blanks_ ? 3 : 1);
-  const MY_TArrayAsVector<TPolymSiteInfo>& sites = *coll_.store.sitesOf(c);
-  std::size_t length = 0;
-  for (int k = 0; k < sites.count; ++k) {
-    switch (sites[k].dataType) {
-      case MICROSAT:
-        length += 6;
-        break;
-      case RFLP:
-      case STANDARD:
-        length += 4;
-        break;
-      default:
-        length += blanks_ ? 2 : 1;
-        break;
-    }
+std::size_t TSiteLinePlan::fillEstimate(long positions) const {
+  return allSites_ && positions > 0 ? static_cast<std::size_t>(positions) * (blanks_ ? 3 : 1) : 0;
+}
+
+std::size_t TSiteLinePlan::siteEstimate(int dataType) const {
+  switch (dataType) {
+    case MICROSAT:
+      return 6;
+    case RFLP:
+    case STANDARD:
+      return 4;
+    default:
+      return blanks_ ? 2 : 1;
   }
-  return length;
+}
+
+void TSiteLinePlan::cutBefore(int c, int k) {
+  segments_.back().c1 = c;
+  segments_.back().k1 = k;
+  Segment next;
+  next.c0 = c;
+  next.k0 = k;
+  segments_.push_back(next);
 }
 
 int TSiteLinePlan::cut(std::size_t pieceSize) {
@@ -242,18 +246,27 @@ int TSiteLinePlan::cut(std::size_t pieceSize) {
   first.letters = start_;
   segments_.push_back(first);
   std::size_t length = 0;  // of the segment in the making
-  for (int c = 0; c < numChroms_; ++c) {
-    const std::size_t estimate = pieceSize > 0 ? textEstimate(c) : 0;
-    if (pieceSize > 0 && c > segments_.back().c0 && length + estimate > pieceSize) {
-      segments_.back().c1 = c;
-      Segment next;
-      next.c0 = c;
-      segments_.push_back(next);
+  for (int c = 0; pieceSize > 0 && c < numChroms_; ++c) {
+    const MY_TArrayAsVector<TPolymSiteInfo>& sites = *coll_.store.sitesOf(c);
+    long position = 0;  // as the lines' every-site text runs
+    for (int k = 0; k < sites.count; ++k) {
+      const std::size_t estimate = fillEstimate(sites[k].position - position) + siteEstimate(sites[k].dataType);
+      if (length > 0 && length + estimate > pieceSize) {
+        cutBefore(c, k);
+        length = 0;
+      }
+      length += estimate;
+      if (position <= sites[k].position) position = sites[k].position + 1;
+    }
+    const std::size_t tail = fillEstimate(layout_.numSites(c) - position);
+    if (sites.count == 0 && length > 0 && length + tail > pieceSize) {
+      cutBefore(c, 0);
       length = 0;
     }
-    length += estimate;
+    length += tail;
   }
   segments_.back().c1 = numChroms_;
+  segments_.back().k1 = 0;
   if (segments_.size() == 1) return 1;
   // Where each segment starts: one line, with the states of every site 0, its text dropped.
   TSiteLineBuilder line(*this);
@@ -264,9 +277,12 @@ int TSiteLinePlan::cut(std::size_t pieceSize) {
   line.startSegment(0);
   for (std::size_t j = 0; j < segments_.size(); ++j) {
     if (j > 0) {
-      segments_[j].g = line.g_;
-      segments_[j].written = line.written_;
-      segments_[j].letters = line.letters_;
+      Segment& segment = segments_[j];
+      segment.g = line.g_;
+      segment.position = line.position_;
+      segment.firstLetter = line.firstLetter_;
+      segment.written = line.written_;
+      segment.letters = line.letters_;
     }
     if (!line.appendSegment(zeros, static_cast<int>(j))) return 0;
   }
@@ -338,6 +354,8 @@ void TSiteLineBuilder::startSegment(int j) {
   letters_ = segment.letters;
   written_ = segment.written;
   g_ = segment.g;
+  position_ = segment.position;
+  if (j > 0) firstLetter_ = segment.firstLetter;
 }
 
 char TSiteLineBuilder::monomorphicLetter(int c, long position) {
@@ -423,17 +441,19 @@ template <class Source>
 int TSiteLineBuilder::appendSegment(Source& source, int j) {
   const TSiteLinePlan::Segment& segment = plan_.segments_[static_cast<std::size_t>(j)];
   const bool allSites = plan_.allSites_;
-  for (int c = segment.c0; c < segment.c1; ++c) {
+  for (int c = segment.c0; c < segment.c1 || (c == segment.c1 && segment.k1 > 0); ++c) {
     const MY_TArrayAsVector<TPolymSiteInfo>& sites = *plan_.coll_.store.sitesOf(c);
     if (!source.beginChromosome(c, sites.count)) return 0;
-    long position = 0;  // next position without text (every-site lines)
-    for (int k = 0; k < sites.count; ++k, ++g_) {
+    const int from = c == segment.c0 ? segment.k0 : 0;
+    const int to = c == segment.c1 ? segment.k1 : sites.count;
+    if (from == 0) position_ = 0;
+    for (int k = from; k < to; ++k, ++g_) {
       const TPolymSiteInfo& info = sites[k];
       short s = 0;
       if (!source.state(c, k, info, s)) return 0;
       if (allSites) {
-        fillMonomorphic(c, position, info.position);
-        if (position <= info.position) position = info.position + 1;
+        fillMonomorphic(c, position_, info.position);
+        if (position_ <= info.position) position_ = info.position + 1;
       }
       flushIfFull();
       if (written_.next(g_, info.dataType)) {
@@ -442,7 +462,8 @@ int TSiteLineBuilder::appendSegment(Source& source, int j) {
         appendMonomorphic(c, info.position, DNA);
       }
     }
-    if (allSites) fillMonomorphic(c, position, layout_.numSites(c));
+    // The positions after the last site, once the chromosome ends in this segment.
+    if (allSites && to == sites.count) fillMonomorphic(c, position_, layout_.numSites(c));
   }
   return 1;
 }

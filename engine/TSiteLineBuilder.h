@@ -123,8 +123,9 @@ private:
 
 // What the threads that write the data lines of a data set share, read only once cut: the
 // chromosomes and their sites, which sites the lines hold, the letters' generator, and the cut of
-// every line into segments of whole chromosomes with the state each segment starts from (sites
-// before it, the generator's draws before it), the same for every line. A line holds the label of
+// every line into segments (stretches of sites, cut before a site or between chromosomes) with the
+// state each segment starts from (sites before it, the generator's draws before it, the position
+// reached on its chromosome), the same for every line. A line holds the label of
 // the gene copy, then its states at the sites of every chromosome (polymorphic sites only, or
 // every position with printAllSites), under the sites TWrittenSites keeps (the others of -S lines
 // as monomorphic text); a line without any site holds the text of position 0 of chromosome 0.
@@ -143,9 +144,10 @@ public:
   // Chromosomes of the data set; lines are written only when there is one.
   int numChromosomes() const { return numChroms_; }
 
-  // Cuts every line into segments of whole chromosomes of about pieceSize characters each (a
-  // chromosome longer than that alone); pieceSize 0: one segment. With several segments, one line
-  // is formatted without output to find where each starts. 1, or 0 after a message.
+  // Cuts every line into segments of about pieceSize characters each, before a site or between
+  // chromosomes (the positions without a site between two sites, or after the last one of a
+  // chromosome, stay in one segment); pieceSize 0: one segment. With several segments, one line is
+  // formatted without output to find where each starts. 1, or 0 after a message.
   [[nodiscard]] int cut(std::size_t pieceSize);
   int numSegments() const { return static_cast<int>(segments_.size()); }
   // The generator continues after the draws of a line: `afterLine`, a builder's generator at the
@@ -154,11 +156,16 @@ public:
 
 private:
   friend class TSiteLineBuilder;
-  // Segment of chromosomes c0 .. c1-1: the state its lines start from.
+  // From site k0 of chromosome c0 to before site k1 of chromosome c1 (k1 0: to the end of
+  // chromosome c1 - 1): the state its lines start from.
   struct Segment {
     int c0 = 0;
+    int k0 = 0;
     int c1 = 0;
-    long g = 0;  // index over the data set of its first site
+    int k1 = 0;
+    long g = 0;         // index over the data set of its first site
+    long position = 0;  // the next position of chromosome c0 without text (every-site lines)
+    char firstLetter = 0;
     TWrittenSites written;
     GlobalRandom letters;
   };
@@ -174,8 +181,12 @@ private:
   GlobalRandom start_;       // the generator's state before the first letter
   std::vector<Segment> segments_;
 
-  // Characters of chromosome c on a line, roughly.
-  std::size_t textEstimate(int c) const;
+  // Characters of a line, roughly, for `positions` every-site positions without a site (0 for
+  // lines of polymorphic sites), and for a site of type dataType.
+  std::size_t fillEstimate(long positions) const;
+  std::size_t siteEstimate(int dataType) const;
+  // Ends the last segment before site k of chromosome c and starts another there.
+  void cutBefore(int c, int k);
 };
 
 // Makes the text of data lines, a segment at a time, into the pieces of a TOrderedPieces (one
@@ -195,9 +206,9 @@ public:
   void beginLine(int deme, int copy, int genotypic);
   // The state segment j of a line starts from (after beginLine for segment 0).
   void startSegment(int j);
-  // Appends the sites of the chromosomes of segment j, taking every site's state from source in
-  // order (also those not printed, so that a file source stays in step). 1, or 0 when the source
-  // failed (its message() says why).
+  // Appends the sites of segment j, taking every site's state from source in order (also those
+  // not printed, so that a file source stays in step). 1, or 0 when the source failed (its
+  // message() says why).
   template <class Source>
   [[nodiscard]] int appendSegment(Source& source, int j);
   // The end of the line: the text of the first position when the line holds no site, and the end
@@ -216,6 +227,7 @@ private:
   GlobalRandom letters_;  // replays the draws along the current line
   TWrittenSites written_;
   long g_ = 0;            // index over the data set of the next site
+  long position_ = 0;     // next position of the current chromosome without text (every-site lines)
   char firstLetter_ = 0;  // letter of position 0 of chromosome 0 on this line, once drawn
   TOrderedPieces* pieces_ = nullptr;  // not owned: where the text goes; null: dropped
   long index_ = 0;

@@ -238,7 +238,7 @@ TEST(TempFiles, DamagedFilesAreReported) {
 }
 
 // With several files damaged, the writers and the counts of states name the first in deme then
-// copy order, once, whatever the threads; nothing after the first damaged line is written.
+// copy order, once, whatever the threads; nothing after the first failed piece is written.
 TEST(TempFiles, TheFirstDamagedFileInOrderIsNamed) {
   HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
   ASSERT_EQ(data.simulate(data.coll, 0, 4, 3), 1);
@@ -255,10 +255,11 @@ TEST(TempFiles, TheFirstDamagedFileInOrderIsNamed) {
         data.coll.writeLociToVeldraFileFromTempFiles(os, 0, data.layout(generator), TThreadTeam{threads}, 1), 0);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "Temporary file " + first + ": the file ends at site 3 of chromosome 1\n");
-    // The sample header and the first line, whole, and nothing of the second.
+    // The sample header, the first line whole, and at most the pieces of the second before the
+    // failed one: nothing after it.
     const std::string text = os.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
-    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(text.find("1_3\t"), std::string::npos) << text;
     TDataSetSpectra spectra;
     testing::internal::CaptureStderr();
     EXPECT_EQ(spectra.tallySiteStates(data.coll, -1, 0, true, TThreadTeam{threads}), 0);

@@ -118,7 +118,7 @@ struct HandDataSet : EngineModel {
   // the collection holds its chromosomes), the letters drawn from a generator seeded with `seed`;
   // *after receives that generator's next draw. Every text is also checked to come out the same,
   // and to leave the generator the same, when threads make the lines: 3 threads with a piece per
-  // chromosome, 2 threads with a piece per line.
+  // site (and per chromosome without a site), 2 threads with a piece per line.
   std::string samples(const TDemeCollection& c, int genotypic, long seed = 7, double* after = nullptr) const {
     struct Way {
       int threads;
