@@ -249,7 +249,7 @@ public:
   // between chromosomes) written in order, at most 4 per thread held at once: the file is the
   // same whatever the threads and the piece size. 1, or 0 after a message (nothing more is
   // written once a piece failed).
-  static constexpr std::size_t linePieceSize = std::size_t{1} << 20;
+  static constexpr std::size_t linePieceSize = std::size_t{1} << 18;
   [[nodiscard]] int writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout,
                                           const TThreadTeam& team = {},
                                           std::size_t pieceSize = linePieceSize) const;

@@ -191,7 +191,7 @@ TEST(DataRuns, OutputsDoNotDependOnThreadsBatchesOrMemoryCap) {
 // The output stage of a data set (project file, counts of states, spectra and their bootstraps,
 // trees) runs on the run's threads: its files are the same on 1, 2 and 8 threads, from memory and
 // from the temporary files, for the example of every data type, the recombining example, and
-// every-site DNA lines of about 2 MB (cut into pieces of about 1 MB on several threads, each
+// every-site DNA lines of about 2 MB (cut into pieces of about 256 kB on several threads, each
 // starting from the letters drawn before it).
 TEST(DataRuns, OutputStageIsTheSameOnEveryThreadCount) {
   auto example = [](const char* name) {
