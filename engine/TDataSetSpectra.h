@@ -13,6 +13,7 @@
 
 #include "engine/TSiteStateCounts.h"
 #include "foundation/MY_TArrayAsVector.h"
+#include "foundation/threadTeam.h"
 #include "stats/AFS.h"
 #include "stats/multiSFS.h"
 
@@ -74,9 +75,11 @@ public:
   // Counts the data set's states per site and deme into stateCounts, from the loci in memory or
   // one temporary file at a time (the files stay for the project file); with panelSize > 0, the
   // sites the first panelSize copies of deme panelDeme find polymorphic too; without counts (SNP
-  // ascertainment, no spectra) only those, reading the panel's copies alone. 1, or 0 after a
-  // message.
-  [[nodiscard]] int tallySiteStates(const TDemeCollection& data, int panelDeme, int panelSize, bool counts = true);
+  // ascertainment, no spectra) only those, reading the panel's copies alone. The team's threads
+  // share out stretches of sites (and read the files of several copies at once); the counts are
+  // the same whatever their number. 1, or 0 after a message.
+  [[nodiscard]] int tallySiteStates(const TDemeCollection& data, int panelDeme, int panelSize, bool counts = true,
+                                    const TThreadTeam& team = {});
   // Rebuilds ascertainedSites: under SNP ascertainment with a panel, the indices (in the order of
   // every chromosome's sites) of the DNA and SNP sites whose states differ among the panel's
   // copies, as tallySiteStates found them with deme `deme`'s panel.

@@ -2,6 +2,8 @@
 // states counted per site and deme (one temporary file at a time when the data set is held in
 // them), the list of its sites, bootstrap resampling, SNP ascertainment and the per-site flags.
 
+#include <omp.h>
+
 #include <algorithm>
 #include <iostream>
 #include <new>
@@ -13,6 +15,7 @@
 #include "engine/TDemeCollection.h"
 #include "engine/TSiteLineBuilder.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/TFirstFailure.h"
 #include "foundation/interruption.h"
 
 namespace {
@@ -50,17 +53,178 @@ int flatIndex(const multiSFS& s, const std::vector<int>& counts) {
 
 void report(const std::string& text) { std::cerr << text << std::endl; }
 
-// State of gene copy g of deme d at site k of chromosome c, from the loci in memory; -1 without it.
-short stateAt(const TDemeCollection& data, int d, int g, int c, int k) {
-  const MY_TIArrayAsVector<TStoredLocus>& loci = data.store.loci[static_cast<std::size_t>(d)];
-  const TStoredLocus* locus = c < loci.count ? loci[c] : nullptr;
-  if (!locus || g >= locus->numRows() || k >= locus->numCols()) return -1;
-  return locus->state(g, k);
+// A stretch of sites of one chromosome (sites k0 .. k1-1 of its list): what the threads of a tally
+// share out, each stretch filled by one thread at a time.
+struct SiteBand {
+  int c;
+  int k0;
+  int k1;
+};
+constexpr int kBandSites = 1 << 14;
+
+// The stretches of chromosomes first .. end-1.
+std::vector<SiteBand> siteBands(const std::vector<int>& sitesPerChrom, int first, int end) {
+  std::vector<SiteBand> bands;
+  for (int c = first; c < end; ++c) {
+    const int m = sitesPerChrom[static_cast<std::size_t>(c)];
+    for (int k = 0; k < m; k += kBandSites) bands.push_back({c, k, std::min(m, k + kBandSites)});
+  }
+  return bands;
+}
+
+// A gene copy whose states are read: copy g of deme d, one of the panel's copies or not.
+struct CopyRead {
+  int deme;
+  int copy;
+  bool panel;
+};
+
+constexpr short kNoState = -1;
+
+// The states of `copy` at the sites of `band`, taken from `states` (the band's first site first),
+// into the table; and into the panel's sites for a copy of the panel.
+template <class State>
+void addBand(TSiteStateCounts& table, const CopyRead& copy, const SiteBand& band, const State* states, int count,
+             TSiteStateCounts::InvalidStates& invalid) {
+  const int first = table.siteIndex(band.c, band.k0);
+  table.addStates(first, copy.deme, copy.copy, states, count, invalid);
+  for (int i = 0; copy.panel && i < count; ++i) table.addPanel(first + i, copy.copy, states[i]);
+}
+
+// The states of `copy` at the sites of `band` from the loci in memory; a site without a stored
+// state counts as state -1.
+void addLocusBand(TSiteStateCounts& table, const TDemeCollection& data, const CopyRead& copy, const SiteBand& band,
+                  TSiteStateCounts::InvalidStates& invalid) {
+  const MY_TIArrayAsVector<TStoredLocus>& loci = data.store.loci[static_cast<std::size_t>(copy.deme)];
+  const TStoredLocus* locus = band.c < loci.count ? loci[band.c] : nullptr;
+  int held = 0;  // sites of the band the locus holds
+  if (locus && copy.copy < locus->numRows()) held = std::clamp(locus->numCols() - band.k0, 0, band.k1 - band.k0);
+  if (held > 0 && locus->isWide) {
+    addBand(table, copy, band, locus->wide.rows[copy.copy] + band.k0, held, invalid);
+  } else if (held > 0) {
+    addBand(table, copy, band, locus->narrow.rows[copy.copy] + band.k0, held, invalid);
+  }
+  for (int k = band.k0 + held; k < band.k1; ++k) addBand(table, copy, {band.c, k, k + 1}, &kNoState, 1, invalid);
+}
+
+// The counts from the loci in memory: the threads share out the stretches of sites, each stretch
+// taking every copy in order. 1, or 0 (a stop, or a message).
+int tallyStoredLoci(TSiteStateCounts& table, const TDemeCollection& data, const std::vector<CopyRead>& copies,
+                    const std::vector<SiteBand>& bands, const TThreadTeam& team) {
+  const int threads = std::max(1, std::min(team.size(), static_cast<int>(bands.size())));
+  std::vector<TSiteStateCounts::InvalidStates> invalid(static_cast<std::size_t>(threads));
+  TFirstFailure failure;  // by stretch
+#pragma omp parallel num_threads(threads) if (threads > 1)
+  {
+    team.enterThread();
+    TSiteStateCounts::InvalidStates& mine = invalid[static_cast<std::size_t>(omp_get_thread_num())];
+#pragma omp for schedule(dynamic, 1)
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+      if (failure.failed()) continue;
+      if (stopRequested()) {  // the data set is given up for a signal: the run says so
+        failure.note(static_cast<long>(b), std::string());
+        continue;
+      }
+      try {
+        for (const CopyRead& copy : copies) addLocusBand(table, data, copy, bands[b], mine);
+      } catch (const std::bad_alloc&) {
+        failure.note(static_cast<long>(b),
+                     "TDataSetSpectra::tallySiteStates(): not enough memory for the states outside 0..3");
+      }
+    }
+  }
+  if (failure.failed()) return stopRequested() ? 0 : failure.report();
+  for (const TSiteStateCounts::InvalidStates& mine : invalid) table.mergeInvalid(mine);
+  return 1;
+}
+
+// Reads the states of `copy` at every stored chromosome from its temporary file into `row` (one
+// entry per site of the data set). False, with the reason in `message`, when the file cannot be
+// read or does not match the site lists.
+bool readTempFile(const TDemeCollection& data, const TSiteStateCounts& table, const CopyRead& copy,
+                  std::vector<short>& row, std::string& message) {
+  const TDataSetStore& store = data.store;
+  TTempFileStates states(store.tempFileName(copy.deme + 1, copy.copy + 1));
+  if (!states.isOpen()) {
+    message = "Unable to read the temporary file " + states.path();
+    return false;
+  }
+  for (int i = 0; i < store.numStoredChroms; ++i) {
+    const int c = store.firstStoredChrom + i;
+    const MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.sitesOf(c);
+    short* out = row.data() + table.siteIndex(c, 0);
+    for (int k = 0; k < sites.count; ++k) {
+      if (!states.state(c, k, sites[k], out[k])) {
+        message = states.message();
+        return false;
+      }
+    }
+  }
+  if (!states.atEnd()) {
+    message = "The temporary file " + states.path() + " holds more states than the data set has sites";
+    return false;
+  }
+  return true;
+}
+
+// The counts from the temporary files: the threads read the files of as many copies at once, then
+// share out the stretches of sites of those copies, taking them in order. Memory: one row of
+// states per thread. 1, or 0 (a stop, or a message naming the first copy in order that failed).
+int tallyTempFiles(TSiteStateCounts& table, const TDemeCollection& data, const std::vector<CopyRead>& copies,
+                   const std::vector<SiteBand>& bands, const TThreadTeam& team) {
+  const int numCopies = static_cast<int>(copies.size());
+  const int threads = std::max(1, std::min(team.size(), numCopies));
+  std::vector<std::vector<short>> rows;
+  try {
+    rows.assign(static_cast<std::size_t>(threads), std::vector<short>(static_cast<std::size_t>(table.numSites())));
+  } catch (const std::bad_alloc&) {
+    report("TDataSetSpectra::tallySiteStates(): not enough memory to read the temporary files");
+    return 0;
+  }
+  std::vector<TSiteStateCounts::InvalidStates> invalid(static_cast<std::size_t>(threads));
+  TFirstFailure failure;  // by copy: the copies before a failed one are still read
+#pragma omp parallel num_threads(threads) if (threads > 1)
+  {
+    team.enterThread();
+    TSiteStateCounts::InvalidStates& mine = invalid[static_cast<std::size_t>(omp_get_thread_num())];
+    std::string message;
+    for (int first = 0; first < numCopies; first += threads) {
+      const int inGroup = std::min(threads, numCopies - first);
+#pragma omp for schedule(dynamic, 1)
+      for (int i = 0; i < inGroup; ++i) {
+        if (failure.skips(first + i)) continue;
+        if (stopRequested()) {  // the data set is given up for a signal: the run says so
+          failure.note(first + i, std::string());
+        } else if (!readTempFile(data, table, copies[static_cast<std::size_t>(first + i)],
+                                 rows[static_cast<std::size_t>(i)], message)) {
+          failure.note(first + i, message);
+        }
+      }
+#pragma omp for schedule(dynamic, 1)
+      for (std::size_t b = 0; b < bands.size(); ++b) {
+        if (failure.failed()) continue;
+        const SiteBand& band = bands[b];
+        const int site = table.siteIndex(band.c, band.k0);
+        try {
+          for (int i = 0; i < inGroup; ++i) {
+            addBand(table, copies[static_cast<std::size_t>(first + i)], band,
+                    rows[static_cast<std::size_t>(i)].data() + site, band.k1 - band.k0, mine);
+          }
+        } catch (const std::bad_alloc&) {
+          failure.note(first, "TDataSetSpectra::tallySiteStates(): not enough memory for the states outside 0..3");
+        }
+      }
+    }
+  }
+  if (failure.failed()) return stopRequested() ? 0 : failure.report();
+  for (const TSiteStateCounts::InvalidStates& mine : invalid) table.mergeInvalid(mine);
+  return 1;
 }
 
 }  // namespace
 
-int TDataSetSpectra::tallySiteStates(const TDemeCollection& data, int panelDeme, int panelSize, bool counts) {
+int TDataSetSpectra::tallySiteStates(const TDemeCollection& data, int panelDeme, int panelSize, bool counts,
+                                     const TThreadTeam& team) {
   const TDataSetStore& store = data.store;
   const int numChroms = data.demography.numIndependentChroms > 0 ? data.demography.numIndependentChroms : 0;
   std::vector<int> sitesPerChrom(static_cast<std::size_t>(numChroms), 0);
@@ -80,52 +244,28 @@ int TDataSetSpectra::tallySiteStates(const TDemeCollection& data, int panelDeme,
     report("TDataSetSpectra::tallySiteStates(): not enough memory for the counts of the data set's states");
     return 0;
   }
-  const int first = store.firstStoredChrom;
+  // The copies read, in deme then copy order: without counts only the panel's.
+  std::vector<CopyRead> copies;
   for (int d = 0; d < data.genealogy.numDemes; ++d) {
     const int n = data.demography.demes[static_cast<std::size_t>(d)].sampleSize;
     const int panelCopies = panel && d == panelDeme ? std::min(panelSize, n) : 0;
-    // Without counts only the panel's copies are read.
-    const int copies = counts ? n : panelCopies;
-    for (int g = 0; g < copies; ++g) {
-      if (stopRequested()) return 0;  // the data set is given up for a signal: the run says so
-      const bool inPanel = g < panelCopies;
-      if (!store.tempFilesFlag) {
-        for (int c = 0; c < numChroms; ++c) {
-          for (int k = 0; k < sitesPerChrom[static_cast<std::size_t>(c)]; ++k) {
-            const short s = stateAt(data, d, g, c, k);
-            table.add(table.siteIndex(c, k), d, g, s);
-            if (inPanel) table.addPanel(table.siteIndex(c, k), g, s);
-          }
-        }
-        continue;
-      }
-      // One file holds the copy's states at every stored chromosome, in chromosome order.
-      TTempFileStates states(store.tempFileName(d + 1, g + 1));
-      if (!states.isOpen()) {
-        report("Unable to read the temporary file " + states.path());
-        return 0;
-      }
-      for (int i = 0; i < store.numStoredChroms; ++i) {
-        const int c = first + i;
-        if (c < 0 || c >= numChroms) {
-          report("TDataSetSpectra::tallySiteStates(): the temporary files hold chromosome " + std::to_string(c + 1) +
-                 " of a data set of " + std::to_string(numChroms));
-          return 0;
-        }
-        const MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.sitesOf(c);
-        for (int k = 0; k < sites.count; ++k) {
-          short s = 0;
-          if (!states.state(c, k, sites[k], s)) return 0;  // reported
-          table.add(table.siteIndex(c, k), d, g, s);
-          if (inPanel) table.addPanel(table.siteIndex(c, k), g, s);
-        }
-      }
-      if (!states.atEnd()) {
-        report("The temporary file " + states.path() + " holds more states than the data set has sites");
-        return 0;
-      }
-    }
+    for (int g = 0; g < (counts ? n : panelCopies); ++g) copies.push_back({d, g, g < panelCopies});
   }
+  int done = 0;
+  if (!store.tempFilesFlag) {
+    done = tallyStoredLoci(table, data, copies, siteBands(sitesPerChrom, 0, numChroms), team);
+  } else {
+    // One file holds the copy's states at every stored chromosome, in chromosome order.
+    const int first = store.firstStoredChrom;
+    const int end = first + store.numStoredChroms;
+    if (store.numStoredChroms > 0 && (first < 0 || end > numChroms)) {
+      report("TDataSetSpectra::tallySiteStates(): the temporary files hold chromosome " +
+             std::to_string((first < 0 ? first : end - 1) + 1) + " of a data set of " + std::to_string(numChroms));
+      return 0;
+    }
+    done = tallyTempFiles(table, data, copies, siteBands(sitesPerChrom, std::max(first, 0), std::max(end, 0)), team);
+  }
+  if (!done) return 0;
   table.finish();
   return 1;
 }

@@ -10,7 +10,6 @@
 class AFS;
 class GlobalRandom;
 class TDemeCollection;
-class TSiteLineBuilder;
 class TTree;
 struct TDemeParameters;
 
@@ -73,18 +72,12 @@ public:
   // returns rate > 0 (false when migration is off).
   bool updateMigrProbaToOtherDemes(TDemeCollection const& coll);
 
-  // ---- Stored loci, temporary files and project-file blocks (TDeme_projectFile.cpp) ----
+  // ---- Stored loci (TDeme_projectFile.cpp) ----
   // Appends to the deme's loci in coll's store one locus of numColumns site columns, one row per
   // sampled tip, of the width of the site columns, left for the caller to fill with the tips'
   // states from them. The locus, or null after a message (a sampled copy that is no tip of the
   // columns, memory).
   [[nodiscard]] TStoredLocus* printHaplotypesToDataArray(TDemeCollection& coll, long numColumns) const;
-  // The deme's data lines (deme from 0), one per gene copy, built by `lines` from the loci of
-  // coll's store (one per chromosome) / from the temporary files of coll. 1, or 0 after a message.
-  [[nodiscard]] int printDataForVeldra(std::ostream& os, int const& deme, int const& genotypic, TSiteLineBuilder& lines,
-                                       const TDemeCollection& coll) const;
-  [[nodiscard]] int printLociForVeldraFromTempFiles(std::ostream& os, int const& deme, int const& genotypic,
-                                                    TSiteLineBuilder& lines, const TDemeCollection& coll) const;
 
   // ---- Continuous-time coalescent (TDeme_coalescent.cpp) ----
   // Every step draws from coll's generator; with record set it also appends its step to the

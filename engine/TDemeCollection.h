@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "engine/TDemography.h"
 #include "engine/TGenealogy.h"
 #include "engine/TSimSwitches.h"
+#include "foundation/threadTeam.h"
 #include "stats/AFS.h"
 #include "stats/TExpectedSFS.h"
 #include "stats/multiSFS.h"
@@ -220,16 +222,20 @@ public:
   void copyEssentialStuffForSimulGeneticDataInThreads(const TDemeCollection& master);
   // Simulates and stores chromosomes first .. end-1. 1, or 0 after a message naming the chromosome.
   [[nodiscard]] int simulateIndependentChroms(int sim, int first, int end, const TChromSimulation& run);
-  // On the master, for one batch of chromosomes first .. end-1 (in batch order). 1, or 0.
-  [[nodiscard]] int collectSimulatedDataInBatch(TDemeCollection& batch, int first, int end);
+  // On the master, for one batch of chromosomes first .. end-1 (in batch order); the team's threads
+  // share out the gene copies' temporary files. 1, or 0.
+  [[nodiscard]] int collectSimulatedDataInBatch(TDemeCollection& batch, int first, int end,
+                                                const TThreadTeam& team = {});
 
   // ======== Stored loci and temporary files (TDemeCollection_tempFiles.cpp) ========
   [[nodiscard]] int storeChromosomeStates();                     // the end of chromosome store.curChromosome
   [[nodiscard]] int writePolymLociToTempFiles();                 // the columns held, to the gene copies' files
   [[nodiscard]] int writeLocusDataToArrayNew();                  // the columns held, as one locus per sampled deme
   long heldColumns(const char* who) const;  // columns of the current chromosome in memory; -1 when inconsistent
-  [[nodiscard]] int useTempFiles();                              // the files in use, the loci stored moved there
-  [[nodiscard]] int appendStoredDataOf(TDemeCollection& batch);  // the merge of one batch's store
+  // The files in use, the loci stored moved there (the team's threads share out the gene copies).
+  [[nodiscard]] int useTempFiles(const TThreadTeam& team = {});
+  // The merge of one batch's store (the team's threads share out the gene copies' files).
+  [[nodiscard]] int appendStoredDataOf(TDemeCollection& batch, const TThreadTeam& team = {});
   [[nodiscard]] int clearStoredData();                           // nothing stored any more (TDataSetStore::clear)
 
   // ======== Project-file blocks (TDemeCollection_projectFile.cpp) ========
@@ -237,9 +243,19 @@ public:
   // the data set), null when none were flagged.
   [[nodiscard]] int writePolSiteInfo(std::ostream& os, int const& numChrom,
                                      const MY_TArrayAsVector<int>* ascertainedSites = nullptr) const;
-  [[nodiscard]] int writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout) const;
+  // The samples' data lines from the loci in memory / from the temporary files: every sampled
+  // deme between its sample header and footer. The team's threads make the lines in pieces (a
+  // line, or with several threads a stretch of about pieceSize characters, cut before a site or
+  // between chromosomes) written in order, at most 4 per thread held at once: the file is the
+  // same whatever the threads and the piece size. 1, or 0 after a message (nothing more is
+  // written once a piece failed).
+  static constexpr std::size_t linePieceSize = std::size_t{1} << 18;
+  [[nodiscard]] int writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout,
+                                          const TThreadTeam& team = {},
+                                          std::size_t pieceSize = linePieceSize) const;
   [[nodiscard]] int writeLociToVeldraFileFromTempFiles(std::ostream& os, int const& genotypic,
-                                                       const TDataSetLayout& layout) const;
+                                                       const TDataSetLayout& layout, const TThreadTeam& team = {},
+                                                       std::size_t pieceSize = linePieceSize) const;
   [[nodiscard]] int write_group_section_to_Veldra_file(std::ostream& os) const;
 
   // ======== Expected spectra from tree branches (TDemeCollection_expectedSFS.cpp) ========

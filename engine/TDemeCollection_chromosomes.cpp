@@ -199,7 +199,8 @@ int TDemeCollection::simulateIndependentChroms(int, int first, int end, const TC
   return done;
 }
 
-int TDemeCollection::collectSimulatedDataInBatch(TDemeCollection& batch, int first, int end) {
+int TDemeCollection::collectSimulatedDataInBatch(TDemeCollection& batch, int first, int end,
+                                                 const TThreadTeam& team) {
   const int count = end > first ? end - first : 0;
   if (batch.store.numStoredChroms != count || (count > 0 && batch.store.firstStoredChrom != first)) {
     report("TDemeCollection::collectSimulatedDataInBatch(): the batch of chromosomes " + std::to_string(first) +
@@ -234,6 +235,6 @@ int TDemeCollection::collectSimulatedDataInBatch(TDemeCollection& batch, int fir
     store.chromPolymSites[static_cast<std::size_t>(c)] = batch.store.chromPolymSites[static_cast<std::size_t>(c)];
   }
   if (batch.genealogy.recombining) genealogy.recombining = true;
-  return appendStoredDataOf(batch);
+  return appendStoredDataOf(batch, team);
 }
 

@@ -2,19 +2,26 @@
 // chromosome holds more polymorphic sites than the memory cap. Each collection has its own
 // directory, so parallel batches never share a file; merging batches runs on the main thread.
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/TDemeCollection.h"
 #include "engine/TSiteLineBuilder.h"
 #include "engine/errorMessage.h"
+#include "foundation/TFirstFailure.h"
 #include "foundation/fileSystem.h"
+#include "foundation/interruption.h"
 
 namespace {
 
@@ -36,20 +43,28 @@ bool sameSamples(const TDemeCollection& a, const TDemeCollection& b) {
   return same;
 }
 
-// Writes `text` to the file (truncated or appended to); false after a message.
-bool writeFile(const std::string& path, const std::string& text, bool truncate) {
+// Writes `text` to the file (truncated or appended to); false with the reason in `message`.
+bool writeFile(const std::string& path, const std::string& text, bool truncate, std::string& message) {
   std::ofstream out(path, std::ios::out | std::ios::binary | (truncate ? std::ios::trunc : std::ios::app));
   if (!out) {
-    report("Unable to write to file " + path);
+    message = "Unable to write to file " + path;
     return false;
   }
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
   if (!out) {
-    report("Unable to write to file " + path + " (write or close failed)");
+    message = "Unable to write to file " + path + " (write or close failed)";
     return false;
   }
   return true;
+}
+
+// The same, after a message when it fails.
+bool writeFile(const std::string& path, const std::string& text, bool truncate) {
+  std::string message;
+  if (writeFile(path, text, truncate, message)) return true;
+  report(message);
+  return false;
 }
 
 // Site list of stored chromosome c of `coll`; null after a message.
@@ -75,81 +90,136 @@ void appendStates(std::string& out, const State* states, long count, const MY_TA
   }
 }
 
+// The sampled gene copies of `coll` as (deme, copy), in deme then copy order.
+std::vector<std::pair<int, int>> sampledCopies(const TDemeCollection& coll) {
+  std::vector<std::pair<int, int>> copies;
+  for (int d = 0; d < coll.demography.numDemes(); ++d) {
+    for (int k = 0; k < sampleOf(coll, d); ++k) copies.emplace_back(d, k);
+  }
+  return copies;
+}
+
+// Runs work(i, buffer, message) for i = 0 .. numCopies-1 (the gene copies in order) on the team's
+// threads, each with a buffer of its own made by makeBuffer(); work returns false with the reason
+// in `message`. 1, or 0 after the message of the first failed copy in order (0 without a message
+// once a stop was asked for).
+template <class MakeBuffer, class Work>
+int forEveryCopy(std::size_t numCopies, const TThreadTeam& team, MakeBuffer makeBuffer, Work work) {
+  const int threads = std::max(1, std::min(team.size(), static_cast<int>(numCopies)));
+  TFirstFailure failure;
+#pragma omp parallel num_threads(threads) if (threads > 1)
+  {
+    team.enterThread();
+    auto buffer = makeBuffer();
+    std::string message;
+#pragma omp for schedule(dynamic, 8)
+    for (std::size_t i = 0; i < numCopies; ++i) {
+      if (failure.skips(static_cast<long>(i))) continue;
+      if (stopRequested()) {  // the data set is given up for a signal: the run says so
+        failure.note(static_cast<long>(i), std::string());
+        continue;
+      }
+      try {
+        if (!work(i, buffer, message)) failure.note(static_cast<long>(i), message);
+      } catch (const std::bad_alloc&) {
+        failure.note(static_cast<long>(i), "TDemeCollection: not enough memory for the temporary files");
+      }
+    }
+  }
+  if (!failure.failed()) return 1;
+  if (!stopRequested()) (void)failure.report();
+  return 0;
+}
+
 // Writes the loci `from` stores to the files of `to` (appended, or truncating them first): for
-// every gene copy the text of its row at every stored chromosome, in chromosome order.
-bool writeStoredLociToFiles(const TDemeCollection& from, const TDemeCollection& to, bool truncate) {
-  std::string text;
+// every gene copy the text of its row at every stored chromosome, in chromosome order; the team's
+// threads share out the gene copies.
+bool writeStoredLociToFiles(const TDemeCollection& from, const TDemeCollection& to, bool truncate,
+                            const TThreadTeam& team) {
+  const TDataSetStore& store = from.store;
   for (int d = 0; d < to.demography.numDemes(); ++d) {
     const int n = sampleOf(to, d);
     if (n == 0) continue;
-    const TDeme& deme = from.genealogy.demes[d];
-    const MY_TIArrayAsVector<TStoredLocus>& loci = from.store.loci[static_cast<std::size_t>(d)];
-    if (loci.count != from.store.numStoredChroms) {
+    const MY_TIArrayAsVector<TStoredLocus>& loci = store.loci[static_cast<std::size_t>(d)];
+    if (loci.count != store.numStoredChroms) {
       report("TDemeCollection: deme " + std::to_string(d + 1) + " holds " + std::to_string(loci.count) + " loci for " +
-             std::to_string(from.store.numStoredChroms) + " stored chromosomes");
+             std::to_string(store.numStoredChroms) + " stored chromosomes");
       return false;
     }
-    for (int k = 0; k < n; ++k) {
-      text.clear();
-      for (int i = 0; i < from.store.numStoredChroms; ++i) {
-        const int c = from.store.firstStoredChrom + i;
-        const MY_TArrayAsVector<TPolymSiteInfo>* sites = storedSites(from, c);
-        const TStoredLocus* locus = loci[i];
-        if (!sites) return false;
-        if (!locus || locus->numRows() != n || locus->numCols() != sites->count) {
-          report("TDemeCollection: the locus of chromosome " + std::to_string(c + 1) + " in deme " +
-                 std::to_string(d + 1) + " does not match its site list");
-          return false;
-        }
-        const TNode* tip = k < deme.sampledNodes.size() ? deme.sampledNodes[k] : nullptr;
-        const bool digits = from.switches->outputDnaAsSnp;
-        if (locus->numCols() > 0 && locus->isWide) {
-          appendStates(text, locus->wide.rows[k], locus->numCols(), *sites, 0, tip, digits);
-        }
-        if (locus->numCols() > 0 && !locus->isWide) {
-          appendStates(text, locus->narrow.rows[k], locus->numCols(), *sites, 0, tip, digits);
-        }
+    for (int i = 0; i < store.numStoredChroms; ++i) {
+      const int c = store.firstStoredChrom + i;
+      const MY_TArrayAsVector<TPolymSiteInfo>* sites = storedSites(from, c);
+      const TStoredLocus* locus = loci[i];
+      if (!sites) return false;
+      if (!locus || locus->numRows() != n || locus->numCols() != sites->count) {
+        report("TDemeCollection: the locus of chromosome " + std::to_string(c + 1) + " in deme " +
+               std::to_string(d + 1) + " does not match its site list");
+        return false;
       }
-      if (!writeFile(to.store.tempFileName(d + 1, k + 1), text, truncate)) return false;
     }
   }
-  return true;
+  const std::vector<std::pair<int, int>> copies = sampledCopies(to);
+  const bool digits = from.switches->outputDnaAsSnp;
+  auto writeCopy = [&](std::size_t copy, std::string& text, std::string& message) {
+    const auto [d, k] = copies[copy];
+    const TNodeArray& tips = from.genealogy.demes[d].sampledNodes;
+    const TNode* tip = k < tips.size() ? tips[k] : nullptr;
+    const MY_TIArrayAsVector<TStoredLocus>& loci = store.loci[static_cast<std::size_t>(d)];
+    text.clear();
+    for (int i = 0; i < store.numStoredChroms; ++i) {
+      const MY_TArrayAsVector<TPolymSiteInfo>& sites = *store.sitesOf(store.firstStoredChrom + i);
+      const TStoredLocus& locus = *loci[i];
+      if (locus.numCols() > 0 && locus.isWide) {
+        appendStates(text, locus.wide.rows[k], locus.numCols(), sites, 0, tip, digits);
+      }
+      if (locus.numCols() > 0 && !locus.isWide) {
+        appendStates(text, locus.narrow.rows[k], locus.numCols(), sites, 0, tip, digits);
+      }
+    }
+    return writeFile(to.store.tempFileName(d + 1, k + 1), text, truncate, message);
+  };
+  return forEveryCopy(copies.size(), team, [] { return std::string(); }, writeCopy);
 }
 
-// Appends every file of `from` to the file of the same gene copy of `to`, byte for byte.
-bool appendFiles(const TDemeCollection& from, const TDemeCollection& to) {
-  std::vector<char> buffer(1 << 16);
-  for (int d = 0; d < to.demography.numDemes(); ++d) {
-    for (int k = 0; k < sampleOf(to, d); ++k) {
-      const std::string source = from.store.tempFileName(d + 1, k + 1);
-      const std::string target = to.store.tempFileName(d + 1, k + 1);
-      std::ifstream in(source, std::ios::in | std::ios::binary);
-      if (!in) {
-        report("Unable to read file " + source);
-        return false;
-      }
-      std::ofstream out(target, std::ios::out | std::ios::binary | std::ios::app);
-      if (!out) {
-        report("Unable to write to file " + target);
-        return false;
-      }
-      while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        out.write(buffer.data(), in.gcount());
-      }
-      out.close();
-      if (in.bad() || !out) {
-        report("Unable to append file " + source + " to " + target);
-        return false;
-      }
+// Appends every file of `from` to the file of the same gene copy of `to`, byte for byte, and
+// removes it; the team's threads share out the gene copies.
+bool appendFiles(const TDemeCollection& from, const TDemeCollection& to, const TThreadTeam& team) {
+  const std::vector<std::pair<int, int>> copies = sampledCopies(to);
+  auto appendCopy = [&](std::size_t copy, std::vector<char>& buffer, std::string& message) {
+    const auto [d, k] = copies[copy];
+    const std::string source = from.store.tempFileName(d + 1, k + 1);
+    const std::string target = to.store.tempFileName(d + 1, k + 1);
+    std::ifstream in(source, std::ios::in | std::ios::binary);
+    if (!in) {
+      message = "Unable to read file " + source;
+      return false;
     }
-  }
-  return true;
+    std::ofstream out(target, std::ios::out | std::ios::binary | std::ios::app);
+    if (!out) {
+      message = "Unable to write to file " + target;
+      return false;
+    }
+    while (in) {
+      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      out.write(buffer.data(), in.gcount());
+    }
+    out.close();
+    if (in.bad() || !out) {
+      message = "Unable to append file " + source + " to " + target;
+      return false;
+    }
+    // Gone at once, while the threads share the work: the batch's directory is removed after the
+    // merge (a file left behind is removed, or reported, then).
+    in.close();
+    std::remove(source.c_str());
+    return true;
+  };
+  return forEveryCopy(copies.size(), team, [] { return std::vector<char>(1 << 16); }, appendCopy);
 }
 
 }  // namespace
 
-int TDemeCollection::useTempFiles() {
+int TDemeCollection::useTempFiles(const TThreadTeam& team) {
   if (store.tempFilesFlag) return 1;
   const std::string dir = store.tempDirectory();
   if (!makeDir(dir.c_str())) {
@@ -157,7 +227,7 @@ int TDemeCollection::useTempFiles() {
     return 0;
   }
   store.tempFilesFlag = true;  // from here on removal cleans up whatever was written
-  if (!writeStoredLociToFiles(*this, *this, true)) return 0;
+  if (!writeStoredLociToFiles(*this, *this, true, team)) return 0;
   flushLoci();
   return 1;
 }
@@ -264,7 +334,7 @@ int TDemeCollection::storeChromosomeStates() {
   return 1;
 }
 
-int TDemeCollection::appendStoredDataOf(TDemeCollection& batch) {
+int TDemeCollection::appendStoredDataOf(TDemeCollection& batch, const TThreadTeam& team) {
   if (!sameSamples(*this, batch)) return 0;
   if (batch.store.numStoredChroms > 0) {
     if (store.numStoredChroms > 0 && batch.store.firstStoredChrom != store.firstStoredChrom + store.numStoredChroms) {
@@ -276,9 +346,9 @@ int TDemeCollection::appendStoredDataOf(TDemeCollection& batch) {
     }
     if (store.numStoredChroms == 0) store.firstStoredChrom = batch.store.firstStoredChrom;
     if (batch.store.tempFilesFlag) {
-      if (!useTempFiles() || !appendFiles(batch, *this)) return 0;
+      if (!useTempFiles(team) || !appendFiles(batch, *this, team)) return 0;
     } else if (store.tempFilesFlag) {
-      if (!writeStoredLociToFiles(batch, *this, false)) return 0;
+      if (!writeStoredLociToFiles(batch, *this, false, team)) return 0;
     } else {
       for (int d = 0; d < demography.numDemes(); ++d) {
         MY_TIArrayAsVector<TStoredLocus>& from = batch.store.loci[static_cast<std::size_t>(d)];

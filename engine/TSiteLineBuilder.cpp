@@ -1,8 +1,10 @@
 #include "engine/TSiteLineBuilder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <limits>
+#include <string>
 
 #include "engine/TDataSetLayout.h"
 #include "engine/TDemeCollection.h"
@@ -107,9 +109,9 @@ bool TTempFileStates::readInteger(long& value) {
   return digits > 0;
 }
 
-bool TTempFileStates::fail(int c, int k, const char* what) const {
-  std::cerr << "Temporary file " << path_ << ": " << what << " at site " << k + 1 << " of chromosome " << c + 1
-            << (in_.bad() ? " (read error)" : "") << std::endl;
+bool TTempFileStates::fail(int c, int k, const char* what) {
+  message_ = "Temporary file " + path_ + ": " + what + " at site " + std::to_string(k + 1) + " of chromosome " +
+             std::to_string(c + 1) + (in_.bad() ? " (read error)" : "");
   return false;
 }
 
@@ -158,8 +160,8 @@ bool TTempFileStates::atEnd() {
 bool TLocusRowStates::beginChromosome(int c, int numSites) {
   const TStoredLocus* locus = c < loci_.count ? loci_[c] : nullptr;
   if (!locus || row_ >= locus->numRows() || locus->numCols() != numSites) {
-    std::cerr << "Deme " << deme_ + 1 << " holds no " << numSites << " states of gene copy " << row_ + 1
-              << " at chromosome " << c + 1 << std::endl;
+    message_ = "Deme " + std::to_string(deme_ + 1) + " holds no " + std::to_string(numSites) +
+               " states of gene copy " + std::to_string(row_ + 1) + " at chromosome " + std::to_string(c + 1);
     return false;
   }
   wide_ = numSites > 0 && locus->isWide ? locus->wide.rows[row_] : nullptr;
@@ -183,16 +185,15 @@ bool TWrittenSites::next(long g, int dataType) {
   return true;
 }
 
-// ---- Lines ----
+// ---- The plan of the lines ----
 
-TSiteLineBuilder::TSiteLineBuilder(const TDemeCollection& coll, const TDataSetLayout& layout, bool allSites)
+TSiteLinePlan::TSiteLinePlan(const TDemeCollection& coll, const TDataSetLayout& layout, bool allSites)
     : coll_(coll),
       layout_(layout),
       allSites_(allSites),
       blanks_(locusSeparatorIsBlank(layout.projectFileDataType())),
       snpLine_(layout.projectFileDataType() == SNP),
-      numChroms_(coll.demography.numIndependentChroms > 0 ? coll.demography.numIndependentChroms : 0),
-      line_(pieceSize + slack) {
+      numChroms_(coll.demography.numIndependentChroms > 0 ? coll.demography.numIndependentChroms : 0) {
   if (layout.generator) start_ = *layout.generator;
   for (int c = 0; sitesListed_ && c < numChroms_; ++c) {
     const MY_TArrayAsVector<TPolymSiteInfo>* sites = coll.store.sitesOf(c);
@@ -201,7 +202,7 @@ TSiteLineBuilder::TSiteLineBuilder(const TDemeCollection& coll, const TDataSetLa
   }
 }
 
-int TSiteLineBuilder::ready() const {
+int TSiteLinePlan::ready() const {
   if (!sitesListed_) {
     std::cerr << "Unable to write the data lines: no site list for the " << numChroms_ << " chromosomes" << std::endl;
     return 0;
@@ -213,14 +214,128 @@ int TSiteLineBuilder::ready() const {
   return 1;
 }
 
-void TSiteLineBuilder::appendNumber(long value) {
-  const auto result = std::to_chars(line_.data() + length_, line_.data() + line_.size(), value);
-  length_ = static_cast<std::size_t>(result.ptr - line_.data());
+std::size_t TSiteLinePlan::fillEstimate(long positions) const {
+  return allSites_ && positions > 0 ? static_cast<std::size_t>(positions) * (blanks_ ? 3 : 1) : 0;
 }
 
-void TSiteLineBuilder::beginLine(std::ostream& os, int deme, int copy, int genotypic) {
-  os_ = &os;
+std::size_t TSiteLinePlan::siteEstimate(int dataType) const {
+  switch (dataType) {
+    case MICROSAT:
+      return 6;
+    case RFLP:
+    case STANDARD:
+      return 4;
+    default:
+      return blanks_ ? 2 : 1;
+  }
+}
+
+void TSiteLinePlan::cutBefore(int c, int k) {
+  segments_.back().c1 = c;
+  segments_.back().k1 = k;
+  Segment next;
+  next.c0 = c;
+  next.k0 = k;
+  segments_.push_back(next);
+}
+
+int TSiteLinePlan::cut(std::size_t pieceSize) {
+  segments_.clear();
+  Segment first;
+  first.written = TWrittenSites(coll_.switches->SNPascertainment, layout_.ascertainedSites, coll_.switches->maxNumSNPs);
+  first.letters = start_;
+  segments_.push_back(first);
+  std::size_t length = 0;  // of the segment in the making
+  for (int c = 0; pieceSize > 0 && c < numChroms_; ++c) {
+    const MY_TArrayAsVector<TPolymSiteInfo>& sites = *coll_.store.sitesOf(c);
+    long position = 0;  // as the lines' every-site text runs
+    for (int k = 0; k < sites.count; ++k) {
+      const std::size_t estimate = fillEstimate(sites[k].position - position) + siteEstimate(sites[k].dataType);
+      if (length > 0 && length + estimate > pieceSize) {
+        cutBefore(c, k);
+        length = 0;
+      }
+      length += estimate;
+      if (position <= sites[k].position) position = sites[k].position + 1;
+    }
+    const std::size_t tail = fillEstimate(layout_.numSites(c) - position);
+    if (sites.count == 0 && length > 0 && length + tail > pieceSize) {
+      cutBefore(c, 0);
+      length = 0;
+    }
+    length += tail;
+  }
+  segments_.back().c1 = numChroms_;
+  segments_.back().k1 = 0;
+  if (segments_.size() == 1) return 1;
+  // Where each segment starts: one line, with the states of every site 0, its text dropped.
+  TSiteLineBuilder line(*this);
+  TOrderedPieces::Piece scratch;
+  TZeroStates zeros;
+  line.startPiece(nullptr, 0, scratch);
+  line.beginLine(0, 0, 0);
+  line.startSegment(0);
+  for (std::size_t j = 0; j < segments_.size(); ++j) {
+    if (j > 0) {
+      Segment& segment = segments_[j];
+      segment.g = line.g_;
+      segment.position = line.position_;
+      segment.firstLetter = line.firstLetter_;
+      segment.written = line.written_;
+      segment.letters = line.letters_;
+    }
+    if (!line.appendSegment(zeros, static_cast<int>(j))) return 0;
+  }
+  return 1;
+}
+
+void TSiteLinePlan::finish(const GlobalRandom& afterLine) const {
+  if (layout_.generator) *layout_.generator = afterLine;
+}
+
+// ---- Lines ----
+
+TSiteLineBuilder::TSiteLineBuilder(const TSiteLinePlan& plan)
+    : plan_(plan), layout_(plan.layout_), dnaAsDigits_(plan.coll_.switches->outputDnaAsSnp), letters_(plan.start_) {}
+
+void TSiteLineBuilder::startPiece(TOrderedPieces* pieces, long index, TOrderedPieces::Piece& piece) {
+  pieces_ = pieces;
+  index_ = index;
+  piece_ = &piece;
+  piece.length = 0;
   length_ = 0;
+  limit_ = 0;
+  makeRoom(0);
+}
+
+void TSiteLineBuilder::makeRoom(std::size_t extra) {
+  TOrderedPieces::Piece& piece = *piece_;
+  piece.length = length_;
+  const std::size_t room = TOrderedPieces::flushStep + slack + extra;
+  if (pieces_) {
+    pieces_->makeRoom(index_, piece, room);
+  } else {
+    piece.length = 0;
+    if (piece.text.size() < room) piece.text.resize(room);
+  }
+  text_ = piece.text.data();
+  length_ = piece.length;
+  limit_ = std::min(piece.text.size() - slack - extra, length_ + TOrderedPieces::flushStep);
+}
+
+void TSiteLineBuilder::appendText(const std::string& text) {
+  flushIfFull();
+  if (length_ + text.size() + slack > piece_->text.size()) makeRoom(text.size());
+  for (char ch : text) put(ch);
+}
+
+void TSiteLineBuilder::appendNumber(long value) {
+  const auto result = std::to_chars(text_ + length_, text_ + length_ + 24, value);
+  length_ = static_cast<std::size_t>(result.ptr - text_);
+}
+
+void TSiteLineBuilder::beginLine(int deme, int copy, int genotypic) {
+  flushIfFull();
   if (!genotypic || copy % 2 == 0) {
     appendNumber(deme + 1);
     put('_');
@@ -230,10 +345,17 @@ void TSiteLineBuilder::beginLine(std::ostream& os, int deme, int copy, int genot
     put("\t\t");
   }
   // The digits of an SNP file run together after one blank.
-  if (snpLine_) put(' ');
-  letters_ = start_;
-  anyLine_ = true;
+  if (plan_.snpLine_) put(' ');
   firstLetter_ = 0;
+}
+
+void TSiteLineBuilder::startSegment(int j) {
+  const TSiteLinePlan::Segment& segment = plan_.segments_[static_cast<std::size_t>(j)];
+  letters_ = segment.letters;
+  written_ = segment.written;
+  g_ = segment.g;
+  position_ = segment.position;
+  if (j > 0) firstLetter_ = segment.firstLetter;
 }
 
 char TSiteLineBuilder::monomorphicLetter(int c, long position) {
@@ -259,7 +381,7 @@ void TSiteLineBuilder::appendMonomorphic(int c, long position, int dataType) {
       break;
     case DNA:
       separate();
-      put(coll_.switches->outputDnaAsSnp ? '0' : monomorphicLetter(c, position));
+      put(dnaAsDigits_ ? '0' : monomorphicLetter(c, position));
       break;
     case STANDARD:
       put(" 0");
@@ -274,7 +396,7 @@ void TSiteLineBuilder::fillMonomorphic(int c, long from, long to) {
     long runEnd = 0;
     const int type = layout_.getDataType(c, from, runEnd);
     if (runEnd > to) runEnd = to;
-    if (type == DNA && !coll_.switches->outputDnaAsSnp) {
+    if (type == DNA && !dnaAsDigits_) {
       for (; from < runEnd; ++from) {
         separate();
         put(monomorphicLetter(c, from));
@@ -304,7 +426,7 @@ void TSiteLineBuilder::appendPolymorphic(short s, const TPolymSiteInfo& info) {
       break;
     case DNA:
       separate();
-      put(coll_.switches->outputDnaAsSnp ? digitOf(s) : letterOf(info.nucleotideRow, s));
+      put(dnaAsDigits_ ? digitOf(s) : letterOf(info.nucleotideRow, s));
       break;
     case SNP:
       separate();
@@ -316,52 +438,46 @@ void TSiteLineBuilder::appendPolymorphic(short s, const TPolymSiteInfo& info) {
 }
 
 template <class Source>
-int TSiteLineBuilder::appendSites(Source& source) {
-  TWrittenSites written(coll_.switches->SNPascertainment, layout_.ascertainedSites, coll_.switches->maxNumSNPs);
-  long g = 0;  // index of the site over every chromosome
-  for (int c = 0; c < numChroms_; ++c) {
-    const MY_TArrayAsVector<TPolymSiteInfo>& sites = *coll_.store.sitesOf(c);
+int TSiteLineBuilder::appendSegment(Source& source, int j) {
+  const TSiteLinePlan::Segment& segment = plan_.segments_[static_cast<std::size_t>(j)];
+  const bool allSites = plan_.allSites_;
+  for (int c = segment.c0; c < segment.c1 || (c == segment.c1 && segment.k1 > 0); ++c) {
+    const MY_TArrayAsVector<TPolymSiteInfo>& sites = *plan_.coll_.store.sitesOf(c);
     if (!source.beginChromosome(c, sites.count)) return 0;
-    long position = 0;  // next position without text (every-site lines)
-    for (int k = 0; k < sites.count; ++k, ++g) {
+    const int from = c == segment.c0 ? segment.k0 : 0;
+    const int to = c == segment.c1 ? segment.k1 : sites.count;
+    if (from == 0) position_ = 0;
+    for (int k = from; k < to; ++k, ++g_) {
       const TPolymSiteInfo& info = sites[k];
       short s = 0;
       if (!source.state(c, k, info, s)) return 0;
-      if (allSites_) {
-        fillMonomorphic(c, position, info.position);
-        if (position <= info.position) position = info.position + 1;
+      if (allSites) {
+        fillMonomorphic(c, position_, info.position);
+        if (position_ <= info.position) position_ = info.position + 1;
       }
       flushIfFull();
-      if (written.next(g, info.dataType)) {
+      if (written_.next(g_, info.dataType)) {
         appendPolymorphic(s, info);
-      } else if (allSites_) {
+      } else if (allSites) {
         appendMonomorphic(c, info.position, DNA);
       }
     }
-    if (allSites_) fillMonomorphic(c, position, layout_.numSites(c));
+    // The positions after the last site, once the chromosome ends in this segment.
+    if (allSites && to == sites.count) fillMonomorphic(c, position_, layout_.numSites(c));
   }
-  // A line without any site holds the monomorphic text of the first position, unless the
-  // every-site form already wrote every position.
-  if (totalSites_ == 0 && !(allSites_ && layout_.numSites(0) > 0)) appendMonomorphic(0, 0, layout_.getDataType(0, 0));
   return 1;
 }
 
-template int TSiteLineBuilder::appendSites<TLocusRowStates>(TLocusRowStates&);
-template int TSiteLineBuilder::appendSites<TTempFileStates>(TTempFileStates&);
+template int TSiteLineBuilder::appendSegment<TLocusRowStates>(TLocusRowStates&, int);
+template int TSiteLineBuilder::appendSegment<TTempFileStates>(TTempFileStates&, int);
+template int TSiteLineBuilder::appendSegment<TZeroStates>(TZeroStates&, int);
 
-void TSiteLineBuilder::writePiece() {
-  os_->write(line_.data(), static_cast<std::streamsize>(length_));
-  length_ = 0;
-}
-
-int TSiteLineBuilder::endLine() {
+void TSiteLineBuilder::endLine() {
+  flushIfFull();
+  // A line without any site holds the monomorphic text of the first position, unless the
+  // every-site form already wrote every position.
+  if (plan_.totalSites_ == 0 && !(plan_.allSites_ && layout_.numSites(0) > 0)) {
+    appendMonomorphic(0, 0, layout_.getDataType(0, 0));
+  }
   put('\n');
-  writePiece();
-  if (*os_) return 1;
-  std::cerr << "Unable to write a data line to the project file" << std::endl;
-  return 0;
-}
-
-void TSiteLineBuilder::finish() {
-  if (anyLine_ && layout_.generator) *layout_.generator = letters_;
 }

@@ -41,6 +41,18 @@ void TSiteStateCounts::addInvalid(const Invalid& record) {
   }
 }
 
+void TSiteStateCounts::InvalidStates::add(const Invalid& record, int numSites) {
+  if (seen_.empty()) seen_.assign(static_cast<std::size_t>(numSites), false);
+  const std::size_t site = static_cast<std::size_t>(record.site);
+  if (seen_[site]) return;
+  seen_[site] = true;
+  records_.push_back(record);
+}
+
+void TSiteStateCounts::mergeInvalid(const InvalidStates& invalid) {
+  for (const Invalid& record : invalid.records()) addInvalid(record);
+}
+
 void TSiteStateCounts::addPanel(int site, int copy, short state) {
   const std::size_t s = static_cast<std::size_t>(site);
   if (copy == 0) {

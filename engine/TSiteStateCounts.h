@@ -52,6 +52,34 @@ public:
   // Copy `copy` (from 0) of the panel carries `state` at `site`: copy 0 gives the reference, a later
   // copy with another state makes the site polymorphic in the panel.
   void addPanel(int site, int copy, short state);
+
+  // The states outside 0..3 that one thread met while it filled the table with addStates: at most
+  // one per site, the first it met (in deme, then copy order when it adds the copies in order).
+  class InvalidStates {
+  public:
+    void add(const Invalid& record, int numSites);
+    const std::vector<Invalid>& records() const { return records_; }
+
+  private:
+    std::vector<Invalid> records_;
+    std::vector<bool> seen_;  // per site, made at the first record
+  };
+  // Copy `copy` of deme `deme` (a sampled deme) carries states[i] at site firstSite + i, for i below
+  // count. Threads may fill the table together when no two add at the same site at once; each keeps
+  // its states outside 0..3 in an InvalidStates of its own, merged once the table is filled.
+  template <class State>
+  void addStates(int firstSite, int deme, int copy, const State* states, int count, InvalidStates& invalid) {
+    if (!counting_) return;
+    const std::size_t stride = static_cast<std::size_t>(numDemes_) * 4;
+    const std::size_t first = cell(firstSite, deme);
+    if (wide_) {
+      fill(wideCounts_.data() + first, stride, firstSite, deme, copy, states, count, invalid);
+    } else {
+      fill(counts_.data() + first, stride, firstSite, deme, copy, states, count, invalid);
+    }
+  }
+  // The states outside 0..3 that a thread kept (addStates), into the table.
+  void mergeInvalid(const InvalidStates& invalid);
   // Sorts the states outside 0..3 by site, deme and copy; call once the table is filled.
   void finish();
 
@@ -88,6 +116,20 @@ private:
   std::vector<int> invalidOf_;    // per site: its entry in invalid_, -1 none; made at the first
 
   void addInvalid(const Invalid& record);
+
+  // Counts of states 0..3 at count sites from `cells` (the cell of the first site), stride apart.
+  template <class Count, class State>
+  void fill(Count* cells, std::size_t stride, int firstSite, int deme, int copy, const State* states, int count,
+            InvalidStates& invalid) {
+    for (int i = 0; i < count; ++i, cells += stride) {
+      const int s = states[i];
+      if (static_cast<unsigned>(s) <= 3u) {
+        ++cells[s];
+      } else {
+        invalid.add({firstSite + i, deme, copy, static_cast<short>(s)}, numSites_);
+      }
+    }
+  }
 
   std::size_t cell(int site, int deme) const {
     return (static_cast<std::size_t>(site) * static_cast<std::size_t>(numDemes_) +

@@ -14,6 +14,7 @@
 #include "foundation/randomStreams.h"
 #include "lorvane_version.h"
 #include "run/TSimSettings.h"
+#include "run/signalHandling.h"
 #include "run/stopCleanup.h"
 
 TDataSetOutput::TDataSetOutput(TSimSettings& run, const TSimSwitches& sw, int sim, const Request& request)
@@ -63,25 +64,29 @@ int TDataSetOutput::write(const TDemeCollection& data, bool& obsFound) {
       panel ? std::min(sw_.ascertainedSize, data.demography.demes[static_cast<std::size_t>(panelDeme)].sampleSize)
             : 0;
   spectra_.numSimulatedSites = data.store.totSites;
+  // The output stage shares its work among the run's threads.
+  const TThreadTeam team = stopAwareTeam(sw_.numThreads);
   if ((spectra || sw_.SNPascertainment) &&
-      !spectra_.tallySiteStates(data, panel ? panelDeme : -1, panelSize, spectra)) {
+      !spectra_.tallySiteStates(data, panel ? panelDeme : -1, panelSize, spectra, team)) {
     return 0;
   }
   if (panel) spectra_.flagSitesMeetingAscertainmentCondition(data, panelDeme);
   layout.ascertainedSites = &spectra_.ascertainedSites;
 
-  if (sw_.outputVeldra && !writeProjectFile(data, layout)) return 0;
+  if (sw_.outputVeldra && !writeProjectFile(data, layout, team)) return 0;
   if (spectra && !writeSpectra(data, obsFound)) return 0;
   // The trees of a data set reach the tree files only once its other files are written.
   return !sw_.outputTree || run_.writePAUPTrees(data.store);
 }
 
-int TDataSetOutput::writeProjectFile(const TDemeCollection& data, const TDataSetLayout& layout) {
+int TDataSetOutput::writeProjectFile(const TDemeCollection& data, const TDataSetLayout& layout,
+                                     const TThreadTeam& team) {
   std::ostream& os = projectFile_;
   os << "\n";
   const int written = (sw_.printAllSites || data.writePolSiteInfo(os, run_.numLoci, layout.ascertainedSites)) &&
-                      (data.store.tempFilesFlag ? data.writeLociToVeldraFileFromTempFiles(os, request_.genotypic, layout)
-                                                : data.writeDataToVeldraFile(os, request_.genotypic, layout)) &&
+                      (data.store.tempFilesFlag
+                           ? data.writeLociToVeldraFileFromTempFiles(os, request_.genotypic, layout, team)
+                           : data.writeDataToVeldraFile(os, request_.genotypic, layout, team)) &&
                       data.write_group_section_to_Veldra_file(os);
   projectFile_.close();
   if (stopRequested()) return 0;  // the data set is given up for a signal: the run says so

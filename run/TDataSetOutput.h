@@ -16,6 +16,7 @@
 
 #include "engine/TBlock.h"
 #include "engine/TDataSetSpectra.h"
+#include "foundation/threadTeam.h"
 
 class TDemeCollection;
 class TStackedSpectrumFiles;
@@ -81,8 +82,10 @@ private:
   // Spectra are made from DNA data written as SNPs (-s) or from SNP data, not from mixed types.
   // False, saying why when spectra were asked for, when the data set has none.
   static bool spectraPossible(const TSimSwitches& sw, DataType type);
-  // The project file's blocks after its head, then closed. 1, or 0 after a message.
-  [[nodiscard]] int writeProjectFile(const TDemeCollection& data, const TDataSetLayout& layout);
+  // The project file's blocks after its head, then closed; the team makes the data lines. 1, or 0
+  // after a message.
+  [[nodiscard]] int writeProjectFile(const TDemeCollection& data, const TDataSetLayout& layout,
+                                     const TThreadTeam& team);
   // The spectra of the data set and of its replicates, with their likelihoods. 1, or 0.
   [[nodiscard]] int writeSpectra(const TDemeCollection& data, bool& obsFound);
 };

@@ -190,12 +190,14 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
     batches[b].status = runBatch(master, batchGenerators[b], batches[b], b, sim, plan, sampleSizes, markers);
   }
 
-  // On this thread, in batch order: merge, then the batch's trees.
+  // On this thread, in batch order: merge (the gene copies' temporary files shared out among the
+  // threads), then the batch's trees.
+  const TThreadTeam team = stopAwareTeam(threads);
   int done = 1;
   for (int b = 0; b < numBatchesUsed && done; ++b) {
     Batch& batch = batches[b];
     if (batch.coll) takeZeroSizeTrees(*batch.coll);
-    done = batch.status && batch.coll && master.collectSimulatedDataInBatch(*batch.coll, batch.first, batch.end);
+    done = batch.status && batch.coll && master.collectSimulatedDataInBatch(*batch.coll, batch.first, batch.end, team);
     // The trees wait with the data set's other outputs until its project file is complete.
     if (done && sw.outputTree) done = master.store.appendTreeTextsOf(batch.coll->store);
   }

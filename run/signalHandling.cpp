@@ -1,5 +1,6 @@
 #include "run/signalHandling.h"
 
+#include <omp.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -104,6 +105,13 @@ void keepStopSignalsOnMainThread() noexcept {
   for (int sig : {SIGINT, SIGTERM, SIGALRM}) sigaddset(&set, sig);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   blocked = true;
+}
+
+TThreadTeam stopAwareTeam(int numThreads) {
+  TThreadTeam team;
+  team.threads = numThreads > 0 ? numThreads : omp_get_max_threads();
+  team.enter = &keepStopSignalsOnMainThread;
+  return team;
 }
 
 std::string signalName(int sig) {

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <string>
 
+#include "foundation/threadTeam.h"
+
 // The signals the program handles itself.
 //
 // SIGXFSZ (a file grown past the shell's file-size limit) is ignored for the whole process, so
@@ -42,6 +44,10 @@ class InterruptibleSection {
 // InterruptibleSection blocks SIGINT, SIGTERM and SIGALRM for its life, so that the handlers run on
 // the main thread, between its own steps.
 void keepStopSignalsOnMainThread() noexcept;
+
+// numThreads threads (0: as many as OpenMP offers) for the steps a lower layer shares out, each
+// keeping the stop signals off (keepStopSignalsOnMainThread).
+TThreadTeam stopAwareTeam(int numThreads);
 
 // The exit status of a run stopped by a signal: 128 + its number; 0 when no signal stopped it.
 int interruptedStatus();

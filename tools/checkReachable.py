@@ -36,7 +36,9 @@ for line in nm.stdout.splitlines():
     if m:
         defined[(m.group(3), m.group(2))].append(m.group(1))
 
-foreign = re.compile(r"^_Z(N[KVRO]*)?(S[tabsiod]|9__gnu_cxx|5Eigen)")
+# The standard library's and Eigen's, and the thread helpers of libstdc++ that every object using
+# std::mutex holds a private copy of (only the copy of the object whose caller was kept stays).
+foreign = re.compile(r"^(_Z(N[KVRO]*)?(S[tabsiod]|9__gnu_cxx|5Eigen)|_ZL\d+__gthread_)")
 
 # The verify family as extra roots of the link: kept, with everything they call.
 roots = sorted({symbol for (symbol, kind), objects in defined.items()

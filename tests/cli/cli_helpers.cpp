@@ -184,15 +184,20 @@ std::size_t columnsScored(const std::string& par, const std::string& stem,
   return columns;
 }
 
-std::map<std::string, std::string> outputsOfEveryLayout(const std::string& par, const std::vector<std::string>& options) {
-  const std::vector<std::vector<std::string>> layouts = {
-      {"-c", "1"}, {"-c", "4"}, {"-c", "0"}, {"-k", "100000"}, {"-k", "5"}, {"-k", "1"},
-      {"-B", "1"}, {"-B", "3"}, {"-B", "12", "-c", "4", "-k", "1"}};
+std::vector<std::vector<std::string>> everyLayout() {
+  return {{"-c", "1"}, {"-c", "2"}, {"-c", "4"}, {"-c", "8"}, {"-c", "0"}, {"-k", "100000"}, {"-k", "5"},
+          {"-k", "1"}, {"-B", "1"}, {"-B", "3"}, {"-B", "12", "-c", "4", "-k", "1"}};
+}
+
+std::map<std::string, std::string> outputsOfEveryLayout(const std::string& par, const std::vector<std::string>& options,
+                                                        const std::vector<std::vector<std::string>>& layouts,
+                                                        int numSims) {
   std::map<std::string, std::string> reference;
   for (const auto& layout : layouts) {
     TempDir dir;
     dir.write("m.par", par);
-    const auto args = with(with({"-i", "m.par", "-n", "3", "-r", "17", "-q"}, options), layout);
+    const auto args =
+        with(with({"-i", "m.par", "-n", std::to_string(numSims), "-r", "17", "-q"}, options), layout);
     const RunResult r = runLorvane(dir.path(), args);
     EXPECT_EQ(r.status, 0) << joined(args) << r.err;
     if (r.status != 0) return {};

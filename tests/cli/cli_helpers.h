@@ -83,9 +83,14 @@ std::size_t columnsScored(const std::string& par, const std::string& stem,
                           const std::vector<std::pair<std::string, std::string>>& files,
                           const std::vector<std::string>& options = {});
 
-// Runs the model `par` (as m.par, with the given options, 3 data sets, seed 17) once per layout
-// of the same simulations (-c 1, 4, 0; -k 100000, 5, 1; -B 1, 3, 12) and expects every run to
-// succeed, leave no temporary file and write the same output files as the first, which it returns.
-std::map<std::string, std::string> outputsOfEveryLayout(const std::string& par, const std::vector<std::string>& options);
+// The layouts of the same simulations outputsOfEveryLayout runs by default: -c 1, 2, 4, 8, 0;
+// -k 100000, 5, 1; -B 1, 3, 12.
+std::vector<std::vector<std::string>> everyLayout();
+// Runs the model `par` (as m.par, with the given options, numSims data sets, seed 17) once per
+// layout (the options each run adds) and expects every run to succeed, leave no temporary file
+// and write the same output files as the first, which it returns.
+std::map<std::string, std::string> outputsOfEveryLayout(const std::string& par, const std::vector<std::string>& options,
+                                                        const std::vector<std::vector<std::string>>& layouts = everyLayout(),
+                                                        int numSims = 3);
 
 }  // namespace lorvane_test

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -184,6 +185,43 @@ TEST(DataRuns, OutputsDoNotDependOnThreadsBatchesOrMemoryCap) {
     const auto reference = lorvane_test::outputsOfEveryLayout(m.par, m.options);
     EXPECT_EQ(reference.count("m_1_3.vlp"), 1u);
     EXPECT_EQ(reference.count("m_1.vlb") ? reference.at("m_1.vlb") : "", "m/m_1_1.vlp\nm/m_1_2.vlp\nm/m_1_3.vlp\n");
+  }
+}
+
+// The output stage of a data set (project file, counts of states, spectra and their bootstraps,
+// trees) runs on the run's threads: its files are the same on 1, 2 and 8 threads, from memory and
+// from the temporary files, for the example of every data type, the recombining example, and
+// every-site DNA lines of about 2 MB (cut into pieces of about 256 kB on several threads, each
+// starting from the letters drawn before it).
+TEST(DataRuns, OutputStageIsTheSameOnEveryThreadCount) {
+  auto example = [](const char* name) {
+    std::ifstream in(fs::path(LORVANE_EXAMPLES_DIR) / name);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  struct Model {
+    const char* what;
+    std::string par;
+    std::vector<std::string> options;
+    int numSims;
+    const char* keep;  // -k small enough for the temporary files
+    std::size_t minProjectFile;
+  };
+  const std::vector<Model> models = {
+      {"two_demes_all_types.par, every site, genotypic, trees", example("two_demes_all_types.par"),
+       {"-S", "-g", "-T"}, 3, "1", 0},
+      {"recombining_chromosome.par, spectra with bootstraps", example("recombining_chromosome.par"),
+       {"-d", "-m", "-s", "0", "-b", "2"}, 1, "100", 0},
+      {"three chromosomes of 600 kb, every site with its letters", dataPar("3 0", structure({"DNA 600000 0 1e-7 0.33"}), "4\n2"),
+       {"-S"}, 1, "50", 6 * 1800000},
+  };
+  for (const Model& m : models) {
+    SCOPED_TRACE(m.what);
+    ASSERT_FALSE(m.par.empty());
+    const std::vector<std::vector<std::string>> layouts = {
+        {"-c", "1"}, {"-c", "2"}, {"-c", "8"}, {"-k", "100000"}, {"-k", m.keep}, {"-c", "8", "-k", m.keep}};
+    const auto reference = lorvane_test::outputsOfEveryLayout(m.par, m.options, layouts, m.numSims);
+    ASSERT_EQ(reference.count("m_1_1.vlp"), 1u);
+    EXPECT_GE(reference.at("m_1_1.vlp").size(), m.minProjectFile);
   }
 }
 

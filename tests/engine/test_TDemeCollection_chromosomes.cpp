@@ -187,27 +187,32 @@ TEST(DataSetChromosomes, TempFilesTallyTheStatesOfTheMemoryRoad) {
     SCOPED_TRACE("cap " + std::to_string(cap));
     ASSERT_EQ(run.simulate({{0, 2}, {2, 4}}, cap), 1);
     ASSERT_EQ(run.data.coll.store.tempFilesFlag, cap > 0);
-    TDataSetSpectra spectra;
-    ASSERT_EQ(spectra.tallySiteStates(run.data.coll, 0, 3), 1);
-    const TSiteStateCounts& table = spectra.stateCounts;
-    for (int c = 0; c < 4; ++c) {
-      for (int k = 0; k < static_cast<int>(expected[c].size()); ++k) {
-        const Expected& e = expected[c][k];
-        const int site = table.siteIndex(c, k);
-        for (int d = 0; d < 2; ++d) {
-          int counts[4];
-          table.countsOf(site, d, counts);
-          for (int s = 0; s < 4; ++s) EXPECT_EQ(counts[s], e.counts[d][s]) << c << " " << k << " " << d << " " << s;
-        }
-        const TSiteStateCounts::Invalid* bad = table.invalidAt(site);
-        ASSERT_EQ(bad != nullptr, e.badDeme >= 0) << c << " " << k;
-        if (bad) {
-          EXPECT_EQ(std::make_tuple(bad->deme, bad->copy, bad->state), std::make_tuple(e.badDeme, e.badCopy, e.badState));
-        }
-        EXPECT_EQ(table.panelPolymorphic(site), e.panel) << c << " " << k;
-        if (cap == 0) {
-          panelSites += e.panel;
-          badSites += e.badDeme >= 0;
+    // Threads that share out the sites (and, from the files, read several copies at once) count
+    // the same.
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      TDataSetSpectra spectra;
+      ASSERT_EQ(spectra.tallySiteStates(run.data.coll, 0, 3, true, TThreadTeam{threads}), 1);
+      const TSiteStateCounts& table = spectra.stateCounts;
+      for (int c = 0; c < 4; ++c) {
+        for (int k = 0; k < static_cast<int>(expected[c].size()); ++k) {
+          const Expected& e = expected[c][k];
+          const int site = table.siteIndex(c, k);
+          for (int d = 0; d < 2; ++d) {
+            int counts[4];
+            table.countsOf(site, d, counts);
+            for (int s = 0; s < 4; ++s) EXPECT_EQ(counts[s], e.counts[d][s]) << c << " " << k << " " << d << " " << s;
+          }
+          const TSiteStateCounts::Invalid* bad = table.invalidAt(site);
+          ASSERT_EQ(bad != nullptr, e.badDeme >= 0) << c << " " << k;
+          if (bad) {
+            EXPECT_EQ(std::make_tuple(bad->deme, bad->copy, bad->state), std::make_tuple(e.badDeme, e.badCopy, e.badState));
+          }
+          EXPECT_EQ(table.panelPolymorphic(site), e.panel) << c << " " << k;
+          if (cap == 0 && threads == 1) {
+            panelSites += e.panel;
+            badSites += e.badDeme >= 0;
+          }
         }
       }
     }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/interruption.h"
 #include "tests/support/handDataSet.h"
 #include "tests/support/quietConsole.h"
 
@@ -105,12 +109,14 @@ TEST(TempFiles, FileAndMemoryRoadsGiveTheSameSamples) {
 }
 
 // Batches merged in batch order give the master the data set of one collection, whatever the
-// split and wherever each batch held its chromosomes; the batches' files and directories go.
+// split, wherever each batch held its chromosomes and however many threads share out the gene
+// copies' files; the batches' files and directories go.
 TEST(TempFiles, BatchesMergeInOrderWhateverTheirStorage) {
   const std::vector<std::vector<Span>> splits = {
       {{0, 4}}, {{0, 2}, {2, 3}, {3, 4}}, {{0, 1}, {1, 2}, {2, 4}}, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}};
   for (int cap : {0, 1, 3}) {
     for (const std::vector<Span>& split : splits) {
+      const TThreadTeam team{static_cast<int>(split.size())};
       HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
       std::vector<std::unique_ptr<TDemeCollection>> batches;
       for (std::size_t b = 0; b < split.size(); ++b) {
@@ -119,7 +125,7 @@ TEST(TempFiles, BatchesMergeInOrderWhateverTheirStorage) {
         ASSERT_EQ(data.simulate(*batches.back(), split[b].first, split[b].end, cap), 1);
       }
       for (auto& batch : batches) {
-        ASSERT_EQ(data.coll.appendStoredDataOf(*batch), 1);
+        ASSERT_EQ(data.coll.appendStoredDataOf(*batch, team), 1);
         EXPECT_EQ(batch->store.numStoredChroms, 0);
         EXPECT_FALSE(batch->store.tempFilesFlag);
         EXPECT_FALSE(fs::exists(batch->store.tempDirectory()));
@@ -218,13 +224,64 @@ TEST(TempFiles, DamagedFilesAreReported) {
     } else {
       fs::remove(path);
     }
+    for (int threads : {1, 3}) {
+      GlobalRandom generator;
+      std::ostringstream os;
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(data.coll.writeLociToVeldraFileFromTempFiles(os, 0, data.layout(generator), TThreadTeam{threads}), 0)
+          << c.what;
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
+      EXPECT_NE(err.find(path), std::string::npos) << c.what;
+    }
+  }
+}
+
+// With several files damaged, the writers and the counts of states name the first in deme then
+// copy order, once, whatever the threads; nothing after the first failed piece is written.
+TEST(TempFiles, TheFirstDamagedFileInOrderIsNamed) {
+  HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
+  ASSERT_EQ(data.simulate(data.coll, 0, 4, 3), 1);
+  const std::string first = data.coll.store.tempFileName(1, 2);
+  writeWholeFile(first, "GG");
+  fs::remove(data.coll.store.tempFileName(1, 3));
+  writeWholeFile(data.coll.store.tempFileName(3, 1), "GGG 507  -100  0  020ACX");
+  for (int threads : {1, 2, 5}) {
+    SCOPED_TRACE(threads);
     GlobalRandom generator;
     std::ostringstream os;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(data.coll.writeLociToVeldraFileFromTempFiles(os, 0, data.layout(generator)), 0) << c.what;
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
-    EXPECT_NE(err.find(path), std::string::npos) << c.what;
+    EXPECT_EQ(
+        data.coll.writeLociToVeldraFileFromTempFiles(os, 0, data.layout(generator), TThreadTeam{threads}, 1), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Temporary file " + first + ": the file ends at site 3 of chromosome 1\n");
+    // The sample header, the first line whole, and at most the pieces of the second before the
+    // failed one: nothing after it.
+    const std::string text = os.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+    EXPECT_EQ(text.find("1_3\t"), std::string::npos) << text;
+    TDataSetSpectra spectra;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(spectra.tallySiteStates(data.coll, -1, 0, true, TThreadTeam{threads}), 0);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Temporary file " + first + ": the file ends at site 3 of chromosome 1\n");
+  }
+}
+
+// The merge of a batch whose files are missing names the first in deme then copy order, once,
+// whatever the threads that share out the files.
+TEST(TempFiles, TheMergeNamesTheFirstMissingFileInOrder) {
+  for (int threads : {1, 2, 5}) {
+    SCOPED_TRACE(threads);
+    HandDataSet master({3, 0, 2}, mixedChromosomes(), mixedStructures());
+    TDemeCollection batch;
+    HandDataSet::makeBatch(batch, master.coll, 1);
+    ASSERT_EQ(master.simulate(batch, 0, 2, 3), 1);
+    fs::remove(batch.store.tempFileName(3, 2));
+    fs::remove(batch.store.tempFileName(1, 3));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(master.coll.appendStoredDataOf(batch, TThreadTeam{threads}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to read file " + batch.store.tempFileName(1, 3) + "\n");
   }
 }
 
@@ -348,4 +405,56 @@ TEST(TempFiles, SimulatedChromosomesGiveTheSameSamplesOnBothRoads) {
     EXPECT_EQ(simulate(7, allSites), fromMemory) << allSites;
   }
   EXPECT_EQ(data.coll.clearStoredData(), 1);
+}
+
+namespace {
+
+// A stream that notes a stop (as SIGTERM would) once its first characters are written.
+class StoppingBuffer : public std::stringbuf {
+protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    requestInterruption(SIGTERM);
+    return std::stringbuf::xsputn(s, n);
+  }
+};
+
+// Forgets the stop noted during a test.
+struct StopNote {
+  ~StopNote() { interruptionDetail::stopSignal.store(0); }
+};
+
+}  // namespace
+
+// A stop noted while the threads write the data lines, or before they count the states or merge a
+// batch, ends each step with failure and without a message, every thread released (none waits for
+// a piece that will not come), from memory and from the files.
+TEST(TempFiles, AStopEndsEverySharedStepQuietly) {
+  for (int cap : {0, 3}) {
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE("cap " + std::to_string(cap) + ", " + std::to_string(threads) + " threads");
+      HandDataSet data({3, 0, 2}, mixedChromosomes(), mixedStructures());
+      // A batch, in files, and the collection it merges into, each with a directory of its own.
+      TDemeCollection target;
+      TDemeCollection batch;
+      HandDataSet::makeBatch(target, data.coll, 7);
+      HandDataSet::makeBatch(batch, data.coll, 8);
+      ASSERT_EQ(data.simulate(data.coll, 0, 4, cap), 1);
+      ASSERT_EQ(data.simulate(batch, 0, 2, 3), 1);
+      const TThreadTeam team{threads};
+      GlobalRandom generator;
+      StopNote forget;
+      StoppingBuffer buffer;
+      std::ostream os(&buffer);
+      testing::internal::CaptureStderr();
+      const TDataSetLayout layout = data.layout(generator);
+      EXPECT_EQ(cap > 0 ? data.coll.writeLociToVeldraFileFromTempFiles(os, 0, layout, team, 1)
+                        : data.coll.writeDataToVeldraFile(os, 0, layout, team, 1),
+                0);
+      ASSERT_TRUE(stopRequested());
+      TDataSetSpectra spectra;
+      EXPECT_EQ(spectra.tallySiteStates(data.coll, 0, 2, true, team), 0);
+      EXPECT_EQ(target.appendStoredDataOf(batch, team), 0);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+  }
 }

@@ -77,3 +77,44 @@ TEST(TSiteStateCounts, PanelAloneKeepsNoCounts) {
   EXPECT_TRUE(table.panelPolymorphic(1));
   EXPECT_FALSE(table.panelPolymorphic(0));
 }
+
+// Rows of states added by threads that each keep their own states outside 0..3 count as the states
+// added one by one; merged in any order, the states outside 0..3 name the first in deme then copy
+// order at each site.
+TEST(TSiteStateCounts, RowsFromSeveralThreadsMergeToTheFirstInvalidState) {
+  TSiteStateCounts table;
+  table.reset({2, 2}, {3, 2}, false);
+  const short deme0[3][4] = {{0, 1, 5, 3}, {0, -1, 2, 6}, {3, 3, 3, 3}};
+  const char deme1[2][4] = {{1, 1, 9, 0}, {2, 0, 1, 0}};
+  // Thread a adds deme 1 and copy 2 of deme 0, thread b copies 0 and 1 of deme 0: neither in order.
+  TSiteStateCounts::InvalidStates a;
+  TSiteStateCounts::InvalidStates b;
+  for (int g = 1; g >= 0; --g) table.addStates(0, 1, g, deme1[g], 4, a);
+  table.addStates(0, 0, 2, deme0[2], 4, a);
+  table.addStates(0, 0, 1, deme0[1], 4, b);
+  table.addStates(0, 0, 0, deme0[0], 4, b);
+  for (const auto* sink : {&a, &b}) table.mergeInvalid(*sink);
+  table.finish();
+  struct Case {
+    int site;
+    std::vector<int> deme0, deme1;  // counts of states 0..3
+    int badDeme, badCopy, badState;  // -1: none
+  };
+  const Case cases[] = {
+      {0, {2, 0, 0, 1}, {0, 1, 1, 0}, -1, -1, 0},
+      {1, {0, 1, 0, 1}, {1, 1, 0, 0}, 0, 1, -1},
+      {2, {0, 0, 1, 1}, {0, 1, 0, 0}, 0, 0, 5},
+      {3, {0, 0, 0, 2}, {2, 0, 0, 0}, 0, 1, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.site);
+    int counts[4];
+    table.countsOf(c.site, 0, counts);
+    EXPECT_EQ(std::vector<int>(counts, counts + 4), c.deme0);
+    table.countsOf(c.site, 1, counts);
+    EXPECT_EQ(std::vector<int>(counts, counts + 4), c.deme1);
+    const TSiteStateCounts::Invalid* bad = table.invalidAt(c.site);
+    ASSERT_EQ(bad != nullptr, c.badDeme >= 0);
+    if (bad) EXPECT_EQ(std::vector<int>({bad->deme, bad->copy, bad->state}), std::vector<int>({c.badDeme, c.badCopy, c.badState}));
+  }
+}

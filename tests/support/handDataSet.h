@@ -116,17 +116,36 @@ struct HandDataSet : EngineModel {
 
   // The samples as writeDataToVeldraFile / writeLociToVeldraFileFromTempFiles give them (by where
   // the collection holds its chromosomes), the letters drawn from a generator seeded with `seed`;
-  // *after receives that generator's next draw.
+  // *after receives that generator's next draw. Every text is also checked to come out the same,
+  // and to leave the generator the same, when threads make the lines: 3 threads with a piece per
+  // site (and per chromosome without a site), 2 threads with a piece per line.
   std::string samples(const TDemeCollection& c, int genotypic, long seed = 7, double* after = nullptr) const {
-    GlobalRandom letters;
-    letters.InitializeGenerator(seed);
-    std::ostringstream os;
-    const TDataSetLayout l = layout(letters);
-    const int ok = c.store.tempFilesFlag ? c.writeLociToVeldraFileFromTempFiles(os, genotypic, l)
-                                         : c.writeDataToVeldraFile(os, genotypic, l);
-    EXPECT_EQ(ok, 1);
-    if (after) *after = letters.NormalizedFlatDistributionValue();
-    return os.str();
+    struct Way {
+      int threads;
+      std::size_t pieceSize;
+    };
+    std::string first;
+    double firstAfter = 0;
+    for (const Way& way : {Way{1, TDemeCollection::linePieceSize}, Way{3, 1}, Way{2, TDemeCollection::linePieceSize}}) {
+      GlobalRandom letters;
+      letters.InitializeGenerator(seed);
+      std::ostringstream os;
+      const TDataSetLayout l = layout(letters);
+      const TThreadTeam team{way.threads};
+      const int ok = c.store.tempFilesFlag ? c.writeLociToVeldraFileFromTempFiles(os, genotypic, l, team, way.pieceSize)
+                                           : c.writeDataToVeldraFile(os, genotypic, l, team, way.pieceSize);
+      EXPECT_EQ(ok, 1) << way.threads << " threads";
+      const double next = letters.NormalizedFlatDistributionValue();
+      if (way.threads == 1) {
+        first = os.str();
+        firstAfter = next;
+      } else {
+        EXPECT_EQ(os.str(), first) << way.threads << " threads, pieces of " << way.pieceSize;
+        EXPECT_EQ(next, firstAfter) << way.threads << " threads, pieces of " << way.pieceSize;
+      }
+    }
+    if (after) *after = firstAfter;
+    return first;
   }
 };
 

@@ -1,0 +1,74 @@
+#include "foundation/TOrderedPieces.h"
+
+#include <algorithm>
+#include <iostream>
+#include <utility>
+
+TOrderedPieces::TOrderedPieces(std::ostream& os, long count, int window, std::string streamFailure)
+    : os_(os),
+      count_(count > 0 ? count : 0),
+      slots_(static_cast<std::size_t>(window > 1 ? window : 1)),
+      streamFailure_(std::move(streamFailure)) {}
+
+TOrderedPieces::Piece* TOrderedPieces::claim(long i) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const long window = static_cast<long>(slots_.size());
+  written_.wait(lock, [&] { return stoppedBy(i) || i - next_.load() < window; });
+  if (stoppedBy(i) || i >= count_) return nullptr;
+  Slot& slot = slotOf(i);
+  slot.index = i;
+  slot.complete = false;
+  slot.piece.length = 0;
+  return &slot.piece;
+}
+
+void TOrderedPieces::makeRoom(long i, Piece& piece, std::size_t room) {
+  if (stoppedBy(i)) {
+    piece.length = 0;  // never written: the text so far goes
+  } else if (isNext(i)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writeLocked(piece);
+    piece.length = 0;
+  }
+  if (piece.length + room > piece.text.size()) piece.text.resize(std::max(2 * piece.text.size(), piece.length + room));
+}
+
+void TOrderedPieces::complete(long i) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  slotOf(i).complete = true;
+  bool wrote = false;
+  for (long n = next_.load(); n < count_ && !stoppedBy(n); n = next_.load()) {
+    Slot& slot = slotOf(n);
+    if (slot.index != n || !slot.complete) break;
+    writeLocked(slot.piece);
+    slot.index = -1;
+    slot.complete = false;
+    next_.store(n + 1, std::memory_order_release);
+    wrote = true;
+  }
+  if (wrote) written_.notify_all();
+}
+
+void TOrderedPieces::fail(long i, const std::string& message) {
+  failure_.note(i, message);
+  // Under the lock: a thread that found no reason to stop waiting is asleep before the news.
+  std::lock_guard<std::mutex> lock(mutex_);
+  written_.notify_all();
+}
+
+void TOrderedPieces::writeLocked(const Piece& piece) {
+  if (piece.length > 0) os_.write(piece.text.data(), static_cast<std::streamsize>(piece.length));
+  if (os_) return;
+  // Nothing after a failed write can be kept: the writing stops at the piece next in line.
+  failure_.note(next_.load(), streamFailure_);
+  written_.notify_all();
+}
+
+int TOrderedPieces::finish() {
+  if (!failure_.report()) return 0;
+  if (!os_) {
+    std::cerr << streamFailure_ << std::endl;
+    return 0;
+  }
+  return next_.load() == count_;
+}

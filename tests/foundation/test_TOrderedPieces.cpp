@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "foundation/TOrderedPieces.h"
+
+namespace {
+
+// The text of piece i: its number, then a run of letters, some pieces longer than a flush step.
+std::string pieceText(long i) {
+  const std::size_t length = i % 7 == 3 ? TOrderedPieces::flushStep * 2 + 17 : static_cast<std::size_t>(i * 37 % 500);
+  return "<" + std::to_string(i) + ">" + std::string(length, static_cast<char>('a' + i % 26));
+}
+
+// Counts the characters written, readable from any thread.
+class CountingBuffer : public std::stringbuf {
+public:
+  std::atomic<std::size_t> written{0};
+
+protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const std::streamsize put = std::stringbuf::xsputn(s, n);
+    written += static_cast<std::size_t>(put);
+    return put;
+  }
+};
+
+// Threads take pieces in order and make each from its text, in steps of at most `step` characters
+// (asking for room before each), failing at the pieces of `failAt`.
+void makePieces(TOrderedPieces& pieces, long count, int threads, std::size_t step, const std::vector<long>& failAt,
+                const std::vector<std::size_t>& before, const CountingBuffer& buffer, int window,
+                std::atomic<bool>& heldTooMany) {
+  std::atomic<long> next{0};
+#pragma omp parallel num_threads(threads)
+  {
+    for (long i = next++; i < count; i = next++) {
+      TOrderedPieces::Piece* piece = pieces.claim(i);
+      if (!piece) continue;
+      // Every piece `window` places before this one is written already.
+      if (i >= window && buffer.written.load() < before[static_cast<std::size_t>(i - window + 1)]) heldTooMany = true;
+      if (std::find(failAt.begin(), failAt.end(), i) != failAt.end()) {
+        pieces.fail(i, "piece " + std::to_string(i) + " failed");
+        continue;
+      }
+      const std::string text = pieceText(i);
+      for (std::size_t at = 0; at < text.size(); at += step) {
+        const std::size_t n = std::min(step, text.size() - at);
+        if (piece->length + n > piece->text.size()) pieces.makeRoom(i, *piece, n);
+        std::copy(text.begin() + at, text.begin() + at + n, piece->text.begin() + piece->length);
+        piece->length += n;
+      }
+      pieces.complete(i);
+    }
+  }
+}
+
+}  // namespace
+
+// Whatever the threads and the window, the stream receives the pieces whole and in number order,
+// and no thread starts a piece before the one `window` places earlier is written.
+TEST(TOrderedPieces, PiecesReachTheStreamInOrderWithinTheWindow) {
+  const long count = 60;
+  std::string expected;
+  std::vector<std::size_t> before;  // characters of the pieces before piece i
+  for (long i = 0; i < count; ++i) {
+    before.push_back(expected.size());
+    expected += pieceText(i);
+  }
+  for (int threads : {1, 4}) {
+    for (int window : {1, 3, 16}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, window " + std::to_string(window));
+      CountingBuffer buffer;
+      std::ostream os(&buffer);
+      TOrderedPieces pieces(os, count, window, "stream failed");
+      std::atomic<bool> heldTooMany{false};
+      makePieces(pieces, count, threads, 1000, {}, before, buffer, window, heldTooMany);
+      EXPECT_EQ(pieces.finish(), 1);
+      EXPECT_EQ(buffer.str(), expected);
+      EXPECT_FALSE(heldTooMany);
+    }
+  }
+}
+
+// A piece that cannot be made stops the writing before it: the stream holds the pieces before the
+// first failed one in number order, and its message alone is reported, whatever failed after it.
+TEST(TOrderedPieces, TheFirstFailedPieceStopsTheWritingAndIsNamed) {
+  const long count = 40;
+  std::string expected;
+  std::vector<std::size_t> before;
+  for (long i = 0; i < count; ++i) {
+    before.push_back(expected.size());
+    if (i < 9) expected += pieceText(i);
+  }
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    CountingBuffer buffer;
+    std::ostream os(&buffer);
+    TOrderedPieces pieces(os, count, 6, "stream failed");
+    std::atomic<bool> heldTooMany{false};
+    makePieces(pieces, count, threads, 4096, {30, 9, 12}, before, buffer, 6, heldTooMany);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pieces.finish(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "piece 9 failed\n");
+    EXPECT_EQ(buffer.str(), expected);
+    EXPECT_TRUE(pieces.stoppedBy(9));
+    EXPECT_FALSE(pieces.stoppedBy(8));
+  }
+}
+
+// A stream that fails stops the writing with the stream's message; a failure without a message
+// (a stop) says nothing.
+TEST(TOrderedPieces, AFailedStreamOrAStopIsReported) {
+  std::ostringstream failed;
+  failed.setstate(std::ios::badbit);
+  TOrderedPieces pieces(failed, 3, 2, "Unable to write the pieces");
+  std::atomic<bool> heldTooMany{false};
+  CountingBuffer unused;
+  makePieces(pieces, 3, 2, 100, {}, {0, 0, 0}, unused, 2, heldTooMany);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(pieces.finish(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write the pieces\n");
+
+  std::ostringstream os;
+  TOrderedPieces stopped(os, 3, 2, "Unable to write the pieces");
+  stopped.fail(1, std::string());
+  ASSERT_NE(stopped.claim(0), nullptr);
+  EXPECT_EQ(stopped.claim(2), nullptr);
+  stopped.complete(0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(stopped.finish(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(os.str(), "");
+}
