@@ -11,6 +11,7 @@
 #include "engine/errorMessage.h"
 #include "engine/nucleotideTable.h"
 #include "foundation/GlobalRandom.h"
+#include "foundation/interruption.h"
 #include "foundation/MY_TArrayAsVector.h"
 
 namespace {
@@ -101,6 +102,9 @@ int TNode::newAddMicrosatMutation(int const& nMut, long const& column, double co
   long state = parent ? parent->columnState : 0L;
   coll->genealogy.tree.countMutations(*this, nMut);
   for (int m = 0; m < nMut; ++m) {
+    // A branch may carry billions of steps: a stop asked for by a signal ends the marker as a
+    // failure (said by the run).
+    if ((m & 0xFFFF) == 0xFFFF && stopRequested()) return 0;
     state = microsatMutation(state, geomParam, range, coll->genealogy.microsatLowerBound,
                              coll->genealogy.microsatUpperBound, g);
   }

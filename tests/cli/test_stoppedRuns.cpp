@@ -169,6 +169,31 @@ TEST(StoppedRuns, ADataRunStopsInsideOneLongChromosomeLeavingNothingPartial) {
   }
 }
 
+// One microsatellite whose branches carry billions of mutation steps (a rate of 1e5 per generation,
+// states kept within a range of 10): the run is inside the laying of one branch's steps when the
+// signal comes, and still stops within 2 s by itself, not by the grace that ends a slow stop.
+TEST(StoppedRuns, AMarkerOfBillionsOfMutationsStopsWithinSeconds) {
+  TempDir dir;
+  dir.write("ms.par",
+            "// one deme\n1\n// size\n10000\n// sample\n10\n// growth\n0\n// matrices\n0\n// events\n0\n"
+            "// chromosomes\n1 0\n// blocks\n1\n// block\nMICROSAT 1 0 1e5 0 10\n");
+  const Child child = startLorvane(dir.path(), {"-i", "ms.par", "-n", "1", "-q", "-r", "3"});
+  ASSERT_TRUE(waitForLines(dir, "ms/ms_1.simparam", 1, 60)) << "the run did not start: " << dir.read(".child_stderr");
+  usleep(500000);
+  const Clock::time_point stop = Clock::now();
+  kill(child.pid, SIGTERM);
+  const int status = waitFor(child, 30);
+  const double seconds = secondsSince(stop);
+  const std::string err = dir.read(".child_stderr");
+  ASSERT_NE(status, -1) << "did not end by itself\n" << err;
+  EXPECT_EQ(exitStatus(status), 128 + SIGTERM) << err;
+  EXPECT_LT(seconds, 2.0) << err;
+  EXPECT_EQ(err.find("the stop took too long"), std::string::npos) << err;
+  EXPECT_NE(err.find("Stopped by SIGTERM: data set 1 was not completed"), std::string::npos) << err;
+  EXPECT_FALSE(dir.exists("ms/ms_1_1.vlp"));
+  expectNothingPartial(dir, "ms");
+}
+
 // Data sets with spectra and their bootstrap replicates, stopped at once by two signals while the
 // temporary files are in use: the spectrum files are cut back to complete data sets, their count
 // line says how many they hold, and every listed project file is whole.
