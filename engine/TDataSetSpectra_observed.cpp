@@ -114,6 +114,7 @@ int tallyStoredLoci(TSiteStateCounts& table, const TDemeCollection& data, const 
   const int threads = std::max(1, std::min(team.size(), static_cast<int>(bands.size())));
   std::vector<TSiteStateCounts::InvalidStates> invalid(static_cast<std::size_t>(threads));
   TFirstFailure failure;  // by stretch
+  team.startRegion();
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
     team.enterThread();
@@ -183,6 +184,7 @@ int tallyTempFiles(TSiteStateCounts& table, const TDemeCollection& data, const s
   }
   std::vector<TSiteStateCounts::InvalidStates> invalid(static_cast<std::size_t>(threads));
   TFirstFailure failure;  // by copy: the copies before a failed one are still read
+  team.startRegion();
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
     team.enterThread();

@@ -107,6 +107,7 @@ template <class MakeBuffer, class Work>
 int forEveryCopy(std::size_t numCopies, const TThreadTeam& team, MakeBuffer makeBuffer, Work work) {
   const int threads = std::max(1, std::min(team.size(), static_cast<int>(numCopies)));
   TFirstFailure failure;
+  team.startRegion();
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
     team.enterThread();

@@ -184,15 +184,19 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
   }
   const int markers = static_cast<int>(totNumMarkers[0]);
   const int threads = sw.numThreads > 0 ? sw.numThreads : omp_get_max_threads();
-#pragma omp parallel for schedule(static) if (threads > 1 && numBatchesUsed > 1) num_threads(threads)
-  for (int b = 0; b < numBatchesUsed; ++b) {
-    keepStopSignalsOnMainThread();
-    batches[b].status = runBatch(master, batchGenerators[b], batches[b], b, sim, plan, sampleSizes, markers);
+  const TThreadTeam team = stopAwareTeam(threads);
+  team.startRegion();
+#pragma omp parallel num_threads(threads) if (threads > 1 && numBatchesUsed > 1)
+  {
+    team.enterThread();
+#pragma omp for schedule(static)
+    for (int b = 0; b < numBatchesUsed; ++b) {
+      batches[b].status = runBatch(master, batchGenerators[b], batches[b], b, sim, plan, sampleSizes, markers);
+    }
   }
 
   // On this thread, in batch order: merge (the gene copies' temporary files shared out among the
   // threads), then the batch's trees.
-  const TThreadTeam team = stopAwareTeam(threads);
   int done = 1;
   for (int b = 0; b < numBatchesUsed && done; ++b) {
     Batch& batch = batches[b];

@@ -15,6 +15,16 @@ namespace {
 
 pthread_t mainThread{};
 std::atomic<bool> mainThreadKnown{false};
+// The main thread's mask while it starts a parallel region with the stop signals blocked.
+thread_local bool heldForRegion = false;
+thread_local sigset_t maskBeforeRegion;
+
+sigset_t stopSignals() noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGALRM}) sigaddset(&set, sig);
+  return set;
+}
 
 void say(const char* text) noexcept {
   std::size_t n = std::strlen(text);
@@ -76,9 +86,8 @@ InterruptibleSection::InterruptibleSection() {
   mainThread = pthread_self();
   mainThreadKnown.store(true);
   struct sigaction action {};
-  sigemptyset(&action.sa_mask);
   // The handlers never interrupt one another.
-  for (int sig : {SIGINT, SIGTERM, SIGALRM}) sigaddset(&action.sa_mask, sig);
+  action.sa_mask = stopSignals();
   action.sa_flags = SA_RESTART;
   action.sa_handler = onStopSignal;
   for (auto [sig, previous] : {std::pair{SIGINT, &previousInt_}, std::pair{SIGTERM, &previousTerm_}}) {
@@ -97,12 +106,23 @@ InterruptibleSection::~InterruptibleSection() {
   mainThreadKnown.store(false);
 }
 
+void holdStopSignalsForNewThreads() noexcept {
+  if (heldForRegion || !mainThreadKnown.load() || !pthread_equal(pthread_self(), mainThread)) return;
+  const sigset_t set = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, &maskBeforeRegion);
+  heldForRegion = true;
+}
+
 void keepStopSignalsOnMainThread() noexcept {
   thread_local bool blocked = false;
-  if (blocked || !mainThreadKnown.load() || pthread_equal(pthread_self(), mainThread)) return;
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM, SIGALRM}) sigaddset(&set, sig);
+  if (blocked || !mainThreadKnown.load()) return;
+  if (pthread_equal(pthread_self(), mainThread)) {
+    // A signal that came meanwhile was kept pending: it is taken here.
+    if (heldForRegion) pthread_sigmask(SIG_SETMASK, &maskBeforeRegion, nullptr);
+    heldForRegion = false;
+    return;
+  }
+  const sigset_t set = stopSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   blocked = true;
 }
@@ -110,6 +130,7 @@ void keepStopSignalsOnMainThread() noexcept {
 TThreadTeam stopAwareTeam(int numThreads) {
   TThreadTeam team;
   team.threads = numThreads > 0 ? numThreads : omp_get_max_threads();
+  team.start = &holdStopSignalsForNewThreads;
   team.enter = &keepStopSignalsOnMainThread;
   return team;
 }

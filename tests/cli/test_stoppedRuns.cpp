@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +62,22 @@ bool waitForTemporaries(const TempDir& dir, double seconds) {
     usleep(10000);
   }
   return false;
+}
+
+// The blocked-signal masks (SigBlk) of the threads of process pid but its main thread, by thread id.
+std::map<std::string, unsigned long long> workerMasks(int pid) {
+  std::map<std::string, unsigned long long> masks;
+  std::error_code ec;
+  fs::directory_iterator it("/proc/" + std::to_string(pid) + "/task", ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string tid = it->path().filename().string();
+    if (tid == std::to_string(pid)) continue;
+    std::ifstream status(it->path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigBlk:", 0) == 0) masks[tid] = std::stoull(line.substr(7), nullptr, 16);
+    }
+  }
+  return masks;
 }
 
 // Every project file under dir/out is named by a batch list there, and no temporary file is left.
@@ -221,6 +239,39 @@ TEST(StoppedRuns, AStopThatCannotWaitLeavesSpectrumFilesThatSayWhatTheyHold) {
   const std::size_t listed = lines(dir.read("dna/dna_1.vlb")).size();
   EXPECT_GE(held / 2 + 1, listed);
   EXPECT_LE(held / 2, listed);
+}
+
+// Pool threads of a run with more threads than batches (-c 8, five chromosomes: three threads get
+// no batch), read from /proc while the first data set is simulated: every thread but the main one
+// has SIGINT, SIGTERM and SIGALRM blocked from its start, so the handlers and their clean-up run on
+// the main thread alone.
+TEST(StoppedRuns, EveryWorkerThreadKeepsTheStopSignalsBlocked) {
+  TempDir dir;
+  dir.write("five.par",
+            "// one deme\n1\n// size\n10000\n// sample\n2000\n// growth\n0\n// matrices\n0\n// events\n0\n"
+            "// chromosomes\n5 0\n// blocks\n1\n// block\nDNA 20000000 1e-8 1e-8 0.33\n");
+  const Child child = startLorvane(dir.path(), {"-i", "five.par", "-n", "1", "-c", "8", "-x", "-q", "-r", "3"});
+  const unsigned long long stopSignals = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGALRM - 1));
+  std::set<std::string> workers;
+  std::set<std::string> unblocked;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point allSeen{};
+  // Sampled for 0.5 s once the seven workers are there (the chromosomes take about 1.5 s).
+  while (secondsSince(start) < 60 && (workers.size() < 7 || secondsSince(allSeen) < 0.5)) {
+    for (const auto& [tid, mask] : workerMasks(child.pid)) {
+      workers.insert(tid);
+      if ((mask & stopSignals) != stopSignals) unblocked.insert(tid);
+    }
+    if (workers.size() == 7 && allSeen == Clock::time_point{}) allSeen = Clock::now();
+    usleep(2000);
+  }
+  kill(child.pid, SIGTERM);
+  const int status = waitFor(child, 30);
+  EXPECT_EQ(workers.size(), 7u);
+  EXPECT_TRUE(unblocked.empty()) << unblocked.size() << " of " << workers.size()
+                                 << " worker threads had a stop signal unblocked";
+  const int code = exitStatus(status);
+  EXPECT_TRUE(code == 0 || code == 128 + SIGTERM) << dir.read(".child_stderr");
 }
 
 // Expected spectra of a template's rows (FREQ, OUTEXP, an observed spectrum to score): stopped in
