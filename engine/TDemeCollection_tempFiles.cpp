@@ -201,6 +201,11 @@ bool appendFiles(const TDemeCollection& from, const TDemeCollection& to, const T
       return false;
     }
     while (in) {
+      // The data set is given up for a signal: the rest of a long file is not copied.
+      if (stopRequested()) {
+        message.clear();
+        return false;
+      }
       in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
       out.write(buffer.data(), in.gcount());
     }

@@ -3,6 +3,7 @@
 // merged into the run's collection in batch order; the output files of each data set belong to
 // its output stage (TDataSetOutput).
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,27 @@ int runBatch(const TDemeCollection& master, GlobalRandom& generator, Batch& batc
     std::cerr << "Not enough memory for the batch of chromosomes " << batch.first << " to " << batch.end - 1
               << std::endl;
     return 0;
+  }
+}
+
+// The temporary files of a data set given up (of the run's collection and of every batch), removed
+// at once on the team's threads, one directory each: a stop ends within moments however many
+// files the batches hold.
+void removeTemporaryFiles(TDataSetStore& master, std::vector<Batch>& batches, const TThreadTeam& team) {
+  std::vector<TDataSetStore*> stores{&master};
+  for (Batch& batch : batches) {
+    if (batch.coll) stores.push_back(&batch.coll->store);
+  }
+  const int n = static_cast<int>(stores.size());
+  const int threads = std::max(1, std::min(team.size(), n));
+  team.startRegion();
+#pragma omp parallel num_threads(threads) if (threads > 1)
+  {
+    team.enterThread();
+#pragma omp for schedule(dynamic, 1)
+    for (int k = 0; k < n; ++k) {
+      if (stores[k]->tempFilesFlag) (void)stores[k]->removeTempFiles();  // a file left is reported
+    }
   }
 }
 
@@ -207,6 +229,7 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
   }
   if (!done) {
     if (interruptionSignal() == 0) std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
+    removeTemporaryFiles(master.store, batches, team);
     return 0;
   }
   return 1;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -52,25 +53,36 @@ const char* stoppingText(int sig) noexcept {
 }
 
 // Only async-signal-safe steps from here: the files that must not stay partial are mended or
-// removed, and the process ends.
+// removed, and the process ends. `why` is said, then what became of the temporary files.
 [[noreturn]] void stopAtOnce(int sig, const char* why) noexcept {
-  stopCleanup::removeAll();
+  const int remover = stopCleanup::removeAll();
   say(why);
+  if (remover > 0) {
+    char number[24];
+    stopCleanup::decimalText(remover, number);
+    say(": partial files removed; process ");
+    say(number);
+    say(" removes the temporary files\n");
+  } else {
+    say(": temporary and partial files removed\n");
+  }
   ::_exit(128 + (sig > 0 ? sig : SIGTERM));
 }
 
+// The handlers leave errno as they found it: the code they interrupt may be about to read it.
 extern "C" void onStopSignal(int sig) {
-  if (interruptionSignal() != 0) {
-    stopAtOnce(sig, "stopped at once by a second signal: temporary and partial files removed\n");
-  }
+  const int savedErrno = errno;
+  if (interruptionSignal() != 0) stopAtOnce(sig, "stopped at once by a second signal");
   requestInterruption(sig);
   say(stoppingText(sig));
   ::alarm(kStopGraceSeconds);
+  errno = savedErrno;
 }
 
 extern "C" void onStopTimeout(int) {
-  if (interruptionSignal() == 0) return;  // an alarm nobody asked for
-  stopAtOnce(interruptionSignal(), "stopped at once: the stop took too long; temporary and partial files removed\n");
+  const int savedErrno = errno;
+  if (interruptionSignal() != 0) stopAtOnce(interruptionSignal(), "stopped at once: the stop took too long");
+  errno = savedErrno;  // an alarm nobody asked for
 }
 
 }  // namespace
