@@ -134,7 +134,7 @@ int tallyStoredLoci(TSiteStateCounts& table, const TDemeCollection& data, const 
       }
     }
   }
-  if (failure.failed()) return stopRequested() ? 0 : failure.report();
+  if (failure.failed()) return failure.report();  // a stop alone says nothing: the run says it
   for (const TSiteStateCounts::InvalidStates& mine : invalid) table.mergeInvalid(mine);
   return 1;
 }
@@ -218,7 +218,7 @@ int tallyTempFiles(TSiteStateCounts& table, const TDemeCollection& data, const s
       }
     }
   }
-  if (failure.failed()) return stopRequested() ? 0 : failure.report();
+  if (failure.failed()) return failure.report();  // a stop alone says nothing: the run says it
   for (const TSiteStateCounts::InvalidStates& mine : invalid) table.mergeInvalid(mine);
   return 1;
 }

@@ -101,8 +101,8 @@ std::vector<std::pair<int, int>> sampledCopies(const TDemeCollection& coll) {
 
 // Runs work(i, buffer, message) for i = 0 .. numCopies-1 (the gene copies in order) on the team's
 // threads, each with a buffer of its own made by makeBuffer(); work returns false with the reason
-// in `message`. 1, or 0 after the message of the first failed copy in order (0 without a message
-// once a stop was asked for).
+// in `message` (none when it gave up for a stop). 1, or 0 after the message of the first failed
+// copy in order that has one.
 template <class MakeBuffer, class Work>
 int forEveryCopy(std::size_t numCopies, const TThreadTeam& team, MakeBuffer makeBuffer, Work work) {
   const int threads = std::max(1, std::min(team.size(), static_cast<int>(numCopies)));
@@ -128,7 +128,7 @@ int forEveryCopy(std::size_t numCopies, const TThreadTeam& team, MakeBuffer make
     }
   }
   if (!failure.failed()) return 1;
-  if (!stopRequested()) (void)failure.report();
+  (void)failure.report();  // a stop alone says nothing: the run says it
   return 0;
 }
 

@@ -272,7 +272,7 @@ int estimate(const TSimSwitches& sw, TSimSettings& s, TBrentMinimization& b, int
                                    numObs, perDeme, stacked ? &stacked->written : nullptr)) {
       return 0;
     }
-    if (stacked) stacked->commit(1, sampleSizes);
+    if (stacked && !stacked->commit(1, sampleSizes)) return 0;
   }
 
   *lhoodStream << "\n";

@@ -269,7 +269,7 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
     if (done) done = output.list(batchList);
     // The spectrum files hold the data set and its replicates whole.
     if (done && stackedSpectra && !jobs && (sw.compMAF || sw.compDAF)) {
-      stackedSpectra->commit(numBoot + 1L, demeCollection.demography.sampleSizes());
+      done = stackedSpectra->commit(numBoot + 1L, demeCollection.demography.sampleSizes());
     }
     if (!done) {
       // A data set given up for a signal is not a failure: say what is left.

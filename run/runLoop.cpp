@@ -276,7 +276,7 @@ int writeFreqResults(const RunOptions& o, const TSimSwitches& sw, TSimSettings& 
     if (!writeExpectedSpectraFiles(sw, spectra, base, stem, files.startsFiles(), numObs, true, &files.written)) {
       return 0;
     }
-    files.commit(1, sampleSizesOf(run));
+    if (!files.commit(1, sampleSizesOf(run))) return 0;
   }
   return 1;
 }
