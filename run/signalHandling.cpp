@@ -112,8 +112,17 @@ InterruptibleSection::InterruptibleSection() {
 
 InterruptibleSection::~InterruptibleSection() {
   ::alarm(0);
-  sigaction(SIGINT, &previousInt_, nullptr);
-  sigaction(SIGTERM, &previousTerm_, nullptr);
+  if (interruptionSignal() != 0) {
+    // The stopped run is wound down and the process ends with 128 + the signal: a second signal
+    // from here on changes nothing (at its default it would end the process by the signal).
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, nullptr);
+    sigaction(SIGTERM, &ignore, nullptr);
+  } else {
+    sigaction(SIGINT, &previousInt_, nullptr);
+    sigaction(SIGTERM, &previousTerm_, nullptr);
+  }
   sigaction(SIGALRM, &previousAlarm_, nullptr);
   mainThreadKnown.store(false);
 }

@@ -25,8 +25,9 @@ inline constexpr unsigned kStopGraceSeconds = 5;
 void ignoreFileSizeSignal();
 
 // While alive, SIGINT and SIGTERM ask the run to stop instead of ending the process; the
-// destructor restores the dispositions it found. A signal ignored when the program started (a
-// background job's SIGINT) stays ignored. Made once, by the program's entry.
+// destructor restores the dispositions it found, or, after a stop, leaves both signals ignored
+// (the process is about to end with 128 + the signal, whatever comes then). A signal ignored when
+// the program started (a background job's SIGINT) stays ignored. Made once, by the program's entry.
 class InterruptibleSection {
  public:
   InterruptibleSection();

@@ -104,3 +104,22 @@ TEST(SignalHandling, TheHandlerLeavesErrnoAsItFoundIt) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "errno changed by the handler";
 }
+
+// A stopped program winds down, then ends with 128 + the signal: a second signal that comes while
+// it ends (after its runs, during the exit) does not end it by the signal's default action.
+TEST(SignalHandling, ASecondSignalAfterTheWindDownKeepsTheStatusOfTheStop) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    {
+      const InterruptibleSection section;
+      raise(SIGTERM);
+    }
+    raise(SIGTERM);
+    raise(SIGINT);
+    _exit(interruptedStatus());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+}
