@@ -309,14 +309,20 @@ TEST(StoppedRuns, ASecondSignalRightAfterTheFirstNeverGrowsASpectrumFile) {
 // the run ends within moments (the temporary files removed on every thread); a second signal, once
 // the first is acknowledged, ends it at once (the temporary files removed by a process of their
 // own, which it names). Neither leaves a temporary file or an unlisted project file. The stops take
-// about 0.3 s and 0.13 s where they took 1.4 s: the bounds leave room for a loaded machine.
+// about 0.3 s and 0.13 s where they took 1.4 s: the bounds leave room for a loaded machine, and
+// thrice that for the sanitizers (whose exit checks the heap).
 TEST(StoppedRuns, StopsDuringTheMergeOfTemporaryFilesEndTheRunWithinMoments) {
+#if defined(__SANITIZE_ADDRESS__)
+  const double slower = 3;
+#else
+  const double slower = 1;
+#endif
   struct Case {
     const char* what;
     bool second;
     double bound;  // seconds from the last signal to the end of the process
   };
-  const Case cases[] = {{"one signal", false, 1.2}, {"a second signal", true, 0.5}};
+  const Case cases[] = {{"one signal", false, 1.2 * slower}, {"a second signal", true, 0.5 * slower}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
