@@ -8,7 +8,8 @@ Meant for the ASan+UBSan build (build/asan/run/lorvane). Each round runs every k
 rows of a definition file, as data and as expected spectra; drawn rows (-E); an estimation (-M)),
 sends SIGINT or SIGTERM at a random moment of the run and a second signal from 0 ms to seconds
 later, then checks:
-  - the exit status is 128 + one of the signals (0 when the run ended before the first);
+  - the exit status is 128 + one of the signals (0 when the run ended before the first; the
+    first signal's own when it came before the program set its handlers and wrote nothing);
   - no sanitizer report on the error stream;
   - no temporary file or directory is left (once the remover a hard stop may name has ended);
   - no file holds a NUL byte;
@@ -190,7 +191,10 @@ def check(runDir, status, err, signals, endedBefore):
     """The faults of one run, as (check, detail)."""
     faults = []
     expected = {0} if endedBefore else {128 + s for s in signals}
-    if status not in expected:
+    # A signal that comes before the program has set its handlers (while it loads) ends it by the
+    # signal's default action, before it wrote anything: not a fault of the program.
+    early = signals and status == -signals[0] and "stopping:" not in err and not err.strip()
+    if status not in expected and not early:
         faults.append(("status", "%s, expected %s" % (status, sorted(expected))))
     if SANITIZER.search(err):
         faults.append(("sanitizer", SANITIZER.search(err).group(0)))
