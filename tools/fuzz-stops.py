@@ -8,8 +8,8 @@ Meant for the ASan+UBSan build (build/asan/run/lorvane). Each round runs every k
 rows of a definition file, as data and as expected spectra; drawn rows (-E); an estimation (-M)),
 sends SIGINT or SIGTERM at a random moment of the run and a second signal from 0 ms to seconds
 later, then checks:
-  - the exit status is 128 + one of the signals (0 when the run ended before the first; the
-    first signal's own when it came before the program set its handlers and wrote nothing);
+  - the exit status is 128 + one of the signals (0 when the run ended before the first; killed by
+    the first signal when it came while the program had no handler: while loading or exiting);
   - no sanitizer report on the error stream;
   - no temporary file or directory is left (once the remover a hard stop may name has ended);
   - no file holds a NUL byte;
@@ -191,10 +191,11 @@ def check(runDir, status, err, signals, endedBefore):
     """The faults of one run, as (check, detail)."""
     faults = []
     expected = {0} if endedBefore else {128 + s for s in signals}
-    # A signal that comes before the program has set its handlers (while it loads) ends it by the
-    # signal's default action, before it wrote anything: not a fault of the program.
-    early = signals and status == -signals[0] and "stopping:" not in err and not err.strip()
-    if status not in expected and not early:
+    # A signal that comes while the program has no handler (while it loads, or once a run that was
+    # not stopped is over and the program exits) ends it by the signal's default action: not a
+    # fault of the program, whose files are checked all the same.
+    unhandled = signals and status == -signals[0] and "stopping:" not in err
+    if status not in expected and not unhandled:
         faults.append(("status", "%s, expected %s" % (status, sorted(expected))))
     if SANITIZER.search(err):
         faults.append(("sanitizer", SANITIZER.search(err).group(0)))
