@@ -42,6 +42,7 @@ struct LoopState {
   std::ofstream* paramTable = nullptr;     // owned: ".params"
   TStackedSpectrumFiles stacked;           // the spectrum files every run adds its observations to
   bool lhoodObsStarted = false;            // ".lhoodObs" has its header
+  int lhoodObsColumns = 0;                 // the observations of each kind its header names
   bool diagonalWarned = false;             // the warning about diagonal migration rates was given
   bool bothKindsWarned = false;            // the estimation's warning about -d with -m was given
   bool freqTreesWarned = false;            // the warning that FREQ runs write no trees (-T) was given
@@ -285,21 +286,18 @@ int writeFreqResults(const RunOptions& o, const TSimSwitches& sw, TSimSettings& 
 // `dataSets`: the data sets of the run that were completed (all of them unless it ended early).
 int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<double>* maf,
                      const std::vector<double>* daf, bool observedFound, LoopState& state, int dataSets) {
-  const int numObs = (o.numBoot + 1) * dataSets;
-  std::vector<double> mafDone;
-  std::vector<double> dafDone;
-  if (dataSets < o.numSims) {
-    // A run that ends early keeps the likelihoods of its complete data sets.
-    if (maf) maf = &(mafDone = std::vector<double>(maf->begin(), maf->begin() + numObs));
-    if (daf) daf = &(dafDone = std::vector<double>(daf->begin(), daf->begin() + numObs));
-  }
+  const int held = (o.numBoot + 1) * dataSets;
   if (observedFound && (maf || daf)) {
     // The table of the simulated data sets' likelihoods goes where -o names, else beside the data.
     const std::string path = o.lhoodTableGiven
                                  ? std::string(o.lhoodTableName.c_str())
                                  : std::string(run.baseName.c_str()) + "/" + run.baseName.c_str() + ".lhoodObs";
     if (!state.lhoodObsStarted && o.lhoodTableGiven && !makeParentDirectories(path)) return 0;
-    if (!writeObservedLikelihoods(path, !state.lhoodObsStarted, numObs, maf, daf)) return 0;
+    // The run that writes the header names the observations it holds: every one asked for, or
+    // those of its complete data sets when it ended early (then no run follows). A later run that
+    // ends early fills the header's columns with NA for the data sets it did not complete.
+    if (!state.lhoodObsStarted) state.lhoodObsColumns = held;
+    if (!writeObservedLikelihoods(path, !state.lhoodObsStarted, state.lhoodObsColumns, held, maf, daf)) return 0;
     state.lhoodObsStarted = true;
   }
   if (o.hasTemplate && o.hasEstimation) {
