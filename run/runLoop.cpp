@@ -277,7 +277,7 @@ int writeFreqResults(const RunOptions& o, const TSimSwitches& sw, TSimSettings& 
     if (!writeExpectedSpectraFiles(sw, spectra, base, stem, files.startsFiles(), numObs, true, &files.written)) {
       return 0;
     }
-    files.commit(1, sampleSizesOf(run));
+    files.commit(1, TStackedSpectrumFiles::layoutOf(sampleSizesOf(run), sw));
   }
   return 1;
 }
@@ -368,20 +368,22 @@ int simulateRun(const RunOptions& o, const TSimSwitches& sw, TSimSettings& run, 
     }
   }
 
-  // The runs of a template add their spectra to one set of files, of the first run's demes and
-  // sample sizes; a row of others writes files of its own (with -j every observation of a data run
-  // has files of its own).
+  // The runs of a template add their spectra to one set of files, of the first run's layout
+  // (demes, sample sizes, ascertainment); a row of another writes files of its own (with -j every
+  // observation of a data run has files of its own).
   announceObservations(o, run, state);
   const bool stacksSpectra =
       isFreq(run) ? run.outputExpectedSFS : (sw.compMAF || sw.compDAF) && !o.oneFilePerJob;
   if (stacksSpectra) {
     const long observations = isFreq(run) ? 1 : static_cast<long>(o.numSims) * (o.numBoot + 1);
-    run.stackedSpectra = &state.stacked.filesForRun(r, run.baseName.c_str(), sampleSizesOf(run), observations);
+    const TStackedSpectrumFiles::Layout layout = TStackedSpectrumFiles::layoutOf(sampleSizesOf(run), sw);
+    run.stackedSpectra = &state.stacked.filesForRun(r, run.baseName.c_str(), layout, observations);
     if (run.stackedSpectra != &state.stacked && !state.ownSpectraNoted) {
       state.ownSpectraNoted = true;
-      std::cerr << "Note: run " << r + 1 << " samples other demes or sample sizes than the spectrum files of the "
-                << "runs before it hold: its spectra, and those of every such run, go to files of their own named "
-                << "after the run (\"" << run.baseName << "/" << run.stackedSpectra->stem << "_...\")" << std::endl;
+      std::cerr << "Note: run " << r + 1 << " cannot add its spectra to the spectrum files of the runs before it ("
+                << state.stacked.layoutMismatch(layout) << "): its spectra, and those of every such run, go to files "
+                << "of their own named after the run (\"" << run.baseName << "/" << run.stackedSpectra->stem
+                << "_...\")" << std::endl;
     }
   }
 

@@ -656,7 +656,11 @@ TEST(RefusedInputs, TemplateRunsAddToOneSetOfSpectrumFiles) {
   const auto own = runLorvane(dir.path(), {"-t", "sizes.tpl", "-f", "rows.def", "-n", "2", "-d", "-s", "0", "-q",
                                            "-r", "15"});
   EXPECT_EQ(own.status, 0) << own.err;
-  EXPECT_NE(own.err.find("Note: run 2 samples other demes or sample sizes"), std::string::npos) << own.err;
+  EXPECT_NE(own.err.find("Note: run 2 cannot add its spectra to the spectrum files of the runs before it (the "
+                         "spectrum file \"sizes/sizes_DAFpop0.obs\" holds spectra of 10 gene copies of deme 0 where "
+                         "the model samples 6)"),
+            std::string::npos)
+      << own.err;
   for (const char* name : {"sizes/sizes_DAFpop0.obs", "sizes/sizes_2_DAFpop0.obs"}) {
     SCOPED_TRACE(name);
     const StackedFile f = stackedFile(dir, name);
