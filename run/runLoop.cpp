@@ -240,6 +240,7 @@ int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
   bool exact = false;
   if (master.readTemplateOfFirstRun(sw, o.tplFileName.c_str(), preview, exact)) {
     if (!checkAscertainment(o, preview, sw, true, exact)) return 0;
+    if (exact && !preview.checkDataOptions(sw, o.genotypic)) return 0;
     // The estimation fits expected spectra to the observed one.
     if (o.maximise && preview.curDataType != FREQ) {
       std::cerr << "The estimation by maximum likelihood (-M) fits expected spectra: the blocks of template file \""

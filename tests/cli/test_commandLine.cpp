@@ -204,9 +204,9 @@ TEST(CommandLine, UsageTextIsPrintedWholeAndOnce) {
   ASSERT_NE(start, std::string::npos) << r.out;
   const auto end = r.out.find(USAGE_END);
   ASSERT_NE(end, std::string::npos) << r.out;
-  // 5 heading lines and 73 option lines between the leading newline and the trailing one.
+  // 5 heading lines and 76 option lines between the leading newline and the trailing one.
   const std::string body = r.out.substr(start + 1, end + USAGE_END.size() - 1 - start - 1);
-  EXPECT_EQ(countOf(body, "\n"), 78);
+  EXPECT_EQ(countOf(body, "\n"), 81);
   EXPECT_EQ(countOf(r.out, "Usage:"), 1);
 }
 
@@ -347,6 +347,9 @@ TEST(CommandLine, RefusalsThatReadTheModelWriteNothing) {
       {with(est, {"-M", "0.01", "-N", "10", "-L", "20"}),
        "The estimation needs the observed spectrum \"two_demes_split_sfs_jointDAFpop1_0.obs\" in the directory of the "
        "run: it cannot be found. Exiting program.\n"},
+      {{"-t", "two_demes_split.tpl", "-f", "two_demes_split.def", "-n", "1", "-d"},
+       "The spectra of DNA data (-d, -m) are made from its polymorphic sites written as SNPs: add -s 0 (every site) "
+       "or -s with the largest number of sites to write. Exiting program.\n"},
       {with(est, {"-E", "2.5"}),
        "Invalid number of estimations after -E option (2.5): expected a whole number. Aborting program\n"},
   };
