@@ -239,14 +239,14 @@ int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
   TSimSettings preview;
   bool exact = false;
   if (master.readTemplateOfFirstRun(sw, o.tplFileName.c_str(), preview, exact)) {
-    if (!checkAscertainment(o, preview, sw, true, exact)) return 0;
-    if (exact && !preview.checkDataOptions(sw, o.genotypic)) return 0;
     // The estimation fits expected spectra to the observed one.
     if (o.maximise && preview.curDataType != FREQ) {
       std::cerr << "The estimation by maximum likelihood (-M) fits expected spectra: the blocks of template file \""
                 << o.tplFileName << "\" must hold FREQ data. Exiting program." << std::endl;
       return 0;
     }
+    if (!checkAscertainment(o, preview, sw, true, exact)) return 0;
+    if (exact && !preview.checkDataOptions(sw, o.genotypic)) return 0;
     if (o.maximise && !checkFittedSpectrumExists(sw, master, preview)) return 0;
   }
   // Every run writes the parameter file made from the template under this name: a file there now
