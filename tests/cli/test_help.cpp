@@ -110,6 +110,9 @@ TEST(Help, UsageStatesTheProgramsDefaultsAndRanges) {
            " -o  --lkfile out.lhoods : name of the likelihood table",
            " -b  --numboot 10        :",
            "-a and -A are given together",
+           // A data set's chromosomes are shared out among the threads, each simulated on one.
+           "The threads of a data run share out its chromosomes: a data set of\n                           one "
+           "chromosome is simulated on one thread",
        }) {
     EXPECT_NE(usage.find(present), std::string::npos) << present;
   }
