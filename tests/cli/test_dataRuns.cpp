@@ -663,8 +663,10 @@ TEST(DataRuns, DiscardedSitesNoteCountsEverySiteTheSpectraLeaveOut) {
     const FirstObservation minor = firstObservation(dir.read("m/m_MAFpop0.obs"));
     const FirstObservation derived = firstObservation(dir.read("m/m_DAFpop0.obs"));
     EXPECT_GT(minor.note, 0);
-    EXPECT_EQ(minor.sum + minor.note, simulated);
+    EXPECT_EQ(minor.sum + static_cast<double>(minor.note), static_cast<double>(simulated));
     EXPECT_GT(derived.note, minor.note);  // the sites without the ancestral allele too
-    if (std::string(cut) == "0") EXPECT_EQ(derived.sum + derived.note + restored, simulated);
+    if (std::string(cut) == "0") {
+      EXPECT_EQ(derived.sum + static_cast<double>(derived.note + restored), static_cast<double>(simulated));
+    }
   }
 }

@@ -41,15 +41,15 @@ TEST(TStackedSpectrumFiles, WindDownKeepsTheCompleteUnitsAndSaysHowMany) {
   append(sites, "3 observations (tot num. simulated sites, ...)\n6\t1\t0\t0\t0\n");
   append(dadi, "nan\t1\n");
   stacked.written = {pop.string(), sites.string(), dadi.string()};
-  stacked.commit(1, {{1}});
+  stacked.commit(1, {{1}, ""});
   append(pop, "4\t2\t\n");
   append(sites, " (tot num. simulated sites, ...)\n6\t2\t0\t0\t0\n");
   append(dadi, "nan\t2\n");
   stacked.written = {pop.string(), sites.string(), dadi.string()};
-  stacked.commit(1, {{1}});
+  stacked.commit(1, {{1}, ""});
   EXPECT_EQ(stacked.held(), 2);
-  EXPECT_EQ(stacked.layoutMismatch({{1}}), "");
-  EXPECT_EQ(stacked.layoutMismatch({{2}}), "the spectrum file \"" + pop.string() +
+  EXPECT_EQ(stacked.layoutMismatch({{1}, ""}), "");
+  EXPECT_EQ(stacked.layoutMismatch({{2}, ""}), "the spectrum file \"" + pop.string() +
                                              "\" holds spectra of 1 gene copies of deme 0 where the model samples 2");
   append(pop, "3\t3\t\n");
   append(late, "3 observations\nd1_0\t\n");
@@ -67,7 +67,7 @@ TEST(TStackedSpectrumFiles, WindDownKeepsTheCompleteUnitsAndSaysHowMany) {
   const fs::path whole = dir / "w_DAFpop0.obs";
   append(whole, "1 observations\nd0_0\t\n7\t\n");
   complete.written = {whole.string()};
-  complete.commit(1, {{1}});
+  complete.commit(1, {{1}, ""});
   ASSERT_EQ(complete.windDown(), 1);
   EXPECT_EQ(readAll(whole), "1 observations\nd0_0\t\n7\t\n");
   fs::remove_all(dir);
@@ -84,20 +84,20 @@ TEST(TStackedSpectrumFiles, RunsOfOtherSampleSizesGetFilesOfTheirOwn) {
   const fs::path own = dir / "m_2_DAFpop0.obs";
   TStackedSpectrumFiles stacked;
   stacked.announced = 6;  // three runs of two observations
-  ASSERT_EQ(&stacked.filesForRun(0, "m", {{4}}, 2), &stacked) << "the first run takes the shared files";
+  ASSERT_EQ(&stacked.filesForRun(0, "m", {{4}, ""}, 2), &stacked) << "the first run takes the shared files";
   append(shared, "6 observations\nd0_0\t\n1\t\n2\t\n");
   stacked.written = {shared.string()};
-  stacked.commit(2, {{4}});
+  stacked.commit(2, {{4}, ""});
 
-  TStackedSpectrumFiles& second = stacked.filesForRun(1, "m", {{6}}, 2);
+  TStackedSpectrumFiles& second = stacked.filesForRun(1, "m", {{6}, ""}, 2);
   ASSERT_NE(&second, &stacked);
   EXPECT_EQ(second.stem, "m_2");
   EXPECT_EQ(second.announced, 2);
   EXPECT_TRUE(second.startsFiles());
-  EXPECT_EQ(&stacked.filesForRun(1, "m", {{6}}, 2), &second) << "the same run keeps its files";
+  EXPECT_EQ(&stacked.filesForRun(1, "m", {{6}, ""}, 2), &second) << "the same run keeps its files";
   append(own, "2 observations\nd0_0\t\n3\t\n");
   second.written = {own.string()};
-  second.commit(1, {{6}});
+  second.commit(1, {{6}, ""});
   EXPECT_FALSE(second.startsFiles());
   append(own, "4\t\n");  // the run's second observation, never completed
   second.written = {own.string()};
