@@ -69,13 +69,22 @@ TEST(TRules, RefusedRulesGiveTheirMessages) {
   const Case cases[] = {
       {"A=B", "Parameter definition rule ill-defined on line 3", true},
       {"", "Parameter definition rule ill-defined on line 3", true},
-      {"AB>B", "Problem reading left term of parameter definition rule listed on line 3", true},
-      {"a>B", "Problem reading left term of parameter definition rule listed on line 3", true},
-      {">B", "Problem reading left term of parameter definition rule listed on line 3", true},
-      {"A>1e999", "Problem reading right term of parameter definition rule listed on line 3", true},
-      {"A>5x", "Problem reading right term of parameter definition rule listed on line 3", true},
-      {"A>B>C", "Problem reading right term of parameter definition rule listed on line 3", true},
+      {"AB>B", "Problem reading left term of parameter definition rule listed on line 3: \"AB\" is neither a finite number nor a parameter defined above", true},
+      {"a>B", "Problem reading left term of parameter definition rule listed on line 3: \"a\" is neither a finite number nor a parameter defined above", true},
+      {">B", "Problem reading left term of parameter definition rule listed on line 3: the term is missing", true},
+      {"A>1e999", "Problem reading right term of parameter definition rule listed on line 3: \"1e999\" is neither a finite number nor a parameter defined above", true},
+      {"A>5x", "Problem reading right term of parameter definition rule listed on line 3: \"5x\" is neither a finite number nor a parameter defined above", true},
+      {"A>B>C", "Problem reading right term of parameter definition rule listed on line 3: \"B>C\" is neither a finite number nor a parameter defined above", true},
       {"1 > 2", "Rule \"1>2\" does not contain any previously defined parameter on line 3", false},
+      // A term before a comment that reads as neither is named as written.
+      {"A < 5OOO generations",
+       "Problem reading right term of parameter definition rule listed on line 3: \"5OOO\" is neither a finite number nor a parameter defined above", true},
+      {"A > E the ancestral deme",
+       "Problem reading right term of parameter definition rule listed on line 3: \"E\" is neither a finite number nor a parameter defined above", true},
+      {"A < 10 000x years",
+       "Problem reading right term of parameter definition rule listed on line 3: \"10 000x\" is neither a finite number nor a parameter defined above", true},
+      {" N POP > 5", "Problem reading left term of parameter definition rule listed on line 3: \"N POP\" is neither a finite number nor a parameter defined above", true},
+      {"1 > 2 always", "Rule \"1>2\" does not contain any previously defined parameter on line 3", false},
   };
   TSampleParameters m = boundsModel();
   for (const Case& c : cases) {
