@@ -147,7 +147,7 @@ TEST(EstimationFileLines, ComplexParameterLines) {
       {"0 T = log (A) in base e", 1, "log(A)", true, "0 T = log (A)"},
       {"0 T = A < B ? 1 : B smaller, hide", 1, "A<B?1:B", false, "0 T = A < B ? 1 : B"},
       {"0 T = A %max% B # the larger", 1, "A%max%B", true, "0 T = A %max% B"},
-      {"0 T = A - 2 \xC3\xA9cart", 1, "A-2", true, "0 T = A - 2"},
+      {"0 T = A - 2 \xC3\xA9" "cart", 1, "A-2", true, "0 T = A - 2"},
       {" \t", 0, "", true, ""},
   };
   for (const Case& c : cases) {
