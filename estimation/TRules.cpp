@@ -46,7 +46,7 @@ void TRules::setFromText(const my_string& text, const MY_TArrayAsVector<TParamet
   std::size_t rightBegin = at + 1;
   const std::string_view afterOperator = trimmedBlanks(std::string_view(written).substr(rightBegin));
   const bool orEqual = !afterOperator.empty() && afterOperator[0] == '=';
-  if (orEqual) rightBegin = written.size() - afterOperator.size() + 1;
+  if (orEqual) rightBegin = static_cast<std::size_t>(afterOperator.data() - written.data()) + 1;
   rule.op = written[at] == '>' ? (orEqual ? ">=" : ">") : (orEqual ? "<=" : "<");
   rule.condition = written[at] == '>' ? (orEqual ? 1 : 0) : (orEqual ? 3 : 2);
 

@@ -265,6 +265,7 @@ TEST(EstimationFileLines, RuleLinesDropCommentsAndBlanks) {
       {"A > B the ancestral deme is larger", 1, "A>B", 0},
       {"A <= 10 000 years, at most\r", 1, "A<=10000", 3},
       {"A > = B # both", 1, "A>=B", 1},
+      {"A > = 2 \t", 1, "A>=2", 1},
       {"A > B note: B <= 2", 1, "A>B", 0},
       {"A < 1e-3 \xC3\xA0 peu pr\xC3\xA8s", 1, "A<1e-3", 2},
       {"// A > B", 0, "", 4},

@@ -242,6 +242,18 @@ struct LineMaker {
   }
 };
 
+// True when read returns 1; a refusal fails the test with its message.
+template <class Read>
+testing::AssertionResult readsWithoutRefusal(Read read) {
+  try {
+    const int result = read();
+    if (result == 1) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the reader returned " << result;
+  } catch (const TException& e) {
+    return testing::AssertionFailure() << "refused: " << e.message.c_str();
+  }
+}
+
 MY_TArrayAsVector<TParameter> modelABN() {
   TSampleParameters m;
   m.addSimpleParameter(0, "A", 0, 1, 9);
@@ -256,15 +268,15 @@ TEST(EstimationLinesFuzz, RemarkAfterARuleChangesNothing) {
   const MY_TArrayAsVector<TParameter> params = modelABN();
   LineMaker make(1234);
   for (int n = 0, inputs = inputsOr(3000); n < inputs; ++n) {
-    const std::string line = make.rule();
-    const std::string withRemark = line + " " + make.blanks() + make.remark();
+    const std::string line = make.rule() + make.blanks();
+    const std::string withRemark = line + " " + make.blanks() + make.remark() + make.blanks();
     SCOPED_TRACE(withRemark);
     TRules plain;
     TRules remarked;
     my_string a(line.c_str());
     my_string b(withRemark.c_str());
-    ASSERT_EQ(plain.read(a, params, 1), 1);
-    ASSERT_EQ(remarked.read(b, params, 1), 1);
+    ASSERT_TRUE(readsWithoutRefusal([&] { return plain.read(a, params, 1); }));
+    ASSERT_TRUE(readsWithoutRefusal([&] { return remarked.read(b, params, 1); }));
     EXPECT_EQ(std::string(a.c_str()), std::string(b.c_str()));
     EXPECT_EQ(remarked.condition, plain.condition);
     EXPECT_EQ(remarked.leftId, plain.leftId);
@@ -279,18 +291,18 @@ TEST(EstimationLinesFuzz, RemarkAfterAComplexParameterChangesNothing) {
   const MY_TArrayAsVector<TParameter> params = modelABN();
   LineMaker make(4321);
   for (int n = 0, inputs = inputsOr(3000); n < inputs; ++n) {
-    const std::string line = "0 T = " + make.equation();
+    const std::string line = "0 T = " + make.equation() + make.blanks();
     // After the equation: nothing, a remark, or output / hide and then a remark.
     const int form = static_cast<int>(make.g() % 3);
-    const std::string withRemark = line + make.blanks() + " " + (form == 1 ? "hide " : form == 2 ? "output " : "") +
-                                   make.remark();
+    const std::string withRemark = line + " " + (form == 1 ? "hide " : form == 2 ? "output " : "") + make.remark() +
+                                   make.blanks();
     SCOPED_TRACE(withRemark);
     TParameter plain;
     TParameter remarked;
     my_string a(line.c_str());
     my_string b(withRemark.c_str());
-    ASSERT_EQ(plain.readComplexParameter(a, params, 1), 1);
-    ASSERT_EQ(remarked.readComplexParameter(b, params, 1), 1);
+    ASSERT_TRUE(readsWithoutRefusal([&] { return plain.readComplexParameter(a, params, 1); }));
+    ASSERT_TRUE(readsWithoutRefusal([&] { return remarked.readComplexParameter(b, params, 1); }));
     EXPECT_EQ(std::string(remarked.equation.c_str()), std::string(plain.equation.c_str()));
     EXPECT_EQ(remarked.operation, plain.operation);
     EXPECT_EQ(remarked.leftId, plain.leftId);
