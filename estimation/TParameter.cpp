@@ -196,8 +196,8 @@ void TParameter::dissectEquation(const MY_TArrayAsVector<TParameter>& params, in
     return str(equation.extract_between(t[from].begin, t[to - 1].end));
   };
   const std::string wholeText = asWritten ? std::string(trimmedBlanks(written.c_str())) : str(equation);
-  const std::string notOneOperation =
-      "Equation (" + shown(wholeText) + ") of parameter " + shown(name) + " must be one operation on parameters and numbers";
+  const std::string notOneOperation = "Equation (" + shown(wholeText) + ") of parameter " + shown(name) +
+                                      " must be one operation on parameters and numbers";
 
   int question = -1;
   for (int i = 0; i < n && question < 0; ++i) {

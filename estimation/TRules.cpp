@@ -31,7 +31,8 @@ bool resolveRuleTerm(const my_string& term, const MY_TArrayAsVector<TParameter>&
   const std::string term(trimmedBlanks(written));
   refuseRule(std::string("Problem reading ") + side + " term of parameter definition rule listed", lineNumber, true,
              term.empty() ? ": the term is missing"
-                          : ": \"" + clipForMessage(term) + "\" is neither a finite number nor a parameter defined above");
+                          : ": \"" + clipForMessage(term) +
+                                "\" is neither a finite number nor a parameter defined above");
 }
 
 }  // namespace

@@ -931,7 +931,9 @@ double migrationWait(const TSimSettings& s, double& slowest) {
   for (int e = 0; e < s.events.count; ++e) {
     const THistoricalEvent& event = s.events[e];
     if (event.sampleActivation || !(event.migrants > 0.0)) continue;
-    if (event.source >= 0 && event.sink >= 0 && event.source < demes && event.sink < demes) join(event.source, event.sink);
+    if (event.source >= 0 && event.sink >= 0 && event.source < demes && event.sink < demes) {
+      join(event.source, event.sink);
+    }
   }
   struct Pair {
     double rate;

@@ -172,6 +172,9 @@ TEST(EstimationFileLines, ComplexParameterLines) {
 
 TEST(EstimationFileLines, MalformedComplexParameterLinesAreRefused) {
   const MY_TArrayAsVector<TParameter> previous = simpleAB();
+  const char* const kUnbounded =
+      "Complex parameter T cannot be bounded: bounded applies to the simple parameters, which the maximisation "
+      "searches on line 9";
   struct Case {
     const char* line;
     const char* message;
@@ -183,8 +186,8 @@ TEST(EstimationFileLines, MalformedComplexParameterLinesAreRefused) {
       {"0 T = 2+3", "Equation 2+3 does not involve any previously defined parameter. Aborting computations on line 9"},
       {"0 T = C+1", "Left term of Equation (C) cannot be computed on line 9"},
       // A complex parameter is computed, never searched: bounded is refused wherever it stands.
-      {"0 T = A/B bounded", "Complex parameter T cannot be bounded: bounded applies to the simple parameters, which the maximisation searches on line 9"},
-      {"0 T = A/B hide, not bounded", "Complex parameter T cannot be bounded: bounded applies to the simple parameters, which the maximisation searches on line 9"},
+      {"0 T = A/B bounded", kUnbounded},
+      {"0 T = A/B hide, not bounded", kUnbounded},
       // After a remark, a term that is neither a number nor a parameter is named as written.
       {"0 T = A / BX relative size", "Right term of Equation (BX) cannot be computed on line 9"},
       {"0 T = A / B 2 hide", "Right term of Equation (B 2) cannot be computed on line 9"},
@@ -365,7 +368,9 @@ TEST_F(EstimationFile, RefusedFilesNameTheLineAndKeepWhatWasRead) {
       {"complex named like a simple one", "[PARAMETERS]\n1 N unif 1 2\n[COMPLEX PARAMETERS]\n0 N = N*2\n",
        "Parameter N is defined twice on line 4", 1},
       {"rule on a complex parameter", "[PARAMETERS]\n1 N unif 1 2\n[RULES]\nT > 1\n[COMPLEX PARAMETERS]\n0 T = N*2\n",
-       "Problem reading left term of parameter definition rule listed on line 4: \"T\" is neither a finite number nor a parameter defined above", 1},
+       "Problem reading left term of parameter definition rule listed on line 4: \"T\" is neither a finite number "
+       "nor a parameter defined above",
+       1},
       {"simple line among complex ones", "[PARAMETERS]\n1 N unif 1 2\n[COMPLEX PARAMETERS]\n1 M unif 1 2\n",
        "Missing \"=\" assignement of complex parameter on line 4", 1},
       {"rule of constants", "[PARAMETERS]\n1 N unif 1 2\n[RULES]\n2 > 1\n",
