@@ -153,3 +153,15 @@ void my_strrev(char* s) {
     s[j - 1] = t;
   }
 }
+
+int my_string::rfind(const my_string& needle) const { return find(needle.text, needle.len, 0); }
+
+my_string my_string::extract_after(int pos) const {
+  if (pos < 0 || pos >= len) return *this;
+  return slice(pos + 1, len);
+}
+
+my_string my_string::extract_before(int n) const {
+  if (n < 0 || n >= len) return *this;
+  return slice(0, n);
+}

@@ -1,5 +1,7 @@
 #include "engine/TDataSetSpectra.h"
 
+#include <algorithm>
+
 int TDataSetSpectra::numSitesUsed(int maxNumSNPs) const {
   const int available = static_cast<int>(bootPolymPosList.size());
   return maxNumSNPs > 0 && available > maxNumSNPs ? maxNumSNPs : available;
@@ -13,6 +15,16 @@ TSiteCounts TDataSetSpectra::siteCounts(bool snpAscertainment, int maxNumSNPs) c
   sites.numNoDerivedSites = numNoDerivedSites;
   sites.numNoAncestralSites = numNoAncestralSites;
   return sites;
+}
+
+int TDataSetSpectra::numDiscardedSites(bool derived, int maxNumSNPs) const {
+  const std::size_t used = std::min<std::size_t>(static_cast<std::size_t>(numSitesUsed(maxNumSNPs)), siteProperties.size());
+  int discarded = 0;
+  for (std::size_t i = 0; i < used; ++i) {
+    const SiteProperties& p = siteProperties[i];
+    discarded += p.multiAllelic || (derived && p.noAncestralAllele);
+  }
+  return discarded;
 }
 
 void TDataSetSpectra::addOneDemeSite(std::vector<double>* maf, std::vector<double>* daf, const SiteProperties& p,

@@ -65,6 +65,10 @@ public:
   // Site counts of the last data set; under SNP ascertainment the polymorphic count is the number
   // of sites used (ascertained, capped by maxNumSNPs).
   TSiteCounts siteCounts(bool snpAscertainment, int maxNumSNPs) const;
+  // The sites used (numSitesUsed) that hold mutations and that the spectra of one allele kind leave
+  // out: those of three or more alleles and, in derived-allele spectra (derived), those where no
+  // sampled gene copy carries the ancestral allele. The note of the spectrum files reports them.
+  int numDiscardedSites(bool derived, int maxNumSNPs) const;
   // The one-deme rules at one site of n copies with the given state counts, into the per-deme (or
   // pooled) vectors maf and daf (either may be null): derived cell n - c0; minor cell c_m (halves at
   // a half site, cell 0 when one allele is present). Multi-allelic sites are the caller's to skip.

@@ -48,14 +48,17 @@ int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom,
   // Per chromosome the positions of the sites the data lines hold, in their order.
   TWrittenSites written(ascertained, ascertainedList, switches->maxNumSNPs);
   std::vector<long> positions;
+  std::vector<char> held;   // per site of the chromosome: whether the lines hold it
   int nextAscertained = 0;  // cursor in the ascertained-site list
   long g = 0;               // index of a site over every chromosome
   for (int c = 0; c < numChrom; ++c) {
     const MY_TArrayAsVector<TPolymSiteInfo>* sites = store.sitesOf(c);
     const int m = sites ? sites->count : 0;
     positions.clear();
+    held.assign(static_cast<std::size_t>(m), 0);
     for (int k = 0; k < m; ++k) {
-      if (written.next(g + k, (*sites)[k].dataType)) positions.push_back((*sites)[k].position + 1);
+      held[k] = written.next(g + k, (*sites)[k].dataType);
+      if (held[k]) positions.push_back((*sites)[k].position + 1);
     }
     os << "# " << positions.size() << " polymorphic positions on chromosome " << c + 1 << "\n";
     if (m == 0) continue;
@@ -65,6 +68,7 @@ int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom,
       os << "\n";
     }
     if (ascertained) {
+      // The ascertained sites the lines hold (-s N leaves out the DNA sites after the first N).
       os << "#Ascertained polymorphic positions on chromosome " << c + 1 << "\n";
       bool any = false;
       for (int k = 0; k < m; ++k, ++g) {
@@ -72,8 +76,10 @@ int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom,
           ++nextAscertained;
         }
         if (nextAscertained < ascertainedSites.count && ascertainedSites[nextAscertained] == g) {
-          os << (any ? ", " : "#") << (*sites)[k].position + 1;
-          any = true;
+          if (held[k]) {
+            os << (any ? ", " : "#") << (*sites)[k].position + 1;
+            any = true;
+          }
           ++nextAscertained;
         }
       }

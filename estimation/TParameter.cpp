@@ -157,15 +157,17 @@ void TParameter::setComplex(int integer, const my_string& parName, const my_stri
   p.output = isOutput;
   p.equation = equationText;
   p.equation.remove_blanks();
-  p.dissectEquation(previous, lineNumber);
+  p.dissectEquation(previous, lineNumber, equationText);
   if (!p.involvesParam) {
-    refuse("Equation " + shown(p.equation) + " does not involve any previously defined parameter. Aborting computations",
+    refuse("Equation " + shown(std::string(trimmedBlanks(equationText.c_str()))) +
+               " does not involve any previously defined parameter. Aborting computations",
            lineNumber);
   }
   *this = p;
 }
 
-void TParameter::dissectEquation(const MY_TArrayAsVector<TParameter>& params, int lineNumber) {
+void TParameter::dissectEquation(const MY_TArrayAsVector<TParameter>& params, int lineNumber,
+                                 const my_string& written) {
   involvesParam = false;
   dissected = false;
   if (equation.is_null()) {
@@ -186,12 +188,16 @@ void TParameter::dissectEquation(const MY_TArrayAsVector<TParameter>& params, in
   const int known = knownCount(this, params);
   const std::vector<TEquationToken> t = tokenizeEquation(equation);
   const int n = static_cast<int>(t.size());
-  // Text of tokens [from, to).
+  // Text of tokens [from, to), as written.
+  const bool asWritten = !written.is_null() && withoutBlanks(written.c_str()) == str(equation);
   auto text = [&](int from, int to) {
-    return from >= to ? std::string() : str(equation.extract_between(t[from].begin, t[to - 1].end));
+    if (from >= to) return std::string();
+    if (asWritten) return writtenSpan(written.c_str(), t[from].begin, t[to - 1].end);
+    return str(equation.extract_between(t[from].begin, t[to - 1].end));
   };
-  const std::string notOneOperation =
-      "Equation (" + shown(equation) + ") of parameter " + shown(name) + " must be one operation on parameters and numbers";
+  const std::string wholeText = asWritten ? std::string(trimmedBlanks(written.c_str())) : str(equation);
+  const std::string notOneOperation = "Equation (" + shown(wholeText) + ") of parameter " + shown(name) +
+                                      " must be one operation on parameters and numbers";
 
   int question = -1;
   for (int i = 0; i < n && question < 0; ++i) {
@@ -200,9 +206,9 @@ void TParameter::dissectEquation(const MY_TArrayAsVector<TParameter>& params, in
 
   if (n >= 2 && t[0].kind == EqTokenKind::word && t[1].kind == EqTokenKind::openParen) {
     // Function form: name(term)
-    EquationOp op = functionOp(text(0, 1));
+    EquationOp op = functionOp(str(equation.extract_between(t[0].begin, t[0].end)));
     if (op == EquationOp::none) {
-      refuse("Unknown function (" + shown(text(0, 1)) + ") in equation (" + shown(equation) + ")", lineNumber);
+      refuse("Unknown function (" + shown(text(0, 1)) + ") in equation (" + shown(wholeText) + ")", lineNumber);
     }
     if (n != 4 || !isTerm(t[2]) || t[3].kind != EqTokenKind::closeParen) refuse(notOneOperation, lineNumber);
     if (!resolveTerm(t[2], equation, params, known, rightId, rightConst)) {

@@ -57,7 +57,7 @@ public:
                  bool isOutput, bool isBounded, int lineNumber = 0);
   // A complex parameter whose equation (blanks are removed) is parsed at once against the
   // parameters of previous; refused as setSimple, and for an equation that dissectEquation
-  // refuses or that involves no parameter.
+  // refuses or that involves no parameter. Messages quote the equation as equationText writes it.
   void setComplex(int integer, const my_string& parName, const my_string& equationText, bool isOutput,
                   const MY_TArrayAsVector<TParameter>& previous, int lineNumber = 0);
 
@@ -67,8 +67,9 @@ public:
   // L/R, L%min%R, L%max%R, log10(R), log(R), pow10(R), exp(R), abs(R), or C?T:F with the
   // condition C one of L<R, L>R, L!=R. Each term is the exact name of a parameter of params
   // (only those before this parameter when it lives in params) or a finite number. Throws
-  // TException kind 1.
-  void dissectEquation(const MY_TArrayAsVector<TParameter>& params, int lineNumber = 0);
+  // TException kind 1. written, when it is the equation with blanks, is the text messages quote.
+  void dissectEquation(const MY_TArrayAsVector<TParameter>& params, int lineNumber = 0,
+                       const my_string& written = my_string());
   // Parses when not yet dissected (may throw as dissectEquation), evaluates and stores the result
   // in value (truncated toward zero for an integer parameter); returns value. A result that is not
   // finite, or beyond the 32-bit range for an integer parameter, leaves value unchanged and
@@ -105,8 +106,12 @@ public:
   // (log-uniform when it also holds "log"), finite min and max. Hidden only with "hide" and
   // without "output".
   [[nodiscard]] int readSimpleParameter(const my_string& line, int lineNumber);
-  // "isInt name = equation [output|hide]": the equation (blanks removed) is parsed against
-  // previous. Removes the output/hide word from line.
+  // "isInt name = equation [output|hide] [comment]": the equation (blanks removed) is parsed
+  // against previous. It is the rest of the line less its last output/hide words; when that does
+  // not read, it ends before the free words after a whole operation (commentStarts), the first
+  // output, hide or bounded word at the latest, and output/hide count among those words
+  // ("0 RESIZE = NANC / NPOP1 hide relative size"; bounded is refused). Leaves in line the line
+  // without its comment, output/hide words and repeated blanks.
   [[nodiscard]] int readComplexParameter(my_string& line, const MY_TArrayAsVector<TParameter>& previous, int lineNumber);
 };
 

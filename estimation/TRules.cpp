@@ -2,7 +2,10 @@
 
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "estimation/equation.h"
 #include "foundation/TException.h"
 #include "foundation/messageText.h"
 
@@ -15,41 +18,58 @@ bool resolveRuleTerm(const my_string& term, const MY_TArrayAsVector<TParameter>&
   return id >= 0 || parseFiniteNumber(term.c_str(), constant);
 }
 
-[[noreturn]] void refuseRule(const char* what, int lineNumber, bool toErrorStream) {
-  const std::string message = std::string(what) + " on line " + std::to_string(lineNumber);
+[[noreturn]] void refuseRule(const std::string& what, int lineNumber, bool toErrorStream,
+                             const std::string& after = std::string()) {
+  const std::string message = what + " on line " + std::to_string(lineNumber) + after;
   if (toErrorStream) std::cerr << message << std::endl;
   throw TException(my_string(message.c_str()), EXCEPTION_ERROR);
+}
+
+// Refuses the side ("left" or "right") of a rule whose term, as written, reads as neither a
+// number nor a parameter.
+[[noreturn]] void refuseTerm(const char* side, std::string_view written, int lineNumber) {
+  const std::string term(trimmedBlanks(written));
+  refuseRule(std::string("Problem reading ") + side + " term of parameter definition rule listed", lineNumber, true,
+             term.empty() ? ": the term is missing"
+                          : ": \"" + clipForMessage(term) +
+                                "\" is neither a finite number nor a parameter defined above");
 }
 
 }  // namespace
 
 void TRules::setFromText(const my_string& text, const MY_TArrayAsVector<TParameter>& params, int lineNumber) {
-  static const char* const kOperators[] = {">=", ">", "<=", "<"};
-  static const int kConditions[] = {1, 0, 3, 2};
-  my_string line = text;
-  line.remove_blanks();
-  int which = -1;
-  for (int i = 0; i < 4 && which < 0; ++i) {
-    if (line.contains(kOperators[i])) which = i;
-  }
-  if (which < 0) refuseRule("Parameter definition rule ill-defined", lineNumber, true);
-
-  my_string opText(kOperators[which]);
-  const int at = line.rfind(opText);
+  // The operator is the first '<' or '>', with the '=' that may follow it (blanks between are
+  // removed as everywhere in the rule).
+  const std::string written(text.c_str());
+  const std::size_t at = written.find_first_of("<>");
+  if (at == std::string::npos) refuseRule("Parameter definition rule ill-defined", lineNumber, true);
   TRules rule;
-  rule.leftTerm = line.extract_before(at);
-  rule.rightTerm = line.extract_after(at + opText.length() - 1);
-  rule.op = opText;
-  rule.condition = kConditions[which];
-  if (!resolveRuleTerm(rule.leftTerm, params, rule.leftId, rule.leftConst)) {
-    refuseRule("Problem reading left term of parameter definition rule listed", lineNumber, true);
-  }
-  if (!resolveRuleTerm(rule.rightTerm, params, rule.rightId, rule.rightConst)) {
-    refuseRule("Problem reading right term of parameter definition rule listed", lineNumber, true);
-  }
+  std::size_t rightBegin = at + 1;
+  const std::string_view afterOperator = trimmedBlanks(std::string_view(written).substr(rightBegin));
+  const bool orEqual = !afterOperator.empty() && afterOperator[0] == '=';
+  if (orEqual) rightBegin = static_cast<std::size_t>(afterOperator.data() - written.data()) + 1;
+  rule.op = written[at] == '>' ? (orEqual ? ">=" : ">") : (orEqual ? "<=" : "<");
+  rule.condition = written[at] == '>' ? (orEqual ? 1 : 0) : (orEqual ? 3 : 2);
+
+  const std::string_view left = std::string_view(written).substr(0, at);
+  rule.leftTerm = withoutBlanks(left).c_str();
+  if (!resolveRuleTerm(rule.leftTerm, params, rule.leftId, rule.leftConst)) refuseTerm("left", left, lineNumber);
+
+  // The right term: the whole rest, or else the longest part of it that reads before a comment.
+  const std::string_view right = std::string_view(written).substr(rightBegin);
+  auto reads = [&](std::string_view piece) {
+    rule.rightTerm = withoutBlanks(piece).c_str();
+    return resolveRuleTerm(rule.rightTerm, params, rule.rightId, rule.rightConst);
+  };
+  bool read = reads(right);
+  const std::vector<std::size_t> cuts = read ? std::vector<std::size_t>() : commentStarts(right, isSingleTerm);
+  for (auto cut = cuts.rbegin(); !read && cut != cuts.rend(); ++cut) read = reads(right.substr(0, *cut));
+  if (!read) refuseTerm("right", cuts.empty() ? right : right.substr(0, cuts.front()), lineNumber);
+
   if (rule.leftId < 0 && rule.rightId < 0) {
+    const std::string glued = std::string(rule.leftTerm.c_str()) + rule.op.c_str() + rule.rightTerm.c_str();
     const std::string message =
-        "Rule \"" + clipForMessage(line.c_str()) + "\" does not contain any previously defined parameter";
+        "Rule \"" + clipForMessage(glued) + "\" does not contain any previously defined parameter";
     throw TException(withLineNumber(my_string(message.c_str()), lineNumber), EXCEPTION_ERROR);
   }
   *this = rule;

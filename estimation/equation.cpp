@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/charClasses.h"
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -37,6 +39,28 @@ double numberValue(const char* s, int begin, int end) {
   std::string piece(s + begin, s + end);
   return std::strtod(piece.c_str(), nullptr);
 }
+
+bool isTermToken(const TEquationToken& t) { return t.kind == EqTokenKind::number || t.kind == EqTokenKind::word; }
+
+bool isBinaryOperator(EqTokenKind kind) {
+  switch (kind) {
+    case EqTokenKind::plus: case EqTokenKind::minus: case EqTokenKind::times: case EqTokenKind::divide:
+    case EqTokenKind::minOp: case EqTokenKind::maxOp:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isComparison(EqTokenKind kind) {
+  return kind == EqTokenKind::less || kind == EqTokenKind::greater || kind == EqTokenKind::notEqual;
+}
+
+// A word of free text: it begins with neither a digit, a point nor an operator character, so it
+// cannot continue a number, a name written with blanks in it ("10 000"), or an operation.
+bool beginsFreeWord(char c) { return !isDigit(c) && c != '.' && !isEquationOperatorChar(c); }
+
+constexpr int kMaxWrittenWords = 64;
 
 }  // namespace
 
@@ -138,4 +162,63 @@ bool isValidParameterName(const my_string& name) {
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || isEquationOperatorChar(c)) return false;
   }
   return scanUnsignedNumber(name.c_str(), 0) != name.length();
+}
+
+std::string withoutBlanks(std::string_view text, std::vector<int>* from) {
+  std::string kept;
+  if (from) from->clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (isSeparator(text[i])) continue;
+    kept += text[i];
+    if (from) from->push_back(static_cast<int>(i));
+  }
+  return kept;
+}
+
+std::string writtenSpan(std::string_view written, int begin, int end) {
+  std::vector<int> from;
+  withoutBlanks(written, &from);
+  if (begin < 0 || begin >= end || end > static_cast<int>(from.size())) return std::string();
+  const std::size_t first = static_cast<std::size_t>(from[static_cast<std::size_t>(begin)]);
+  const std::size_t last = static_cast<std::size_t>(from[static_cast<std::size_t>(end - 1)]);
+  return std::string(written.substr(first, last + 1 - first));
+}
+
+std::string_view trimmedBlanks(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && isSeparator(text[begin])) ++begin;
+  while (end > begin && isSeparator(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool isSingleTerm(const my_string& text) {
+  const std::vector<TEquationToken> t = tokenizeEquation(text);
+  return t.size() == 1 && isTermToken(t[0]);
+}
+
+bool isCompleteEquation(const my_string& text) {
+  const std::vector<TEquationToken> t = tokenizeEquation(text);
+  const std::size_t n = t.size();
+  if (n >= 2 && t[0].kind == EqTokenKind::word && t[1].kind == EqTokenKind::openParen) {
+    return n == 4 && isTermToken(t[2]) && t[3].kind == EqTokenKind::closeParen;
+  }
+  if (n == 7 && t[3].kind == EqTokenKind::question) {
+    return isTermToken(t[0]) && isComparison(t[1].kind) && isTermToken(t[2]) && isTermToken(t[4]) &&
+           t[5].kind == EqTokenKind::colon && isTermToken(t[6]);
+  }
+  return n == 3 && isTermToken(t[0]) && isBinaryOperator(t[1].kind) && isTermToken(t[2]);
+}
+
+std::vector<std::size_t> commentStarts(std::string_view text, bool (*complete)(const my_string&)) {
+  std::vector<std::size_t> starts;
+  std::string before;  // the words so far, blanks removed
+  std::size_t p = 0;
+  for (int words = 0; words < kMaxWrittenWords; ++words) {
+    while (p < text.size() && isSeparator(text[p])) ++p;
+    if (p == text.size()) break;
+    if (words > 0 && beginsFreeWord(text[p]) && complete(my_string(before.c_str()))) starts.push_back(p);
+    while (p < text.size() && !isSeparator(text[p])) before += text[p++];
+  }
+  return starts;
 }

@@ -1,7 +1,9 @@
 // Estimation files: the line readers of the parameter model and the reader of a whole file.
 //
 // A file has the sections "[PARAMETERS]" (simple parameters), "[RULES]" and
-// "[COMPLEX PARAMETERS]", in that order. In every section text from "//" on is a comment, and the
+// "[COMPLEX PARAMETERS]", in that order. In every section text from "//" on is a comment, and so
+// are the free words after a line's content (after the five entries of a simple parameter, the
+// right term of a rule, the output/hide word or the whole operation of a complex parameter); the
 // last line counts even without a final newline; a byte-order mark before the first line is
 // skipped. Each line goes through the model's own set-up
 // calls, so the checks on names, priors, duplicates and equations are those of the model.
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "estimation/TParameter.h"
+#include "estimation/equation.h"
 #include "estimation/TRules.h"
 #include "estimation/TSampleParameters.h"
 #include "foundation/TException.h"
@@ -201,47 +204,102 @@ int TParameter::readSimpleParameter(const my_string& line, int lineNumber) {
 
 int TParameter::readComplexParameter(my_string& line, const MY_TArrayAsVector<TParameter>& previous,
                                      int lineNumber) {
-  std::vector<std::string> words = splitWords(withoutComment(line.c_str()));
+  const std::string text = withoutComment(line.c_str());
+  const std::vector<std::string> words = splitWords(text);
   if (words.empty()) return 0;
-  // Trailing output / hide words; "output" wins when both are given.
-  bool outputWord = false;
-  bool hideWord = false;
-  while (words.size() > 1) {
-    const std::string word = lowerCase(words.back());
-    if (word == "output") {
-      outputWord = true;
-    } else if (word == "hide") {
-      hideWord = true;
-    } else {
-      break;
-    }
-    words.pop_back();
-  }
-  std::string rest;
-  for (size_t i = 1; i < words.size(); ++i) {
-    if (i > 1) rest += ' ';
-    rest += words[i];
-  }
-  line = my_string((words[0] + (rest.empty() ? "" : " ") + rest).c_str());
-
   const int integer = readIsInt(words[0], "Incorrect value for isInt in parameter definition file ", lineNumber);
   // "name = equation"; the "=" may touch the name or the equation.
+  const std::string rest = text.substr(text.find(words[0]) + words[0].size());
   const size_t equals = rest.find('=');
   const std::vector<std::string> nameWords = splitWords(equals == std::string::npos ? rest : rest.substr(0, equals));
   if (equals == std::string::npos || nameWords.size() > 1) {
     refuseLine("Missing \"=\" assignement of complex parameter", "Missing \"=\" assignement of complex parameter  ",
                lineNumber);
   }
-  setComplex(integer, my_string(nameWords.empty() ? "" : nameWords[0].c_str()),
-             my_string(rest.substr(equals + 1).c_str()), outputWord || !hideWord, previous, lineNumber);
-  return 1;
+  const my_string parName(nameWords.empty() ? "" : nameWords[0].c_str());
+  const std::string written = rest.substr(equals + 1);
+
+  // The equation ends where its line does, less the words output and hide at its end; else, when
+  // it does not read so, before the free words that follow a whole operation: the words output,
+  // hide (and bounded, which a complex parameter cannot take) count among them, and the first of
+  // them ends the equation.
+  struct Keywords {
+    bool output = false;
+    bool hide = false;
+    bool bounded = false;
+    bool take(const std::string& word) {
+      const std::string lower = lowerCase(word);
+      output = output || lower == "output";
+      hide = hide || lower == "hide";
+      bounded = bounded || lower == "bounded";
+      return lower == "output" || lower == "hide" || lower == "bounded";
+    }
+  };
+  auto readAs = [&](size_t end, const Keywords& keywords) {
+    setComplex(integer, parName, my_string(written.substr(0, end).c_str()), keywords.output || !keywords.hide, previous,
+               lineNumber);
+    std::string kept = words[0];
+    for (const std::string& word : splitWords(rest.substr(0, equals + 1 + end))) kept += " " + word;
+    line = my_string(kept.c_str());
+  };
+
+  // Trailing output / hide words; "output" wins when both are given. A word that touches the "="
+  // is part of the equation.
+  Keywords trailing;
+  static const char* const kBlanks = " \t\r\n";
+  size_t end = written.size();
+  for (size_t last; end > 0 && (last = written.find_last_not_of(kBlanks, end - 1)) != std::string::npos;) {
+    const size_t blank = written.find_last_of(kBlanks, last);
+    if (blank == std::string::npos) break;
+    const std::string word = lowerCase(written.substr(blank + 1, last - blank));
+    if (word != "output" && word != "hide") break;
+    trailing.take(word);
+    end = blank;
+  }
+  try {
+    readAs(end, trailing);
+    return 1;
+  } catch (const TException&) {
+    std::vector<size_t> cuts = commentStarts(written, isCompleteEquation);
+    for (size_t k = 0; k < cuts.size(); ++k) {
+      const size_t wordEnd = written.find_first_of(" \t\r\n", cuts[k]);
+      if (Keywords().take(written.substr(cuts[k], wordEnd == std::string::npos ? wordEnd : wordEnd - cuts[k]))) {
+        cuts.resize(k + 1);
+        break;
+      }
+    }
+    if (cuts.empty()) throw;
+    for (size_t k = cuts.size(); k-- > 0;) {
+      Keywords comment;
+      for (const std::string& word : splitWords(written.substr(cuts[k]))) comment.take(word);
+      try {
+        readAs(cuts[k], comment);
+      } catch (const TException&) {
+        if (k == 0) throw;
+        continue;
+      }
+      if (comment.bounded) {
+        refuseLine(nullptr,
+                   "Complex parameter " + clipForMessage(parName.c_str()) +
+                       " cannot be bounded: bounded applies to the simple parameters, which the maximisation searches",
+                   lineNumber);
+      }
+      return 1;
+    }
+    throw;
+  }
 }
 
 int TRules::read(my_string& line, const MY_TArrayAsVector<TParameter>& previous, int lineNumber) {
   line.remove_comments();
-  line.remove_blanks();
-  if (line.is_null()) return 0;
+  my_string glued = line;
+  glued.remove_blanks();
+  if (glued.is_null()) {
+    line = glued;
+    return 0;
+  }
   setFromText(line, previous, lineNumber);
+  line = leftTerm + op + rightTerm;
   return 1;
 }
 

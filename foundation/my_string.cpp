@@ -191,7 +191,6 @@ int my_string::contains(const char* needle) const {
   return find(needle, static_cast<int>(n), 0) >= 0 ? 1 : 0;
 }
 
-int my_string::rfind(const my_string& needle) const { return find(needle.text, needle.len, 0); }
 
 // ---------------------------------------------------------------------------------------------
 // Cleaning
@@ -289,16 +288,6 @@ my_string my_string::slice(int from, int to) const {
   my_string result;
   result.assign(text + from, to - from);
   return result;
-}
-
-my_string my_string::extract_after(int pos) const {
-  if (pos < 0 || pos >= len) return *this;
-  return slice(pos + 1, len);
-}
-
-my_string my_string::extract_before(int n) const {
-  if (n < 0 || n >= len) return *this;
-  return slice(0, n);
 }
 
 my_string my_string::extract_between(int a, int b) const {

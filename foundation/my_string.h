@@ -44,8 +44,6 @@ public:
 
   // Search (case-sensitive). An empty needle or one longer than the text is never found.
   int contains(const char* needle) const;
-  // Index of the FIRST occurrence of needle, -1 when absent.
-  int rfind(const my_string& needle) const;
 
   // In-place cleaning.
   void remove_blanks();               // every blank, tab and '\r'
@@ -59,14 +57,15 @@ public:
   void remove_extension();  // cut the file-name part at the first occurrence of its extension
 
   // Extraction: new strings, this one unchanged (except extract_sub_str).
-  my_string extract_after(int pos) const;
-  my_string extract_before(int n) const;
   my_string extract_between(int a, int b) const;
 
   // ---- No caller in the program (dormant/my_string_dormant.cpp) ----
   // The live paths: assignment and += of C strings, == of my_strings, read_line and
-  // read_to_separator, contains(const char*) and rfind, extract_after(int) and
-  // extract_before(int), remove_comments.
+  // read_to_separator, contains(const char*), extract_between, remove_comments.
+  // Index of the FIRST occurrence of needle, -1 when absent.
+  int rfind(const my_string& needle) const;
+  my_string extract_after(int pos) const;  // after index pos (all of it when pos is outside)
+  my_string extract_before(int n) const;   // the first n characters (all of it when n is outside)
   my_string& operator=(const char& c);  // one-character string ('\0' gives the empty string)
   my_string& operator=(int value);      // "%d"
   my_string& operator=(float value);    // "%f"

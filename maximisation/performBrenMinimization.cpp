@@ -255,16 +255,18 @@ int estimate(const TSimSwitches& sw, TSimSettings& s, TBrentMinimization& b, int
   // The fitted spectra: per deme for one sampled deme, per pair of demes for several.
   // One row per run: the first run's count line announces them all.
   const bool perDeme = s.demeCollection.demography.numSampledDemes() == 1 || sw.computePooledSFS;
-  // A run whose spectra sample other demes or sizes than the files hold writes files of its own.
+  // A run whose spectra have another layout than the files hold (demes, sample sizes,
+  // ascertainment) writes files of its own.
   if (b.stopped) {
     // The spectra of the evaluation under way were given up: none are written.
     std::cerr << "Stopped by " << signalName(interruptionSignal()) << " during the estimation of run " << run + 1
               << ": its best point so far is in \"" << base << "/" << base << ".bestlhoods\" and \"" << base << "/"
               << bestParFileName(s, run) << "\"." << std::endl;
   } else if (s.outputExpectedSFS) {
-    const std::vector<int> sampleSizes = s.demeCollection.demography.sampleSizes();
+    const TStackedSpectrumFiles::Layout layout =
+        TStackedSpectrumFiles::layoutOf(s.demeCollection.demography.sampleSizes(), sw);
     TStackedSpectrumFiles* stacked = s.stackedSpectra;
-    if (stacked) stacked = &stacked->filesForRun(run, base, sampleSizes, 1);
+    if (stacked) stacked = &stacked->filesForRun(run, base, layout, 1);
     const int numRuns = s.numDefinitionRows > 0 ? s.numDefinitionRows : 1;
     const int numObs = stacked ? static_cast<int>(std::min<long>(stacked->announced, INT_MAX)) : numRuns;
     const std::string stem = stacked && !stacked->stem.empty() ? stacked->stem : base;
@@ -272,7 +274,7 @@ int estimate(const TSimSwitches& sw, TSimSettings& s, TBrentMinimization& b, int
                                    numObs, perDeme, stacked ? &stacked->written : nullptr)) {
       return 0;
     }
-    if (stacked && !stacked->commit(1, sampleSizes)) return 0;
+    if (stacked && !stacked->commit(1, layout)) return 0;
   }
 
   *lhoodStream << "\n";

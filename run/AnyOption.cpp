@@ -21,6 +21,7 @@ void AnyOption::init(int maxLongOptions, int maxCharOptions) {
   longs_.clear();
   chars_.clear();
   values_.clear();
+  timesSet_.clear();
   usage_.clear();
   unknownOptions_.clear();
   optionsWithoutValue_.clear();
@@ -46,6 +47,7 @@ void AnyOption::init(int maxLongOptions, int maxCharOptions) {
 
 int AnyOption::newSlot() {
   values_.emplace_back();
+  timesSet_.push_back(0);
   return static_cast<int>(values_.size()) - 1;
 }
 
@@ -91,6 +93,13 @@ const char* AnyOption::getValue(char c) const {
     if (e.c == c) return values_[e.slot] ? values_[e.slot]->c_str() : nullptr;
   }
   return nullptr;
+}
+
+int AnyOption::timesGiven(char c) const {
+  for (const auto& e : chars_) {
+    if (e.c == c) return timesSet_[e.slot];
+  }
+  return 0;
 }
 
 const char* AnyOption::getArgv(int i) const {
@@ -246,7 +255,10 @@ int AnyOption::parsePOSIX(std::string_view group) {
   return -1;
 }
 
-void AnyOption::setValue(int slot, std::string_view value) { values_[slot] = std::string(value); }
+void AnyOption::setValue(int slot, std::string_view value) {
+  values_[slot] = std::string(value);
+  ++timesSet_[slot];
+}
 
 // ---- resource file ----
 

@@ -59,6 +59,9 @@ class AnyOption {
   const char* getValue(char c) const;
   // True when a flag's value is exactly "true".
   static bool findFlag(const char* value);
+  // How many times the option was set (under its character or its long name, which share one
+  // value): a value given again replaces the one before. 0 when not given or not registered.
+  int timesGiven(char c) const;
   // True when the command line had more than the program name.
   bool hasOptions() const { return hasOptions_; }
 
@@ -176,6 +179,7 @@ class AnyOption {
   std::vector<LongEntry> longs_;
   std::vector<CharEntry> chars_;
   std::vector<std::optional<std::string>> values_;  // one per slot, empty until set
+  std::vector<int> timesSet_;                       // one per slot: how often it was set
   std::vector<std::string> usage_;
   std::vector<std::string> unknownOptions_;
   std::vector<std::string> optionsWithoutValue_;

@@ -116,7 +116,7 @@ struct SpectrumFiles {
 int writeSpectrumFiles(const TSimSwitches& sw, const TDataSetSpectra& c, bool isMAF, const SpectrumFiles& f,
                        bool siteCounts) {
   const std::string sfx = AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize);
-  const int multi = c.numMultiAllelicSites;
+  const int multi = c.numDiscardedSites(!isMAF, sw.maxNumSNPs);
   const bool folded = sw.spectrum.foldedSFS;
   if (sw.isMultiSFS) {
     const multiSFS* s = isMAF ? c.obsMSFS.get() : c.obsDSFS.get();

@@ -427,6 +427,9 @@ public:
   // The file whose presence tells whether the observed spectrum of a kind exists (for the
   // per-deme and pair layout, the file the observation count is taken from).
   std::string observedSpectrumFileName(const TSimSwitches& sw, const std::string& prefix, bool isMAF) const;
+  // The same for a model of the given sample sizes (one per deme).
+  static std::string observedSpectrumFileName(const TSimSwitches& sw, const std::string& prefix, bool isMAF,
+                                              const std::vector<int>& sampleSizes);
 
   // ======================================================================================
   // run/TSimSettings_templates.cpp: estimation, template and definition files
@@ -460,6 +463,19 @@ public:
   // simple parameter of sampleParameters at the lower bound of its prior and the complex ones
   // computed from them: what the template describes before any run. 0 when it cannot be read so.
   [[nodiscard]] int readTemplateAtPriorMinima(const TSimSwitches& sw, const char* file, TSimSettings& preview) const;
+  // The same at the priors' lower (upper false) or upper bounds.
+  [[nodiscard]] int readTemplateAtPriorBounds(const TSimSwitches& sw, const char* file, bool upper,
+                                              TSimSettings& preview) const;
+  // Reads the template `file` into `preview` as the first run will, quietly and without writing
+  // anything: with the first value row when the rows are known before the runs (a definition
+  // file), else (values drawn per run) at the priors' lower bounds. `sameSamples` tells whether the
+  // run samples the demes and gene copies of the preview: always with a value row; for drawn values
+  // when the template at the priors' upper bounds has them too. 0 when it cannot be read so.
+  [[nodiscard]] int readTemplateOfFirstRun(const TSimSwitches& sw, const char* file, TSimSettings& preview,
+                                           bool& sameSamples) const;
+  // The template `file` with `row` substituted, read quietly into `preview`. 0 when it cannot be.
+  [[nodiscard]] int readTemplateWithRow(const TSimSwitches& sw, const char* file, const TParamValues& row,
+                                        TSimSettings& preview) const;
 
   // Substitutes value row `run` into the template `tpl` and writes the parameter file `par`
   // (truncating). When the row was made from the model (a draw, or a definition row with

@@ -269,7 +269,8 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
     if (done) done = output.list(batchList);
     // The spectrum files hold the data set and its replicates whole.
     if (done && stackedSpectra && !jobs && (sw.compMAF || sw.compDAF)) {
-      done = stackedSpectra->commit(numBoot + 1L, demeCollection.demography.sampleSizes());
+      done = stackedSpectra->commit(numBoot + 1L,
+                                    TStackedSpectrumFiles::layoutOf(demeCollection.demography.sampleSizes(), sw));
     }
     if (!done) {
       // A data set given up for a signal is not a failure: say what is left.

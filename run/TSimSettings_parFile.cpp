@@ -671,12 +671,6 @@ bool checkEventLine(ParFileLines& lines, const std::string& section, const std::
   if (values.empty() || readNumber(values[0], v) == NumRead::notANumber) {
     return lines.refuse(section, "an event line starts with its time, found " + quotedInput(line));
   }
-  if (values.size() != 7) {
-    return lines.refuse(section, "an event line holds 7 values (time, source deme, sink deme, proportion of "
-                                 "migrants, new relative size, new growth rate, new migration matrix), found " +
-                                     std::to_string(values.size()) + ": " + quotedInput(line) +
-                                     (values.size() > 7 ? kCommentHint : ""));
-  }
   // The text without the keywords, in lower case.
   auto withoutWords = [](std::string text, std::initializer_list<const char*> words) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -685,6 +679,28 @@ bool checkEventLine(ParFileLines& lines, const std::string& section, const std::
     }
     return text;
   };
+  if (values.size() != 7) {
+    // The values the line holds are those before its comment, which begins at the first word that
+    // is not a number, nor keep or nomig where the growth rate and the matrix take them.
+    const std::vector<std::string> words = lineWords(line);
+    size_t held = 1;
+    while (held < words.size() &&
+           (beginsWithNumber(words[held]) || (held == 5 && withoutWords(words[held], {"keep"}).empty()) ||
+            (held == 6 && withoutWords(words[held], {"keep", "nomig"}).empty()))) {
+      ++held;
+    }
+    auto joinedWords = [&](size_t from, size_t to) {
+      std::string text;
+      for (size_t k = from; k < to; ++k) text += (text.empty() ? "" : " ") + words[k];
+      return text;
+    };
+    const std::string found = held < words.size() ? quotedInput(joinedWords(0, held)) + ", then the comment " +
+                                                         quotedInput(joinedWords(held, words.size()))
+                                                   : quotedInput(line);
+    return lines.refuse(section, "an event line holds 7 values (time, source deme, sink deme, proportion of "
+                                 "migrants, new relative size, new growth rate, new migration matrix), found " +
+                                     std::to_string(held) + ": " + found + (held > 7 ? kCommentHint : ""));
+  }
   for (size_t k = 0; k < values.size(); ++k) {
     std::string number = values[k];
     const char* forms = "not a number";
@@ -878,6 +894,76 @@ double expectedLengthInDeme(const TSimSettings& s, int d, double& largest) {
   }
 }
 
+// Generations, summed over lineages, that the sample's lineages wait for migrants between sampled
+// demes that only migration joins. Demes an event joins (one moving lineages from one to the
+// other) count as one group. The groups holding samples are then joined through the pairs of
+// demes i, j that exchange migrants, the fastest first (a maximum spanning tree): a pair's rate
+// is m_ij + m_ji, the largest any matrix gives it, and each join of two sampled groups makes two
+// lineages wait for the first migrant, 2 / rate generations (1 / m for demes exchanging m each
+// way), the rate being the smallest on the path that joins them. Taking every matrix as in force
+// from the start keeps this below what the genealogy waits. `slowest` receives the rate of the
+// slowest join. Infinite when sampled groups stay apart: no rate nor event joins them.
+double migrationWait(const TSimSettings& s, double& slowest) {
+  const int demes = demesRead(s);
+  // The groups: each deme points to another of its group, the group's first deme to itself.
+  std::vector<int> up(static_cast<size_t>(demes));
+  std::vector<char> sampled(static_cast<size_t>(demes));
+  for (int d = 0; d < demes; ++d) {
+    up[static_cast<size_t>(d)] = d;
+    sampled[static_cast<size_t>(d)] = s.sampleSizes[d] > 0;
+  }
+  auto first = [&](int d) {
+    while (up[static_cast<size_t>(d)] != d) d = up[static_cast<size_t>(d)];
+    return static_cast<size_t>(d);
+  };
+  int sampledGroups = static_cast<int>(std::count(sampled.begin(), sampled.end(), 1));
+  // Joins the groups of a and b; true when both held samples.
+  auto join = [&](int a, int b) {
+    const size_t ga = first(a);
+    const size_t gb = first(b);
+    if (ga == gb) return false;
+    const bool bothSampled = sampled[ga] && sampled[gb];
+    up[gb] = static_cast<int>(ga);
+    sampled[ga] = sampled[ga] || sampled[gb];
+    if (bothSampled) --sampledGroups;
+    return bothSampled;
+  };
+  for (int e = 0; e < s.events.count; ++e) {
+    const THistoricalEvent& event = s.events[e];
+    if (event.sampleActivation || !(event.migrants > 0.0)) continue;
+    if (event.source >= 0 && event.sink >= 0 && event.source < demes && event.sink < demes) {
+      join(event.source, event.sink);
+    }
+  }
+  struct Pair {
+    double rate;
+    int i, j;
+  };
+  std::vector<Pair> pairs;
+  for (int i = 0; i < demes; ++i) {
+    for (int j = i + 1; j < demes; ++j) {
+      double rate = 0.0;
+      for (int m = 0; m < s.migrationMatrices.count; ++m) {
+        const TMigrationMatrix& matrix = s.migrationMatrices[m];
+        if (matrix.rows && j < matrix.size) {
+          rate = std::max(rate, (matrix.rows[i][j] + matrix.rows[j][i]) / TDemeCollection::CTTimeUnit);
+        }
+      }
+      if (rate > 0.0) pairs.push_back({rate, i, j});
+    }
+  }
+  std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.rate > b.rate; });
+  double wait = 0.0;
+  slowest = HUGE_VAL;
+  for (const Pair& pair : pairs) {
+    if (sampledGroups <= 1) break;
+    if (!join(pair.i, pair.j)) continue;
+    wait += 2.0 / pair.rate;
+    slowest = pair.rate;
+  }
+  return sampledGroups > 1 ? HUGE_VAL : wait;
+}
+
 // Expected length, in generations, of the genealogy of the whole sample: the longest that one
 // deme's size history gives (expectedLengthInDeme), among the demes its lineages can reach, with
 // that deme's largest size in `largest`. Structure may lengthen genealogies beyond it.
@@ -899,13 +985,24 @@ double expectedTreeLength(const TSimSettings& s, double& largest) {
 }
 
 // The expected genealogy length of the model read, worked out once for all the block lines of a
-// file when the first recombining block needs it.
+// file when the first recombining block needs it: the length in one deme (expectedTreeLength) and
+// the wait for migrants between sampled demes (migrationWait), when they can meet at all (else
+// the simulation reports a genealogy that does not end).
 struct GenealogyLength {
   bool known = false;
   double length = 0.0;
-  double largest = 0.0;  // the size of the deme that gives it
+  double largest = 0.0;        // the size of the deme that gives the length in one deme
+  double migration = 0.0;      // the part of length spent waiting for migrants
+  double slowestRate = 0.0;    // the rate of the slowest join by migration
   double of(const TSimSettings& s) {
-    if (!known) length = expectedTreeLength(s, largest);
+    if (!known) {
+      length = expectedTreeLength(s, largest);
+      const double wait = migrationWait(s, slowestRate);
+      if (std::isfinite(wait)) {
+        migration = wait;
+        length += wait;
+      }
+    }
     known = true;
     return length;
   }
@@ -931,6 +1028,12 @@ bool checkRecombinationEvents(const TSimSettings& s, ParFileLines& lines, const 
                      " recombination events (its recombination rates, " + numberText(total) + " in all, times " +
                      numberText(length) + " generations, the expected length of the genealogy of " +
                      std::to_string(s.totalSampleSize) + " gene copies in a deme of " + numberText(largest) +
+                     (genealogy.migration > 0.0
+                          ? " plus " + numberText(genealogy.migration) +
+                                " generations that its lineages wait for migrants between sampled demes joined only "
+                                "by migration, at " + numberText(genealogy.slowestRate) +
+                                " a generation both ways together between the slowest pair"
+                          : std::string()) +
                      "), more than the " + numberText(held) + " that can be held (" + why + "): ";
   if (block.numMarkers > 1 && before * length <= held) {
     const double most = (held / length - before) / static_cast<double>(block.numMarkers - 1);

@@ -250,11 +250,15 @@ void TSimSettings::reportGenealogyNotes(const TSimSwitches& sw) {
 
 std::string TSimSettings::observedSpectrumFileName(const TSimSwitches& sw, const std::string& prefix,
                                                    bool isMAF) const {
+  return observedSpectrumFileName(sw, prefix, isMAF, demeCollection.demography.sampleSizes());
+}
+
+std::string TSimSettings::observedSpectrumFileName(const TSimSwitches& sw, const std::string& prefix, bool isMAF,
+                                                   const std::vector<int>& sampleSizes) {
   const std::string sfx = AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize);
   if (sw.computePooledSFS) return TObsAFS::pooledFileName(prefix.c_str(), isMAF, sfx);
   if (sw.isMultiSFS) return TObsAFS::multiFileName(prefix.c_str(), isMAF, sfx);
-  return TObsAFS::countFileName(prefix.c_str(), demeCollection.demography.sampleSizes(), isMAF, sfx,
-                                sw.spectrum.foldedSFS);
+  return TObsAFS::countFileName(prefix.c_str(), sampleSizes, isMAF, sfx, sw.spectrum.foldedSFS);
 }
 
 int TSimSettings::readObservedSpectra(const TSimSwitches& sw, const std::string& prefix, TObsAFS*& obs) {

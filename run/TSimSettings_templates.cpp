@@ -320,11 +320,8 @@ int TSimSettings::scanTplFile(const char* file) {
   return 1;
 }
 
-int TSimSettings::readTemplateAtPriorMinima(const TSimSwitches& sw, const char* file, TSimSettings& preview) const {
-  TSampleParameters model = sampleParameters;
-  for (int i = 0; i < model.numSimple; ++i) model.parameters[i].value = model.parameters[i].min;
-  if (!model.computeComplexParameters(false)) return 0;
-  const TParamValues row(model.parameters);
+int TSimSettings::readTemplateWithRow(const TSimSwitches& sw, const char* file, const TParamValues& row,
+                                      TSimSettings& preview) const {
   std::string text;
   std::string result;
   if (readTextFile(file, text) != ReadResult::ok || !templateFiles::substituteRow(*this, file, text, row, result)) {
@@ -332,6 +329,38 @@ int TSimSettings::readTemplateAtPriorMinima(const TSimSwitches& sw, const char* 
   }
   std::istringstream in(result);
   return preview.readInputFile(sw, in, true, 0, false, true);
+}
+
+int TSimSettings::readTemplateAtPriorBounds(const TSimSwitches& sw, const char* file, bool upper,
+                                            TSimSettings& preview) const {
+  TSampleParameters model = sampleParameters;
+  for (int i = 0; i < model.numSimple; ++i) {
+    model.parameters[i].value = upper ? model.parameters[i].max : model.parameters[i].min;
+  }
+  if (!model.computeComplexParameters(false)) return 0;
+  return readTemplateWithRow(sw, file, TParamValues(model.parameters), preview);
+}
+
+int TSimSettings::readTemplateAtPriorMinima(const TSimSwitches& sw, const char* file, TSimSettings& preview) const {
+  return readTemplateAtPriorBounds(sw, file, false, preview);
+}
+
+int TSimSettings::readTemplateOfFirstRun(const TSimSwitches& sw, const char* file, TSimSettings& preview,
+                                         bool& sameSamples) const {
+  if (const TParamValues* first = valueRow(0)) {
+    sameSamples = true;
+    return readTemplateWithRow(sw, file, *first, preview);
+  }
+  sameSamples = false;
+  if (!readTemplateAtPriorMinima(sw, file, preview)) return 0;
+  TSimSettings upper;
+  if (readTemplateAtPriorBounds(sw, file, true, upper) && upper.numDemes == preview.numDemes) {
+    sameSamples = true;
+    for (int d = 0; d < preview.numDemes && sameSamples; ++d) {
+      sameSamples = upper.sampleSizes[d] == preview.sampleSizes[d];
+    }
+  }
+  return 1;
 }
 
 int TSimSettings::createParFileFromTemplateFile(const my_string& tpl, const my_string& par, int run) {

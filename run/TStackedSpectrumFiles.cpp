@@ -1,6 +1,8 @@
 #include "run/TStackedSpectrumFiles.h"
 
+#include "engine/TSimSwitches.h"
 #include "run/stopCleanup.h"
+#include "stats/AFS.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -60,7 +62,12 @@ TStackedSpectrumFiles::~TStackedSpectrumFiles() {
   for (const File& f : files_) stopCleanup::forgetFile(f.stopSlot);
 }
 
-int TStackedSpectrumFiles::commit(long observations, const std::vector<int>& sampleSizes) {
+TStackedSpectrumFiles::Layout TStackedSpectrumFiles::layoutOf(const std::vector<int>& sampleSizes,
+                                                               const TSimSwitches& sw) {
+  return Layout{sampleSizes, AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize)};
+}
+
+int TStackedSpectrumFiles::commit(long observations, const Layout& layout) {
   // Every size first: a unit whose files cannot all be measured is not counted, and every file
   // keeps the size of its last complete unit.
   std::vector<std::pair<std::string, std::uintmax_t>> sizes;
@@ -74,7 +81,7 @@ int TStackedSpectrumFiles::commit(long observations, const std::vector<int>& sam
     }
     sizes.emplace_back(std::move(absolute), size);
   }
-  if (files_.empty()) sampleSizes_ = sampleSizes;
+  if (files_.empty()) layout_ = layout;
   held_ += observations;
   for (std::size_t k = 0; k < sizes.size(); ++k) {
     const auto& [absolute, size] = sizes[k];
@@ -89,31 +96,38 @@ int TStackedSpectrumFiles::commit(long observations, const std::vector<int>& sam
   return 1;
 }
 
-std::string TStackedSpectrumFiles::layoutMismatch(const std::vector<int>& sampleSizes) const {
-  if (files_.empty() || sampleSizes == sampleSizes_) return std::string();
-  const std::size_t demes = std::max(sampleSizes.size(), sampleSizes_.size());
-  for (std::size_t d = 0; d < demes; ++d) {
-    const int held = d < sampleSizes_.size() ? sampleSizes_[d] : 0;
-    const int model = d < sampleSizes.size() ? sampleSizes[d] : 0;
-    if (held == model) continue;
-    // The per-deme file of the deme when there is one, else the first file.
-    std::string name = files_.front().path;
+std::string TStackedSpectrumFiles::layoutMismatch(const Layout& layout) const {
+  if (files_.empty() || layout == layout_) return std::string();
+  // The per-deme file of deme d when there is one, else the first file.
+  auto fileOfDeme = [this](std::size_t d) {
     for (const File& f : files_) {
       if (f.path.find("pop" + std::to_string(d) + ".") != std::string::npos ||
           f.path.find("pop" + std::to_string(d) + "-") != std::string::npos) {
-        name = f.path;
-        break;
+        return f.path;
       }
     }
-    return "the spectrum file \"" + name + "\" holds spectra of " + std::to_string(held) + " gene copies of deme " +
-           std::to_string(d) + " where the model samples " + std::to_string(model);
+    return files_.front().path;
+  };
+  const std::vector<int>& sizes = layout.sampleSizes;
+  const std::size_t demes = std::max(sizes.size(), layout_.sampleSizes.size());
+  for (std::size_t d = 0; d < demes; ++d) {
+    const int held = d < layout_.sampleSizes.size() ? layout_.sampleSizes[d] : 0;
+    const int model = d < sizes.size() ? sizes[d] : 0;
+    if (held == model) continue;
+    return "the spectrum file \"" + fileOfDeme(d) + "\" holds spectra of " + std::to_string(held) +
+           " gene copies of deme " + std::to_string(d) + " where the model samples " + std::to_string(model);
   }
-  return std::string();
+  // The same samples, another ascertainment (the suffix of the file names).
+  auto ascertainment = [](const std::string& suffix) {
+    return suffix.empty() ? std::string("not ascertained") : "ascertained (\"" + suffix + "\" in the file names)";
+  };
+  return "the spectrum file \"" + fileOfDeme(0) + "\" holds spectra of SNPs " + ascertainment(layout_.suffix) +
+         " where the run's SNPs are " + ascertainment(layout.suffix);
 }
 
-TStackedSpectrumFiles& TStackedSpectrumFiles::filesForRun(int run, const std::string& base,
-                                                         const std::vector<int>& sampleSizes, long observations) {
-  if (layoutMismatch(sampleSizes).empty()) return *this;
+TStackedSpectrumFiles& TStackedSpectrumFiles::filesForRun(int run, const std::string& base, const Layout& layout,
+                                                         long observations) {
+  if (layoutMismatch(layout).empty()) return *this;
   if (!own_ || own_->run_ != run) {
     own_ = std::make_unique<TStackedSpectrumFiles>();
     own_->run_ = run;

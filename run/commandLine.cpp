@@ -120,6 +120,9 @@ const char* const USAGE_LINES[] = {
     " -c   --cores 1          : number of openMP threads of every parallel step (simulations,",
     "                           expected spectra, parameter estimation)",
     "                           (default=1, max=numBatches, use 0 to let openMP choose optimal value)",
+    "                           The threads of a data run share out its chromosomes: a data set of",
+    "                           one chromosome is simulated on one thread (to use many cores, run",
+    "                           replicates as processes of their own: docs/many-runs.md)",
     " -B   --numBatches 12    : max. no. of batches for multi-threaded runs",
     "                           (default=12)",
     " -P   --pooledsfs        : computes pooled SFS over all samples.",
@@ -147,6 +150,12 @@ bool toInt(const char* text, int& value) {
   if (v < INT_MIN || v > INT_MAX) return false;
   value = static_cast<int>(v);
   return true;
+}
+
+// Text that is a whole number in base 10, whatever its size: an optional sign, then digits only.
+bool isWholeNumberText(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A finite real number filling the whole text.
@@ -194,6 +203,17 @@ CommandLineStatus refuseWithUsage(AnyOption& opt, const std::string& message) {
 // Options that match no registration, options without their value and plain arguments are
 // mistakes (a mistyped option would otherwise be dropped and the run go on without it): each is
 // named after the usage text.
+// An option given more than once keeps its last value, as in most command-line programs; the
+// value used is said, since the ones before it are dropped.
+void warnAboutRepeatedOptions(const AnyOption& opt) {
+  for (const auto& entry : OPTIONS) {
+    const int times = opt.timesGiven(entry.c);
+    if (!entry.hasValue || times < 2) continue;
+    std::cerr << "WARNING: -" << entry.c << " given " << (times == 2 ? std::string("twice") : std::to_string(times) + " times")
+              << ": " << clipForMessage(valueOf(opt, entry.c)) << " is used" << std::endl;
+  }
+}
+
 CommandLineStatus refuseUnknownArguments(AnyOption& opt) {
   if (opt.unknownOptions().empty() && opt.optionsWithoutValue().empty() && opt.getArgc() == 0) {
     return CommandLineStatus::Proceed;
@@ -257,11 +277,15 @@ CommandLineStatus settleInputMode(AnyOption& opt, RunOptions& o) {
       return CommandLineStatus::Failure;
     }
     const char* numEst = valueOf(opt, 'E');
-    double draws = 0.0;
+    int draws = 0;
     if (o.simpleParamsOnly) {
       o.numEstimations = 1;
-    } else if (numEst != nullptr && toFiniteDouble(numEst, draws) && draws >= 1.0 && draws <= INT_MAX) {
-      o.numEstimations = static_cast<int>(draws);
+    } else if (numEst != nullptr && !isWholeNumberText(numEst)) {
+      std::cerr << "Invalid number of estimations after -E option (" << clipForMessage(numEst)
+                << "): expected a whole number. Aborting program" << std::endl;
+      return CommandLineStatus::Failure;
+    } else if (numEst != nullptr && toInt(numEst, draws) && draws >= 1) {
+      o.numEstimations = draws;
     } else if (numEst == nullptr && valueOf(opt, 'M') != nullptr) {
       o.numEstimations = 1;
     } else {
@@ -288,7 +312,10 @@ CommandLineStatus settleInputMode(AnyOption& opt, RunOptions& o) {
 CommandLineStatus settleNumSims(AnyOption& opt, RunOptions& o) {
   const char* n = valueOf(opt, 'n');
   if (n == nullptr) return refuseWithUsage(opt, "Need to specify how many simulations to perform using -n option\n");
-  if (!isInteger(n)) return refuseWithUsage(opt, "Need to specify how many simulations to perform after -n option\n");
+  if (!isInteger(n)) {
+    return refuseWithUsage(opt, "Invalid number of simulations after -n option (" + clipForMessage(n) +
+                                    "): expected a whole number. Aborting program\n");
+  }
   if (!toInt(n, o.numSims) || o.numSims < 1) {
     std::cerr << "Invalid number of simulation to be performed after -n option. Aborting program" << std::endl;
     return CommandLineStatus::Failure;
@@ -658,6 +685,13 @@ CommandLineStatus readRunFile(AnyOption& opt, const std::string& currentDir, int
     line.read_line(in);
     while (line.length() > 0 && line[line.length() - 1] == '\r') line.remove(line.length() - 1, 1);
   };
+  // A file saved with a UTF-8 byte-order mark (as some editors do) starts with it: it is no part of
+  // the path.
+  char mark[3] = {};
+  if (!in.read(mark, 3) || std::string_view(mark, 3) != "\xEF\xBB\xBF") {
+    in.clear();
+    in.seekg(0);
+  }
   my_string path;
   my_string commandLine;
   std::cout << "\"" << RUN_FILE << "\" contains" << std::endl;
@@ -697,6 +731,7 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
     return S::Success;
   }
   if (refuseUnknownArguments(opt) != S::Proceed) return S::Failure;
+  warnAboutRepeatedOptions(opt);
 
   if (settleInputMode(opt, o) != S::Proceed) return S::Failure;
   if (settleNumSims(opt, o) != S::Proceed) return S::Failure;
@@ -726,7 +761,8 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
   if (const char* snps = valueOf(opt, 's')) {
     s.outputDnaAsSnp = true;
     if (!isInteger(snps)) {
-      return refuseWithUsage(opt, "Unspecified number of SNPs to output after -s option. Aborting program.\n");
+      return refuseWithUsage(opt, "Invalid number of SNPs to output after -s option (" + clipForMessage(snps) +
+                                      "): expected a whole number (0 for every SNP). Aborting program.\n");
     }
     const long value = std::strtol(snps, nullptr, 10);
     s.maxNumSNPs = value >= 1 ? static_cast<int>(std::min<long>(value, INT_MAX)) : 0;

@@ -42,6 +42,7 @@ struct LoopState {
   std::ofstream* paramTable = nullptr;     // owned: ".params"
   TStackedSpectrumFiles stacked;           // the spectrum files every run adds its observations to
   bool lhoodObsStarted = false;            // ".lhoodObs" has its header
+  int lhoodObsColumns = 0;                 // the observations of each kind its header names
   bool diagonalWarned = false;             // the warning about diagonal migration rates was given
   bool bothKindsWarned = false;            // the estimation's warning about -d with -m was given
   bool freqTreesWarned = false;            // the warning that FREQ runs write no trees (-T) was given
@@ -81,16 +82,20 @@ std::vector<int> sampleSizesOf(const TSimSettings& run) {
 // first two switch ascertainment off for this run alone (sw is the run's own copy: a later run
 // whose data can be ascertained is); an ascertained deme or panel the model does not have, or a
 // panel of fewer than 2 copies, is refused.
-int checkAscertainment(const RunOptions& o, const TSimSettings& run, TSimSwitches& sw) {
+// The program checks the model of its first run before it writes anything (`preview`): quietly
+// for the switches, and, when that model may sample other demes or sizes than the run (`exact`
+// false: values drawn per run), without the checks that depend on them.
+int checkAscertainment(const RunOptions& o, const TSimSettings& run, TSimSwitches& sw, bool preview = false,
+                       bool exact = true) {
   if (!sw.SNPascertainment) return 1;
   const int type = run.blocks[0][0].dataType;
   if (type != DNA && type != SNP && type != FREQ) {
-    std::cerr << "\nImpossible to generate ascertained data for non-SNP or non-DNA data types\n";
+    if (!preview) std::cerr << "\nImpossible to generate ascertained data for non-SNP or non-DNA data types\n";
     sw.SNPascertainment = false;
     return 1;
   }
   if (type == SNP && run.totRecRate[0] != 0.0) {
-    std::cerr << "\nImpossible to generate ascertained SNPs with recombination\n";
+    if (!preview) std::cerr << "\nImpossible to generate ascertained SNPs with recombination\n";
     sw.SNPascertainment = false;
     return 1;
   }
@@ -100,19 +105,19 @@ int checkAscertainment(const RunOptions& o, const TSimSettings& run, TSimSwitche
               << run.numDemes - 1 << "). Exiting program." << std::endl;
     return 0;
   }
-  if (deme < 0 || deme >= run.numDemes) {
+  if (deme < 0 || (exact && deme >= run.numDemes)) {
     std::cerr << "Invalid ascertained deme (" << deme << "): give -a a deme from 0 to " << run.numDemes - 1
               << ". Exiting program." << std::endl;
     return 0;
   }
   const int size = sw.ascertainedSize;
   if (!o.switches.ascertainedSizeGiven) {
-    std::cerr << "SNP ascertainment (-a) needs the number of ascertained gene copies: -A is missing (at least 2, "
-              << "at most the " << run.sampleSizes[deme] << " gene copies of deme " << deme << "). Exiting program."
-              << std::endl;
+    std::cerr << "SNP ascertainment (-a) needs the number of ascertained gene copies: -A is missing (at least 2";
+    if (deme < run.numDemes) std::cerr << ", at most the " << run.sampleSizes[deme] << " gene copies of deme " << deme;
+    std::cerr << "). Exiting program." << std::endl;
     return 0;
   }
-  if (size < 0 || size > run.sampleSizes[deme]) {
+  if (size < 0 || (exact && size > run.sampleSizes[deme])) {
     std::cerr << "Invalid number of ascertained chromosomes (-A " << size << "): deme " << deme << " has "
               << run.sampleSizes[deme] << " sampled gene copies. Exiting program." << std::endl;
     return 0;
@@ -180,6 +185,25 @@ void cleanStaticArrays(TObsAFS* observed) {
   if (observed) observed->clearValidSFSEntries();
 }
 
+namespace {
+
+// The observed spectrum an estimation fits is read from the current directory, named after the
+// parameter file made from the template: without it the estimation cannot start.
+int checkFittedSpectrumExists(const TSimSwitches& sw, const TSimSettings& master, const TSimSettings& preview) {
+  my_string base = master.tplParFileName;
+  base.remove_path();
+  base.remove_extension();
+  const std::string name =
+      TSimSettings::observedSpectrumFileName(sw, base.c_str(), TSimSettings::fitsMinorAllele(sw), sampleSizesOf(preview));
+  std::error_code ec;
+  if (std::filesystem::exists(name, ec)) return 1;
+  std::cerr << "The estimation needs the observed spectrum \"" << name
+            << "\" in the directory of the run: it cannot be found. Exiting program." << std::endl;
+  return 0;
+}
+
+}  // namespace
+
 int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
   master.tplParFileName = o.parFileName;
   master.numDefinitionRows = 1;
@@ -187,9 +211,11 @@ int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
     // A parameter file whose model cannot serve the options is refused before anything is written.
     // One that cannot be read is left to the run's own read, which says why.
     std::ifstream file(o.parFileName.c_str());
-    const TSimSwitches sw = TSimSettings::commandLineSwitches();
+    TSimSwitches sw = TSimSettings::commandLineSwitches();
     TSimSettings preview;
-    if (file && preview.readInputFile(sw, file, true, 0, false, true)) return preview.checkDataOptions(sw, o.genotypic);
+    if (file && preview.readInputFile(sw, file, true, 0, false, true)) {
+      return checkAscertainment(o, preview, sw, true) && preview.checkDataOptions(sw, o.genotypic);
+    }
     return 1;
   }
   master.tplFileName = o.tplFileName;
@@ -208,15 +234,21 @@ int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
     return 0;
   }
   if (!master.scanTplFile(o.tplFileName.c_str())) return 0;
-  // The estimation fits expected spectra: a template of other data is refused before anything is
-  // written. One that cannot be read at the priors' lower bounds is left to the runs, which say why.
+  // What can be checked on the model of the first run is checked before anything is written. A
+  // template that cannot be read so is left to the runs, which say why.
+  TSimSwitches sw = TSimSettings::commandLineSwitches();
   TSimSettings preview;
-  if (o.maximise &&
-      master.readTemplateAtPriorMinima(TSimSettings::commandLineSwitches(), o.tplFileName.c_str(), preview) &&
-      preview.curDataType != FREQ) {
-    std::cerr << "The estimation by maximum likelihood (-M) fits expected spectra: the blocks of template file \""
-              << o.tplFileName << "\" must hold FREQ data. Exiting program." << std::endl;
-    return 0;
+  bool exact = false;
+  if (master.readTemplateOfFirstRun(sw, o.tplFileName.c_str(), preview, exact)) {
+    // The estimation fits expected spectra to the observed one.
+    if (o.maximise && preview.curDataType != FREQ) {
+      std::cerr << "The estimation by maximum likelihood (-M) fits expected spectra: the blocks of template file \""
+                << o.tplFileName << "\" must hold FREQ data. Exiting program." << std::endl;
+      return 0;
+    }
+    if (!checkAscertainment(o, preview, sw, true, exact)) return 0;
+    if (exact && !preview.checkDataOptions(sw, o.genotypic)) return 0;
+    if (o.maximise && !checkFittedSpectrumExists(sw, master, preview)) return 0;
   }
   // Every run writes the parameter file made from the template under this name: a file there now
   // is replaced (a directory, or the template itself, is refused when the run writes it).
@@ -276,7 +308,7 @@ int writeFreqResults(const RunOptions& o, const TSimSwitches& sw, TSimSettings& 
     if (!writeExpectedSpectraFiles(sw, spectra, base, stem, files.startsFiles(), numObs, true, &files.written)) {
       return 0;
     }
-    if (!files.commit(1, sampleSizesOf(run))) return 0;
+    if (!files.commit(1, TStackedSpectrumFiles::layoutOf(sampleSizesOf(run), sw))) return 0;
   }
   return 1;
 }
@@ -285,21 +317,18 @@ int writeFreqResults(const RunOptions& o, const TSimSwitches& sw, TSimSettings& 
 // `dataSets`: the data sets of the run that were completed (all of them unless it ended early).
 int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<double>* maf,
                      const std::vector<double>* daf, bool observedFound, LoopState& state, int dataSets) {
-  const int numObs = (o.numBoot + 1) * dataSets;
-  std::vector<double> mafDone;
-  std::vector<double> dafDone;
-  if (dataSets < o.numSims) {
-    // A run that ends early keeps the likelihoods of its complete data sets.
-    if (maf) maf = &(mafDone = std::vector<double>(maf->begin(), maf->begin() + numObs));
-    if (daf) daf = &(dafDone = std::vector<double>(daf->begin(), daf->begin() + numObs));
-  }
+  const int held = (o.numBoot + 1) * dataSets;
   if (observedFound && (maf || daf)) {
     // The table of the simulated data sets' likelihoods goes where -o names, else beside the data.
     const std::string path = o.lhoodTableGiven
                                  ? std::string(o.lhoodTableName.c_str())
                                  : std::string(run.baseName.c_str()) + "/" + run.baseName.c_str() + ".lhoodObs";
     if (!state.lhoodObsStarted && o.lhoodTableGiven && !makeParentDirectories(path)) return 0;
-    if (!writeObservedLikelihoods(path, !state.lhoodObsStarted, numObs, maf, daf)) return 0;
+    // The run that writes the header names the observations it holds: every one asked for, or
+    // those of its complete data sets when it ended early (then no run follows). A later run that
+    // ends early fills the header's columns with NA for the data sets it did not complete.
+    if (!state.lhoodObsStarted) state.lhoodObsColumns = held;
+    if (!writeObservedLikelihoods(path, !state.lhoodObsStarted, state.lhoodObsColumns, held, maf, daf)) return 0;
     state.lhoodObsStarted = true;
   }
   if (o.hasTemplate && o.hasEstimation) {
@@ -370,20 +399,22 @@ int simulateRun(const RunOptions& o, const TSimSwitches& sw, TSimSettings& run, 
     }
   }
 
-  // The runs of a template add their spectra to one set of files, of the first run's demes and
-  // sample sizes; a row of others writes files of its own (with -j every observation of a data run
-  // has files of its own).
+  // The runs of a template add their spectra to one set of files, of the first run's layout
+  // (demes, sample sizes, ascertainment); a row of another writes files of its own (with -j every
+  // observation of a data run has files of its own).
   announceObservations(o, run, state);
   const bool stacksSpectra =
       isFreq(run) ? run.outputExpectedSFS : (sw.compMAF || sw.compDAF) && !o.oneFilePerJob;
   if (stacksSpectra) {
     const long observations = isFreq(run) ? 1 : static_cast<long>(o.numSims) * (o.numBoot + 1);
-    run.stackedSpectra = &state.stacked.filesForRun(r, run.baseName.c_str(), sampleSizesOf(run), observations);
+    const TStackedSpectrumFiles::Layout layout = TStackedSpectrumFiles::layoutOf(sampleSizesOf(run), sw);
+    run.stackedSpectra = &state.stacked.filesForRun(r, run.baseName.c_str(), layout, observations);
     if (run.stackedSpectra != &state.stacked && !state.ownSpectraNoted) {
       state.ownSpectraNoted = true;
-      std::cerr << "Note: run " << r + 1 << " samples other demes or sample sizes than the spectrum files of the "
-                << "runs before it hold: its spectra, and those of every such run, go to files of their own named "
-                << "after the run (\"" << run.baseName << "/" << run.stackedSpectra->stem << "_...\")" << std::endl;
+      std::cerr << "Note: run " << r + 1 << " cannot add its spectra to the spectrum files of the runs before it ("
+                << state.stacked.layoutMismatch(layout) << "): its spectra, and those of every such run, go to files "
+                << "of their own named after the run (\"" << run.baseName << "/" << run.stackedSpectra->stem
+                << "_...\")" << std::endl;
     }
   }
 

@@ -12,13 +12,19 @@ void writeLabels(std::ostream& os, const char* label, int numObs) {
   for (int k = 1; k <= numObs; ++k) os << "\t" << label << k;
 }
 
-void writeValues(std::ostream& os, const std::vector<double>& values) {
-  for (double v : values) os << "\t" << v;
+void writeValues(std::ostream& os, const std::vector<double>& values, int numObs, int numHeld) {
+  for (int k = 0; k < numObs; ++k) {
+    if (k < numHeld && k < static_cast<int>(values.size())) {
+      os << "\t" << values[k];
+    } else {
+      os << "\tNA";
+    }
+  }
 }
 
 }  // namespace
 
-int writeObservedLikelihoods(const std::string& path, bool writeHeader, int numObs,
+int writeObservedLikelihoods(const std::string& path, bool writeHeader, int numObs, int numHeld,
                              const std::vector<double>* mafLhoods, const std::vector<double>* dafLhoods) {
   std::ofstream f(path, writeHeader ? std::ios::trunc : std::ios::app);
   if (!f) {
@@ -32,8 +38,8 @@ int writeObservedLikelihoods(const std::string& path, bool writeHeader, int numO
     f << "\n";
   }
   f << "1\t" << numObs << std::fixed << std::setprecision(5);
-  if (mafLhoods) writeValues(f, *mafLhoods);
-  if (dafLhoods) writeValues(f, *dafLhoods);
+  if (mafLhoods) writeValues(f, *mafLhoods, numObs, numHeld);
+  if (dafLhoods) writeValues(f, *dafLhoods, numObs, numHeld);
   f << "\n";
   f.close();
   if (!f) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,16 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
     bool usage;
   };
   const std::string needN = "Need to specify how many simulations to perform using -n option\n";
-  const std::string badN = "Need to specify how many simulations to perform after -n option\n";
+  auto badN = [](const std::string& value) {
+    return "Invalid number of simulations after -n option (" + value + "): expected a whole number. Aborting program\n";
+  };
+  auto badS = [](const std::string& value) {
+    return "Invalid number of SNPs to output after -s option (" + value +
+           "): expected a whole number (0 for every SNP). Aborting program.\n";
+  };
+  auto badE = [](const std::string& value) {
+    return "Invalid number of estimations after -E option (" + value + "): expected a whole number. Aborting program\n";
+  };
   const std::string zeroN = "Invalid number of simulation to be performed after -n option. Aborting program\n";
   const std::string needE = "Need to specify how many estimations to perform (-E numest) when option -e is activated\n";
   const std::string badR = "): expected a whole number between -2147483647 and 2147483647. Aborting program\n";
@@ -51,8 +61,10 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
   };
   const std::vector<Case> cases = {
       {{"-i", "model.par"}, needN, true},
-      {{"-i", "model.par", "-n", "abc"}, badN, true},
-      {{"-i", "model.par", "-n", "2.5"}, badN, true},
+      {{"-i", "model.par", "-n", "abc"}, badN("abc"), true},
+      {{"-i", "model.par", "-n", "2.5"}, badN("2.5"), true},
+      {{"-i", "model.par", "-n", "1e5"}, badN("1e5"), true},
+      {{"-i", "model.par", "-n", "10k"}, badN("10k"), true},
       {{"-i", "model.par", "-n", "0"}, zeroN, false},
       {{"-i", "model.par", "-n", "-3"}, zeroN, false},
       {{"-n", "10"}, "Need to specify parameter file name or template file name\n", true},
@@ -67,7 +79,9 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
       {{"-t", "model.tpl", "-e", "model.est", "-n", "10"}, needE, true},
       {{"-t", "model.tpl", "-e", "model.est", "-E", "0", "-n", "10"}, needE, true},
       {{"-t", "model.tpl", "-e", "model.est", "-E", "-2", "-n", "10"}, needE, true},
-      {{"-t", "model.tpl", "-e", "model.est", "-E", "many", "-n", "10"}, needE, true},
+      {{"-t", "model.tpl", "-e", "model.est", "-E", "many", "-n", "10"}, badE("many"), false},
+      {{"-t", "model.tpl", "-e", "model.est", "-E", "2.5", "-n", "10"}, badE("2.5"), false},
+      {{"-t", "model.tpl", "-e", "model.est", "-E", "1e3", "-n", "10"}, badE("1e3"), false},
       {{"-t", "model.tpl", "-f", "model.def", "-e", "model.est", "-E", "2", "-n", "10"},
        "Cannot define both a parameter definition file name (-f *.def) and \n"
        "\na parameter estimation file (-e *.est) if template input file is used\n"
@@ -89,8 +103,8 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
       {{"-i", "model.par", "-n", "10", "-M", "0.01"},
        "Brent minimization procedure requires the presence of \"est\" and \"tpl\" files,\n which are not found here\n",
        false},
-      {{"-i", "model.par", "-n", "10", "-s", "many"},
-       "Unspecified number of SNPs to output after -s option. Aborting program.\n", true},
+      {{"-i", "model.par", "-n", "10", "-s", "many"}, badS("many"), true},
+      {{"-i", "model.par", "-n", "10", "-s", "10k"}, badS("10k"), true},
       {{"-i", "model.par", "-n", "10", "-b", "-1"},
        "Invalid number of bootstraps after -b option (-1). Aborting program\n", false},
       {{"-i", "model.par", "-n", "10", "-b", "two"},
@@ -190,9 +204,9 @@ TEST(CommandLine, UsageTextIsPrintedWholeAndOnce) {
   ASSERT_NE(start, std::string::npos) << r.out;
   const auto end = r.out.find(USAGE_END);
   ASSERT_NE(end, std::string::npos) << r.out;
-  // 5 heading lines and 73 option lines between the leading newline and the trailing one.
+  // 5 heading lines and 76 option lines between the leading newline and the trailing one.
   const std::string body = r.out.substr(start + 1, end + USAGE_END.size() - 1 - start - 1);
-  EXPECT_EQ(countOf(body, "\n"), 78);
+  EXPECT_EQ(countOf(body, "\n"), 81);
   EXPECT_EQ(countOf(r.out, "Usage:"), 1);
 }
 
@@ -280,16 +294,82 @@ TEST(CommandLine, EveryFormOfTheTemplateOptionNamesTheSameFile) {
   }
 }
 
-TEST(CommandLine, TheLastOfTwoValuesWins) {
+TEST(CommandLine, TheLastOfTwoValuesWinsAndAWarningSaysWhich) {
   TempDir dir;
   writeInputs(dir);
   const auto refused = runLorvane(dir.path(), {"-i", "model.par", "-n", "5", "--numsims", "0"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "Invalid number of simulation to be performed after -n option. Aborting program\n");
+  EXPECT_EQ(refused.err,
+            "WARNING: -n given twice: 0 is used\n"
+            "Invalid number of simulation to be performed after -n option. Aborting program\n");
 
-  const auto accepted = runLorvane(dir.path(), {"-i", "model.par", "-n", "0", "-n", "5", "-r", "9", "-r", "3"});
-  EXPECT_EQ(accepted.err.find("Invalid number of simulation"), std::string::npos) << accepted.err;
+  const auto accepted = runLorvane(dir.path(), {"-i", "absent.par", "-i", "model.par", "-n", "0", "-n", "5", "-n",
+                                                "3", "-r", "9", "-r", "3", "-d", "-d"});
+  EXPECT_EQ(accepted.err.rfind("WARNING: -i given twice: model.par is used\n"
+                               "WARNING: -n given 3 times: 3 is used\n"
+                               "WARNING: -r given twice: 3 is used\n"
+                               "Parameter file,",
+                               0),
+            0u)
+      << accepted.err;
   EXPECT_EQ(dir.read("seed.txt"), "Random generator seed :3\n");
+  EXPECT_EQ(accepted.err.find("-d given"), std::string::npos) << accepted.err;  // a flag twice is a flag
+}
+
+// Refusals that need the model (the ascertainment panel, the observed spectrum an estimation fits)
+// and refused values come before the first file is written: the directory keeps its inputs alone.
+TEST(CommandLine, RefusalsThatReadTheModelWriteNothing) {
+  const std::vector<std::string> dna = {"-i", "one_deme_dna.par", "-n", "1", "-s", "0", "-d"};
+  const std::vector<std::string> def = {"-t", "two_demes_split_sfs.tpl", "-f", "two_demes_split_sfs.def", "-n", "1",
+                                        "-d"};
+  const std::vector<std::string> est = {"-t", "two_demes_split_sfs.tpl", "-e", "two_demes_split_sfs.est", "-n", "1",
+                                        "-d"};
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // the whole error stream
+  };
+  const std::vector<Case> cases = {
+      {with(dna, {"-a", "7", "-A", "2"}), "Invalid ascertained deme (7): give -a a deme from 0 to 0. Exiting program.\n"},
+      {with(dna, {"-a", "0"}),
+       "SNP ascertainment (-a) needs the number of ascertained gene copies: -A is missing (at least 2, at most the 20 "
+       "gene copies of deme 0). Exiting program.\n"},
+      {with(dna, {"-a", "0", "-A", "1"}),
+       "Invalid number of ascertained chromosomes (-A 1): SNP ascertainment needs a panel of at least 2 gene copies. "
+       "Exiting program.\n"},
+      {with(dna, {"-A", "2"}),
+       "SNP ascertainment (-A) needs the ascertained deme: -a is missing (a deme from 0 to 0). Exiting program.\n"},
+      {with(def, {"-a", "7", "-A", "2"}), "Invalid ascertained deme (7): give -a a deme from 0 to 1. Exiting program.\n"},
+      // Values drawn per run: the priors' bounds agree on the demes and their samples.
+      {with(est, {"-E", "2", "-a", "1", "-A", "9"}),
+       "Invalid number of ascertained chromosomes (-A 9): deme 1 has 8 sampled gene copies. Exiting program.\n"},
+      {with(est, {"-E", "2", "-a", "7", "-A", "2"}),
+       "Invalid ascertained deme (7): give -a a deme from 0 to 1. Exiting program.\n"},
+      {with(est, {"-M", "0.01", "-N", "10", "-L", "20"}),
+       "The estimation needs the observed spectrum \"two_demes_split_sfs_jointDAFpop1_0.obs\" in the directory of the "
+       "run: it cannot be found. Exiting program.\n"},
+      {{"-t", "two_demes_split.tpl", "-f", "two_demes_split.def", "-n", "1", "-d"},
+       "The spectra of DNA data (-d, -m) are made from its polymorphic sites written as SNPs: add -s 0 (every site) "
+       "or -s with the largest number of sites to write. Exiting program.\n"},
+      {with(est, {"-E", "2.5"}),
+       "Invalid number of estimations after -E option (2.5): expected a whole number. Aborting program\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::set<std::string> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(LORVANE_EXAMPLES_DIR)) {
+      std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
+      inputs.insert(entry.path().filename().string());
+    }
+    const auto r = runLorvane(dir.path(), c.args);
+    const std::string shown = joined(c.args);
+    EXPECT_EQ(r.status, 1) << shown;
+    EXPECT_EQ(r.err, c.err) << shown;
+    std::set<std::string> after;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+      after.insert(std::filesystem::relative(entry.path(), dir.path()).string());
+    }
+    EXPECT_EQ(after, inputs) << shown;
+  }
 }
 
 TEST(CommandLine, MaximisationLimitsAreCorrectedWithWarnings) {

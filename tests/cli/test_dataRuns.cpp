@@ -625,3 +625,48 @@ TEST(DataRuns, ReplicateDirectoriesAreNumberedOverTheProcess) {
   for (int run = 1; run <= 3; ++run) EXPECT_TRUE(fs::exists(out / ("two_demes_split_" + std::to_string(run) + "_2.vlp")));
   EXPECT_TRUE(temporaries(dir.path()).empty());
 }
+
+// The note of the spectrum files counts every site holding mutations that the spectra leave out,
+// with and without the cut of -s: the minor-allele spectrum and its note hold every simulated site;
+// the derived-allele spectrum, its note and the sites where mutations restored the ancestral allele
+// in every copy (column 4 of the site counts) hold them too. DNA at 4Nu = 0.8 per site gives many
+// sites of several mutations: more than two alleles, no ancestral allele left, or only it.
+TEST(DataRuns, DiscardedSitesNoteCountsEverySiteTheSpectraLeaveOut) {
+  const std::string par = "// one deme\n1\n// size\n10000\n// sample\n20\n// growth\n0\n// matrices\n0\n// events\n0\n"
+                          "// chromosomes\n1 0\n" + structure({"DNA 1000 0 2e-5 0.33"}) + "\n";
+  // The note's count on the label line (0 without a note) and the sum of the first observation.
+  struct FirstObservation {
+    long note = 0;
+    double sum = 0;
+  };
+  auto firstObservation = [](const std::string& text) {
+    const std::vector<std::string> rows = lines(text);
+    FirstObservation o;
+    if (rows.size() < 3) return o;
+    const auto open = rows[1].find('(');
+    if (open != std::string::npos) o.note = std::stol(rows[1].substr(open + 1));
+    std::istringstream cells(rows[2]);
+    for (double v; cells >> v;) o.sum += v;
+    return o;
+  };
+  for (const char* cut : {"0", "60"}) {
+    SCOPED_TRACE(std::string("-s ") + cut);
+    TempDir dir;
+    dir.write("m.par", par);
+    ASSERT_EQ(runLorvane(dir.path(), {"-i", "m.par", "-n", "1", "-d", "-m", "-s", cut, "-r", "3", "-q"}).status, 0);
+    std::istringstream counts(lines(dir.read("m/m_numPolymSites.obs")).at(1));
+    long simulated = 0, mutated = 0, multi = 0, restored = 0, noAncestral = 0;
+    counts >> simulated >> mutated >> multi >> restored >> noAncestral;
+    ASSERT_EQ(simulated, 1000);
+    ASSERT_GT(multi, 0);
+    ASSERT_GT(noAncestral, 0);
+    const FirstObservation minor = firstObservation(dir.read("m/m_MAFpop0.obs"));
+    const FirstObservation derived = firstObservation(dir.read("m/m_DAFpop0.obs"));
+    EXPECT_GT(minor.note, 0);
+    EXPECT_EQ(minor.sum + static_cast<double>(minor.note), static_cast<double>(simulated));
+    EXPECT_GT(derived.note, minor.note);  // the sites without the ancestral allele too
+    if (std::string(cut) == "0") {
+      EXPECT_EQ(derived.sum + static_cast<double>(derived.note + restored), static_cast<double>(simulated));
+    }
+  }
+}

@@ -59,7 +59,8 @@ TEST(Help, HelpAndRefusalsEndWithTheLineThatMatters) {
       {{"-i", "model.par", "-n", "10", "--sede=4"}, 1, "Unknown option \"--sede\". Exiting program.", "Random generator seed", true},
       {{"-i", "model.par", "-n", "10", "-d", "5"}, 1, "Unexpected argument \"5\". Exiting program.", "Random generator seed", true},
       {{"-i", "model.par"}, 1, "Need to specify how many simulations to perform using -n option", "Random generator seed", true},
-      {{"-i", "model.par", "-n", "many"}, 1, "Need to specify how many simulations to perform after -n option",
+      {{"-i", "model.par", "-n", "many"}, 1,
+       "Invalid number of simulations after -n option (many): expected a whole number. Aborting program",
        "Random generator seed", true},
       {{"-n", "10"}, 1, noInput, "Random generator seed", true},
       {{"-t", "model.tpl", "-n", "10"}, 1,
@@ -67,7 +68,9 @@ TEST(Help, HelpAndRefusalsEndWithTheLineThatMatters) {
       {{"-t", "model.tpl", "-e", "model.est", "-n", "10"}, 1,
        "Need to specify how many estimations to perform (-E numest) when option -e is activated", "Random generator seed", true},
       {{"-i", "model.par", "-n", "10", "-s", "all"}, 1,
-       "Unspecified number of SNPs to output after -s option. Aborting program.", "Random generator seed", true},
+       "Invalid number of SNPs to output after -s option (all): expected a whole number (0 for every SNP). Aborting "
+       "program.",
+       "Random generator seed", true},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -107,6 +110,9 @@ TEST(Help, UsageStatesTheProgramsDefaultsAndRanges) {
            " -o  --lkfile out.lhoods : name of the likelihood table",
            " -b  --numboot 10        :",
            "-a and -A are given together",
+           // A data set's chromosomes are shared out among the threads, each simulated on one.
+           "The threads of a data run share out its chromosomes: a data set of\n                           one "
+           "chromosome is simulated on one thread",
        }) {
     EXPECT_NE(usage.find(present), std::string::npos) << present;
   }

@@ -66,6 +66,22 @@ TEST(InputMessages, FaultsNameTheirPlaceAndWarningsComeOncePerRun) {
        1,
        {"Error message : Rule \"2>1\" does not contain any previously defined parameter on line 7\n"},
        true},
+      // Rules and complex parameters take remarks after them, as every other line does.
+      {"rules and a complex parameter with remarks after them",
+       {{"m.tpl", tpl},
+        {"m.est", kEstimation + "[RULES]\nN0 > N1 the larger deme first\nT < 1 000 generations\n"
+                                "[COMPLEX PARAMETERS]\n0 R = N0 / N1 hide relative size\n"}},
+       {"-t", "m.tpl", "-e", "m.est", "-E", "2", "-n", "10", "-d", "-q"},
+       0,
+       {},
+       false},
+      {"a rule whose term before its remark is no number",
+       {{"m.tpl", tpl}, {"m.est", kEstimation + "[RULES]\nT < 1OOO generations\n"}},
+       {"-t", "m.tpl", "-e", "m.est", "-E", "2", "-n", "10", "-d"},
+       1,
+       {"Error message : Problem reading right term of parameter definition rule listed on line 6: \"1OOO\" is "
+        "neither a finite number nor a parameter defined above\n"},
+       true},
       {"section header in lower case",
        {{"m.tpl", tpl}, {"m.est", "// priors\n[parameters]\n1 N0 unif 1000 10000\n"}},
        {"-t", "m.tpl", "-e", "m.est", "-E", "2", "-n", "10", "-d"},

@@ -408,14 +408,28 @@ TEST(RefusedInputs, WordsMissingValuesAndValuesOutsideTheirMeaningAreRefusedNami
         "the recombination rate of this block must lie in [0, "},
        {"Not enough memory"},
        "recombination_ancient_sample"},
-      {"recombinations beyond what an int counts on a tree far longer than expected",
-       {"slow_migration_recombination.par"},
+      // The two sampled demes exchange 1e-12 migrants a generation: the genealogy waits about
+      // 1 / (2 x 1e-12) generations for one, as long as behind a sample that old: 0.5 x 1e12
+      // expected events, refused on reading.
+      {"more recombination events than can be held behind slow migration", {"slow_migration_recombination.par"},
        par("slow_migration_recombination.par"),
+       {"Parameter file, line 24 (linkage blocks of chromosome structure 1): the chromosome would hold about 5e+11 "
+        "recombination events",
+        "gene copies in a deme of 1000 plus 1e+12 generations that its lineages wait for migrants between sampled "
+        "demes joined only by migration, at 2e-12 a generation both ways together between the slowest pair), more "
+        "than the "},
+       {"more than can be counted"},
+       "slow_migration_recombination"},
+      // The same slow migration, with a fast matrix in force only after 1e13 generations: the
+      // reading counts every matrix from the start, and the tree the run draws is far longer.
+      {"recombinations beyond what an int counts on a tree far longer than expected",
+       {"late_migration_recombination.par"},
+       par("late_migration_recombination.par"),
        {"more than can be counted (2147483647): the recombination rate is too high for this model",
-        "Data set 1 failed: its project file \"slow_migration_recombination/slow_migration_recombination_1_1.vlp\" "
+        "Data set 1 failed: its project file \"late_migration_recombination/late_migration_recombination_1_1.vlp\" "
         "was removed"},
        {},
-       "slow_migration_recombination",
+       "late_migration_recombination",
        false},
       {"an output directory that cannot be made", {"dna_data.par"}, par("dna_data.par"),
        {"Unable to create the output directory \"dna_data/\""},
@@ -656,7 +670,11 @@ TEST(RefusedInputs, TemplateRunsAddToOneSetOfSpectrumFiles) {
   const auto own = runLorvane(dir.path(), {"-t", "sizes.tpl", "-f", "rows.def", "-n", "2", "-d", "-s", "0", "-q",
                                            "-r", "15"});
   EXPECT_EQ(own.status, 0) << own.err;
-  EXPECT_NE(own.err.find("Note: run 2 samples other demes or sample sizes"), std::string::npos) << own.err;
+  EXPECT_NE(own.err.find("Note: run 2 cannot add its spectra to the spectrum files of the runs before it (the "
+                         "spectrum file \"sizes/sizes_DAFpop0.obs\" holds spectra of 10 gene copies of deme 0 where "
+                         "the model samples 6)"),
+            std::string::npos)
+      << own.err;
   for (const char* name : {"sizes/sizes_DAFpop0.obs", "sizes/sizes_2_DAFpop0.obs"}) {
     SCOPED_TRACE(name);
     const StackedFile f = stackedFile(dir, name);

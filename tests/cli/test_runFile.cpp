@@ -59,12 +59,19 @@ TEST(RunFile, BadContentsAreRefused) {
 }
 
 TEST(RunFile, ValidFileChangesDirectoryAndSuppliesTheOptions) {
-  for (const std::string eol : {"\n", "\r\n"}) {
+  struct Form {
+    std::string start;  // before the path: nothing, or the UTF-8 byte-order mark some editors write
+    std::string eol;
+    const char* shown;
+  };
+  for (const Form& form : {Form{"", "\n", "LF"}, Form{"", "\r\n", "CRLF"}, Form{"\xEF\xBB\xBF", "\r\n", "BOM CRLF"},
+                           Form{"\xEF\xBB\xBF", "\n", "BOM LF"}}) {
     TempDir dir;
+    const std::string& eol = form.eol;
     dir.write("work/model.par", "x\n");
-    dir.write("lvn_run.txt", "  work" + eol + "-i model.par\t-n 10   -r 42" + eol);
+    dir.write("lvn_run.txt", form.start + "  work" + eol + "-i model.par\t-n 10   -r 42" + eol);
     const auto r = runLorvane(dir.path(), {});
-    const std::string shown = eol == "\n" ? "LF" : "CRLF";
+    const std::string shown = form.shown;
     EXPECT_NE(r.out.find(LAUNCHED + "\"lvn_run.txt\" contains\n   Path: work\n"
                          "   Command line options: -i model.par\t-n 10   -r 42\n"),
               std::string::npos)

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -434,6 +435,73 @@ TEST(StoppedRuns, ATemplateRunOfManyRowsKeepsItsCompleteRows) {
   EXPECT_EQ(spectrum[0], std::to_string(complete) + " observations");
   EXPECT_EQ(spectrum.size() - 2, complete);
   expectNothingPartial(dir, "two_demes_split");
+}
+
+// Data runs of drawn template rows (-E 5, 200 data sets each, both spectra) that end inside row 3:
+// stopped by SIGTERM, or because data set 2 of row 3 cannot write its project file (a directory
+// stands in its place). Every row of ".lhoodObs" has the header's columns, the data sets row 3 did
+// not complete are NA (its MAF and DAF columns stay under their labels), and ".params" holds whole
+// rows, one per row of ".lhoodObs".
+TEST(StoppedRuns, RowsOfARunThatEndsEarlyKeepTheHeadersColumns) {
+  struct Case {
+    const char* what;
+    int numSims;
+    bool stop;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"stopped by SIGTERM in row 3", 200, true, 128 + SIGTERM},
+      {"data set 2 of row 3 fails", 5, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    // One deme of 1000 to 3000 gene copies, 100 sampled, 1 Mb of recombining DNA: a row of 200
+    // data sets takes about a second.
+    dir.write("m.tpl",
+              "// one deme\n1\n// size\nNPOP\n// sample\n100\n// growth\n0\n// matrices\n0\n// events\n0\n"
+              "// chromosomes\n1 0\n// blocks\n1\n// block\nDNA 1000000 1e-7 2e-8 0.33\n");
+    dir.write("m.est", "[PARAMETERS]\n1 NPOP unif 1000 3000 output\n");
+    const std::vector<std::string> args = {"-t", "m.tpl", "-e",  "m.est", "-E", "5", "-n", std::to_string(c.numSims),
+                                           "-d", "-m",    "-s", "0",     "-q", "-r", "4"};
+    int status = -1;
+    std::string err;
+    if (c.stop) {
+      const Child child = startLorvane(dir.path(), args);
+      if (waitForLines(dir, "m/m.lhoodObs", 3, 60)) {
+        usleep(200000);  // row 3 is under way
+        kill(child.pid, SIGTERM);
+      } else {
+        ADD_FAILURE() << "the run did not reach row 3: " << dir.read(".child_stderr");
+        kill(child.pid, SIGKILL);
+      }
+      status = exitStatus(waitFor(child, 30));
+      err = dir.read(".child_stderr");
+    } else {
+      fs::create_directories(dir.path() / "m" / "m_3_2.vlp");
+      const lorvane_test::RunResult r = lorvane_test::runLorvane(dir.path(), args);
+      status = r.status;
+      err = r.err;
+    }
+    EXPECT_EQ(status, c.status) << err;
+    const std::vector<std::string> table = lines(dir.read("m/m.lhoodObs"));
+    EXPECT_EQ(wholeRows(dir.read("m/m.lhoodObs")), 3u) << err;
+    ASSERT_EQ(table.size(), 4u);
+    const std::string columns = std::to_string(c.numSims);
+    EXPECT_EQ(table[0].rfind("NumCoalSims\tNumObs\tMAFLHood_1\t", 0), 0u) << table[0];
+    EXPECT_NE(table[0].find("\tMAFLHood_" + columns + "\tDAFLHood_1\t"), std::string::npos);
+    EXPECT_EQ(table[3].rfind("1\t" + columns + "\t", 0), 0u) << table[3].substr(0, 80);
+    // Row 3: data set 1 complete, the last one not, in both kinds.
+    std::vector<std::string> fields;
+    std::istringstream row(table[3]);
+    for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 2 + 2 * static_cast<std::size_t>(c.numSims));
+    for (const std::size_t first : {std::size_t{2}, std::size_t{2} + c.numSims}) {
+      EXPECT_NE(fields[first], "NA") << "column " << first;
+      EXPECT_EQ(fields[first + c.numSims - 1], "NA") << "column " << first + c.numSims - 1;
+    }
+    EXPECT_EQ(wholeRows(dir.read("m.params")), 3u);
+  }
 }
 
 // An estimation stopped between its evaluations: status 143, its best point so far in ".bestlhoods"

@@ -363,6 +363,60 @@ TEST(TemplateRuns, LaterRunsAreAscertainedWhenTheirDataCanBe) {
   }
 }
 
+// Rows that switch ascertainment off (their SNP block recombines) and on again: the spectra of a
+// row ascertained otherwise than the first row go to files of their own named after the run, the
+// shared files' count line says the observations they hold, a note says it at that row, and every
+// spectrum file reads back as observed spectra of its own count.
+TEST(TemplateRuns, RowsOfAnotherAscertainmentWriteSpectrumFilesOfTheirOwn) {
+  struct Case {
+    const char* rows;
+    std::vector<std::pair<std::string, std::size_t>> files;  // every spectrum file, its observations
+  };
+  const std::vector<Case> cases = {
+      {"REC\n0\n0.001\n0\n", {{"ascmix_DAFpop0-asc4.obs", 4}, {"ascmix_2_DAFpop0.obs", 2}}},
+      {"REC\n0.001\n0\n0.001\n", {{"ascmix_DAFpop0.obs", 4}, {"ascmix_2_DAFpop0-asc4.obs", 2}}},
+  };
+  // The FREQ model of the same sample, to read the files back.
+  const std::string freq =
+      "// one deme\n1\n// size\n1000\n// sample\n10\n// growth\n0\n// matrices\n0\n// events\n0\n"
+      "// chromosomes\n1 0\n// blocks\n1\n// block\nFREQ 1 0 1e-7\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    TempDir dir;
+    dir.write("ascmix.tpl",
+              "// one deme\n1\n// size\n1000\n// sample\n10\n// growth\n0\n// matrices\n0\n// events\n0\n"
+              "// chromosomes\n1 0\n// blocks\n1\n// block\nSNP 10 REC 0 0\n");
+    dir.write("ascmix.def", c.rows);
+    const RunResult r = runLorvane(
+        dir.path(), {"-t", "ascmix.tpl", "-f", "ascmix.def", "-n", "2", "-d", "-a", "0", "-A", "4", "-q", "-r", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Note: run 2 cannot add its spectra to the spectrum files of the runs before it"),
+              std::string::npos)
+        << r.err;
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "ascmix")) {
+      if (entry.path().extension() == ".obs") written.push_back(entry.path().filename().string());
+    }
+    std::sort(written.begin(), written.end());
+    std::vector<std::string> expected;
+    for (const auto& [name, held] : c.files) {
+      SCOPED_TRACE(name);
+      // Its site counts beside it, with the same count line.
+      const std::string sites = std::string(name).replace(name.find("DAFpop0"), 7, "numPolymSites");
+      expected.insert(expected.end(), {name, sites});
+      const std::vector<std::string> spectrum = lines(dir.read("ascmix/" + name));
+      ASSERT_EQ(spectrum.size(), held + 2);
+      EXPECT_EQ(spectrum[0], std::to_string(held) + " observations");
+      const std::vector<std::string> counts = lines(dir.read("ascmix/" + sites));
+      ASSERT_EQ(counts.size(), 2 * held);
+      EXPECT_EQ(counts[0].rfind(std::to_string(held) + " observations (", 0), 0u) << counts[0];
+      EXPECT_EQ(lorvane_test::columnsScored(freq, "back", {{"_DAFpop0.obs", dir.read("ascmix/" + name)}}), held);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected);
+  }
+}
+
 // A migration matrix with rates on its diagonal is warned about once in the program, not once per
 // run.
 TEST(TemplateRuns, DiagonalMigrationRatesAreWarnedAboutOnce) {

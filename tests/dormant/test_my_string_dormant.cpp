@@ -65,6 +65,19 @@ TEST(my_string, ExtractorsAroundACharacterTable) {
   });
 }
 
+TEST(my_string, ExtractorsAroundAnIndexTable) {
+  expectExtractCases({
+      {"abc", [](const my_string& s) { return s.extract_after(2); }, ""},
+      {"abc", [](const my_string& s) { return s.extract_after(5); }, "abc"},
+      {"abc", [](const my_string& s) { return s.extract_after(-1); }, "abc"},
+      {"abc", [](const my_string& s) { return s.extract_after(0); }, "bc"},
+      {"abcdef", [](const my_string& s) { return s.extract_before(2); }, "ab"},
+      {"abcdef", [](const my_string& s) { return s.extract_before(0); }, ""},
+      {"abcdef", [](const my_string& s) { return s.extract_before(-3); }, "abcdef"},
+      {"abcdef", [](const my_string& s) { return s.extract_before(6); }, "abcdef"},
+  });
+}
+
 TEST(my_string, ExtractSubStrConsumesToken) {
   my_string s(",,ab,cd");
   my_string first = s.extract_sub_str(',');
@@ -98,6 +111,11 @@ TEST(my_string, SearchForACharacterOrAString) {
   EXPECT_EQ(s.find_first_of('c', 3), 5);
   EXPECT_EQ(s.find_first_of('c', 7), -1);
   EXPECT_EQ(my_string().find_first_of('a'), -1);
+  EXPECT_EQ(s.rfind(my_string("bc")), 1);
+  EXPECT_EQ(s.rfind(my_string("cab")), 2);
+  EXPECT_EQ(s.rfind(my_string("x")), -1);
+  EXPECT_EQ(s.rfind(my_string("")), -1);
+  EXPECT_EQ(s.rfind(my_string("abcabca")), -1);
 }
 
 TEST(my_string, NumbersCharactersAndStringsAssignedAppendedAndCompared) {

@@ -238,6 +238,22 @@ TEST(ProjectFileBlocks, SiteInformationBlock) {
             "#\t3\n"
             "# Chromosome 2\n"
             "#\t7, 2\n\n");
+
+  // A cap of 1 DNA site: the lines hold the first ascertained DNA site (position 5 of chromosome
+  // 1, not the second one there nor the DNA site at 12 of chromosome 2), and so do both lists.
+  data.switches.maxNumSNPs = 1;
+  std::ostringstream capped;
+  ASSERT_EQ(data.coll.writePolSiteInfo(capped, 4, &data.ascertainedSites), 1);
+  const std::string chromosomes1And2 =
+      "# 1 polymorphic positions on chromosome 1\n"
+      "#5\n"
+      "#Ascertained polymorphic positions on chromosome 1\n"
+      "#5\n"
+      "# 6 polymorphic positions on chromosome 2\n"
+      "#1, 3, 4, 6, 7, 9\n"
+      "#Ascertained polymorphic positions on chromosome 2\n"
+      "#No ascertained polym. sites\n";
+  EXPECT_NE(capped.str().find(chromosomes1And2), std::string::npos) << capped.str();
 }
 
 TEST(ProjectFileBlocks, StructureSectionListsSampledDemes) {

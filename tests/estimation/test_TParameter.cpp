@@ -312,7 +312,8 @@ TEST(TParameterSetUp, ComplexParameterMustInvolveAParameter) {
     p.setComplex(0, "K", "2 + 3", true, params, 9);
     FAIL() << "accepted";
   } catch (const TException& e) {
-    EXPECT_EQ(messageOf(e), "Equation 2+3 does not involve any previously defined parameter. Aborting computations on line 9");
+    EXPECT_EQ(messageOf(e),
+              "Equation 2 + 3 does not involve any previously defined parameter. Aborting computations on line 9");
   }
   p.setComplex(1, "K", "N * 2", false, params);
   EXPECT_TRUE(p.isComplex);

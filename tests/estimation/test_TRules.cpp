@@ -63,19 +63,30 @@ TEST(TRules, TextGivesOperatorTermsAndCondition) {
 TEST(TRules, RefusedRulesGiveTheirMessages) {
   struct Case {
     const char* text;
-    const char* message;
+    std::string message;
     bool onErrorStream;
+  };
+  // The message for a term that reads as neither a number nor a parameter, quoted as written.
+  auto unread = [](const char* side, const char* term) {
+    return std::string("Problem reading ") + side + " term of parameter definition rule listed on line 3: \"" + term +
+           "\" is neither a finite number nor a parameter defined above";
   };
   const Case cases[] = {
       {"A=B", "Parameter definition rule ill-defined on line 3", true},
       {"", "Parameter definition rule ill-defined on line 3", true},
-      {"AB>B", "Problem reading left term of parameter definition rule listed on line 3", true},
-      {"a>B", "Problem reading left term of parameter definition rule listed on line 3", true},
-      {">B", "Problem reading left term of parameter definition rule listed on line 3", true},
-      {"A>1e999", "Problem reading right term of parameter definition rule listed on line 3", true},
-      {"A>5x", "Problem reading right term of parameter definition rule listed on line 3", true},
-      {"A>B>C", "Problem reading right term of parameter definition rule listed on line 3", true},
+      {"AB>B", unread("left", "AB"), true},
+      {"a>B", unread("left", "a"), true},
+      {">B", "Problem reading left term of parameter definition rule listed on line 3: the term is missing", true},
+      {"A>1e999", unread("right", "1e999"), true},
+      {"A>5x", unread("right", "5x"), true},
+      {"A>B>C", unread("right", "B>C"), true},
       {"1 > 2", "Rule \"1>2\" does not contain any previously defined parameter on line 3", false},
+      // A term before a comment that reads as neither is named as written.
+      {"A < 5OOO generations", unread("right", "5OOO"), true},
+      {"A > E the ancestral deme", unread("right", "E"), true},
+      {"A < 10 000x years", unread("right", "10 000x"), true},
+      {" N POP > 5", unread("left", "N POP"), true},
+      {"1 > 2 always", "Rule \"1>2\" does not contain any previously defined parameter on line 3", false},
   };
   TSampleParameters m = boundsModel();
   for (const Case& c : cases) {
@@ -90,7 +101,7 @@ TEST(TRules, RefusedRulesGiveTheirMessages) {
       EXPECT_EQ(std::string(e.message.c_str()), c.message);
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, c.onErrorStream ? std::string(c.message) + "\n" : std::string());
+    EXPECT_EQ(err, c.onErrorStream ? c.message + "\n" : std::string());
     EXPECT_EQ(r.condition, 4);  // untouched
   }
 }

@@ -39,7 +39,8 @@ TEST(TSampleParametersSetUp, SimpleParametersComeFirstAndNamesAreUnique) {
       {"complex using a later name", [](TSampleParameters& s) { s.addComplexParameter(0, "D", "E+1"); },
        "Left term of Equation (E) cannot be computed"},
       {"rule on an unknown name", [](TSampleParameters& s) { s.addRule("E>A", 2); },
-       "Problem reading left term of parameter definition rule listed on line 2"},
+       "Problem reading left term of parameter definition rule listed on line 2: \"E\" is neither a finite number nor "
+       "a parameter defined above"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.what);

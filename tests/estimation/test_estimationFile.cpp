@@ -137,6 +137,17 @@ TEST(EstimationFileLines, ComplexParameterLines) {
       {"0 T =A*2 output Hide", 1, "A*2", true, "0 T =A*2"},
       {"0 T = A %min% B // the smaller", 1, "A%min%B", true, "0 T = A %min% B"},
       {"0 T = A<B?1:B", 1, "A<B?1:B", true, "0 T = A<B?1:B"},
+      // The line ends at its output or hide word; the words after it are a comment, in which
+      // output and hide still count, as on a simple parameter's line.
+      {"0 T = A / B hide relative size", 1, "A/B", false, "0 T = A / B"},
+      {"0 T = A * B output product, hide", 1, "A*B", true, "0 T = A * B"},
+      {"0 T = A + 10 000 hide 10 000 more\r", 1, "A+10000", false, "0 T = A + 10 000"},
+      // Without those words, free words after a whole operation are a comment too.
+      {"0 T = A / B relative size", 1, "A/B", true, "0 T = A / B"},
+      {"0 T = log (A) in base e", 1, "log(A)", true, "0 T = log (A)"},
+      {"0 T = A < B ? 1 : B smaller, hide", 1, "A<B?1:B", false, "0 T = A < B ? 1 : B"},
+      {"0 T = A %max% B # the larger", 1, "A%max%B", true, "0 T = A %max% B"},
+      {"0 T = A - 2 \xC3\xA9" "cart", 1, "A-2", true, "0 T = A - 2"},
       {" \t", 0, "", true, ""},
   };
   for (const Case& c : cases) {
@@ -161,6 +172,9 @@ TEST(EstimationFileLines, ComplexParameterLines) {
 
 TEST(EstimationFileLines, MalformedComplexParameterLinesAreRefused) {
   const MY_TArrayAsVector<TParameter> previous = simpleAB();
+  const char* const kUnbounded =
+      "Complex parameter T cannot be bounded: bounded applies to the simple parameters, which the maximisation "
+      "searches on line 9";
   struct Case {
     const char* line;
     const char* message;
@@ -171,8 +185,15 @@ TEST(EstimationFileLines, MalformedComplexParameterLinesAreRefused) {
       {"0 T X = A", "Missing \"=\" assignement of complex parameter on line 9"},
       {"0 T = 2+3", "Equation 2+3 does not involve any previously defined parameter. Aborting computations on line 9"},
       {"0 T = C+1", "Left term of Equation (C) cannot be computed on line 9"},
-      // Only output and hide are words of a complex line; anything else belongs to the equation.
-      {"0 T = A/B bounded", "Right term of Equation (Bbounded) cannot be computed on line 9"},
+      // A complex parameter is computed, never searched: bounded is refused wherever it stands.
+      {"0 T = A/B bounded", kUnbounded},
+      {"0 T = A/B hide, not bounded", kUnbounded},
+      // After a remark, a term that is neither a number nor a parameter is named as written.
+      {"0 T = A / BX relative size", "Right term of Equation (BX) cannot be computed on line 9"},
+      {"0 T = A / B 2 hide", "Right term of Equation (B 2) cannot be computed on line 9"},
+      {"0 T = lg (A) log", "Unknown function (lg) in equation (lg (A)) on line 9"},
+      {"0 T = A + B + C note",
+       "Equation (A + B + C note) of parameter T must be one operation on parameters and numbers on line 9"},
       {"0 T =", "Equation for parameter T is empty on line 9"},
   };
   for (const Case& c : cases) {
@@ -241,6 +262,15 @@ TEST(EstimationFileLines, RuleLinesDropCommentsAndBlanks) {
   const Case cases[] = {
       {" A > B // A above B", 1, "A>B", 0},
       {"A >= 2\r", 1, "A>=2", 1},
+      // A rule ends with its right term: a word after it that begins with neither a digit, a
+      // point nor an operator character begins a comment; blanks inside a term are removed.
+      {"A < 5000 generations", 1, "A<5000", 2},
+      {"A > B the ancestral deme is larger", 1, "A>B", 0},
+      {"A <= 10 000 years, at most\r", 1, "A<=10000", 3},
+      {"A > = B # both", 1, "A>=B", 1},
+      {"A > = 2 \t", 1, "A>=2", 1},
+      {"A > B note: B <= 2", 1, "A>B", 0},
+      {"A < 1e-3 \xC3\xA0 peu pr\xC3\xA8s", 1, "A<1e-3", 2},
       {"// A > B", 0, "", 4},
       {"\t ", 0, "", 4},
   };
@@ -277,6 +307,25 @@ TEST_F(EstimationFile, WholeFilesAreRead) {
        "[PARAMETERS]\n1 N unif 10 20\n[COMPLEX PARAMETERS]\n// T = N*2\n0 T = N/2 hide",
        "No rules defined\n[PARAMETERS]\nPar. 1:\t1\tN\tunif\t10\t20\toutput\t(simple parameter)\n"
        "Par. 2:\t0\tT\t=\tN/2\thide\t(complex parameter)\n"},
+      {"rules and complex parameters with remarks after them",
+       "[PARAMETERS]\n1 NPOP1 logunif 1000 20000\n1 NPOP2 logunif 1000 20000\n1 NANC unif 5000 50000\n"
+       "1 TDIV unif 100 5000\n[RULES]\nTDIV < 5000 generations\nNANC > NPOP2 the ancestral deme is larger\n"
+       "[COMPLEX PARAMETERS]\n0 RESIZE = NANC / NPOP1 hide relative size\n",
+       "[RULES]\nRule 1:\tTDIV < 5000\nRule 2:\tNANC > NPOP2\n[PARAMETERS]\n"
+       "Par. 1:\t1\tNPOP1\tlog10unif\t1000\t20000\toutput\t(simple parameter)\n"
+       "Par. 2:\t1\tNPOP2\tlog10unif\t1000\t20000\toutput\t(simple parameter)\n"
+       "Par. 3:\t1\tNANC\tunif\t5000\t50000\toutput\t(simple parameter)\n"
+       "Par. 4:\t1\tTDIV\tunif\t100\t5000\toutput\t(simple parameter)\n"
+       "Par. 5:\t0\tRESIZE\t=\tNANC/NPOP1\thide\t(complex parameter)\n"},
+      // The whole rest of a line is read first, blanks removed, as it always was: "N 2" is N2.
+      {"a term written with blanks, with and without a remark",
+       "[PARAMETERS]\n1 N unif 10 20\n1 N2 unif 1 5\n[RULES]\nN > N 2\nN > N 2 larger\n[COMPLEX PARAMETERS]\n"
+       "0 T = N / N 2\n0 U = N / N 2 hide ratio\n",
+       "[RULES]\nRule 1:\tN > N2\nRule 2:\tN > N2\n[PARAMETERS]\n"
+       "Par. 1:\t1\tN\tunif\t10\t20\toutput\t(simple parameter)\n"
+       "Par. 2:\t1\tN2\tunif\t1\t5\toutput\t(simple parameter)\n"
+       "Par. 3:\t0\tT\t=\tN/N2\toutput\t(complex parameter)\n"
+       "Par. 4:\t0\tU\t=\tN/N2\thide\t(complex parameter)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -319,11 +368,19 @@ TEST_F(EstimationFile, RefusedFilesNameTheLineAndKeepWhatWasRead) {
       {"complex named like a simple one", "[PARAMETERS]\n1 N unif 1 2\n[COMPLEX PARAMETERS]\n0 N = N*2\n",
        "Parameter N is defined twice on line 4", 1},
       {"rule on a complex parameter", "[PARAMETERS]\n1 N unif 1 2\n[RULES]\nT > 1\n[COMPLEX PARAMETERS]\n0 T = N*2\n",
-       "Problem reading left term of parameter definition rule listed on line 4", 1},
+       "Problem reading left term of parameter definition rule listed on line 4: \"T\" is neither a finite number "
+       "nor a parameter defined above",
+       1},
       {"simple line among complex ones", "[PARAMETERS]\n1 N unif 1 2\n[COMPLEX PARAMETERS]\n1 M unif 1 2\n",
        "Missing \"=\" assignement of complex parameter on line 4", 1},
       {"rule of constants", "[PARAMETERS]\n1 N unif 1 2\n[RULES]\n2 > 1\n",
        "Rule \"2>1\" does not contain any previously defined parameter on line 4", 1},
+      {"unknown term before a rule's remark", "[PARAMETERS]\n1 N unif 1 2\n[RULES]\nN < 5OOO generations\n",
+       "Problem reading right term of parameter definition rule listed on line 4: \"5OOO\" is neither a finite "
+       "number nor a parameter defined above", 1},
+      {"unknown term before a complex parameter's remark",
+       "[PARAMETERS]\n1 N unif 1 2\n[COMPLEX PARAMETERS]\n0 R = N / NPOP1 hide relative size\n",
+       "Right term of Equation (NPOP1) cannot be computed on line 4", 1},
       {"integer parameter without a whole number in its prior", "[PARAMETERS]\n1 N unif 1 2\n1 K unif 2.2 2.8\n",
        "Integer parameter K has no whole number in its prior range [2.2, 2.8] on line 3", 1},
       {"section header in lower case", "// priors\n[parameters]\n1 N unif 1 2\n",

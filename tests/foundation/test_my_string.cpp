@@ -173,14 +173,6 @@ TEST(my_string, RemoveRange) {
 
 TEST(my_string, ExtractorsTable) {
   expectExtractCases({
-      {"abc", [](const my_string& s) { return s.extract_after(2); }, ""},
-      {"abc", [](const my_string& s) { return s.extract_after(5); }, "abc"},
-      {"abc", [](const my_string& s) { return s.extract_after(-1); }, "abc"},
-      {"abc", [](const my_string& s) { return s.extract_after(0); }, "bc"},
-      {"abcdef", [](const my_string& s) { return s.extract_before(2); }, "ab"},
-      {"abcdef", [](const my_string& s) { return s.extract_before(0); }, ""},
-      {"abcdef", [](const my_string& s) { return s.extract_before(-3); }, "abcdef"},
-      {"abcdef", [](const my_string& s) { return s.extract_before(6); }, "abcdef"},
       {"abcdef", [](const my_string& s) { return s.extract_between(1, 3); }, "bc"},
       {"abcdef", [](const my_string& s) { return s.extract_between(-4, 2); }, "ab"},
       {"abcdef", [](const my_string& s) { return s.extract_between(4, 100); }, "ef"},
@@ -192,11 +184,6 @@ TEST(my_string, ExtractorsTable) {
 
 TEST(my_string, SearchTable) {
   my_string s("abcabc");
-  EXPECT_EQ(s.rfind(my_string("bc")), 1);
-  EXPECT_EQ(s.rfind(my_string("cab")), 2);
-  EXPECT_EQ(s.rfind(my_string("x")), -1);
-  EXPECT_EQ(s.rfind(my_string("")), -1);
-  EXPECT_EQ(s.rfind(my_string("abcabca")), -1);
   EXPECT_EQ(s.contains("bca"), 1);
   EXPECT_EQ(s.contains("abd"), 0);
   EXPECT_EQ(s.contains(""), 0);

@@ -624,6 +624,15 @@ TEST(ParameterFile, RefusesLinesWithOtherValuesThanTheirSectionDefines) {
       {"event line of six values", eventLine("100 0 0 1 1 0"),
        event + "an event line holds 7 values (time, source deme, sink deme, proportion of migrants, new relative "
                "size, new growth rate, new migration matrix), found 6: \"100 0 0 1 1 0\"\n"},
+      // The values a line holds are counted before its comment, where keep and nomig are values.
+      {"event line of six values and a comment", eventLine("4000 1 0 1 1 0 deme 1 merges"),
+       event + "an event line holds 7 values (time, source deme, sink deme, proportion of migrants, new relative "
+               "size, new growth rate, new migration matrix), found 6: \"4000 1 0 1 1 0\", then the comment "
+               "\"deme 1 merges\"\n"},
+      {"event line of six values ending with keep, and a comment", eventLine("4000 0 0 1 1 KEEP deme 0 grows"),
+       event + "an event line holds 7 values (time, source deme, sink deme, proportion of migrants, new relative "
+               "size, new growth rate, new migration matrix), found 6: \"4000 0 0 1 1 KEEP\", then the comment "
+               "\"deme 0 grows\"\n"},
       {"DNA block line without its mutation rate", block("DNA 10000 0"),
        blocks + "the DNA block line has no mutation rate: it holds the number of markers, the recombination rate and "
                 "the mutation rate, then optionally the transition rate\n"},
@@ -795,8 +804,34 @@ TEST(ParameterFile, RecombinationBoundCountsSampleAgesAndGrowth) {
       p.structures = "//b\n1\n//l\nDNA 1000 1e-8 1e-8";
     };
   };
+  // Two demes of 1000 sampled 5 and 5, exchanging `rate` migrants a generation each way; deme 2,
+  // without a sample, exchanges `rateToThird` with deme 0 and `thirdToOne` with deme 1; `events`
+  // the event section.
+  auto migrating = [](const char* rate, const char* events, const char* rateToThird = "0",
+                      const char* thirdToOne = "0") {
+    return [=](ParSections& p) {
+      p.demes = "3";
+      p.sizes = "1000\n1000\n1000";
+      p.samples = "5\n5\n0";
+      p.growth = "0\n0\n0";
+      p.matrices = std::string("1\n//m\n0 ") + rate + " " + rateToThird + "\n" + rate + " 0 " + thirdToOne + "\n" +
+                   rateToThird + " " + thirdToOne + " 0";
+      p.events = events;
+      p.structures = "//b\n1\n//l\nDNA 1000 0.01 1e-8";  // 9.99 per generation
+    };
+  };
   const Case cases[] = {
       {"a sample 1e9 generations old", ancient("1e9", "1000000000"), true},
+      // Lineages of two demes joined only by migration wait about 1 / (2 m) generations for a
+      // migrant: 5e8 generations at m = 1e-9, two lineages waiting (about 1e10 events).
+      {"two demes exchanging 1e-9 migrants a generation", migrating("1e-9", "0"), true},
+      {"two demes exchanging 1e-3 migrants a generation", migrating("1e-3", "0"), false},
+      {"the same slow demes merged by an event", migrating("1e-9", "1\n1000 1 0 1 1 0 0"), false},
+      {"slow migration through a deme without a sample", migrating("0", "0", "1e-3", "1e-9"), true},
+      {"fast migration through a deme without a sample", migrating("0", "0", "1e-3", "1e-3"), false},
+      // Demes that nothing joins are left to the simulation, which reports genealogies without
+      // a common ancestor.
+      {"two demes that nothing joins", migrating("0", "0"), false},
       {"the same sample 1000 generations old", ancient("1000", "1000"), false},
       {"growth larger in the past until 30000 generations", growing("0.001"), true},
       {"the same deme without growth", growing("0"), false},
@@ -833,6 +868,13 @@ TEST(ParameterFile, RecombinationBoundCountsSampleAgesAndGrowth) {
   EXPECT_NE(errors.find("the chromosome would hold about 9.99"), std::string::npos) << errors;
   EXPECT_NE(errors.find("times 1.0000"), std::string::npos) << errors;
   EXPECT_NE(errors.find("e+09 generations, the expected length of the genealogy of 12 gene copies in a deme of 10000)"),
+            std::string::npos)
+      << errors;
+  // The slow migration: 2 / 2e-9 generations of waiting on top of the genealogy in one deme.
+  EXPECT_EQ(readEdited(migrating("1e-9", "0"), errors), 0);
+  EXPECT_NE(errors.find("the expected length of the genealogy of 10 gene copies in a deme of 1000 plus 1e+09 "
+                        "generations that its lineages wait for migrants between sampled demes joined only by "
+                        "migration, at 2e-09 a generation both ways together between the slowest pair), more than"),
             std::string::npos)
       << errors;
 }

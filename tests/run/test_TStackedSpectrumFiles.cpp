@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/TSimSwitches.h"
 #include "run/TStackedSpectrumFiles.h"
 
 namespace fs = std::filesystem;
@@ -40,15 +41,15 @@ TEST(TStackedSpectrumFiles, WindDownKeepsTheCompleteUnitsAndSaysHowMany) {
   append(sites, "3 observations (tot num. simulated sites, ...)\n6\t1\t0\t0\t0\n");
   append(dadi, "nan\t1\n");
   stacked.written = {pop.string(), sites.string(), dadi.string()};
-  stacked.commit(1, {1});
+  stacked.commit(1, {{1}, ""});
   append(pop, "4\t2\t\n");
   append(sites, " (tot num. simulated sites, ...)\n6\t2\t0\t0\t0\n");
   append(dadi, "nan\t2\n");
   stacked.written = {pop.string(), sites.string(), dadi.string()};
-  stacked.commit(1, {1});
+  stacked.commit(1, {{1}, ""});
   EXPECT_EQ(stacked.held(), 2);
-  EXPECT_EQ(stacked.layoutMismatch({1}), "");
-  EXPECT_EQ(stacked.layoutMismatch({2}), "the spectrum file \"" + pop.string() +
+  EXPECT_EQ(stacked.layoutMismatch({{1}, ""}), "");
+  EXPECT_EQ(stacked.layoutMismatch({{2}, ""}), "the spectrum file \"" + pop.string() +
                                              "\" holds spectra of 1 gene copies of deme 0 where the model samples 2");
   append(pop, "3\t3\t\n");
   append(late, "3 observations\nd1_0\t\n");
@@ -66,7 +67,7 @@ TEST(TStackedSpectrumFiles, WindDownKeepsTheCompleteUnitsAndSaysHowMany) {
   const fs::path whole = dir / "w_DAFpop0.obs";
   append(whole, "1 observations\nd0_0\t\n7\t\n");
   complete.written = {whole.string()};
-  complete.commit(1, {1});
+  complete.commit(1, {{1}, ""});
   ASSERT_EQ(complete.windDown(), 1);
   EXPECT_EQ(readAll(whole), "1 observations\nd0_0\t\n7\t\n");
   fs::remove_all(dir);
@@ -83,20 +84,20 @@ TEST(TStackedSpectrumFiles, RunsOfOtherSampleSizesGetFilesOfTheirOwn) {
   const fs::path own = dir / "m_2_DAFpop0.obs";
   TStackedSpectrumFiles stacked;
   stacked.announced = 6;  // three runs of two observations
-  ASSERT_EQ(&stacked.filesForRun(0, "m", {4}, 2), &stacked) << "the first run takes the shared files";
+  ASSERT_EQ(&stacked.filesForRun(0, "m", {{4}, ""}, 2), &stacked) << "the first run takes the shared files";
   append(shared, "6 observations\nd0_0\t\n1\t\n2\t\n");
   stacked.written = {shared.string()};
-  stacked.commit(2, {4});
+  stacked.commit(2, {{4}, ""});
 
-  TStackedSpectrumFiles& second = stacked.filesForRun(1, "m", {6}, 2);
+  TStackedSpectrumFiles& second = stacked.filesForRun(1, "m", {{6}, ""}, 2);
   ASSERT_NE(&second, &stacked);
   EXPECT_EQ(second.stem, "m_2");
   EXPECT_EQ(second.announced, 2);
   EXPECT_TRUE(second.startsFiles());
-  EXPECT_EQ(&stacked.filesForRun(1, "m", {6}, 2), &second) << "the same run keeps its files";
+  EXPECT_EQ(&stacked.filesForRun(1, "m", {{6}, ""}, 2), &second) << "the same run keeps its files";
   append(own, "2 observations\nd0_0\t\n3\t\n");
   second.written = {own.string()};
-  second.commit(1, {6});
+  second.commit(1, {{6}, ""});
   EXPECT_FALSE(second.startsFiles());
   append(own, "4\t\n");  // the run's second observation, never completed
   second.written = {own.string()};
@@ -118,17 +119,49 @@ TEST(TStackedSpectrumFiles, AFileWhoseSizeCannotBeReadKeepsItsLastCompleteUnit) 
   stacked.announced = 3;
   append(pop, "3 observations\nd0_0\td0_1\t\n5\t1\t\n");
   stacked.written = {pop.string()};
-  ASSERT_EQ(stacked.commit(1, {1}), 1);
+  ASSERT_EQ(stacked.commit(1, {{1}, ""}), 1);
   append(pop, "4\t2\t\n");
   stacked.written = {pop.string()};
   fs::rename(pop, dir / "away.obs");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(stacked.commit(1, {1}), 0);
+  EXPECT_EQ(stacked.commit(1, {{1}, ""}), 0);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Unable to read the size of the spectrum file \"" + pop.string() + "\""), std::string::npos) << err;
   EXPECT_EQ(stacked.held(), 1);
   fs::rename(dir / "away.obs", pop);
   ASSERT_EQ(stacked.windDown(), 1);
   EXPECT_EQ(readAll(pop), "1 observations\nd0_0\td0_1\t\n5\t1\t\n");
+  fs::remove_all(dir);
+}
+
+// The ascertainment is part of the layout: spectra of the same samples whose file names carry
+// another suffix (a run whose SNPs could not be ascertained) get files of their own, and a later
+// run ascertained as the files are comes back to them.
+TEST(TStackedSpectrumFiles, RunsOfAnotherAscertainmentGetFilesOfTheirOwn) {
+  const fs::path dir = fs::temp_directory_path() / ("lorvane_asc_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path shared = dir / "m_DAFpop0-asc4.obs";
+  TSimSwitches sw;
+  sw.SNPascertainment = true;
+  sw.ascertainedSize = 4;
+  const TStackedSpectrumFiles::Layout ascertained = TStackedSpectrumFiles::layoutOf({10}, sw);
+  EXPECT_EQ(ascertained.suffix, "-asc4");
+  sw.SNPascertainment = false;
+  const TStackedSpectrumFiles::Layout plain = TStackedSpectrumFiles::layoutOf({10}, sw);
+  EXPECT_EQ(plain.suffix, "");
+
+  TStackedSpectrumFiles stacked;
+  stacked.announced = 3;
+  ASSERT_EQ(&stacked.filesForRun(0, "m", ascertained, 1), &stacked);
+  append(shared, "3 observations\nd0_0\t\n1\t\n");
+  stacked.written = {shared.string()};
+  stacked.commit(1, ascertained);
+  EXPECT_EQ(stacked.layoutMismatch(plain), "the spectrum file \"" + shared.string() +
+                                               "\" holds spectra of SNPs ascertained (\"-asc4\" in the file names) "
+                                               "where the run's SNPs are not ascertained");
+  TStackedSpectrumFiles& second = stacked.filesForRun(1, "m", plain, 1);
+  ASSERT_NE(&second, &stacked);
+  EXPECT_EQ(second.stem, "m_2");
+  EXPECT_EQ(&stacked.filesForRun(2, "m", ascertained, 1), &stacked);
   fs::remove_all(dir);
 }

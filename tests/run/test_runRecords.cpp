@@ -38,25 +38,42 @@ TEST(ObservedLikelihoods, HeaderOnceThenOneLinePerRun) {
   // b = 1 and n = 1: two values per kind; the second MAF value was never computed.
   const std::vector<double> maf = {-12.345678, nan};
   const std::vector<double> daf = {-3.0, -0.000004};
-  ASSERT_EQ(writeObservedLikelihoods(file, true, 2, &maf, &daf), 1);
+  ASSERT_EQ(writeObservedLikelihoods(file, true, 2, 2, &maf, &daf), 1);
   const std::string header = "NumCoalSims\tNumObs\tMAFLHood_1\tMAFLHood_2\tDAFLHood_1\tDAFLHood_2\n";
   const std::string line1 = "1\t2\t-12.34568\tnan\t-3.00000\t-0.00000\n";
   EXPECT_EQ(slurp(file), header + line1);
 
   const std::vector<double> maf2 = {-1.5, -2.25};
-  ASSERT_EQ(writeObservedLikelihoods(file, false, 2, &maf2, &daf), 1);
+  ASSERT_EQ(writeObservedLikelihoods(file, false, 2, 2, &maf2, &daf), 1);
   EXPECT_EQ(slurp(file), header + line1 + "1\t2\t-1.50000\t-2.25000\t-3.00000\t-0.00000\n");
 
   // A new first run starts the file again.
-  ASSERT_EQ(writeObservedLikelihoods(file, true, 2, nullptr, &daf), 1);
+  ASSERT_EQ(writeObservedLikelihoods(file, true, 2, 2, nullptr, &daf), 1);
   EXPECT_EQ(slurp(file), "NumCoalSims\tNumObs\tDAFLHood_1\tDAFLHood_2\n1\t2\t-3.00000\t-0.00000\n");
+}
+
+// A later run that ended early keeps the header's columns: the observations it did not complete
+// are NA in each kind, so the MAF and DAF columns stay where the header puts them.
+TEST(ObservedLikelihoods, ARunThatEndedEarlyFillsTheHeadersColumnsWithNA) {
+  ScratchDir dir;
+  const std::string file = (dir.path / "model.lhoodObs").string();
+  const std::vector<double> full = {-1.0, -2.0, -3.0};
+  ASSERT_EQ(writeObservedLikelihoods(file, true, 3, 3, &full, &full), 1);
+  const std::vector<double> partial = {-4.0, -5.0, std::numeric_limits<double>::quiet_NaN()};
+  ASSERT_EQ(writeObservedLikelihoods(file, false, 3, 1, &partial, &partial), 1);
+  ASSERT_EQ(writeObservedLikelihoods(file, false, 3, 0, &partial, &partial), 1);
+  EXPECT_EQ(slurp(file),
+            "NumCoalSims\tNumObs\tMAFLHood_1\tMAFLHood_2\tMAFLHood_3\tDAFLHood_1\tDAFLHood_2\tDAFLHood_3\n"
+            "1\t3\t-1.00000\t-2.00000\t-3.00000\t-1.00000\t-2.00000\t-3.00000\n"
+            "1\t3\t-4.00000\tNA\tNA\t-4.00000\tNA\tNA\n"
+            "1\t3\tNA\tNA\tNA\tNA\tNA\tNA\n");
 }
 
 TEST(ObservedLikelihoods, UnwritableFileIsReported) {
   ScratchDir dir;
   const std::vector<double> maf = {1.0};
   testing::internal::CaptureStderr();
-  EXPECT_EQ(writeObservedLikelihoods((dir.path / "missing" / "x.lhoodObs").string(), true, 1, &maf, nullptr), 0);
+  EXPECT_EQ(writeObservedLikelihoods((dir.path / "missing" / "x.lhoodObs").string(), true, 1, 1, &maf, nullptr), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("missing/x.lhoodObs"), std::string::npos);
 }
 
