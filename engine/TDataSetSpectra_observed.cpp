@@ -114,6 +114,7 @@ int tallyStoredLoci(TSiteStateCounts& table, const TDemeCollection& data, const 
   const int threads = std::max(1, std::min(team.size(), static_cast<int>(bands.size())));
   std::vector<TSiteStateCounts::InvalidStates> invalid(static_cast<std::size_t>(threads));
   TFirstFailure failure;  // by stretch
+  team.startRegion();
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
     team.enterThread();
@@ -133,7 +134,7 @@ int tallyStoredLoci(TSiteStateCounts& table, const TDemeCollection& data, const 
       }
     }
   }
-  if (failure.failed()) return stopRequested() ? 0 : failure.report();
+  if (failure.failed()) return failure.report();  // a stop alone says nothing: the run says it
   for (const TSiteStateCounts::InvalidStates& mine : invalid) table.mergeInvalid(mine);
   return 1;
 }
@@ -183,6 +184,7 @@ int tallyTempFiles(TSiteStateCounts& table, const TDemeCollection& data, const s
   }
   std::vector<TSiteStateCounts::InvalidStates> invalid(static_cast<std::size_t>(threads));
   TFirstFailure failure;  // by copy: the copies before a failed one are still read
+  team.startRegion();
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
     team.enterThread();
@@ -216,7 +218,7 @@ int tallyTempFiles(TSiteStateCounts& table, const TDemeCollection& data, const s
       }
     }
   }
-  if (failure.failed()) return stopRequested() ? 0 : failure.report();
+  if (failure.failed()) return failure.report();  // a stop alone says nothing: the run says it
   for (const TSiteStateCounts::InvalidStates& mine : invalid) table.mergeInvalid(mine);
   return 1;
 }

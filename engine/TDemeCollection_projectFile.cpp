@@ -182,6 +182,7 @@ int writeSamples(const TDemeCollection& coll, std::ostream& os, int genotypic, c
   const long numTasks = fromFiles ? numLines : numPieces;
   std::atomic<long> nextTask{0};
   GlobalRandom afterLine;  // the letters' generator at the end of the last line
+  team.startRegion();
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
     team.enterThread();

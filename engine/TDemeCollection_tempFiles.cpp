@@ -101,12 +101,13 @@ std::vector<std::pair<int, int>> sampledCopies(const TDemeCollection& coll) {
 
 // Runs work(i, buffer, message) for i = 0 .. numCopies-1 (the gene copies in order) on the team's
 // threads, each with a buffer of its own made by makeBuffer(); work returns false with the reason
-// in `message`. 1, or 0 after the message of the first failed copy in order (0 without a message
-// once a stop was asked for).
+// in `message` (none when it gave up for a stop). 1, or 0 after the message of the first failed
+// copy in order that has one.
 template <class MakeBuffer, class Work>
 int forEveryCopy(std::size_t numCopies, const TThreadTeam& team, MakeBuffer makeBuffer, Work work) {
   const int threads = std::max(1, std::min(team.size(), static_cast<int>(numCopies)));
   TFirstFailure failure;
+  team.startRegion();
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
     team.enterThread();
@@ -127,7 +128,7 @@ int forEveryCopy(std::size_t numCopies, const TThreadTeam& team, MakeBuffer make
     }
   }
   if (!failure.failed()) return 1;
-  if (!stopRequested()) (void)failure.report();
+  (void)failure.report();  // a stop alone says nothing: the run says it
   return 0;
 }
 
@@ -200,6 +201,11 @@ bool appendFiles(const TDemeCollection& from, const TDemeCollection& to, const T
       return false;
     }
     while (in) {
+      // The data set is given up for a signal: the rest of a long file is not copied.
+      if (stopRequested()) {
+        message.clear();
+        return false;
+      }
       in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
       out.write(buffer.data(), in.gcount());
     }

@@ -13,12 +13,15 @@
 
 class TFirstFailure {
 public:
-  // Item i failed, `message` saying why (empty: nothing to say, as after a stop).
+  // Item i failed, `message` saying why (empty: nothing to say, as after a stop). An item given up
+  // without a message never hides the message of a failure.
   void note(long i, const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (i >= at_.load()) return;
-    at_.store(i);
-    message_ = message;
+    if (i < at_.load()) at_.store(i);
+    if (!message.empty() && i < messageAt_) {
+      messageAt_ = i;
+      message_ = message;
+    }
   }
   // The first failed item; LONG_MAX while none failed.
   long at() const { return at_.load(); }
@@ -26,7 +29,7 @@ public:
   bool skips(long i) const { return at_.load(std::memory_order_relaxed) < i; }
   bool failed() const { return at_.load() != LONG_MAX; }
   // Once the threads are done: 1 when no item failed; else 0, after the message of the first
-  // failed item on std::cerr (when it has one).
+  // failed item that has one on std::cerr (none when every item was given up without a message).
   int report() const {
     if (!failed()) return 1;
     if (!message_.empty()) std::cerr << message_ << std::endl;
@@ -36,5 +39,6 @@ public:
 private:
   std::atomic<long> at_{LONG_MAX};
   std::mutex mutex_;
+  long messageAt_ = LONG_MAX;  // the item whose message is kept
   std::string message_;
 };

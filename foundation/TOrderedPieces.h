@@ -5,8 +5,10 @@
 // time: a thread waits to start piece i until piece i - window is written, and the piece next in
 // line is written out as it grows (in steps of flushStep characters), so that memory stays at
 // about window pieces whatever their number, and one thread streams its text as it makes it.
-// A piece that cannot be made stops the writing there: nothing from it on is written, and the
-// first such piece in number order gives the message.
+// A piece that cannot be made stops the writing there: no piece after it is written, and the
+// first such piece in number order gives the message. Of the failed piece itself, the stream holds
+// the text it wrote out while it was next in line (makeRoom) and nothing after: a stream whose
+// writing failed may end inside a piece, and the caller discards it whole.
 
 #include <atomic>
 #include <condition_variable>
@@ -44,8 +46,9 @@ public:
   void makeRoom(long i, Piece& piece, std::size_t room);
   // Piece i is complete: written, with the complete pieces after it, once the pieces before it are.
   void complete(long i);
-  // Piece i cannot be made: the writing stops before it. `message` is kept when i is the first
-  // such piece (empty: nothing to say, as after a stop).
+  // Piece i cannot be made: the writing stops at it (what it wrote out already stays in the
+  // stream). `message` is kept when i is the first such piece (empty: nothing to say, as after a
+  // stop).
   void fail(long i, const std::string& message);
   // Whether the writing stopped at or before piece i: it will not be written.
   bool stoppedBy(long i) const { return failure_.at() <= i; }

@@ -274,7 +274,7 @@ int estimate(const TSimSwitches& sw, TSimSettings& s, TBrentMinimization& b, int
                                    numObs, perDeme, stacked ? &stacked->written : nullptr)) {
       return 0;
     }
-    if (stacked) stacked->commit(1, layout);
+    if (stacked && !stacked->commit(1, layout)) return 0;
   }
 
   *lhoodStream << "\n";

@@ -89,7 +89,8 @@ int TDataSetOutput::writeProjectFile(const TDemeCollection& data, const TDataSet
                            : data.writeDataToVeldraFile(os, request_.genotypic, layout, team)) &&
                       data.write_group_section_to_Veldra_file(os);
   projectFile_.close();
-  if (stopRequested()) return 0;  // the data set is given up for a signal: the run says so
+  // A write that failed is said even when a stop came after it; a stop alone is said by the run.
+  if (projectFile_ && stopRequested()) return 0;
   if (!written || !projectFile_) {
     std::cerr << "Unable to write the project file \"" << name_ << "\"" << std::endl;
     return 0;

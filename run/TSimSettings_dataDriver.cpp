@@ -3,6 +3,7 @@
 // merged into the run's collection in batch order; the output files of each data set belong to
 // its output stage (TDataSetOutput).
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,27 @@ int runBatch(const TDemeCollection& master, GlobalRandom& generator, Batch& batc
     std::cerr << "Not enough memory for the batch of chromosomes " << batch.first << " to " << batch.end - 1
               << std::endl;
     return 0;
+  }
+}
+
+// The temporary files of a data set given up (of the run's collection and of every batch), removed
+// at once on the team's threads, one directory each: a stop ends within moments however many
+// files the batches hold.
+void removeTemporaryFiles(TDataSetStore& master, std::vector<Batch>& batches, const TThreadTeam& team) {
+  std::vector<TDataSetStore*> stores{&master};
+  for (Batch& batch : batches) {
+    if (batch.coll) stores.push_back(&batch.coll->store);
+  }
+  const int n = static_cast<int>(stores.size());
+  const int threads = std::max(1, std::min(team.size(), n));
+  team.startRegion();
+#pragma omp parallel num_threads(threads) if (threads > 1)
+  {
+    team.enterThread();
+#pragma omp for schedule(dynamic, 1)
+    for (int k = 0; k < n; ++k) {
+      if (stores[k]->tempFilesFlag) (void)stores[k]->removeTempFiles();  // a file left is reported
+    }
   }
 }
 
@@ -184,15 +206,19 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
   }
   const int markers = static_cast<int>(totNumMarkers[0]);
   const int threads = sw.numThreads > 0 ? sw.numThreads : omp_get_max_threads();
-#pragma omp parallel for schedule(static) if (threads > 1 && numBatchesUsed > 1) num_threads(threads)
-  for (int b = 0; b < numBatchesUsed; ++b) {
-    keepStopSignalsOnMainThread();
-    batches[b].status = runBatch(master, batchGenerators[b], batches[b], b, sim, plan, sampleSizes, markers);
+  const TThreadTeam team = stopAwareTeam(threads);
+  team.startRegion();
+#pragma omp parallel num_threads(threads) if (threads > 1 && numBatchesUsed > 1)
+  {
+    team.enterThread();
+#pragma omp for schedule(static)
+    for (int b = 0; b < numBatchesUsed; ++b) {
+      batches[b].status = runBatch(master, batchGenerators[b], batches[b], b, sim, plan, sampleSizes, markers);
+    }
   }
 
   // On this thread, in batch order: merge (the gene copies' temporary files shared out among the
   // threads), then the batch's trees.
-  const TThreadTeam team = stopAwareTeam(threads);
   int done = 1;
   for (int b = 0; b < numBatchesUsed && done; ++b) {
     Batch& batch = batches[b];
@@ -203,6 +229,7 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
   }
   if (!done) {
     if (interruptionSignal() == 0) std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
+    removeTemporaryFiles(master.store, batches, team);
     return 0;
   }
   return 1;
@@ -242,7 +269,8 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
     if (done) done = output.list(batchList);
     // The spectrum files hold the data set and its replicates whole.
     if (done && stackedSpectra && !jobs && (sw.compMAF || sw.compDAF)) {
-      stackedSpectra->commit(numBoot + 1L, TStackedSpectrumFiles::layoutOf(demeCollection.demography.sampleSizes(), sw));
+      done = stackedSpectra->commit(numBoot + 1L,
+                                    TStackedSpectrumFiles::layoutOf(demeCollection.demography.sampleSizes(), sw));
     }
     if (!done) {
       // A data set given up for a signal is not a failure: say what is left.

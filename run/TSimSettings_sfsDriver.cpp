@@ -182,10 +182,19 @@ int TSimSettings::generateSFSPerSimulation(const TSimSwitches& sw, int numSims, 
   // which thread runs a batch changes nothing, as each batch draws from its own generator and the
   // sums are made in batch order below.
   const int threads = sw.numThreads > 0 ? sw.numThreads : omp_get_max_threads();
-#pragma omp parallel for schedule(dynamic, 1) if (threads > 1) num_threads(threads)
+  const TThreadTeam team = stopAwareTeam(threads);
+  team.startRegion();
+#pragma omp parallel num_threads(threads) if (threads > 1)
+  {
+    team.enterThread();
+#pragma omp for schedule(dynamic, 1)
+    for (int b = 0; b < numBatchesUsed; ++b) runBatch(sw, *this, batches[b], b, perBatch[b]);
+  }
   for (int b = 0; b < numBatchesUsed; ++b) {
-    keepStopSignalsOnMainThread();
-    runBatch(sw, *this, batches[b], b, perBatch[b]);
+    if (batches[b].aborted) {
+      std::cerr << "Not enough memory for batch " << b << " of the expected spectra" << std::endl;
+      return -1;
+    }
   }
   // A stop asked for by a signal gives up the genealogies: their sums are not the run's.
   if (stopRequested()) return -1;
@@ -193,10 +202,6 @@ int TSimSettings::generateSFSPerSimulation(const TSimSwitches& sw, int numSims, 
   int failed = 0;
   for (int b = 0; b < numBatchesUsed; ++b) {
     TSFSBatches::Batch& batch = batches[b];
-    if (batch.aborted) {
-      std::cerr << "Not enough memory for batch " << b << " of the expected spectra" << std::endl;
-      return -1;
-    }
     aggregateExpSFS(sw, batch.spectra);
     failed += batch.failed;
     genealogyNotes.emptyAscertained += batch.emptyAscertained;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -66,21 +67,33 @@ TStackedSpectrumFiles::Layout TStackedSpectrumFiles::layoutOf(const std::vector<
   return Layout{sampleSizes, AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize)};
 }
 
-void TStackedSpectrumFiles::commit(long observations, const Layout& layout) {
-  if (files_.empty()) layout_ = layout;
-  held_ += observations;
+int TStackedSpectrumFiles::commit(long observations, const Layout& layout) {
+  // Every size first: a unit whose files cannot all be measured is not counted, and every file
+  // keeps the size of its last complete unit.
+  std::vector<std::pair<std::string, std::uintmax_t>> sizes;
   for (const std::string& path : written) {
     std::error_code ec;
-    const std::string absolute = fs::absolute(path, ec).lexically_normal().string();
-    const std::uintmax_t size = fs::file_size(absolute, ec);
+    std::string absolute = fs::absolute(path, ec).lexically_normal().string();
+    const std::uintmax_t size = ec ? 0 : fs::file_size(absolute, ec);
+    if (ec) {
+      std::cerr << "Unable to read the size of the spectrum file \"" << path << "\": " << ec.message() << std::endl;
+      return 0;
+    }
+    sizes.emplace_back(std::move(absolute), size);
+  }
+  if (files_.empty()) layout_ = layout;
+  held_ += observations;
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    const auto& [absolute, size] = sizes[k];
     const auto [entry, added] = index_.try_emplace(absolute, files_.size());
-    if (added) files_.push_back(File{path, absolute, 0, stopCleanup::keepFile(absolute)});
+    if (added) files_.push_back(File{written[k], absolute, 0, stopCleanup::keepFile(absolute)});
     File& f = files_[entry->second];
-    f.size = ec ? 0 : size;
+    f.size = size;
     stopCleanup::setComplete(f.stopSlot, f.size, held_, nullptr);
   }
   stopCleanup::publish();
   written.clear();
+  return 1;
 }
 
 std::string TStackedSpectrumFiles::layoutMismatch(const Layout& layout) const {

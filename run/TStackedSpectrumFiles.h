@@ -48,7 +48,9 @@ public:
 
   // The unit being written is complete: it added `observations` to every file in `written`, of
   // spectra of `layout`. A stop that cannot wait cuts the files back to here (run/stopCleanup.h).
-  void commit(long observations, const Layout& layout);
+  // 1; 0 after a message when the size of a file cannot be read: the unit is then not counted,
+  // and the files keep their last complete size.
+  int commit(long observations, const Layout& layout);
   // Observations the files hold (complete units).
   long held() const { return held_; }
   // The unit being written is the files' first: it writes the count and label lines, in files

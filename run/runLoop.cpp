@@ -308,7 +308,7 @@ int writeFreqResults(const RunOptions& o, const TSimSwitches& sw, TSimSettings& 
     if (!writeExpectedSpectraFiles(sw, spectra, base, stem, files.startsFiles(), numObs, true, &files.written)) {
       return 0;
     }
-    files.commit(1, TStackedSpectrumFiles::layoutOf(sampleSizesOf(run), sw));
+    if (!files.commit(1, TStackedSpectrumFiles::layoutOf(sampleSizesOf(run), sw))) return 0;
   }
   return 1;
 }

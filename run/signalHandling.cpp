@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -15,6 +16,16 @@ namespace {
 
 pthread_t mainThread{};
 std::atomic<bool> mainThreadKnown{false};
+// The main thread's mask while it starts a parallel region with the stop signals blocked.
+thread_local bool heldForRegion = false;
+thread_local sigset_t maskBeforeRegion;
+
+sigset_t stopSignals() noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGALRM}) sigaddset(&set, sig);
+  return set;
+}
 
 void say(const char* text) noexcept {
   std::size_t n = std::strlen(text);
@@ -42,25 +53,36 @@ const char* stoppingText(int sig) noexcept {
 }
 
 // Only async-signal-safe steps from here: the files that must not stay partial are mended or
-// removed, and the process ends.
+// removed, and the process ends. `why` is said, then what became of the temporary files.
 [[noreturn]] void stopAtOnce(int sig, const char* why) noexcept {
-  stopCleanup::removeAll();
+  const int remover = stopCleanup::removeAll();
   say(why);
+  if (remover > 0) {
+    char number[24];
+    stopCleanup::decimalText(remover, number);
+    say(": partial files removed; process ");
+    say(number);
+    say(" removes the temporary files\n");
+  } else {
+    say(": temporary and partial files removed\n");
+  }
   ::_exit(128 + (sig > 0 ? sig : SIGTERM));
 }
 
+// The handlers leave errno as they found it: the code they interrupt may be about to read it.
 extern "C" void onStopSignal(int sig) {
-  if (interruptionSignal() != 0) {
-    stopAtOnce(sig, "stopped at once by a second signal: temporary and partial files removed\n");
-  }
+  const int savedErrno = errno;
+  if (interruptionSignal() != 0) stopAtOnce(sig, "stopped at once by a second signal");
   requestInterruption(sig);
   say(stoppingText(sig));
   ::alarm(kStopGraceSeconds);
+  errno = savedErrno;
 }
 
 extern "C" void onStopTimeout(int) {
-  if (interruptionSignal() == 0) return;  // an alarm nobody asked for
-  stopAtOnce(interruptionSignal(), "stopped at once: the stop took too long; temporary and partial files removed\n");
+  const int savedErrno = errno;
+  if (interruptionSignal() != 0) stopAtOnce(interruptionSignal(), "stopped at once: the stop took too long");
+  errno = savedErrno;  // an alarm nobody asked for
 }
 
 }  // namespace
@@ -76,9 +98,8 @@ InterruptibleSection::InterruptibleSection() {
   mainThread = pthread_self();
   mainThreadKnown.store(true);
   struct sigaction action {};
-  sigemptyset(&action.sa_mask);
   // The handlers never interrupt one another.
-  for (int sig : {SIGINT, SIGTERM, SIGALRM}) sigaddset(&action.sa_mask, sig);
+  action.sa_mask = stopSignals();
   action.sa_flags = SA_RESTART;
   action.sa_handler = onStopSignal;
   for (auto [sig, previous] : {std::pair{SIGINT, &previousInt_}, std::pair{SIGTERM, &previousTerm_}}) {
@@ -91,18 +112,38 @@ InterruptibleSection::InterruptibleSection() {
 
 InterruptibleSection::~InterruptibleSection() {
   ::alarm(0);
-  sigaction(SIGINT, &previousInt_, nullptr);
-  sigaction(SIGTERM, &previousTerm_, nullptr);
+  if (interruptionSignal() != 0) {
+    // The stopped run is wound down and the process ends with 128 + the signal: a second signal
+    // from here on changes nothing (at its default it would end the process by the signal).
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, nullptr);
+    sigaction(SIGTERM, &ignore, nullptr);
+  } else {
+    sigaction(SIGINT, &previousInt_, nullptr);
+    sigaction(SIGTERM, &previousTerm_, nullptr);
+  }
   sigaction(SIGALRM, &previousAlarm_, nullptr);
   mainThreadKnown.store(false);
 }
 
+void holdStopSignalsForNewThreads() noexcept {
+  if (heldForRegion || !mainThreadKnown.load() || !pthread_equal(pthread_self(), mainThread)) return;
+  const sigset_t set = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, &maskBeforeRegion);
+  heldForRegion = true;
+}
+
 void keepStopSignalsOnMainThread() noexcept {
   thread_local bool blocked = false;
-  if (blocked || !mainThreadKnown.load() || pthread_equal(pthread_self(), mainThread)) return;
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM, SIGALRM}) sigaddset(&set, sig);
+  if (blocked || !mainThreadKnown.load()) return;
+  if (pthread_equal(pthread_self(), mainThread)) {
+    // A signal that came meanwhile was kept pending: it is taken here.
+    if (heldForRegion) pthread_sigmask(SIG_SETMASK, &maskBeforeRegion, nullptr);
+    heldForRegion = false;
+    return;
+  }
+  const sigset_t set = stopSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   blocked = true;
 }
@@ -110,6 +151,7 @@ void keepStopSignalsOnMainThread() noexcept {
 TThreadTeam stopAwareTeam(int numThreads) {
   TThreadTeam team;
   team.threads = numThreads > 0 ? numThreads : omp_get_max_threads();
+  team.start = &holdStopSignalsForNewThreads;
   team.enter = &keepStopSignalsOnMainThread;
   return team;
 }

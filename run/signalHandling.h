@@ -25,8 +25,9 @@ inline constexpr unsigned kStopGraceSeconds = 5;
 void ignoreFileSizeSignal();
 
 // While alive, SIGINT and SIGTERM ask the run to stop instead of ending the process; the
-// destructor restores the dispositions it found. A signal ignored when the program started (a
-// background job's SIGINT) stays ignored. Made once, by the program's entry.
+// destructor restores the dispositions it found, or, after a stop, leaves both signals ignored
+// (the process is about to end with 128 + the signal, whatever comes then). A signal ignored when
+// the program started (a background job's SIGINT) stays ignored. Made once, by the program's entry.
 class InterruptibleSection {
  public:
   InterruptibleSection();
@@ -40,13 +41,21 @@ class InterruptibleSection {
   struct sigaction previousAlarm_ {};
 };
 
-// Called by each thread of a parallel region: a thread other than the one that made the
-// InterruptibleSection blocks SIGINT, SIGTERM and SIGALRM for its life, so that the handlers run on
-// the main thread, between its own steps.
+// The stop signals' handlers run on the main thread (the one that made the InterruptibleSection),
+// between its own steps, never on a worker. OpenMP makes and ends the threads of its pool as the
+// sizes of the regions change, and a new thread starts with the mask of the thread that made it;
+// so every parallel region takes the same shape (TThreadTeam):
+//
+// Called by the main thread just before it starts a parallel region: it blocks SIGINT, SIGTERM
+// and SIGALRM, so that every thread the region makes starts with them blocked.
+void holdStopSignalsForNewThreads() noexcept;
+// Called first by each thread of a parallel region, whether it gets work or not: the main thread
+// takes its own mask back (a signal that came meanwhile is handled then); every other thread
+// blocks SIGINT, SIGTERM and SIGALRM for its life.
 void keepStopSignalsOnMainThread() noexcept;
 
-// numThreads threads (0: as many as OpenMP offers) for the steps a lower layer shares out, each
-// keeping the stop signals off (keepStopSignalsOnMainThread).
+// numThreads threads (0: as many as OpenMP offers) for the steps a lower layer shares out, with
+// the two steps above.
 TThreadTeam stopAwareTeam(int numThreads);
 
 // The exit status of a run stopped by a signal: 128 + its number; 0 when no signal stopped it.

@@ -1,7 +1,10 @@
 #include "run/stopCleanup.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <time.h>
@@ -50,6 +53,7 @@ int slotsInUse = 0;  // main thread only: every slot taken so far lies below it
 
 // Storage of the handler.
 char pathBuffer[kMaxPath + 32];
+char removerPath[kMaxPath + 32];
 char dataBuffer[1 << 16];
 
 std::size_t length(const char* s) noexcept {
@@ -169,11 +173,94 @@ void cutBack(const char* path, const FileState& s) noexcept {
   }
   const int fd = ::open(path, O_RDWR | O_CLOEXEC);
   if (fd < 0) return;
-  if (::ftruncate(fd, static_cast<off_t>(s.size)) == 0) {
-    if (s.count > 0) rewriteCount(fd, s.size, s.count);
-    if (s.suffix && ::lseek(fd, 0, SEEK_END) >= 0) (void)writeAll(fd, s.suffix, length(s.suffix));
+  // Only a file longer than its complete part is cut: one no longer (its count line rewritten
+  // already, which can only shorten it) is never grown.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size >= 0) {
+    const std::uintmax_t size = static_cast<std::uintmax_t>(st.st_size);
+    const bool whole = size >= s.size;
+    if (size <= s.size || ::ftruncate(fd, static_cast<off_t>(s.size)) == 0) {
+      if (s.count > 0) rewriteCount(fd, whole ? s.size : size, s.count);
+      if (whole && s.suffix && ::lseek(fd, 0, SEEK_END) >= 0) (void)writeAll(fd, s.suffix, length(s.suffix));
+    }
   }
   ::close(fd);
+}
+
+// The path of temporary directory `id` into `out`: "<prefix><id>", or, with `pid` > 0, the name it
+// is given while a remover empties it, "<prefix><id>-<pid>". False when it does not fit.
+bool temporaryDirectory(char* out, std::size_t room, const char* prefix, int id, long pid) noexcept {
+  char number[48];
+  int n = formatDigits(id, number);
+  if (pid > 0) {
+    number[n++] = '-';
+    n += formatDigits(pid, number + n);
+  }
+  number[n] = '\0';
+  return join(out, room, prefix, number);
+}
+
+// The remover: a process of its own that empties and removes the renamed temporary directories of
+// process `owner`. It takes no signal and holds no file of the run (a pipe the run writes to closes
+// when the run ends, not when the remover does).
+[[noreturn]] void runRemover(const char* prefix, int last, long owner) noexcept {
+  (void)::setsid();
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE}) (void)::sigaction(sig, &ignore, nullptr);
+  if (::syscall(SYS_close_range, 0u, ~0u, 0u) != 0) {
+    for (int fd = 0; fd < 4096; ++fd) (void)::close(fd);
+  }
+  for (int id = 0; id <= last; ++id) {
+    if (temporaryDirectory(removerPath, sizeof removerPath, prefix, id, owner)) removeDirectory(removerPath);
+  }
+  ::_exit(0);
+}
+
+// Removes the run's temporary files and directories. The directories are first renamed (a rename
+// is one quick step whatever they hold), then emptied by a remover of their own while this process
+// waits at most kRemoverWaitMicros: a run with hundreds of thousands of temporary files still ends
+// at once, and the remover never touches the files of a later run in the same directory. Without
+// a remover (fork refused), they are removed here. The remover still at work, or 0.
+int removeTemporaries() noexcept {
+  const int last = lastTemporaryId.load();
+  const char* prefix = temporaryPrefix.get();
+  if (prefix[0] == '\0' || last < 0) return 0;
+  const long owner = static_cast<long>(::getpid());
+  int renamed = 0;
+  for (int id = 0; id <= last; ++id) {
+    char number[24];
+    number[formatDigits(id, number)] = '\0';
+    if (join(pathBuffer, sizeof pathBuffer, prefix, number, "_trees.tmp")) (void)::unlink(pathBuffer);
+    if (!temporaryDirectory(pathBuffer, sizeof pathBuffer, prefix, id, 0) ||
+        !temporaryDirectory(removerPath, sizeof removerPath, prefix, id, owner)) {
+      continue;
+    }
+    if (::rename(pathBuffer, removerPath) == 0) {
+      ++renamed;
+    } else if (errno != ENOENT) {
+      removeDirectory(pathBuffer);
+    }
+  }
+  if (renamed == 0) return 0;
+  const pid_t remover = ::_Fork();
+  if (remover == 0) runRemover(prefix, last, owner);
+  if (remover < 0) {
+    for (int id = 0; id <= last; ++id) {
+      if (temporaryDirectory(removerPath, sizeof removerPath, prefix, id, owner)) removeDirectory(removerPath);
+    }
+  }
+  bool done = remover < 0;
+  for (long waited = 0; !done && waited < kRemoverWaitMicros; waited += 1000) {
+    const timespec pause{0, 1000000};
+    ::nanosleep(&pause, nullptr);
+    done = ::waitpid(remover, nullptr, WNOHANG) == remover;
+  }
+  // A batch still at work may have made its directory again meanwhile.
+  for (int id = 0; id <= last; ++id) {
+    if (temporaryDirectory(pathBuffer, sizeof pathBuffer, prefix, id, 0)) removeDirectory(pathBuffer);
+  }
+  return done ? 0 : static_cast<int>(remover);
 }
 
 }  // namespace
@@ -218,21 +305,16 @@ void publish() {
               sizeof(FileState) * static_cast<std::size_t>(slotsInUse));
 }
 
-void removeAll() noexcept {
+int removeAll() noexcept {
   const char* partial = partialFile.get();
   if (partial[0] != '\0') (void)::unlink(partial);
-  const int last = lastTemporaryId.load();
-  const char* prefix = temporaryPrefix.get();
-  for (int id = 0; id <= last && prefix[0] != '\0'; ++id) {
-    char number[24];
-    number[formatDigits(id, number)] = '\0';
-    if (join(pathBuffer, sizeof pathBuffer, prefix, number, "_trees.tmp")) (void)::unlink(pathBuffer);
-    if (join(pathBuffer, sizeof pathBuffer, prefix, number)) removeDirectory(pathBuffer);
-  }
   const FileState* s = states[activeStates.load()];
   for (int slot = 0; slot < kMaxFiles; ++slot) {
     if (s[slot].used) cutBack(filePaths[slot], s[slot]);
   }
+  return removeTemporaries();
 }
+
+void decimalText(long value, char (&text)[24]) noexcept { text[formatDigits(value, text)] = '\0'; }
 
 }  // namespace stopCleanup

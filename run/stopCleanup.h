@@ -1,12 +1,12 @@
 #pragma once
 
-// What a stop that cannot wait for the run to wind down (a second signal, or a stop that takes
-// longer than expected) must still take away: the run's temporary files and directories, the
-// project file being written, and what a half-written unit added to the spectrum and tree files.
-// The run loop and the writers keep the paths here as they go (on the main thread, outside any
-// handler); removeAll() acts on them from a signal handler with async-signal-safe calls only
-// (open, read, write, lseek, ftruncate, unlink, unlinkat, rmdir, close, nanosleep, the getdents64
-// system call) on storage made beforehand: it allocates nothing.
+// What a stop that cannot wait (a second signal, or a stop that takes longer than expected) must
+// still take away: the run's temporary files and directories, the project file being written, and
+// what a half-written unit added to the spectrum and tree files. The run loop and the writers keep
+// the paths here as they go (on the main thread, outside any handler); removeAll() acts on them
+// from a signal handler with async-signal-safe calls only (open, read, write, lseek, fstat,
+// ftruncate, unlink, unlinkat, rename, rmdir, close, nanosleep, _Fork, waitpid, setsid, sigaction,
+// the getdents64 and close_range system calls) on storage made beforehand: it allocates nothing.
 //
 // Files on a path longer than kMaxPath, or beyond the kMaxFiles files kept, are not covered.
 
@@ -38,9 +38,19 @@ void forgetFile(int slot);
 // The states set since the last publish are the ones a hard stop acts on, all at once.
 void publish();
 
-// From a signal handler: removes the temporary files and directories and the partial project
-// file, and cuts every kept file back to its complete part (its count line rewritten in place, the
-// suffix appended). Best effort: what cannot be done is left.
-void removeAll() noexcept;
+// Microseconds a hard stop waits for the remover of its temporary files before it lets the process
+// end (removeAll).
+inline constexpr long kRemoverWaitMicros = 100000;
+
+// From a signal handler: removes the partial project file and cuts every kept file back to its
+// complete part (its count line rewritten in place, the suffix appended; a file no longer than
+// that part is never grown), then removes the temporary files and directories. The directories
+// are renamed "<prefix><id>-<pid>" and emptied by a process of their own (hundreds of thousands
+// of files can take seconds), waited for at most kRemoverWaitMicros. Best effort: what cannot be
+// done is left. The id of the remover still at work, 0 when everything is done.
+[[nodiscard]] int removeAll() noexcept;
+
+// The decimal digits of value (>= 0), ended by a nul; async-signal-safe.
+void decimalText(long value, char (&text)[24]) noexcept;
 
 }  // namespace stopCleanup

@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -61,6 +64,49 @@ bool waitForTemporaries(const TempDir& dir, double seconds) {
     usleep(10000);
   }
   return false;
+}
+
+// Waits (at most `seconds`) until the error stream of the child holds `text`.
+bool waitForMessage(const TempDir& dir, const std::string& text, double seconds) {
+  const Clock::time_point start = Clock::now();
+  while (secondsSince(start) < seconds) {
+    if (dir.read(".child_stderr").find(text) != std::string::npos) return true;
+    usleep(200);
+  }
+  return false;
+}
+
+// A stop that could not wait may leave the removal of its temporary files to a process of their
+// own, which it names ("...; process N removes the temporary files"): waits (at most 60 s) until
+// that process has ended.
+void waitForRemover(const std::string& err) {
+  const std::string tag = "; process ";
+  const std::size_t at = err.find(tag);
+  if (at == std::string::npos) return;
+  const std::string stat = "/proc/" + std::to_string(std::atoi(err.c_str() + at + tag.size())) + "/stat";
+  for (int k = 0; k < 6000; ++k) {
+    std::ifstream in(stat);
+    std::string pid, name, state;
+    if (!(in >> pid >> name >> state) || state == "Z") return;  // ended (a zombie nobody reaps has ended too)
+    usleep(10000);
+  }
+  ADD_FAILURE() << "the remover of the temporary files did not end: " << err;
+}
+
+// The blocked-signal masks (SigBlk) of the threads of process pid but its main thread, by thread id.
+std::map<std::string, unsigned long long> workerMasks(int pid) {
+  std::map<std::string, unsigned long long> masks;
+  std::error_code ec;
+  fs::directory_iterator it("/proc/" + std::to_string(pid) + "/task", ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string tid = it->path().filename().string();
+    if (tid == std::to_string(pid)) continue;
+    std::ifstream status(it->path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigBlk:", 0) == 0) masks[tid] = std::stoull(line.substr(7), nullptr, 16);
+    }
+  }
+  return masks;
 }
 
 // Every project file under dir/out is named by a batch list there, and no temporary file is left.
@@ -165,6 +211,7 @@ TEST(StoppedRuns, ADataRunStopsInsideOneLongChromosomeLeavingNothingPartial) {
     // Two signals sent together may arrive in either order.
     EXPECT_NE(err.find(c.second == SIGINT ? "stopping: SIG" : "stopping: SIGTERM received"), std::string::npos) << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    waitForRemover(err);
     EXPECT_FALSE(dir.exists("long/long_1_1.vlp"));
     expectNothingPartial(dir, "long");
   }
@@ -213,6 +260,7 @@ TEST(StoppedRuns, AStopThatCannotWaitLeavesSpectrumFilesThatSayWhatTheyHold) {
   ASSERT_NE(status, -1) << err;
   EXPECT_TRUE(exitStatus(status) == 128 + SIGINT || exitStatus(status) == 128 + SIGTERM) << status << "\n" << err;
   EXPECT_NE(err.find("stopped at once by a second signal"), std::string::npos) << err;
+  waitForRemover(err);
   expectNothingPartial(dir, "dna");
   const std::vector<std::string> spectrum = lines(dir.read("dna/dna_DAFpop0.obs"));
   ASSERT_GE(spectrum.size(), 4u);
@@ -222,6 +270,124 @@ TEST(StoppedRuns, AStopThatCannotWaitLeavesSpectrumFilesThatSayWhatTheyHold) {
   const std::size_t listed = lines(dir.read("dna/dna_1.vlb")).size();
   EXPECT_GE(held / 2 + 1, listed);
   EXPECT_LE(held / 2, listed);
+}
+
+// A second SIGTERM from 0 to 1 ms after the first, in 50 runs writing spectra: the second signal
+// may come while the spectrum files are wound down (cut back, their count line rewritten through a
+// copy), and a file is never grown: each run ends with status 143 and leaves spectrum files
+// without a NUL byte, their count line saying the observations they hold.
+TEST(StoppedRuns, ASecondSignalRightAfterTheFirstNeverGrowsASpectrumFile) {
+  TempDir dir;
+  dir.write("dna.par",
+            "// one deme\n1\n// size\n1000\n// sample\n10\n// growth\n0\n// matrices\n0\n// events\n0\n"
+            "// chromosomes\n1 0\n// blocks\n1\n// block\nDNA 1000 0 2e-7 0.33\n");
+  for (int t = 0; t < 50; ++t) {
+    SCOPED_TRACE("try " + std::to_string(t));
+    fs::remove_all(dir.path() / "dna");
+    const Child child = startLorvane(
+        dir.path(), {"-i", "dna.par", "-n", "100000", "-d", "-s", "0", "-x", "-q", "-r", std::to_string(t + 1)});
+    ASSERT_TRUE(waitForLines(dir, "dna/dna_DAFpop0.obs", 8, 60)) << "the run did not start: " << dir.read(".child_stderr");
+    kill(child.pid, SIGTERM);
+    usleep(static_cast<useconds_t>(100 * (t % 11)));
+    kill(child.pid, SIGTERM);
+    const int status = waitFor(child, 30);
+    const std::string err = dir.read(".child_stderr");
+    ASSERT_EQ(exitStatus(status), 128 + SIGTERM) << err;
+    waitForRemover(err);
+    EXPECT_TRUE(temporaries(dir.path()).empty());
+    for (const auto& entry : fs::directory_iterator(dir.path() / "dna")) {
+      const std::string name = "dna/" + entry.path().filename().string();
+      EXPECT_EQ(dir.read(name).find('\0'), std::string::npos) << name << "\n" << err;
+    }
+    const std::vector<std::string> spectrum = lines(dir.read("dna/dna_DAFpop0.obs"));
+    ASSERT_GE(spectrum.size(), 3u) << err;
+    EXPECT_EQ(spectrum[0], std::to_string(spectrum.size() - 2) + " observations") << err;
+  }
+}
+
+// A data set of 48 chromosomes in 48 batches of 4000 gene copies with every site spilled to the
+// temporary files (-k 1): about 200000 temporary files when the batches are merged. Stopped there,
+// the run ends within moments (the temporary files removed on every thread); a second signal, once
+// the first is acknowledged, ends it at once (the temporary files removed by a process of their
+// own, which it names). Neither leaves a temporary file or an unlisted project file. The stops take
+// about 0.3 s and 0.13 s where they took 1.4 s: the bounds leave room for a loaded machine, and
+// thrice that for the sanitizers (whose exit checks the heap).
+TEST(StoppedRuns, StopsDuringTheMergeOfTemporaryFilesEndTheRunWithinMoments) {
+#if defined(__SANITIZE_ADDRESS__)
+  const double slower = 3;
+#else
+  const double slower = 1;
+#endif
+  struct Case {
+    const char* what;
+    bool second;
+    double bound;  // seconds from the last signal to the end of the process
+  };
+  const Case cases[] = {{"one signal", false, 1.2 * slower}, {"a second signal", true, 0.5 * slower}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("many.par",
+              "// one deme\n1\n// size\n10000\n// sample\n4000\n// growth\n0\n// matrices\n0\n// events\n0\n"
+              "// chromosomes\n48 0\n// blocks\n1\n// block\nDNA 300 0 2e-7 0.33\n");
+    const Child child =
+        startLorvane(dir.path(), {"-i", "many.par", "-n", "1", "-k", "1", "-B", "48", "-c", "8", "-q", "-r", "3"});
+    // The run's own temporary directory is made when the first batch is merged.
+    const Clock::time_point start = Clock::now();
+    while (!dir.exists("many/garbage0") && secondsSince(start) < 120) usleep(2000);
+    ASSERT_TRUE(dir.exists("many/garbage0")) << "the merge did not start: " << dir.read(".child_stderr");
+    usleep(200000);
+    kill(child.pid, SIGTERM);
+    Clock::time_point last = Clock::now();
+    if (c.second) {
+      ASSERT_TRUE(waitForMessage(dir, "stopping: SIGTERM received", 10)) << dir.read(".child_stderr");
+      last = Clock::now();
+      kill(child.pid, SIGTERM);
+    }
+    const int status = waitFor(child, 60);
+    const double seconds = secondsSince(last);
+    const std::string err = dir.read(".child_stderr");
+    EXPECT_EQ(exitStatus(status), 128 + SIGTERM) << err;
+    EXPECT_LT(seconds, c.bound) << err;
+    EXPECT_NE(err.find(c.second ? "stopped at once by a second signal" : "Stopped by SIGTERM: data set 1 was not completed"),
+              std::string::npos)
+        << err;
+    waitForRemover(err);
+    expectNothingPartial(dir, "many");
+  }
+}
+
+// Pool threads of a run with more threads than batches (-c 8, five chromosomes: three threads get
+// no batch), read from /proc while the first data set is simulated: every thread but the main one
+// has SIGINT, SIGTERM and SIGALRM blocked from its start, so the handlers and their clean-up run on
+// the main thread alone.
+TEST(StoppedRuns, EveryWorkerThreadKeepsTheStopSignalsBlocked) {
+  TempDir dir;
+  dir.write("five.par",
+            "// one deme\n1\n// size\n10000\n// sample\n2000\n// growth\n0\n// matrices\n0\n// events\n0\n"
+            "// chromosomes\n5 0\n// blocks\n1\n// block\nDNA 20000000 1e-8 1e-8 0.33\n");
+  const Child child = startLorvane(dir.path(), {"-i", "five.par", "-n", "1", "-c", "8", "-x", "-q", "-r", "3"});
+  const unsigned long long stopSignals = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGALRM - 1));
+  std::set<std::string> workers;
+  std::set<std::string> unblocked;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point allSeen{};
+  // Sampled for 0.5 s once the seven workers are there (the chromosomes take about 1.5 s).
+  while (secondsSince(start) < 60 && (workers.size() < 7 || secondsSince(allSeen) < 0.5)) {
+    for (const auto& [tid, mask] : workerMasks(child.pid)) {
+      workers.insert(tid);
+      if ((mask & stopSignals) != stopSignals) unblocked.insert(tid);
+    }
+    if (workers.size() == 7 && allSeen == Clock::time_point{}) allSeen = Clock::now();
+    usleep(2000);
+  }
+  kill(child.pid, SIGTERM);
+  const int status = waitFor(child, 30);
+  EXPECT_EQ(workers.size(), 7u);
+  EXPECT_TRUE(unblocked.empty()) << unblocked.size() << " of " << workers.size()
+                                 << " worker threads had a stop signal unblocked";
+  const int code = exitStatus(status);
+  EXPECT_TRUE(code == 0 || code == 128 + SIGTERM) << dir.read(".child_stderr");
 }
 
 // Expected spectra of a template's rows (FREQ, OUTEXP, an observed spectrum to score): stopped in

@@ -115,7 +115,7 @@ TEST(TOrderedPieces, TheFirstFailedPieceStopsTheWritingAndIsNamed) {
 }
 
 // A stream that fails stops the writing with the stream's message; a failure without a message
-// (a stop) says nothing.
+// (a stop) says nothing, and never hides the message of a failure noted before it.
 TEST(TOrderedPieces, AFailedStreamOrAStopIsReported) {
   std::ostringstream failed;
   failed.setstate(std::ios::badbit);
@@ -137,4 +137,13 @@ TEST(TOrderedPieces, AFailedStreamOrAStopIsReported) {
   EXPECT_EQ(stopped.finish(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(os.str(), "");
+
+  std::ostringstream both;
+  TOrderedPieces failedThenStopped(both, 6, 6, "Unable to write the pieces");
+  failedThenStopped.fail(4, "piece 4 failed");
+  failedThenStopped.fail(2, std::string());
+  EXPECT_TRUE(failedThenStopped.stoppedBy(2));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(failedThenStopped.finish(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "piece 4 failed\n");
 }

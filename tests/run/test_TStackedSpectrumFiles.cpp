@@ -108,6 +108,32 @@ TEST(TStackedSpectrumFiles, RunsOfOtherSampleSizesGetFilesOfTheirOwn) {
   fs::remove_all(dir);
 }
 
+// The size of a file that cannot be read at the end of a unit (the file is out of reach a moment):
+// the commit says so and counts nothing, and a wind-down keeps the file's last complete unit with
+// a count line that says so, instead of emptying it.
+TEST(TStackedSpectrumFiles, AFileWhoseSizeCannotBeReadKeepsItsLastCompleteUnit) {
+  const fs::path dir = fs::temp_directory_path() / ("lorvane_stackedSize_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path pop = dir / "m_DAFpop0.obs";
+  TStackedSpectrumFiles stacked;
+  stacked.announced = 3;
+  append(pop, "3 observations\nd0_0\td0_1\t\n5\t1\t\n");
+  stacked.written = {pop.string()};
+  ASSERT_EQ(stacked.commit(1, {{1}, ""}), 1);
+  append(pop, "4\t2\t\n");
+  stacked.written = {pop.string()};
+  fs::rename(pop, dir / "away.obs");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(stacked.commit(1, {{1}, ""}), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Unable to read the size of the spectrum file \"" + pop.string() + "\""), std::string::npos) << err;
+  EXPECT_EQ(stacked.held(), 1);
+  fs::rename(dir / "away.obs", pop);
+  ASSERT_EQ(stacked.windDown(), 1);
+  EXPECT_EQ(readAll(pop), "1 observations\nd0_0\td0_1\t\n5\t1\t\n");
+  fs::remove_all(dir);
+}
+
 // The ascertainment is part of the layout: spectra of the same samples whose file names carry
 // another suffix (a run whose SNPs could not be ascertained) get files of their own, and a later
 // run ascertained as the files are comes back to them.

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -83,4 +84,42 @@ TEST(SignalHandling, ASecondSignalOrAStopThatTakesTooLongEndsTheProcessWithoutPa
   EXPECT_NE(slow.err.find("the stop took too long"), std::string::npos) << slow.err;
   EXPECT_FALSE(fs::exists(partial));
   fs::remove_all(dir);
+}
+
+// A first signal is acknowledged on the error stream by the handler, whose write may fail (here on
+// a closed stream): the code it interrupted finds errno as it left it.
+TEST(SignalHandling, TheHandlerLeavesErrnoAsItFoundIt) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const InterruptibleSection section;
+    ::close(STDERR_FILENO);
+    errno = EDOM;
+    raise(SIGTERM);
+    const int after = errno;
+    ::alarm(0);
+    _exit(after == EDOM ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "errno changed by the handler";
+}
+
+// A stopped program winds down, then ends with 128 + the signal: a second signal that comes while
+// it ends (after its runs, during the exit) does not end it by the signal's default action.
+TEST(SignalHandling, ASecondSignalAfterTheWindDownKeepsTheStatusOfTheStop) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    {
+      const InterruptibleSection section;
+      raise(SIGTERM);
+    }
+    raise(SIGTERM);
+    raise(SIGINT);
+    _exit(interruptedStatus());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
 }

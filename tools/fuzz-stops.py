@@ -1,0 +1,335 @@
+#!/usr/bin/env python3
+"""Stops every kind of run with two signals at random moments and checks what each leaves.
+
+    tools/fuzz-stops.py path/to/lorvane [--rounds N] [--seed S] [--work DIR] [--kinds a,b,...]
+
+Meant for the ASan+UBSan build (build/asan/run/lorvane). Each round runs every kind of run on
+-c 8 (data runs with and without a small -k, with -T, -b and -j; expected spectra (FREQ); template
+rows of a definition file, as data and as expected spectra; drawn rows (-E); an estimation (-M)),
+sends SIGINT or SIGTERM at a random moment of the run and a second signal from 0 ms to seconds
+later, then checks:
+  - the exit status is 128 + one of the signals (0 when the run ended before the first; killed by
+    the first signal when it came while the program had no handler: while loading or exiting);
+  - no sanitizer report on the error stream;
+  - no temporary file or directory is left (once the remover a hard stop may name has ended);
+  - no file holds a NUL byte;
+  - every spectrum file with a count line holds as many whole observations as it says;
+  - every tree file ends its blocks ("end;" after each "begin trees;");
+  - every project file is listed in a batch list and ends with its structure section;
+  - every table (.lhoodObs, .lhoods, .params, .brent_lhoods, .bestlhoods, expected spectra) has
+    whole rows (reported apart: "rows").
+A run whose files fail a check is kept under the work directory. The last line counts the runs,
+the signals sent and the faults found, by check.
+"""
+
+import argparse
+import collections
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+SANITIZER = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:")
+COUNT_LINE = re.compile(rb"^ *(\d+) observation")
+
+ONE_DEME_DATA = """// one deme
+1
+// size
+10000
+// sample
+20
+// growth
+0
+// matrices
+0
+// events
+0
+// chromosomes
+16 0
+// blocks
+1
+// block
+DNA 20000 1e-8 1e-7 0.33
+"""
+
+FREQ_TPL = """// one deme
+1
+// size
+NPOP
+// sample
+20
+// growth
+0
+// matrices
+0
+// events
+0
+// chromosomes
+1 0
+// blocks
+1
+// block
+FREQ 1 0 2e-8 OUTEXP
+"""
+
+ESTIMATION = """// Priors
+[PARAMETERS]
+1  NPOP  logunif  100  100000  output
+"""
+
+
+def write(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def setUpInputs(work, examples):
+    """The models and options of every kind of run, written into work/inputs."""
+    inputs = os.path.join(work, "inputs")
+    os.makedirs(inputs, exist_ok=True)
+    write(os.path.join(inputs, "data.par"), ONE_DEME_DATA)
+    for name in ("two_demes_split.tpl", "two_demes_split.est", "two_demes_split_freq.par"):
+        shutil.copy(os.path.join(examples, name), inputs)
+    rows = "NPOP1\tNPOP2\tTDIV\tRESIZE\n"
+    rng = random.Random(5)
+    for _ in range(30):
+        rows += "%d\t%d\t%d\t%g\n" % (rng.randint(1000, 20000), rng.randint(1000, 20000), rng.randint(100, 5000),
+                                      rng.choice([0.5, 1, 2]))
+    write(os.path.join(inputs, "split.def"), rows)
+    write(os.path.join(inputs, "deme.tpl"), FREQ_TPL)
+    write(os.path.join(inputs, "deme.est"), ESTIMATION)
+    write(os.path.join(inputs, "npop.def"), "NPOP\n" + "".join("%d\n" % (5000 + 10 * k) for k in range(400)))
+    # The observed spectrum of the estimation: 10^6 sites, class k holding theta / k of them.
+    observed = "1 observations\n" + "".join("d0_%d\t" % k for k in range(21)) + "\n"
+    observed += "1000000\t" + "\t".join(str(int(400 / k)) if k < 20 else "0" for k in range(1, 21)) + "\n"
+    write(os.path.join(inputs, "deme_DAFpop0.obs"), observed)
+    # What each kind copies in, and its command line.
+    data = ["-i", "data.par", "-n", "60", "-d", "-s", "0"]
+    return inputs, {
+        "data": (["data.par"], data),
+        "data-k": (["data.par"], ["-i", "data.par", "-n", "12", "-d", "-s", "0", "-k", "40"]),
+        "data-T": (["data.par"], data + ["-T"]),
+        "data-b": (["data.par"], data + ["-b", "3"]),
+        "data-j": (["data.par"], ["-i", "data.par", "-n", "40", "-d", "-s", "0", "-j", "-b", "1"]),
+        "freq": (["two_demes_split_freq.par"], ["-i", "two_demes_split_freq.par", "-n", "2000000", "-d", "-m"]),
+        "rows-data": (["two_demes_split.tpl", "split.def"],
+                      ["-t", "two_demes_split.tpl", "-f", "split.def", "-n", "20", "-d", "-s", "0", "-T"]),
+        "rows-freq": (["deme.tpl", "npop.def", "deme_DAFpop0.obs"], ["-t", "deme.tpl", "-f", "npop.def", "-d", "-n", "20000"]),
+        "draws": (["two_demes_split.tpl", "two_demes_split.est"],
+                  ["-t", "two_demes_split.tpl", "-e", "two_demes_split.est", "-E", "300", "-n", "1", "-d", "-s", "0"]),
+        "estimation": (["deme.tpl", "deme.est", "deme_DAFpop0.obs"],
+                       ["-t", "deme.tpl", "-e", "deme.est", "-M", "0.01", "-d", "-n", "20000", "-l", "1", "-L", "40"]),
+    }
+
+
+def waitForRemover(err):
+    """A stop that could not wait may name the process that removes its temporary files."""
+    m = re.search(r"; process (\d+) removes the temporary files", err)
+    if not m:
+        return
+    stat = "/proc/%s/stat" % m.group(1)
+    for _ in range(6000):
+        try:
+            with open(stat) as f:
+                if f.read().split(")")[-1].split()[0] == "Z":
+                    return
+        except OSError:
+            return
+        time.sleep(0.01)
+
+
+def spectrumFault(data):
+    """Why a spectrum file with a count line does not hold what it says, or None."""
+    lines = data.split(b"\n")
+    m = COUNT_LINE.match(lines[0])
+    if not m:
+        return None
+    count = int(m.group(1))
+    if not data.endswith(b"\n"):
+        return "ends inside a line"
+    body = lines[1:-1]
+    if lines[0].rstrip().endswith(b"all on next line)"):  # site counts: a values line per observation
+        held = sum(1 for l in body if l and not l.startswith(b" ("))
+    elif len(body) > 1 and body[0].startswith(b"\t"):  # a joint spectrum: a label line, then a block of rows per observation
+        label = body[1].split(b"\t")[0] + b"\t"
+        starts = [k for k, l in enumerate(body) if l.startswith(label)]
+        sizes = {b - a for a, b in zip(starts, starts[1:] + [len(body)])}
+        if len(sizes) > 1:
+            return "observations of unequal length %s" % sorted(sizes)
+        held = len(starts)
+    else:  # a label line, then a row per observation
+        held = len(body) - 1
+        widths = {len(l.rstrip(b"\t").split(b"\t")) for l in body[1:]}  # the label line may end with a note
+        if len(widths) > 1:
+            return "rows of unequal width %s" % sorted(widths)
+    return None if held == count else "count line says %d, holds %d" % (count, held)
+
+
+def treeFault(data):
+    text = data.decode(errors="replace")
+    begins = text.count("begin trees;")
+    ends = len(re.findall(r"(?m)^end;$", text))
+    if begins != ends or (begins and not text.rstrip().endswith("end;")):
+        return "%d blocks begun, %d ended" % (begins, ends)
+    return None
+
+
+def rowsFault(data):
+    rows = [l for l in data.decode(errors="replace").split("\n") if l.strip()]
+    if len(rows) < 2:
+        return None
+    width = len(rows[0].rstrip("\t").split("\t"))
+    bad = [k for k, r in enumerate(rows) if len(r.rstrip("\t").split("\t")) != width]
+    return "rows %s of %d have other widths than the header's %d" % (bad[:5], len(rows), width) if bad else None
+
+
+def check(runDir, status, err, signals, endedBefore):
+    """The faults of one run, as (check, detail)."""
+    faults = []
+    expected = {0} if endedBefore else {128 + s for s in signals}
+    # A signal that comes while the program has no handler (while it loads, or once a run that was
+    # not stopped is over and the program exits) ends it by the signal's default action: not a
+    # fault of the program, whose files are checked all the same.
+    unhandled = signals and status == -signals[0] and "stopping:" not in err
+    if status not in expected and not unhandled:
+        faults.append(("status", "%s, expected %s" % (status, sorted(expected))))
+    if SANITIZER.search(err):
+        faults.append(("sanitizer", SANITIZER.search(err).group(0)))
+    listed = set()
+    projects = []
+    for root, dirs, files in os.walk(runDir):
+        for name in dirs + files:
+            if name.startswith("garbage") or name.endswith(".tmp") or name.endswith(".count"):
+                faults.append(("temporary", os.path.relpath(os.path.join(root, name), runDir)))
+        for name in files:
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, runDir)
+            if name.startswith(".child_"):
+                continue
+            with open(path, "rb") as f:
+                data = f.read()
+            if b"\0" in data:
+                faults.append(("nul", rel))
+            if name.endswith(".obs"):
+                why = spectrumFault(data)
+                if why:
+                    faults.append(("spectrum", rel + ": " + why))
+            elif name.endswith(".trees"):
+                why = treeFault(data)
+                if why:
+                    faults.append(("trees", rel + ": " + why))
+            elif name.endswith(".vlb"):
+                listed.update(l for l in data.decode(errors="replace").split("\n") if l)
+            elif name.endswith(".vlp"):
+                projects.append((rel, data))
+            elif re.search(r"\.(lhoodObs|lhoods|params|brent_lhoods|bestlhoods)$|_(D|M)AF.*\.txt$", name):
+                why = rowsFault(data)
+                if why:
+                    faults.append(("rows", rel + ": " + why))
+    for rel, data in projects:
+        if rel not in listed:
+            faults.append(("project", rel + " not listed"))
+        elif not data.endswith(b"\t}\n"):
+            faults.append(("project", rel + " listed but incomplete"))
+    return faults
+
+
+def main():
+    top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("lorvane")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--work", default="/tmp/lorvane-fuzz-stops")
+    parser.add_argument("--kinds", default="")
+    args = parser.parse_args()
+    binary = os.path.abspath(args.lorvane)
+    shutil.rmtree(args.work, ignore_errors=True)
+    inputs, kinds = setUpInputs(args.work, os.path.join(top, "examples"))
+    if args.kinds:
+        kinds = {k: v for k, v in kinds.items() if k in args.kinds.split(",")}
+    rng = random.Random(args.seed)
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=1")
+    env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1")
+
+    def run(kind, number, signals):
+        copies, options = kinds[kind]
+        runDir = os.path.join(args.work, "%s-%03d" % (kind, number))
+        os.makedirs(runDir)
+        for name in copies:
+            shutil.copy(os.path.join(inputs, name), runDir)
+        with open(os.path.join(runDir, ".child_stderr"), "w") as errFile:
+            start = time.monotonic()
+            # SIGINT at its default even when this script runs in the background (which ignores it).
+            p = subprocess.Popen([binary] + options + ["-c", "8", "-q", "-r", str(number + 1)], cwd=runDir,
+                                 stdout=subprocess.DEVNULL, stderr=errFile, env=env,
+                                 preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+            sent = 0
+            endedBefore = False
+            for at, sig in signals:
+                while time.monotonic() - start < at and p.poll() is None:
+                    time.sleep(0.0002)
+                if p.poll() is not None:
+                    endedBefore = sent == 0
+                    break
+                p.send_signal(sig)
+                sent += 1
+            try:
+                status = p.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                status = "no end in 120 s"
+            seconds = time.monotonic() - start
+        with open(os.path.join(runDir, ".child_stderr"), errors="replace") as f:
+            err = f.read()
+        waitForRemover(err)
+        return runDir, status, err, sent, endedBefore, seconds
+
+    # The length of every kind alone, unstopped: the moments of the signals are drawn within it.
+    lengths = {}
+    faults = collections.Counter()
+    runs = signalsSent = 0
+    for kind in kinds:
+        runDir, status, err, _, _, seconds = run(kind, 0, [])
+        lengths[kind] = seconds
+        found = check(runDir, status, err, [], True)
+        runs += 1
+        print("%-10s unstopped: %.1f s, status %s%s" % (kind, seconds, status, "".join("\n  FAULT %s: %s" % f for f in found)),
+              flush=True)
+        for what, _ in found:
+            faults[what] += 1
+        if not found:
+            shutil.rmtree(runDir)
+    for round_ in range(1, args.rounds + 1):
+        for kind in kinds:
+            first = rng.uniform(0.02, 0.8) * lengths[kind]
+            gap = rng.choice([rng.uniform(0, 0.002), rng.uniform(0.002, 0.2), rng.uniform(0.2, 6.0)])
+            sigs = [rng.choice([signal.SIGINT, signal.SIGTERM]) for _ in range(2)]
+            runDir, status, err, sent, endedBefore, seconds = run(kind, round_, [(first, sigs[0]), (first + gap, sigs[1])])
+            runs += 1
+            signalsSent += sent
+            if endedBefore:  # the machine runs faster now: later signals come earlier
+                lengths[kind] = min(lengths[kind], seconds)
+            found = check(runDir, status, err, sigs[:sent], endedBefore)
+            for what, _ in found:
+                faults[what] += 1
+            print("%-10s round %d: signals at %.3f s and +%.4f s (%s), sent %d, status %s, %.2f s%s" % (
+                kind, round_, first, gap, "/".join(signal.Signals(s).name for s in sigs), sent, status, seconds,
+                "".join("\n  FAULT %s: %s" % f for f in found)), flush=True)
+            if found:
+                print("  kept in " + runDir + "\n  " + "\n  ".join(err.strip().splitlines()[-4:]), flush=True)
+            else:
+                shutil.rmtree(runDir)
+    total = sum(faults.values())
+    print("runs %d, signals %d, faults %d%s" % (runs, signalsSent, total,
+                                                 "".join(" (%s %d)" % kv for kv in sorted(faults.items()))))
+    return 1 if total else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
