@@ -291,7 +291,9 @@ int writeFreqResults(const RunOptions& o, const TSimSwitches& sw, TSimSettings& 
                 << "\". Exiting program." << std::endl;
       return 0;
     }
-    table << row.str() << "\n";
+    // One write of the whole line: a stop that cannot wait never leaves half a row.
+    row << "\n";
+    table << row.view();
     table.flush();
     if (!table) {
       std::cerr << "Unable to write the likelihood table \"" << o.lhoodTableName << "\". Exiting program."
@@ -332,16 +334,17 @@ int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<d
     state.lhoodObsStarted = true;
   }
   if (o.hasTemplate && o.hasEstimation) {
+    // The header (first run) and the row go to the file in one write, as whole lines.
+    std::ostringstream lines;
     if (state.paramTable == nullptr) {
       state.paramTable = new std::ofstream(o.paramTableName.c_str(), std::ios::trunc);
-      if (*state.paramTable) {
-        // The rows of a data run hold the values only: no likelihood column.
-        run.sampleParameters.writeParameters(*state.paramTable, true, false);
-        *state.paramTable << "\n";
-      }
+      // The rows of a data run hold the values only: no likelihood column.
+      run.sampleParameters.writeParameters(lines, true, false);
+      lines << "\n";
     }
-    run.sampleParameters.writeParameters(*state.paramTable, false, true);
-    *state.paramTable << "\n";
+    run.sampleParameters.writeParameters(lines, false, true);
+    lines << "\n";
+    *state.paramTable << lines.view();
     state.paramTable->flush();
     if (!*state.paramTable) {
       std::cerr << "Unable to write file \"" << o.paramTableName << "\". Exiting program." << std::endl;

@@ -31,16 +31,20 @@ int writeObservedLikelihoods(const std::string& path, bool writeHeader, int numO
     std::cerr << "Unable to open file \"" << path << "\" for the likelihoods of the observed data" << std::endl;
     return 0;
   }
+  // The lines are made first and handed to the file in one write, so that a stop that cannot
+  // wait (its handler runs on this thread, between system calls) never leaves half a row.
+  std::ostringstream text;
   if (writeHeader) {
-    f << "NumCoalSims\tNumObs";
-    if (mafLhoods) writeLabels(f, "MAFLHood_", numObs);
-    if (dafLhoods) writeLabels(f, "DAFLHood_", numObs);
-    f << "\n";
+    text << "NumCoalSims\tNumObs";
+    if (mafLhoods) writeLabels(text, "MAFLHood_", numObs);
+    if (dafLhoods) writeLabels(text, "DAFLHood_", numObs);
+    text << "\n";
   }
-  f << "1\t" << numObs << std::fixed << std::setprecision(5);
-  if (mafLhoods) writeValues(f, *mafLhoods, numObs, numHeld);
-  if (dafLhoods) writeValues(f, *dafLhoods, numObs, numHeld);
-  f << "\n";
+  text << "1\t" << numObs << std::fixed << std::setprecision(5);
+  if (mafLhoods) writeValues(text, *mafLhoods, numObs, numHeld);
+  if (dafLhoods) writeValues(text, *dafLhoods, numObs, numHeld);
+  text << "\n";
+  f << text.view();
   f.close();
   if (!f) {
     std::cerr << "Unable to write file \"" << path << "\"" << std::endl;

@@ -82,7 +82,9 @@ TEST(TDemeCollection_replay, ReplaysAllocateNothingOnceGrown) {
     for (int k = 0; k < 20; ++k) ASSERT_EQ(one(), 1);
     EXPECT_EQ(allocationCount.load() - before, 0) << "checkpoints from " << threshold << " lineages";
     EXPECT_GT(coll.genealogy.recReplays - replaysBefore, 200);
-    if (threshold == 4) EXPECT_GT(coll.genealogy.recReplaysFromCheckpoint - fromCheckpointBefore, 50);
+    if (threshold == 4) {
+      EXPECT_GT(coll.genealogy.recReplaysFromCheckpoint - fromCheckpointBefore, 50);
+    }
   }
   TDemeCollection::replayCheckpointMinLineages = savedThreshold;
 }
