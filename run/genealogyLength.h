@@ -1,0 +1,21 @@
+#pragma once
+
+// The expected length, in generations, of the genealogy of a model read from a parameter file:
+// what the reader weighs a chromosome's recombination rates against, to refuse on reading a model
+// whose recombination events could not be held.
+
+class TSimSettings;
+
+// Worked out once for all the block lines of a file when the first recombining block needs it:
+// the longest length that one deme's size history gives, among the demes the sample's lineages
+// can reach, plus the time its lineages wait for migrants between sampled demes joined only by
+// migration, when they can meet at all (else the simulation reports a genealogy that does not end).
+struct GenealogyLength {
+  bool known = false;
+  double length = 0.0;
+  double largest = 0.0;      // the size of the deme that gives the length in one deme
+  double migration = 0.0;    // the part of length spent waiting for migrants
+  double slowestRate = 0.0;  // the rate of the slowest join by migration
+  // The length (infinite when the genealogy is not expected to end), worked out at the first call.
+  double of(const TSimSettings& s);
+};
