@@ -208,15 +208,23 @@ int prepareMasterSettings(const RunOptions& o, TSimSettings& master) {
   master.tplParFileName = o.parFileName;
   master.numDefinitionRows = 1;
   if (!o.hasTemplate) {
-    // A parameter file whose model cannot serve the options is refused before anything is written.
-    // One that cannot be read is left to the run's own read, which says why.
+    // A parameter file that is refused on reading, or whose model cannot serve the options, is
+    // refused before anything is written. One that cannot be opened is left to the run's own read,
+    // which says why.
     std::ifstream file(o.parFileName.c_str());
     TSimSwitches sw = TSimSettings::commandLineSwitches();
     TSimSettings preview;
-    if (file && preview.readInputFile(sw, file, true, 0, false, true)) {
+    if (!file) return 1;
+    if (preview.readInputFile(sw, file, true, 0, false, true)) {
       return checkAscertainment(o, preview, sw, true) && preview.checkDataOptions(sw, o.genotypic);
     }
-    return 1;
+    // Read again, to say why (the quiet read printed nothing; a refused read echoes nothing).
+    std::ifstream again(o.parFileName.c_str());
+    TSimSettings refused;
+    (void)refused.readInputFile(sw, again, true, 0, false, false);
+    std::cerr << "Unable to read file " << o.parFileName << std::endl;
+    std::cerr << "Unable to read input files. Exit program." << std::endl;
+    return 0;
   }
   master.tplFileName = o.tplFileName;
   my_string base = o.tplFileName;

@@ -25,8 +25,12 @@ int countOf(const std::string& text, const std::string& needle) {
 }
 
 // Input files every case may refer to; their content does not matter to the checks.
+// model.par is a small readable model (a refused parameter file writes nothing, not even the
+// seed); the others only need to exist.
 void writeInputs(const TempDir& dir) {
-  for (const char* name : {"model.par", "model.tpl", "model.est", "model.def"}) dir.write(name, "x\n");
+  dir.write("model.par", "//demes\n1\n//size\n1000\n//sample\n4\n//growth\n0\n//matrices\n0\n//events\n0\n"
+                         "//chromosomes\n1 0\n//blocks\n1\n//block\nFREQ 1 0 2e-8\n");
+  for (const char* name : {"model.tpl", "model.est", "model.def"}) dir.write(name, "x\n");
 }
 
 }  // namespace
@@ -183,13 +187,15 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
   for (const auto& c : cases) {
     TempDir dir;
     writeInputs(dir);
+    const std::string model = dir.read("model.par");
     const auto r = runLorvane(dir.path(), c.args);
     const std::string shown = joined(c.args);
     EXPECT_EQ(r.status, 1) << shown;
     EXPECT_EQ(r.err, c.err) << shown;
     EXPECT_EQ(countOf(r.out, "Usage:"), c.usage ? 1 : 0) << shown << "\n" << r.out;
     EXPECT_FALSE(dir.exists("seed.txt")) << shown;
-    for (const char* name : {"model.par", "model.tpl", "model.est", "model.def"}) {
+    EXPECT_EQ(dir.read("model.par"), model) << shown;
+    for (const char* name : {"model.tpl", "model.est", "model.def"}) {
       EXPECT_EQ(dir.read(name), "x\n") << shown << name;
     }
   }
@@ -307,8 +313,7 @@ TEST(CommandLine, TheLastOfTwoValuesWinsAndAWarningSaysWhich) {
                                                 "3", "-r", "9", "-r", "3", "-d", "-d"});
   EXPECT_EQ(accepted.err.rfind("WARNING: -i given twice: model.par is used\n"
                                "WARNING: -n given 3 times: 3 is used\n"
-                               "WARNING: -r given twice: 3 is used\n"
-                               "Parameter file,",
+                               "WARNING: -r given twice: 3 is used\n",
                                0),
             0u)
       << accepted.err;
@@ -328,7 +333,16 @@ TEST(CommandLine, RefusalsThatReadTheModelWriteNothing) {
     std::vector<std::string> args;
     std::string err;  // the whole error stream
   };
+  // A parameter file refused on reading, here or from a recombination bound.
+  const std::string noDemes = "//demes\n0\n";
+  const std::string slowMigration =
+      "//demes\n2\n//sizes\n1000\n1000\n//samples\n10\n10\n//growth\n0\n0\n//matrices\n1\n//matrix\n0 1e-9\n"
+      "1e-9 0\n//events\n0 events\n//chromosomes\n1 0\n//blocks\n1\n//block\nDNA 10000000 1e-7 1e-8 0.33\n";
   const std::vector<Case> cases = {
+      {{"-i", "refused_no_demes.par", "-n", "1"},
+       "Parameter file, line 2 (number of demes): there must be at least one deme\n"
+       "Unable to read file refused_no_demes.par\nUnable to read input files. Exit program.\n"},
+      {{"-i", "refused_slow_migration.par", "-n", "1", "-x"}, ""},
       {with(dna, {"-a", "7", "-A", "2"}), "Invalid ascertained deme (7): give -a a deme from 0 to 0. Exiting program.\n"},
       {with(dna, {"-a", "0"}),
        "SNP ascertainment (-a) needs the number of ascertained gene copies: -A is missing (at least 2, at most the 20 "
@@ -360,10 +374,19 @@ TEST(CommandLine, RefusalsThatReadTheModelWriteNothing) {
       std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
       inputs.insert(entry.path().filename().string());
     }
+    for (const auto& [name, text] : {std::pair{"refused_no_demes.par", noDemes},
+                                     std::pair{"refused_slow_migration.par", slowMigration}}) {
+      dir.write(name, text);
+      inputs.insert(name);
+    }
     const auto r = runLorvane(dir.path(), c.args);
     const std::string shown = joined(c.args);
     EXPECT_EQ(r.status, 1) << shown;
-    EXPECT_EQ(r.err, c.err) << shown;
+    if (c.err.empty()) {
+      EXPECT_NE(r.err.find("wait for migrants between sampled demes"), std::string::npos) << shown << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err) << shown;
+    }
     std::set<std::string> after;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
       after.insert(std::filesystem::relative(entry.path(), dir.path()).string());

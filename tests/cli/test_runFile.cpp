@@ -68,7 +68,8 @@ TEST(RunFile, ValidFileChangesDirectoryAndSuppliesTheOptions) {
                            Form{"\xEF\xBB\xBF", "\n", "BOM LF"}}) {
     TempDir dir;
     const std::string& eol = form.eol;
-    dir.write("work/model.par", "x\n");
+    dir.write("work/model.par", "//demes\n1\n//size\n1000\n//sample\n4\n//growth\n0\n//matrices\n0\n//events\n0\n"
+                                "//chromosomes\n1 0\n//blocks\n1\n//block\nFREQ 1 0 2e-8\n");
     dir.write("lvn_run.txt", form.start + "  work" + eol + "-i model.par\t-n 10   -r 42" + eol);
     const auto r = runLorvane(dir.path(), {});
     const std::string shown = form.shown;
