@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "foundation/TTextBuffer.h"
 #include "run/TSimSettings.h"
 #include "run/nexusWriters.h"
 #include "run/stopCleanup.h"
@@ -123,24 +124,35 @@ void TSimSettings::endTreeBlocksAfterFailure() {
 
 int TSimSettings::writePAUPTrees(const TDataSetStore& store) {
   const int firstNumber = treeCounter + 1;
+  // The lines go out in blocks of about this many characters.
+  constexpr std::size_t blockSize = std::size_t{1} << 20;
+  TTextBuffer block;
   // One file after the other, each flushed and checked, so that a write that fails is seen at the
   // data set that made it, before the next file receives that data set's trees.
   const std::unique_ptr<std::ofstream> none;
   for (const bool mutations : {false, true}) {
     const std::unique_ptr<std::ofstream>& file = !treeFiles ? none : mutations ? treeFiles->mutTrees : treeFiles->trueTrees;
     if (!file) continue;
+    const tree_output_type kind = mutations ? TREE_NUM_MUTATIONS : TREE_BRANCH_LENGTH;
     int number = firstNumber;
-    for (const TDataSetStore::TreeText& t : store.treeTextRecords) {
-      write_PAUP_tree_name(*file, simulationCounter, t.position, mutations ? TREE_NUM_MUTATIONS : TREE_BRANCH_LENGTH,
-                           number++);
-      const std::size_t begin = mutations ? t.mutBegin : t.trueBegin;
-      const std::size_t end = mutations ? t.end : t.mutBegin;
-      if (!store.writeTreeText(*file, begin, end)) return 0;
+    for (const TTreeTexts& segment : store.treeSegments) {
+      TTreeTexts::Reader texts(segment, mutations);
+      for (const TTreeTexts::Record& tree : segment.records()) {
+        block.setEnd(writePAUPTreeName(block.room(treeNameRoom), simulationCounter, tree.position, kind, number++));
+        if (!texts.copy(mutations ? tree.mutLength : tree.trueLength, block)) return 0;
+        if (block.size() >= blockSize) {
+          file->write(block.data(), static_cast<std::streamsize>(block.size()));
+          block.clear();
+          if (!checkWritten(file, mutations ? "mutation" : "true")) return 0;
+        }
+      }
     }
+    file->write(block.data(), static_cast<std::streamsize>(block.size()));
+    block.clear();
     file->flush();
     if (!checkWritten(file, mutations ? "mutation" : "true")) return 0;
   }
-  treeCounter += static_cast<int>(store.treeTextRecords.size());
+  treeCounter += static_cast<int>(store.numTrees());
   if (treeFiles) noteTreeFilesComplete(*treeFiles, treesBlockOpen);
   return 1;
 }

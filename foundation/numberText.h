@@ -1,0 +1,64 @@
+#pragma once
+
+// Numbers written as text straight into a character buffer, for the writers of large files: no
+// stream, no locale, no allocation. The text is the one printf gives in the "C" locale: "%.*f"
+// for writeFixed (correctly rounded, an exact tie to the even last digit, a sign on every negative
+// value including -0 and the values that round to 0, "inf" and "nan" as printf spells them) and
+// "%ld" for writeInteger.
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// Characters writeFixed may write with `decimals` decimals: a sign, the 309 digits of the largest
+// double, the point and the decimals.
+constexpr std::size_t fixedTextRoom(int decimals) { return 311 + static_cast<std::size_t>(decimals > 0 ? decimals : 0); }
+// Characters writeInteger may write: a sign and 19 digits.
+constexpr std::size_t integerTextRoom = 20;
+
+// value in fixed notation with `decimals` decimals (0 or more), at first; returns the end of the
+// text. Needs fixedTextRoom(decimals) characters of room.
+char* writeFixedSlow(char* first, double value, int decimals);
+
+inline char* writeFixed(char* first, double value, int decimals) {
+  static constexpr std::uint64_t powers[] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int exponent = static_cast<int>((bits >> 52) & 0x7ff);
+  // Exact in integers below 10^18 / 10^decimals: value = mantissa x 2^(exponent - 1075), times
+  // 10^decimals in 128 bits, then rounded to an integer at the binary point. Infinities, NaNs,
+  // larger values and more decimals go the general way.
+  if (decimals < 0 || decimals > 9 || exponent == 0x7ff) return writeFixedSlow(first, value, decimals);
+  const std::uint64_t scale = powers[decimals];
+  if ((value < 0 ? -value : value) >= 1e18 / static_cast<double>(scale)) return writeFixedSlow(first, value, decimals);
+  if (bits >> 63) *first++ = '-';
+  std::uint64_t scaled = 0;
+  // Below 2^-68 (subnormals too) the value times 10^9 is far below one half.
+  if (exponent >= 1075 - 120) {
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int shift = 1075 - exponent;
+    const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * scale;
+    if (shift <= 0) {
+      scaled = static_cast<std::uint64_t>(product << -shift);
+    } else {
+      scaled = static_cast<std::uint64_t>(product >> shift);
+      const unsigned __int128 rest = product - (static_cast<unsigned __int128>(scaled) << shift);
+      const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+      if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+    }
+  }
+  std::uint64_t fraction = scaled % scale;
+  first = std::to_chars(first, first + 20, scaled / scale).ptr;
+  if (decimals == 0) return first;
+  *first = '.';
+  for (int k = decimals; k > 0; --k) {
+    first[k] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  return first + decimals + 1;
+}
+
+// value in decimal, at first; returns the end of the text. Needs integerTextRoom characters.
+inline char* writeInteger(char* first, long value) { return std::to_chars(first, first + integerTextRoom, value).ptr; }
