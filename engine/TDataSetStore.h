@@ -19,6 +19,7 @@
 #include "engine/recombRecords.h"
 #include "foundation/MY_TArrayAsVector.h"
 #include "foundation/MY_TIArrayAsVector.h"
+#include "foundation/threadTeam.h"
 
 class TNode;
 
@@ -120,8 +121,9 @@ public:
   // mutation counts grew since (a stretch laid on a tree that a recombination left as it was).
   // Nothing when no tree is buffered.
   void refreshMutationTreeText(const TNode& root);
-  // Forgets the buffered texts and removes their files.
-  void clearTreeTexts();
+  // Forgets the buffered texts and removes their files, on the team's threads (freeing the pages
+  // of large files takes time).
+  void clearTreeTexts(const TThreadTeam& team = TThreadTeam{});
   // The tree texts of `other` follow this store's, in their order, taken whole with their files;
   // `other` keeps none. Texts in memory beyond treeTextMemory go to their files. 1, or 0 after a
   // message (a file could not be written).

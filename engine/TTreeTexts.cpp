@@ -26,7 +26,9 @@ TTreeTexts& TTreeTexts::operator=(TTreeTexts&& other) noexcept {
   mutMemory_ = std::move(other.mutMemory_);
   records_ = std::move(other.records_);
   chunks_ = std::move(other.chunks_);
+  chunkFirst_ = std::move(other.chunkFirst_);
   spilled_ = other.spilled_;
+  spilledRecords_ = other.spilledRecords_;
   fileFailed_ = other.fileFailed_;
   // The other keeps no text and no file.
   other.fileName.clear();
@@ -34,7 +36,9 @@ TTreeTexts& TTreeTexts::operator=(TTreeTexts&& other) noexcept {
   other.mutMemory_.clear();
   other.records_.clear();
   other.chunks_.clear();
+  other.chunkFirst_.clear();
   other.spilled_ = 0;
+  other.spilledRecords_ = 0;
   other.fileFailed_ = false;
   return *this;
 }
@@ -57,7 +61,12 @@ void TTreeTexts::add(TNewickWriter& writer, const TNode& root, long position) {
 
 void TTreeTexts::refreshMutations(TNewickWriter& writer, const TNode& root) {
   if (records_.empty()) return;
-  // The last tree's texts are always in memory: the file takes trees before a new one comes.
+  // The last tree's texts are in memory while trees are added: the file takes trees only before a
+  // new one comes.
+  if (spilledRecords_ == records_.size()) {
+    report("TTreeTexts: the mutation text of a tree in " + fileName + " cannot be written again");
+    return;
+  }
   Record& last = records_.back();
   mutMemory_.truncate(mutMemory_.size() - last.mutLength);
   const std::size_t before = mutMemory_.size();
@@ -80,7 +89,9 @@ int TTreeTexts::spill() {
     report("Unable to write the temporary file of tree texts " + fileName + ": " + std::strerror(error));
     return 0;
   }
-  chunks_.push_back({trueMemory_.size(), mutMemory_.size()});
+  chunks_.push_back({trueMemory_.size(), mutMemory_.size(), static_cast<long>(spilled_)});
+  chunkFirst_.push_back(spilledRecords_);
+  spilledRecords_ = records_.size();
   spilled_ += memoryBytes();
   trueMemory_.clear();
   mutMemory_.clear();
@@ -97,59 +108,30 @@ void TTreeTexts::clear() {
 void TTreeTexts::removeFile() {
   if (!chunks_.empty() || fileFailed_) std::remove(fileName.c_str());
   chunks_.clear();
+  chunkFirst_.clear();
   spilled_ = 0;
+  spilledRecords_ = 0;
   fileFailed_ = false;
 }
 
-// ---- Reader ----
-
-TTreeTexts::Reader::~Reader() {
-  if (file_) std::fclose(file_);
-}
-
-int TTreeTexts::Reader::load() {
-  const std::vector<Chunk>& chunks = texts_.chunks_;
-  while (nextChunk_ < chunks.size()) {
-    const Chunk& chunk = chunks[nextChunk_++];
-    const long start = nextOffset_ + static_cast<long>(mutations_ ? chunk.trueBytes : 0);
-    const std::size_t bytes = mutations_ ? chunk.mutBytes : chunk.trueBytes;
-    nextOffset_ += static_cast<long>(chunk.trueBytes + chunk.mutBytes);
-    if (bytes == 0) continue;
-    if (!file_) file_ = std::fopen(texts_.fileName.c_str(), "rb");
-    block_.clear();
-    char* to = block_.room(bytes);
-    if (!file_ || std::fseek(file_, start, SEEK_SET) != 0 || std::fread(to, 1, bytes, file_) != bytes) {
-      report("Unable to read the temporary file of tree texts " + texts_.fileName);
-      return 0;
-    }
-    block_.setEnd(to + bytes);
-    at_ = block_.data();
-    left_ = bytes;
+int TTreeTexts::readPart(std::size_t k, bool mutations, TTextBuffer& out) const {
+  if (k >= chunks_.size()) {
+    const TTextBuffer& memory = mutations ? mutMemory_ : trueMemory_;
+    out.append(memory.data(), memory.size());
     return 1;
   }
-  if (nextChunk_ == chunks.size()) {
-    ++nextChunk_;  // the memory is read once
-    const TTextBuffer& memory = mutations_ ? texts_.mutMemory_ : texts_.trueMemory_;
-    at_ = memory.data();
-    left_ = memory.size();
+  const Chunk& chunk = chunks_[k];
+  const std::size_t bytes = mutations ? chunk.mutBytes : chunk.trueBytes;
+  if (bytes == 0) return 1;
+  char* to = out.room(bytes);
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  bool read = file && std::fseek(file, chunk.offset + static_cast<long>(mutations ? chunk.trueBytes : 0), SEEK_SET) == 0 &&
+              std::fread(to, 1, bytes, file) == bytes;
+  if (file) std::fclose(file);
+  if (!read) {
+    report("Unable to read the temporary file of tree texts " + fileName);
+    return 0;
   }
-  return 1;
-}
-
-int TTreeTexts::Reader::copy(std::size_t n, TTextBuffer& out) {
-  while (n > 0) {
-    if (left_ == 0) {
-      if (!load()) return 0;
-      if (left_ == 0) {
-        report("The tree texts of " + texts_.fileName + " end before their records");
-        return 0;
-      }
-    }
-    const std::size_t take = n < left_ ? n : left_;
-    out.append(at_, take);
-    at_ += take;
-    left_ -= take;
-    n -= take;
-  }
+  out.setEnd(to + bytes);
   return 1;
 }

@@ -8,7 +8,6 @@
 // does not grow with the trees of a data set. The object owns the file and removes it when
 // cleared or destroyed; a move hands the file over.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -55,41 +54,32 @@ public:
   // A file holds part of the texts.
   bool inFile() const { return !chunks_.empty(); }
 
-  // Reads one of the streams from its start, tree after tree.
-  class Reader {
-  public:
-    Reader(const TTreeTexts& texts, bool mutations) : texts_(texts), mutations_(mutations) {}
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
-    ~Reader();
-    // Appends the next n characters of the stream to out. 1, or 0 after a message (the file could
-    // not be read, or the stream holds fewer characters). May throw std::bad_alloc.
-    [[nodiscard]] int copy(std::size_t n, TTextBuffer& out);
-
-  private:
-    const TTreeTexts& texts_;
-    bool mutations_;
-    std::FILE* file_ = nullptr;  // owned: the texts' file, once reading it
-    std::size_t nextChunk_ = 0;  // the chunk to load next; past the chunks, the memory
-    long nextOffset_ = 0;        // where that chunk starts in the file
-    TTextBuffer block_;          // the stream's part of the chunk loaded
-    const char* at_ = nullptr;   // what is left to copy: of block_ or of the texts in memory
-    std::size_t left_ = 0;
-    // The next part of the stream into at_ / left_: a chunk of the file, then the memory. 1, or 0
-    // after a message; 1 with left_ 0 at the end.
-    int load();
-  };
+  // The texts come in parts, each read at once: the chunks of the file in order, then the texts
+  // in memory (a part that may hold no tree). Part k holds the trees partFirst(k) ..
+  // partFirst(k + 1) - 1 of records().
+  std::size_t numParts() const { return chunks_.size() + 1; }
+  std::size_t partFirst(std::size_t k) const {
+    return k < chunkFirst_.size() ? chunkFirst_[k] : k == chunkFirst_.size() ? spilledRecords_ : records_.size();
+  }
+  // Appends the true texts (or, with mutations, the mutation texts) of part k to out, tree after
+  // tree. 1, or 0 after a message (the file could not be read). May throw std::bad_alloc. Safe to
+  // call from several threads at once.
+  [[nodiscard]] int readPart(std::size_t k, bool mutations, TTextBuffer& out) const;
 
 private:
   struct Chunk {
     std::size_t trueBytes = 0;
     std::size_t mutBytes = 0;
+    long offset = 0;  // where it starts in the file
   };
   TTextBuffer trueMemory_;  // the true texts after those in the file
   TTextBuffer mutMemory_;   // the mutation texts after those in the file
   std::vector<Record> records_;
   std::vector<Chunk> chunks_;  // the file's contents, in order
+  // The first record of each chunk, and after the last one the first record in memory.
+  std::vector<std::size_t> chunkFirst_;
   std::size_t spilled_ = 0;    // characters in the file
+  std::size_t spilledRecords_ = 0;  // trees in the file
   bool fileFailed_ = false;    // a write to the file failed (reported)
 
   void removeFile();

@@ -1,12 +1,18 @@
 // NEXUS tree files: one "#NEXUS" line per file, then one trees block per run.
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <system_error>
 
+#include "foundation/TOrderedPieces.h"
 #include "foundation/TTextBuffer.h"
 #include "run/TSimSettings.h"
 #include "run/nexusWriters.h"
@@ -14,8 +20,9 @@
 
 namespace {
 
-// Opens `file` under `name` unless it is open, with its "#NEXUS" line. 1, or 0 after a message.
-int openTreeFile(std::unique_ptr<std::ofstream>& file, const my_string& name, int& slot) {
+// Opens `file` under `name` unless it is open, with its "#NEXUS" line; path: where it is. 1, or 0
+// after a message.
+int openTreeFile(std::unique_ptr<std::ofstream>& file, const my_string& name, int& slot, std::string& path) {
   if (file) return 1;
   file = std::make_unique<std::ofstream>(name.c_str(), std::ios::trunc);
   if (*file) write_NEXUS_line(*file);
@@ -25,7 +32,8 @@ int openTreeFile(std::unique_ptr<std::ofstream>& file, const my_string& name, in
     return 0;
   }
   std::error_code ec;
-  slot = stopCleanup::keepFile(std::filesystem::absolute(name.c_str(), ec).string());
+  path = std::filesystem::absolute(name.c_str(), ec).string();
+  slot = stopCleanup::keepFile(path);
   return 1;
 }
 
@@ -77,10 +85,12 @@ int TSimSettings::writePAUPHeader(const TSimSwitches& sw) {
   }
   TTreeFiles& files = *treeFiles;
   // SNP data carry one mutation per site: chromosomes of SNP blocks only have no mutation-tree file.
-  if (!openTreeFile(files.trueTrees, trueTreesFileName, files.stopSlots[0])) return 0;
-  if (!onlySNPBlocks(*this) && !openTreeFile(files.mutTrees, mutTreesFileName, files.stopSlots[1])) return 0;
+  if (!openTreeFile(files.trueTrees, trueTreesFileName, files.stopSlots[0], files.paths[0])) return 0;
+  if (!onlySNPBlocks(*this) && !openTreeFile(files.mutTrees, mutTreesFileName, files.stopSlots[1], files.paths[1])) {
+    return 0;
+  }
   if (sw.SNPascertainment && !ascTreesFileName.is_null() &&
-      !openTreeFile(files.ascTrees, ascTreesFileName, files.stopSlots[2])) {
+      !openTreeFile(files.ascTrees, ascTreesFileName, files.stopSlots[2], files.paths[2])) {
     return 0;
   }
   treesBlockOpen = true;
@@ -122,38 +132,113 @@ void TSimSettings::endTreeBlocksAfterFailure() {
   noteTreeFilesComplete(*treeFiles, false);
 }
 
-int TSimSettings::writePAUPTrees(const TDataSetStore& store) {
-  const int firstNumber = treeCounter + 1;
-  // The lines go out in blocks of about this many characters.
-  constexpr std::size_t blockSize = std::size_t{1} << 20;
-  TTextBuffer block;
-  // One file after the other, each flushed and checked, so that a write that fails is seen at the
-  // data set that made it, before the next file receives that data set's trees.
-  const std::unique_ptr<std::ofstream> none;
-  for (const bool mutations : {false, true}) {
-    const std::unique_ptr<std::ofstream>& file = !treeFiles ? none : mutations ? treeFiles->mutTrees : treeFiles->trueTrees;
-    if (!file) continue;
-    const tree_output_type kind = mutations ? TREE_NUM_MUTATIONS : TREE_BRANCH_LENGTH;
-    int number = firstNumber;
-    for (const TTreeTexts& segment : store.treeSegments) {
-      TTreeTexts::Reader texts(segment, mutations);
-      for (const TTreeTexts::Record& tree : segment.records()) {
-        block.setEnd(writePAUPTreeName(block.room(treeNameRoom), simulationCounter, tree.position, kind, number++));
-        if (!texts.copy(mutations ? tree.mutLength : tree.trueLength, block)) return 0;
-        if (block.size() >= blockSize) {
-          file->write(block.data(), static_cast<std::streamsize>(block.size()));
-          block.clear();
-          if (!checkWritten(file, mutations ? "mutation" : "true")) return 0;
+int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& team) {
+  if (!treeFiles) return 1;
+  TTreeFiles& files = *treeFiles;
+  // The texts in parts (a chunk of a batch's file, or what it holds in memory): the trees of a
+  // part make one piece of each file, numbered on from the part's first tree.
+  struct Part {
+    const TTreeTexts* texts;
+    std::size_t part;
+    int firstNumber;
+  };
+  std::vector<Part> parts;
+  int number = treeCounter + 1;
+  for (const TTreeTexts& segment : store.treeSegments) {
+    for (std::size_t k = 0; k < segment.numParts(); ++k) {
+      const std::size_t trees = segment.partFirst(k + 1) - segment.partFirst(k);
+      if (trees == 0) continue;
+      parts.push_back({&segment, k, number});
+      number += static_cast<int>(trees);
+    }
+  }
+  const long numParts = static_cast<long>(parts.size());
+  // The true and the mutation trees (when the run writes them), each file written in order by
+  // the thread that completes its next piece, so the two are written at once. Task 2i makes the
+  // true piece of part i, task 2i + 1 its mutation piece.
+  struct Output {
+    std::ofstream* file;
+    const char* what;
+    tree_output_type kind;
+    std::streamoff start;  // where the data set's trees begin
+    std::unique_ptr<TOrderedPieces> pieces;
+  };
+  Output outputs[2] = {{files.trueTrees.get(), "true", TREE_BRANCH_LENGTH, 0, nullptr},
+                       {files.mutTrees.get(), "mutation", TREE_NUM_MUTATIONS, 0, nullptr}};
+  const int threads = numParts > 1 ? team.size() : 1;
+  for (Output& o : outputs) {
+    if (!o.file) continue;
+    o.start = o.file->tellp();
+    o.pieces = std::make_unique<TOrderedPieces>(*o.file, numParts, threads > 1 ? 4 * threads : 1,
+                                                std::string("Unable to write the ") + o.what + " tree file. Exiting program.");
+  }
+  std::atomic<long> nextTask{0};
+  team.startRegion();
+#pragma omp parallel num_threads(threads) if (threads > 1)
+  {
+    team.enterThread();
+    TTextBuffer texts;  // the part's texts, one tree after the other
+    for (long task = nextTask++; task < 2 * numParts; task = nextTask++) {
+      const long i = task / 2;
+      const bool mutations = task % 2 == 1;
+      Output& o = outputs[mutations ? 1 : 0];
+      if (!o.pieces || o.pieces->stoppedBy(i)) continue;
+      try {
+        TOrderedPieces::Piece* piece = o.pieces->claim(i);
+        if (!piece) continue;
+        const Part& part = parts[static_cast<std::size_t>(i)];
+        texts.clear();
+        if (!part.texts->readPart(part.part, mutations, texts)) {
+          o.pieces->fail(i, std::string());  // said by readPart
+          continue;
         }
+        const std::size_t first = part.texts->partFirst(part.part);
+        const std::size_t end = part.texts->partFirst(part.part + 1);
+        const std::size_t room = texts.size() + (end - first) * treeNameRoom;
+        if (piece->text.size() < room) piece->text.resize(room);
+        char* out = piece->text.data();
+        const char* text = texts.data();
+        int treeNumber = part.firstNumber;
+        for (std::size_t t = first; t < end; ++t) {
+          const TTreeTexts::Record& tree = part.texts->records()[t];
+          const std::size_t length = mutations ? tree.mutLength : tree.trueLength;
+          out = writePAUPTreeName(out, simulationCounter, tree.position, o.kind, treeNumber++);
+          std::memcpy(out, text, length);
+          out += length;
+          text += length;
+        }
+        piece->length = static_cast<std::size_t>(out - piece->text.data());
+        o.pieces->complete(i);
+      } catch (const std::bad_alloc&) {
+        o.pieces->fail(i, std::string("Not enough memory to write the ") + o.what + " tree file");
       }
     }
-    file->write(block.data(), static_cast<std::streamsize>(block.size()));
-    block.clear();
-    file->flush();
-    if (!checkWritten(file, mutations ? "mutation" : "true")) return 0;
+  }
+  // The first failure in file order is said; the other file loses the trees it took.
+  int failed = -1;
+  for (int k = 0; k < 2 && failed < 0; ++k) {
+    Output& o = outputs[k];
+    if (!o.file) continue;
+    if (!o.pieces->finish()) {
+      failed = k;
+      continue;
+    }
+    o.file->flush();
+    if (!checkWritten(files.*treeFileKinds[k].file, o.what)) failed = k;
+  }
+  if (failed >= 0) {
+    for (int k = 0; k < 2; ++k) {
+      Output& o = outputs[k];
+      if (k == failed || !o.file || !*o.file) continue;
+      o.file->flush();
+      std::error_code ec;
+      std::filesystem::resize_file(files.paths[k], static_cast<std::uintmax_t>(o.start), ec);
+      if (!ec) o.file->seekp(o.start);
+    }
+    return 0;
   }
   treeCounter += static_cast<int>(store.numTrees());
-  if (treeFiles) noteTreeFilesComplete(*treeFiles, treesBlockOpen);
+  noteTreeFilesComplete(files, treesBlockOpen);
   return 1;
 }
 
@@ -163,6 +248,7 @@ int TSimSettings::closeTreeFiles(TTreeFiles& files, bool report) {
     const TreeFile& f = treeFileKinds[k];
     stopCleanup::forgetFile(files.stopSlots[k]);
     files.stopSlots[k] = -1;
+    files.paths[k].clear();
     std::unique_ptr<std::ofstream>& file = files.*f.file;
     if (!file) continue;
     file->close();

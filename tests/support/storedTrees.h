@@ -18,15 +18,22 @@ struct StoredTree {
 inline std::vector<StoredTree> storedTrees(const TDataSetStore& store) {
   std::vector<StoredTree> trees;
   for (const TTreeTexts& segment : store.treeSegments) {
-    TTreeTexts::Reader trueTexts(segment, false);
-    TTreeTexts::Reader mutTexts(segment, true);
-    for (const TTreeTexts::Record& record : segment.records()) {
+    for (std::size_t k = 0; k < segment.numParts(); ++k) {
       TTextBuffer t, m;
-      StoredTree tree;
-      tree.position = record.position;
-      if (trueTexts.copy(record.trueLength, t)) tree.trueText = std::string(t.view());
-      if (mutTexts.copy(record.mutLength, m)) tree.mutText = std::string(m.view());
-      trees.push_back(tree);
+      const bool read = segment.readPart(k, false, t) && segment.readPart(k, true, m);
+      std::size_t atTrue = 0, atMut = 0;
+      for (std::size_t i = segment.partFirst(k); i < segment.partFirst(k + 1); ++i) {
+        const TTreeTexts::Record& record = segment.records()[i];
+        StoredTree tree;
+        tree.position = record.position;
+        if (read && atTrue + record.trueLength <= t.size() && atMut + record.mutLength <= m.size()) {
+          tree.trueText = std::string(t.view().substr(atTrue, record.trueLength));
+          tree.mutText = std::string(m.view().substr(atMut, record.mutLength));
+        }
+        atTrue += record.trueLength;
+        atMut += record.mutLength;
+        trees.push_back(tree);
+      }
     }
   }
   return trees;
