@@ -1,5 +1,7 @@
 #include "engine/TNewickWriter.h"
 
+#include <cstring>
+
 #include "engine/TDemeCollection.h"
 #include "foundation/TTextBuffer.h"
 #include "foundation/numberText.h"
@@ -35,7 +37,110 @@ char* branchLabel(char* p, const TNode& node, const TNewickWriter::Output& out) 
   return p;
 }
 
+// The texts of one walk, of any kinds: what the walk writes goes to each.
+struct AnyTexts {
+  const TNewickWriter::Output* outputs;
+  int count;
+  void put(char c) {
+    for (int k = 0; k < count; ++k) {
+      TTextBuffer& text = *outputs[k].text;
+      char* p = text.room(1);
+      *p = c;
+      text.setEnd(p + 1);
+    }
+  }
+  void comma() {
+    for (int k = 0; k < count; ++k) outputs[k].text->append(", ", 2);
+  }
+  // What node writes (a label or ")"), then its branch.
+  void node(const TNode& node, const char* label, std::size_t length) {
+    for (int k = 0; k < count; ++k) {
+      TTextBuffer& text = *outputs[k].text;
+      char* p = text.room(kStepRoom);
+      std::memcpy(p, label, length);
+      text.setEnd(branchLabel(p + length, node, outputs[k]));
+    }
+  }
+};
+
+// The true text (lengths in generations) and the mutation text (mutations per branch).
+struct TrueAndMutationTexts {
+  TTextBuffer& lengths;
+  TTextBuffer& mutations;
+  void put(char c) {
+    char* p = lengths.room(1);
+    *p = c;
+    lengths.setEnd(p + 1);
+    p = mutations.room(1);
+    *p = c;
+    mutations.setEnd(p + 1);
+  }
+  void comma() {
+    char* p = lengths.room(2);
+    p[0] = ',';
+    p[1] = ' ';
+    lengths.setEnd(p + 2);
+    p = mutations.room(2);
+    p[0] = ',';
+    p[1] = ' ';
+    mutations.setEnd(p + 2);
+  }
+  void node(const TNode& node, const char* label, std::size_t length) {
+    char* p = lengths.room(kStepRoom);
+    char* q = mutations.room(kStepRoom);
+    std::memcpy(p, label, length);
+    std::memcpy(q, label, length);
+    p += length;
+    q += length;
+    if (!node.ancestor) {
+      std::memcpy(p, ";\n", 2);
+      std::memcpy(q, ";\n", 2);
+      lengths.setEnd(p + 2);
+      mutations.setEnd(q + 2);
+      return;
+    }
+    *p = ':';
+    *q = ':';
+    lengths.setEnd(writeFixed(p + 1, (node.ancestor->time - node.time) * TDemeCollection::CTTimeUnit, kDecimals));
+    mutations.setEnd(writeInteger(q + 1, node.numMutations));
+  }
+};
+
 }  // namespace
+
+template <class Texts>
+void TNewickWriter::walk(const TNode& root, Texts& texts) {
+  stack_.clear();
+  const TNode* node = &root;
+  for (;;) {
+    // Down the first subtrees, a "(" for each node entered, to a tip.
+    for (; node->desc1 && node->desc2; node = node->desc1) {
+      texts.put('(');
+      stack_.push_back({node, 0});
+    }
+    // The tip's label ("copy.deme"), then its branch.
+    char label[2 * integerTextRoom + 1];
+    char* end = writeInteger(label, node->pos + 1);
+    *end++ = '.';
+    end = writeInteger(end, node->samplingDeme + 1);
+    texts.node(*node, label, static_cast<std::size_t>(end - label));
+    // Up: a node whose second subtree is written closes with its branch; the first node whose
+    // first subtree is written goes on with its second.
+    for (;;) {
+      if (stack_.empty()) return;
+      Step& step = stack_.back();
+      if (step.done == 0) {
+        step.done = 1;
+        texts.comma();
+        node = step.node->desc2;
+        break;
+      }
+      const TNode& closed = *step.node;
+      stack_.pop_back();
+      texts.node(closed, ")", 1);
+    }
+  }
+}
 
 void TNewickWriter::append(const TNode& root, TTextBuffer& text, tree_output_type type, double mutRate) {
   const Output out{&text, type, mutRate};
@@ -43,32 +148,11 @@ void TNewickWriter::append(const TNode& root, TTextBuffer& text, tree_output_typ
 }
 
 void TNewickWriter::append(const TNode& root, const Output* outputs, int count) {
-  stack_.clear();
-  stack_.push_back({&root, 0});
-  while (!stack_.empty()) {
-    Step& step = stack_.back();
-    const TNode& node = *step.node;
-    const bool internal = node.desc1 && node.desc2;
-    if (internal && step.done < 2) {
-      // Before the first subtree "(", between the two ", ".
-      const TNode* next = step.done == 0 ? node.desc1 : node.desc2;
-      for (int k = 0; k < count; ++k) outputs[k].text->append(step.done == 0 ? "(" : ", ", step.done == 0 ? 1 : 2);
-      ++step.done;
-      stack_.push_back({next, 0});  // step is not used after this
-      continue;
-    }
-    for (int k = 0; k < count; ++k) {
-      TTextBuffer& text = *outputs[k].text;
-      char* p = text.room(kStepRoom);
-      if (internal) {
-        *p++ = ')';
-      } else {
-        p = writeInteger(p, node.pos + 1);
-        *p++ = '.';
-        p = writeInteger(p, node.samplingDeme + 1);
-      }
-      text.setEnd(branchLabel(p, node, outputs[k]));
-    }
-    stack_.pop_back();
+  if (count == 2 && outputs[0].type == TREE_BRANCH_LENGTH && outputs[1].type == TREE_NUM_MUTATIONS) {
+    TrueAndMutationTexts texts{*outputs[0].text, *outputs[1].text};
+    walk(root, texts);
+    return;
   }
+  AnyTexts texts{outputs, count};
+  walk(root, texts);
 }

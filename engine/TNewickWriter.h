@@ -30,7 +30,10 @@ public:
 private:
   struct Step {
     const TNode* node;
-    int done;  // 0: not entered; 1: the first subtree written; 2: both
+    int done;  // 0: the first subtree is being written; 1: the second
   };
   std::vector<Step> stack_;
+  // The walk, in order: Texts takes "(", ", " and each node's label (or ")") with its branch.
+  template <class Texts>
+  void walk(const TNode& root, Texts& texts);
 };

@@ -49,14 +49,22 @@ inline char* writeFixed(char* first, double value, int decimals) {
       if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
     }
   }
-  std::uint64_t fraction = scaled % scale;
+  auto fraction = static_cast<std::uint32_t>(scaled % scale);
   first = std::to_chars(first, first + 20, scaled / scale).ptr;
   if (decimals == 0) return first;
   *first = '.';
-  for (int k = decimals; k > 0; --k) {
-    first[k] = static_cast<char>('0' + fraction % 10);
-    fraction /= 10;
+  // The decimals from the last, two at a time.
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* at = first + decimals + 1;
+  for (int k = decimals; k >= 2; k -= 2) {
+    at -= 2;
+    std::memcpy(at, pairs + 2 * (fraction % 100), 2);
+    fraction /= 100;
   }
+  if (decimals % 2 != 0) at[-1] = static_cast<char>('0' + fraction);
   return first + decimals + 1;
 }
 

@@ -22,10 +22,8 @@ std::string fixed(double value, int decimals) {
 }
 
 std::string printfFixed(double value, int decimals) {
-  const int n = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-  std::string text(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-  text.resize(static_cast<std::size_t>(n));
+  char text[400];  // the largest double with 12 decimals takes 323 characters
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return text;
 }
 
