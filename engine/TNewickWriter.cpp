@@ -37,6 +37,13 @@ char* branchLabel(char* p, const TNode& node, const TNewickWriter::Output& out) 
   return p;
 }
 
+// A tip's label, "copy.deme", at p; returns its end.
+char* tipLabel(char* p, const TNode& node) {
+  p = writeInteger(p, node.pos + 1);
+  *p++ = '.';
+  return writeInteger(p, node.samplingDeme + 1);
+}
+
 // The texts of one walk, of any kinds: what the walk writes goes to each.
 struct AnyTexts {
   const TNewickWriter::Output* outputs;
@@ -52,13 +59,20 @@ struct AnyTexts {
   void comma() {
     for (int k = 0; k < count; ++k) outputs[k].text->append(", ", 2);
   }
-  // What node writes (a label or ")"), then its branch.
-  void node(const TNode& node, const char* label, std::size_t length) {
+  // A tip's label, then its branch.
+  void tip(const TNode& node) {
+    for (int k = 0; k < count; ++k) {
+      TTextBuffer& text = *outputs[k].text;
+      text.setEnd(branchLabel(tipLabel(text.room(kStepRoom), node), node, outputs[k]));
+    }
+  }
+  // The end of node's subtrees, then its branch.
+  void close(const TNode& node) {
     for (int k = 0; k < count; ++k) {
       TTextBuffer& text = *outputs[k].text;
       char* p = text.room(kStepRoom);
-      std::memcpy(p, label, length);
-      text.setEnd(branchLabel(p + length, node, outputs[k]));
+      *p = ')';
+      text.setEnd(branchLabel(p + 1, node, outputs[k]));
     }
   }
 };
@@ -85,13 +99,18 @@ struct TrueAndMutationTexts {
     p[1] = ' ';
     mutations.setEnd(p + 2);
   }
-  void node(const TNode& node, const char* label, std::size_t length) {
+  void tip(const TNode& node) {
+    branches(node, tipLabel(lengths.room(kStepRoom), node), tipLabel(mutations.room(kStepRoom), node));
+  }
+  void close(const TNode& node) {
     char* p = lengths.room(kStepRoom);
     char* q = mutations.room(kStepRoom);
-    std::memcpy(p, label, length);
-    std::memcpy(q, label, length);
-    p += length;
-    q += length;
+    *p = ')';
+    *q = ')';
+    branches(node, p + 1, q + 1);
+  }
+  // The branch above node after p in the true text and q in the mutation text.
+  void branches(const TNode& node, char* p, char* q) {
     if (!node.ancestor) {
       std::memcpy(p, ";\n", 2);
       std::memcpy(q, ";\n", 2);
@@ -118,12 +137,7 @@ void TNewickWriter::walk(const TNode& root, Texts& texts) {
       texts.put('(');
       stack_.push_back({node, 0});
     }
-    // The tip's label ("copy.deme"), then its branch.
-    char label[2 * integerTextRoom + 1];
-    char* end = writeInteger(label, node->pos + 1);
-    *end++ = '.';
-    end = writeInteger(end, node->samplingDeme + 1);
-    texts.node(*node, label, static_cast<std::size_t>(end - label));
+    texts.tip(*node);
     // Up: a node whose second subtree is written closes with its branch; the first node whose
     // first subtree is written goes on with its second.
     for (;;) {
@@ -137,7 +151,7 @@ void TNewickWriter::walk(const TNode& root, Texts& texts) {
       }
       const TNode& closed = *step.node;
       stack_.pop_back();
-      texts.node(closed, ")", 1);
+      texts.close(closed);
     }
   }
 }

@@ -33,7 +33,8 @@ private:
     int done;  // 0: the first subtree is being written; 1: the second
   };
   std::vector<Step> stack_;
-  // The walk, in order: Texts takes "(", ", " and each node's label (or ")") with its branch.
+  // The walk, in order: Texts takes "(" (put), ", " (comma), each tip with its branch (tip) and
+  // the end of each internal node with its branch (close).
   template <class Texts>
   void walk(const TNode& root, Texts& texts);
 };

@@ -4,7 +4,7 @@
 // stream, no locale, no allocation. The text is the one printf gives in the "C" locale: "%.*f"
 // for writeFixed (correctly rounded, an exact tie to the even last digit, a sign on every negative
 // value including -0 and the values that round to 0, "inf" and "nan" as printf spells them) and
-// "%ld" for writeInteger.
+// "%ld" for writeInteger, "%.*g" for writeGeneral.
 
 #include <charconv>
 #include <cstddef>
@@ -68,5 +68,19 @@ inline char* writeFixed(char* first, double value, int decimals) {
   return first + decimals + 1;
 }
 
+// Characters writeGeneral may write with `precision` significant digits: a sign, the digits, the
+// point, and an exponent ("e-308"), or at most 4 zeros after the point.
+constexpr std::size_t generalTextRoom(int precision) { return 16 + static_cast<std::size_t>(precision > 0 ? precision : 1); }
+
+// value as printf's "%.*g" writes it with `precision` significant digits (0 taken as 1), at first;
+// returns the end of the text. Needs generalTextRoom(precision) characters.
+char* writeGeneral(char* first, double value, int precision);
+
 // value in decimal, at first; returns the end of the text. Needs integerTextRoom characters.
-inline char* writeInteger(char* first, long value) { return std::to_chars(first, first + integerTextRoom, value).ptr; }
+inline char* writeInteger(char* first, long value) {
+  if (value >= 0 && value < 10) {  // most labels and counts of the tree files
+    *first = static_cast<char>('0' + value);
+    return first + 1;
+  }
+  return std::to_chars(first, first + integerTextRoom, value).ptr;
+}

@@ -135,3 +135,42 @@ TEST(numberText, IntegerIsPrintfsDecimal) {
     EXPECT_EQ(std::string(text, writeInteger(text, value)), expected);
   }
 }
+
+// The general notation is printf's "%.*g" (the spectra's relative cells are written with "%g"):
+// frequencies of every scale, values whose rounding moves them to the next power of ten
+// (9.9999995 is "10"), ties, and the limits where the text turns to exponents.
+TEST(numberText, GeneralIsPrintfsG) {
+  std::mt19937_64 random(11);
+  std::exponential_distribution<double> frequencies(50.0);
+  const double special[] = {0.0, -0.0, 1.0, 0.5, 9.9999995, 99999.95, 999999.5, 1e6, 1e-4, 9.99995e-5, 0.0001,
+                            123456.5, 1e-300, DBL_MAX, DBL_TRUE_MIN, -2.5e-7, 1e21};
+  auto check = [](double value, int precision) {
+    char text[64];
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.*g", precision, value);
+    return std::string(text, writeGeneral(text, value, precision)) == expected;
+  };
+  for (int precision = 1; precision <= 17; ++precision) {
+    for (double value : special) EXPECT_TRUE(check(value, precision)) << std::hexfloat << value << " %." << precision << "g";
+  }
+  for (long i = 0; i < 300000; ++i) {
+    double value = 0.0;
+    switch (i % 4) {
+      case 0:
+        value = frequencies(random);
+        break;
+      case 1:
+        value = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 160) - 120);
+        break;
+      case 2:  // near the rounding of 6 significant digits
+        value = (static_cast<double>(random() % 1000000) + 0.5) * std::pow(10.0, static_cast<int>(random() % 20) - 12);
+        break;
+      default:
+        value = fromBits(random());
+        if (!std::isfinite(value)) continue;
+        break;
+    }
+    const int precision = i % 5 == 0 ? static_cast<int>(random() % 17) + 1 : 6;
+    ASSERT_TRUE(check(value, precision)) << std::hexfloat << value << " %." << precision << "g";
+  }
+}
