@@ -114,24 +114,26 @@ void TTreeTexts::removeFile() {
   fileFailed_ = false;
 }
 
-int TTreeTexts::readPart(std::size_t k, bool mutations, TTextBuffer& out) const {
+std::size_t TTreeTexts::partBytes(std::size_t k, bool mutations) const {
+  if (k >= chunks_.size()) return (mutations ? mutMemory_ : trueMemory_).size();
+  return mutations ? chunks_[k].mutBytes : chunks_[k].trueBytes;
+}
+
+int TTreeTexts::readPart(std::size_t k, bool mutations, char* to) const {
+  const std::size_t bytes = partBytes(k, mutations);
+  if (bytes == 0) return 1;
   if (k >= chunks_.size()) {
-    const TTextBuffer& memory = mutations ? mutMemory_ : trueMemory_;
-    out.append(memory.data(), memory.size());
+    std::memcpy(to, (mutations ? mutMemory_ : trueMemory_).data(), bytes);
     return 1;
   }
   const Chunk& chunk = chunks_[k];
-  const std::size_t bytes = mutations ? chunk.mutBytes : chunk.trueBytes;
-  if (bytes == 0) return 1;
-  char* to = out.room(bytes);
   std::FILE* file = std::fopen(fileName.c_str(), "rb");
-  bool read = file && std::fseek(file, chunk.offset + static_cast<long>(mutations ? chunk.trueBytes : 0), SEEK_SET) == 0 &&
-              std::fread(to, 1, bytes, file) == bytes;
+  const bool read = file && std::fseek(file, chunk.offset + static_cast<long>(mutations ? chunk.trueBytes : 0), SEEK_SET) == 0 &&
+                    std::fread(to, 1, bytes, file) == bytes;
   if (file) std::fclose(file);
   if (!read) {
     report("Unable to read the temporary file of tree texts " + fileName);
     return 0;
   }
-  out.setEnd(to + bytes);
   return 1;
 }

@@ -61,10 +61,11 @@ public:
   std::size_t partFirst(std::size_t k) const {
     return k < chunkFirst_.size() ? chunkFirst_[k] : k == chunkFirst_.size() ? spilledRecords_ : records_.size();
   }
-  // Appends the true texts (or, with mutations, the mutation texts) of part k to out, tree after
-  // tree. 1, or 0 after a message (the file could not be read). May throw std::bad_alloc. Safe to
-  // call from several threads at once.
-  [[nodiscard]] int readPart(std::size_t k, bool mutations, TTextBuffer& out) const;
+  // Characters of the true texts (or, with mutations, of the mutation texts) of part k.
+  std::size_t partBytes(std::size_t k, bool mutations) const;
+  // Those texts, tree after tree, at `to` (partBytes characters). 1, or 0 after a message (the
+  // file could not be read). Safe to call from several threads at once.
+  [[nodiscard]] int readPart(std::size_t k, bool mutations, char* to) const;
 
 private:
   struct Chunk {

@@ -13,7 +13,6 @@
 #include <system_error>
 
 #include "foundation/TOrderedPieces.h"
-#include "foundation/TTextBuffer.h"
 #include "run/TSimSettings.h"
 #include "run/nexusWriters.h"
 #include "run/stopCleanup.h"
@@ -169,7 +168,7 @@ int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& 
   for (Output& o : outputs) {
     if (!o.file) continue;
     o.start = o.file->tellp();
-    o.pieces = std::make_unique<TOrderedPieces>(*o.file, numParts, threads > 1 ? 4 * threads : 1,
+    o.pieces = std::make_unique<TOrderedPieces>(*o.file, numParts, threads > 1 ? 2 * threads : 1,
                                                 std::string("Unable to write the ") + o.what + " tree file. Exiting program.");
   }
   std::atomic<long> nextTask{0};
@@ -177,7 +176,6 @@ int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& 
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
     team.enterThread();
-    TTextBuffer texts;  // the part's texts, one tree after the other
     for (long task = nextTask++; task < 2 * numParts; task = nextTask++) {
       const long i = task / 2;
       const bool mutations = task % 2 == 1;
@@ -187,23 +185,25 @@ int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& 
         TOrderedPieces::Piece* piece = o.pieces->claim(i);
         if (!piece) continue;
         const Part& part = parts[static_cast<std::size_t>(i)];
-        texts.clear();
-        if (!part.texts->readPart(part.part, mutations, texts)) {
+        const std::size_t first = part.texts->partFirst(part.part);
+        const std::size_t end = part.texts->partFirst(part.part + 1);
+        // The texts are read behind room for every name, then each moves forward after its name:
+        // a name never reaches the texts still to move.
+        const std::size_t names = (end - first) * treeNameRoom;
+        const std::size_t room = names + part.texts->partBytes(part.part, mutations);
+        if (piece->text.size() < room) piece->text.resize(room);
+        char* out = piece->text.data();
+        const char* text = out + names;
+        if (!part.texts->readPart(part.part, mutations, out + names)) {
           o.pieces->fail(i, std::string());  // said by readPart
           continue;
         }
-        const std::size_t first = part.texts->partFirst(part.part);
-        const std::size_t end = part.texts->partFirst(part.part + 1);
-        const std::size_t room = texts.size() + (end - first) * treeNameRoom;
-        if (piece->text.size() < room) piece->text.resize(room);
-        char* out = piece->text.data();
-        const char* text = texts.data();
         int treeNumber = part.firstNumber;
         for (std::size_t t = first; t < end; ++t) {
           const TTreeTexts::Record& tree = part.texts->records()[t];
           const std::size_t length = mutations ? tree.mutLength : tree.trueLength;
           out = writePAUPTreeName(out, simulationCounter, tree.position, o.kind, treeNumber++);
-          std::memcpy(out, text, length);
+          std::memmove(out, text, length);
           out += length;
           text += length;
         }

@@ -19,16 +19,17 @@ inline std::vector<StoredTree> storedTrees(const TDataSetStore& store) {
   std::vector<StoredTree> trees;
   for (const TTreeTexts& segment : store.treeSegments) {
     for (std::size_t k = 0; k < segment.numParts(); ++k) {
-      TTextBuffer t, m;
-      const bool read = segment.readPart(k, false, t) && segment.readPart(k, true, m);
+      std::string t(segment.partBytes(k, false), '\0');
+      std::string m(segment.partBytes(k, true), '\0');
+      const bool read = segment.readPart(k, false, t.data()) && segment.readPart(k, true, m.data());
       std::size_t atTrue = 0, atMut = 0;
       for (std::size_t i = segment.partFirst(k); i < segment.partFirst(k + 1); ++i) {
         const TTreeTexts::Record& record = segment.records()[i];
         StoredTree tree;
         tree.position = record.position;
         if (read && atTrue + record.trueLength <= t.size() && atMut + record.mutLength <= m.size()) {
-          tree.trueText = std::string(t.view().substr(atTrue, record.trueLength));
-          tree.mutText = std::string(m.view().substr(atMut, record.mutLength));
+          tree.trueText = t.substr(atTrue, record.trueLength);
+          tree.mutText = m.substr(atMut, record.mutLength);
         }
         atTrue += record.trueLength;
         atMut += record.mutLength;
