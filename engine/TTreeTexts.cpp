@@ -128,7 +128,8 @@ int TTreeTexts::readPart(std::size_t k, bool mutations, char* to) const {
   }
   const Chunk& chunk = chunks_[k];
   std::FILE* file = std::fopen(fileName.c_str(), "rb");
-  const bool read = file && std::fseek(file, chunk.offset + static_cast<long>(mutations ? chunk.trueBytes : 0), SEEK_SET) == 0 &&
+  const long start = chunk.offset + static_cast<long>(mutations ? chunk.trueBytes : 0);
+  const bool read = file && std::fseek(file, start, SEEK_SET) == 0 &&
                     std::fread(to, 1, bytes, file) == bytes;
   if (file) std::fclose(file);
   if (!read) {

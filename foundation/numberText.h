@@ -13,7 +13,9 @@
 
 // Characters writeFixed may write with `decimals` decimals: a sign, the 309 digits of the largest
 // double, the point and the decimals.
-constexpr std::size_t fixedTextRoom(int decimals) { return 311 + static_cast<std::size_t>(decimals > 0 ? decimals : 0); }
+constexpr std::size_t fixedTextRoom(int decimals) {
+  return 311 + static_cast<std::size_t>(decimals > 0 ? decimals : 0);
+}
 // Characters writeInteger may write: a sign and 19 digits.
 constexpr std::size_t integerTextRoom = 20;
 
@@ -70,7 +72,9 @@ inline char* writeFixed(char* first, double value, int decimals) {
 
 // Characters writeGeneral may write with `precision` significant digits: a sign, the digits, the
 // point, and an exponent ("e-308"), or at most 4 zeros after the point.
-constexpr std::size_t generalTextRoom(int precision) { return 16 + static_cast<std::size_t>(precision > 0 ? precision : 1); }
+constexpr std::size_t generalTextRoom(int precision) {
+  return 16 + static_cast<std::size_t>(precision > 0 ? precision : 1);
+}
 
 // value as printf's "%.*g" writes it with `precision` significant digits (0 taken as 1), at first;
 // returns the end of the text. Needs generalTextRoom(precision) characters.

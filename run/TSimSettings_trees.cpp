@@ -168,8 +168,8 @@ int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& 
   for (Output& o : outputs) {
     if (!o.file) continue;
     o.start = o.file->tellp();
-    o.pieces = std::make_unique<TOrderedPieces>(*o.file, numParts, threads > 1 ? 2 * threads : 1,
-                                                std::string("Unable to write the ") + o.what + " tree file. Exiting program.");
+    const std::string failure = std::string("Unable to write the ") + o.what + " tree file. Exiting program.";
+    o.pieces = std::make_unique<TOrderedPieces>(*o.file, numParts, threads > 1 ? 2 * threads : 1, failure);
   }
   std::atomic<long> nextTask{0};
   team.startRegion();

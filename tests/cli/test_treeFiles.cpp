@@ -10,28 +10,16 @@
 
 #include "cli_helpers.h"
 
+using lorvane_test::dataPar;
 using lorvane_test::joined;
 using lorvane_test::RunResult;
 using lorvane_test::runLorvane;
+using lorvane_test::structure;
 using lorvane_test::TempDir;
 using lorvane_test::temporaries;
 using lorvane_test::with;
 
 namespace {
-
-// Two demes of 10000 and 5000 gene copies exchanging migrants, with the given sample lines,
-// chromosome line and structures (each "// blocks", its block count and the block lines).
-std::string twoDemes(const std::string& samples, const std::string& chromosomes, const std::string& structures) {
-  return "// two demes\n2\n// sizes\n10000\n5000\n// samples\n" + samples +
-         "\n// growth\n0\n0\n// matrices\n1\n// matrix\n0 0.001\n0.001 0\n// events\n0\n// chromosomes\n" +
-         chromosomes + "\n" + structures + "\n";
-}
-
-std::string blocks(const std::vector<std::string>& lines) {
-  std::string s = "// blocks\n" + std::to_string(lines.size()) + "\n// block lines";
-  for (const std::string& line : lines) s += "\n" + line;
-  return s;
-}
 
 // 64-bit FNV-1a digest of a text, in hexadecimal.
 std::string digest(const std::string& text) {
@@ -66,35 +54,42 @@ TEST(TreeFiles, SameBytesForEveryModelAndLayout) {
   const std::string oneDeme =
       "// one deme\n1\n// size\n20000\n// sample\n30\n// growth\n0\n// matrices\n0\n// events\n0\n"
       "// chromosomes\n2 0\n" +
-      blocks({"DNA 2000000 1e-8 1e-8 0.33"}) + "\n";
+      structure({"DNA 2000000 1e-8 1e-8 0.33"}) + "\n";
   const std::vector<Model> models = {
-      {"DNA, no recombination", twoDemes("6\n4", "4 0", blocks({"DNA 200 0 5e-6 0.33"})), "", {"-n", "3"}, "6275e5624ed1cb13", "92b27c22ed27a2d3"},
-      {"DNA, recombining", twoDemes("6\n4", "3 0", blocks({"DNA 5000 1e-5 5e-6 0.33"})), "", {"-n", "2"}, "604e769af10d6025", "c389e7c1df39db4a"},
-      {"SNP, recombining", twoDemes("6\n4", "3 0", blocks({"SNP 40 1e-3 0 0.1"})), "", {"-n", "2"}, "4efc09e0ed68200c", ""},
-      {"microsatellites, recombining", twoDemes("6\n4", "3 0", blocks({"MICROSAT 30 1e-3 5e-4 0 0"})), "",
-       {"-n", "2"}, "ac5707b3df67456c", "23d2915f831162f4"},
-      {"standard data, recombining", twoDemes("6\n4", "3 0", blocks({"STANDARD 30 1e-3 5e-4"})), "", {"-n", "2"}, "4ed209f33d552a3d", "4dae026c0df9c6b4"},
-      {"RFLP, no recombination", twoDemes("6\n4", "3 0", blocks({"RFLP 5 0 0"})), "", {"-n", "2"}, "ecfed2c51d9d66fc", "1e350fe8fa8acc3b"},
+      {"DNA, no recombination", dataPar("4 0", structure({"DNA 200 0 5e-6 0.33"})), "", {"-n", "3"},
+       "6275e5624ed1cb13", "92b27c22ed27a2d3"},
+      {"DNA, recombining", dataPar("3 0", structure({"DNA 5000 1e-5 5e-6 0.33"})), "", {"-n", "2"},
+       "604e769af10d6025", "c389e7c1df39db4a"},
+      {"SNP, recombining", dataPar("3 0", structure({"SNP 40 1e-3 0 0.1"})), "", {"-n", "2"}, "4efc09e0ed68200c", ""},
+      {"microsatellites, recombining", dataPar("3 0", structure({"MICROSAT 30 1e-3 5e-4 0 0"})), "", {"-n", "2"},
+       "ac5707b3df67456c", "23d2915f831162f4"},
+      {"standard data, recombining", dataPar("3 0", structure({"STANDARD 30 1e-3 5e-4"})), "", {"-n", "2"},
+       "4ed209f33d552a3d", "4dae026c0df9c6b4"},
+      {"RFLP, no recombination", dataPar("3 0", structure({"RFLP 5 0 0"})), "", {"-n", "2"}, "ecfed2c51d9d66fc",
+       "1e350fe8fa8acc3b"},
       {"every type on one structure, recombining",
-       twoDemes("6\n4", "3 0",
-                blocks({"DNA 500 1e-5 5e-6 0.33", "SNP 8 1e-4 0 0.1", "MICROSAT 5 1e-4 5e-4 0 0", "STANDARD 5 1e-4 5e-4"})),
+       dataPar("3 0", structure({"DNA 500 1e-5 5e-6 0.33", "SNP 8 1e-4 0 0.1", "MICROSAT 5 1e-4 5e-4 0 0",
+                                 "STANDARD 5 1e-4 5e-4"})),
        "", {"-n", "2"}, "8c700eb84863667f", "7ac845aefc02d001"},
-      {"ancient and inbred samples, recombining", twoDemes("6 300\n4 0 0.5", "3 0", blocks({"DNA 3000 1e-5 5e-6 0.33"})),
-       "", {"-n", "2"}, "769b6b62338972f4", "cc6e5c5465a1f9be"},
+      {"ancient and inbred samples, recombining",
+       dataPar("3 0", structure({"DNA 3000 1e-5 5e-6 0.33"}), "6 300\n4 0 0.5"), "", {"-n", "2"},
+       "769b6b62338972f4", "cc6e5c5465a1f9be"},
       {"a structure per chromosome",
-       twoDemes("6\n4", "3 1",
-                blocks({"DNA 200 0 5e-6 0.33"}) + "\n" + blocks({"MICROSAT 5 1e-3 5e-4 0 0"}) + "\n" +
-                    blocks({"SNP 8 1e-3 0 0.1"})),
+       dataPar("3 1", structure({"DNA 200 0 5e-6 0.33"}) + "\n" + structure({"MICROSAT 5 1e-3 5e-4 0 0"}) + "\n" +
+                          structure({"SNP 8 1e-3 0 0.1"})),
        "", {"-n", "2"}, "5973498ec56adfef", "f453b24d2091199f"},
       {"template of two rows",
        "// two demes\n2\n// sizes\nNPOP1\nNPOP2\n// samples\n6\n4\n// growth\n0\n0\n// matrices\n0\n// events\n1\n"
        "TDIV 1 0 1 1 0 0\n// chromosomes\n2 0\n" +
-           blocks({"DNA 2000 2e-5 2e-6 0.33"}) + "\n",
-       "NPOP1\tNPOP2\tTDIV\n1000\t2000\t500\n3000\t1000\t2000\n", {"-n", "2"}, "658279247c2ea0c7", "295ff82859c4cc61"},
-      {"two chromosomes of 2 Mb, past the memory of a batch", oneDeme, "", {"-n", "1", "-x"}, "6233b03b8dc28dc2", "793d29c8376d0fc9"},
+           structure({"DNA 2000 2e-5 2e-6 0.33"}) + "\n",
+       "NPOP1\tNPOP2\tTDIV\n1000\t2000\t500\n3000\t1000\t2000\n", {"-n", "2"}, "658279247c2ea0c7",
+       "295ff82859c4cc61"},
+      {"two chromosomes of 2 Mb, past the memory of a batch", oneDeme, "", {"-n", "1", "-x"}, "6233b03b8dc28dc2",
+       "793d29c8376d0fc9"},
   };
-  const std::vector<std::vector<std::string>> layouts = {{"-c", "1"},       {"-c", "8"},       {"-c", "8", "-k", "1"},
-                                                         {"-B", "1", "-k", "1"}, {"-B", "5", "-c", "3"}, {"-k", "1000000"}};
+  const std::vector<std::vector<std::string>> layouts = {{"-c", "1"},           {"-c", "8"},
+                                                         {"-c", "8", "-k", "1"}, {"-B", "1", "-k", "1"},
+                                                         {"-B", "5", "-c", "3"}, {"-k", "1000000"}};
   for (const Model& m : models) {
     SCOPED_TRACE(m.what);
     std::string trueTrees, mutTrees;

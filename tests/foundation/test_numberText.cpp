@@ -151,7 +151,9 @@ TEST(numberText, GeneralIsPrintfsG) {
     return std::string(text, writeGeneral(text, value, precision)) == expected;
   };
   for (int precision = 1; precision <= 17; ++precision) {
-    for (double value : special) EXPECT_TRUE(check(value, precision)) << std::hexfloat << value << " %." << precision << "g";
+    for (double value : special) {
+      EXPECT_TRUE(check(value, precision)) << std::hexfloat << value << " %." << precision << "g";
+    }
   }
   for (long i = 0; i < 300000; ++i) {
     double value = 0.0;
