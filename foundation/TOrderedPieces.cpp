@@ -4,6 +4,8 @@
 #include <iostream>
 #include <utility>
 
+#include "foundation/keptFileWrites.h"
+
 TOrderedPieces::TOrderedPieces(std::ostream& os, long count, int window, std::string streamFailure)
     : os_(os),
       count_(count > 0 ? count : 0),
@@ -68,7 +70,15 @@ void TOrderedPieces::fail(long i, const std::string& message) {
 }
 
 void TOrderedPieces::writeOut(long i, const Piece& piece) {
-  if (piece.length > 0) os_.write(piece.text.data(), static_cast<std::streamsize>(piece.length));
+  if (piece.length > 0) {
+    // A stop that cannot wait cuts files back: no write goes past it.
+    if (!keptFileWrites::enter()) {
+      failure_.note(i, std::string());
+      return;
+    }
+    os_.write(piece.text.data(), static_cast<std::streamsize>(piece.length));
+    keptFileWrites::leave();
+  }
   if (os_) return;
   // Nothing after a failed write can be kept: the writing stops at the piece written.
   failure_.note(i, streamFailure_);
