@@ -24,3 +24,17 @@ timed() {
   }
   cat run.time
 }
+
+# Runs a command with its standard output written to FILE; prints its wall-clock seconds (to the
+# microsecond, where /usr/bin/time gives hundredths). A command that fails ends the benchmark.
+secondsTo() {
+  local file=$1
+  shift
+  local start=$EPOCHREALTIME
+  "$@" >"$file" 2>run.err || {
+    cat run.err >&2
+    exit 1
+  }
+  local end=$EPOCHREALTIME
+  echo "$end - $start" | bc -l
+}

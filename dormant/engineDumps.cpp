@@ -4,7 +4,9 @@
 #include <ostream>
 
 #include "engine/TDemeCollection.h"
+#include "engine/TNewickWriter.h"
 #include "engine/TNode.h"
+#include "foundation/TTextBuffer.h"
 
 std::ostream& operator<<(std::ostream& os, const TDemeCollection& coll) {
   const TDemography& model = coll.demography;
@@ -45,4 +47,11 @@ void TNode::print_info(std::ostream& os) const {
   os << *this;
   if (desc1) desc1->print_info(os);
   if (desc2) desc2->print_info(os);
+}
+
+void TNode::print_tree_structure(std::ostream& os, tree_output_type const& type, double const& mutRate) const {
+  TNewickWriter writer;
+  TTextBuffer text;
+  writer.append(*this, text, type, mutRate);
+  os.write(text.data(), static_cast<std::streamsize>(text.size()));
 }

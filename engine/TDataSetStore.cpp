@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "engine/TNode.h"
@@ -33,20 +31,10 @@ void swapContents(MY_TArrayAsVector<T>& a, MY_TArrayAsVector<T>& b) {
   std::swap(a.delta, b.delta);
 }
 
-// Appends the tree text of the root's kind to out, through a stream reused between trees.
-void appendText(std::string& out, const TNode& root, tree_output_type type) {
-  thread_local std::ostringstream text;
-  text.str(std::string());
-  text.clear();
-  root.print_tree_structure(text, type, 0.0);
-  out += text.view();
-}
-
 }  // namespace
 
 TDataSetStore::~TDataSetStore() {
   if (tempFilesFlag) (void)removeTempFiles();  // reported by removeTempFiles; a destructor cannot fail
-  removeTreeFile();
 }
 
 // ---- Site lists ----
@@ -185,118 +173,62 @@ void TDataSetStore::resetCounts(int numChroms) {
 // ---- Tree texts ----
 
 void TDataSetStore::bufferTreeTexts(const TNode& root, long position) {
-  // The trees before this one are final (only the last one's mutation text may change): past the
-  // memory allowed, they wait in the file. A file that failed was reported; the texts then stay.
-  if (treeTexts.size() >= treeTextMemory && !treeFileFailed_) (void)spillTreeTexts();
-  TreeText record;
-  record.position = position;
-  record.trueBegin = treeTextsSpilled + treeTexts.size();
-  appendText(treeTexts, root, TREE_BRANCH_LENGTH);
-  record.mutBegin = treeTextsSpilled + treeTexts.size();
-  appendText(treeTexts, root, TREE_NUM_MUTATIONS);
-  record.end = treeTextsSpilled + treeTexts.size();
-  treeTextRecords.push_back(record);
+  if (!ownTrees_) {
+    treeSegments.emplace(treeSegments.begin());
+    treeSegments.front().fileName = treeFileName();
+    ownTrees_ = true;
+  }
+  TTreeTexts& own = treeSegments.front();
+  own.memoryLimit = treeTextMemory;
+  own.add(newick_, root, position);
 }
 
 void TDataSetStore::refreshMutationTreeText(const TNode& root) {
-  if (treeTextRecords.empty()) return;
-  TreeText& last = treeTextRecords.back();
-  treeTexts.resize(last.mutBegin - treeTextsSpilled);
-  appendText(treeTexts, root, TREE_NUM_MUTATIONS);
-  last.end = treeTextsSpilled + treeTexts.size();
+  if (ownTrees_) treeSegments.front().refreshMutations(newick_, root);
 }
 
 std::string TDataSetStore::treeFileName() const {
   return workingDirectory + "garbage" + std::to_string(collectionID) + "_trees.tmp";
 }
 
-int TDataSetStore::spillTreeTexts() {
-  if (treeTexts.empty()) return 1;
-  if (treeFile_.empty()) treeFile_ = treeFileName();
-  std::ofstream file(treeFile_, std::ios::binary | (treeTextsSpilled == 0 ? std::ios::trunc : std::ios::app));
-  file.write(treeTexts.data(), static_cast<std::streamsize>(treeTexts.size()));
-  file.close();
-  if (!file) {
-    treeFileFailed_ = true;
-    report("Unable to write the temporary file of tree texts " + treeFile_ + ": " + std::strerror(errno));
-    return 0;
-  }
-  treeTextsSpilled += treeTexts.size();
-  treeTexts.clear();
-  return 1;
-}
-
-int TDataSetStore::writeTreeText(std::ostream& os, std::size_t begin, std::size_t end) const {
-  if (begin < treeTextsSpilled) {
-    const std::size_t last = std::min(end, treeTextsSpilled);
-    std::ifstream file(treeFile_, std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(begin));
-    char buffer[1 << 14];
-    for (std::size_t left = last - begin; left > 0 && file;) {
-      const std::size_t n = std::min(left, sizeof buffer);
-      file.read(buffer, static_cast<std::streamsize>(n));
-      os.write(buffer, file.gcount());
-      left -= static_cast<std::size_t>(file.gcount());
-      if (static_cast<std::size_t>(file.gcount()) != n) {
-        report("Unable to read the temporary file of tree texts " + treeFile_);
-        return 0;
-      }
-    }
-    begin = last;
-  }
-  if (begin < end) {
-    os.write(treeTexts.data() + (begin - treeTextsSpilled), static_cast<std::streamsize>(end - begin));
-  }
-  return 1;
+std::size_t TDataSetStore::numTrees() const {
+  std::size_t n = 0;
+  for (const TTreeTexts& segment : treeSegments) n += segment.records().size();
+  return n;
 }
 
 int TDataSetStore::appendTreeTextsOf(TDataSetStore& other) {
-  if (treeTextRecords.empty() && treeTextsSpilled == 0 && treeFile_.empty()) {
-    // The first batch's texts, and its file, are taken whole, not copied.
-    treeTexts.swap(other.treeTexts);
-    treeTextRecords.swap(other.treeTextRecords);
-    std::swap(treeTextsSpilled, other.treeTextsSpilled);
-    std::swap(treeFile_, other.treeFile_);
-    std::swap(treeFileFailed_, other.treeFileFailed_);
-    other.clearTreeTexts();
-    return 1;
+  std::size_t memory = 0;
+  for (const TTreeTexts& segment : treeSegments) memory += segment.memoryBytes();
+  int ok = 1;
+  for (TTreeTexts& segment : other.treeSegments) {
+    if (segment.records().empty()) continue;
+    treeSegments.push_back(std::move(segment));
+    // What the segments hold in memory stays within the store's allowance.
+    TTreeTexts& taken = treeSegments.back();
+    if (memory + taken.memoryBytes() > treeTextMemory && !taken.spill()) ok = 0;
+    memory += taken.memoryBytes();
   }
-  const std::size_t offset = treeTextsSpilled + treeTexts.size();
-  if (other.treeTextsSpilled > 0) {
-    // Its file follows this store's texts in the file: this store's memory goes there first.
-    if (!spillTreeTexts()) return 0;
-    std::ofstream file(treeFile_, std::ios::binary | std::ios::app);
-    if (!other.writeTreeText(file, 0, other.treeTextsSpilled)) return 0;
-    file.close();
-    if (!file) {
-      report("Unable to write the temporary file of tree texts " + treeFile_ + ": " + std::strerror(errno));
-      return 0;
-    }
-    treeTextsSpilled += other.treeTextsSpilled;
-  }
-  treeTexts += other.treeTexts;
-  const std::size_t records = treeTextRecords.size() + other.treeTextRecords.size();
-  if (records > treeTextRecords.capacity()) treeTextRecords.reserve(std::max(records, 2 * treeTextRecords.capacity()));
-  for (TreeText record : other.treeTextRecords) {
-    record.trueBegin += offset;
-    record.mutBegin += offset;
-    record.end += offset;
-    treeTextRecords.push_back(record);
-  }
-  other.clearTreeTexts();
-  if (treeTexts.size() >= treeTextMemory && !treeFileFailed_) return spillTreeTexts();
-  return 1;
+  other.treeSegments.clear();
+  other.ownTrees_ = false;
+  return ok;
 }
 
-void TDataSetStore::removeTreeFile() {
-  if (!treeFile_.empty()) std::remove(treeFile_.c_str());
-  treeFile_.clear();
-  treeFileFailed_ = false;
-}
-
-void TDataSetStore::clearTreeTexts() {
-  treeTexts.clear();
-  treeTextRecords.clear();
-  treeTextsSpilled = 0;
-  removeTreeFile();
+void TDataSetStore::clearTreeTexts(const TThreadTeam& team) {
+  const int n = static_cast<int>(treeSegments.size());
+  const int threads = std::max(1, std::min(team.size(), n));
+  team.startRegion();
+#pragma omp parallel num_threads(threads) if (threads > 1)
+  {
+    team.enterThread();
+#pragma omp for schedule(dynamic, 1)
+    for (int k = 0; k < n; ++k) treeSegments[static_cast<std::size_t>(k)].clear();
+  }
+  // The store's own segment stays, empty, for the buffers' capacity.
+  if (ownTrees_) {
+    treeSegments.resize(1);
+    treeSegments.front().clear();
+  } else {
+    treeSegments.clear();
+  }
 }

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "engine/TLocusAsShortIntArray.h"
+#include "engine/TNewickWriter.h"
 #include "engine/TSiteColumns.h"
+#include "engine/TTreeTexts.h"
 #include "engine/recombRecords.h"
 #include "foundation/MY_TArrayAsVector.h"
 #include "foundation/MY_TIArrayAsVector.h"
+#include "foundation/threadTeam.h"
 
 class TNode;
 
@@ -63,22 +66,13 @@ public:
   MY_TArrayAsVector<TRecPosInfo> recPositions{0, 1000};
 
   // ---- Tree texts (TDataSetStore.cpp) ----
-  // The Newick texts of the trees a batch built, in its order (chromosome, then position), so
-  // that the tree files are written after the parallel region in chromosome order whatever the
-  // thread count, and the simulation takes no lock for them. The texts are one stream: its first
-  // treeTextsSpilled bytes wait in a temporary file of the store's own (treeFileName()), the rest
-  // in treeTexts; once treeTexts holds treeTextMemory bytes, the texts of the trees that are final
-  // move to the file, so memory does not grow with the trees of a data set.
-  struct TreeText {
-    long position = 0;          // marker where the tree starts
-    std::size_t trueBegin = 0;  // the text with branch lengths in generations, in the stream
-    std::size_t mutBegin = 0;   // the text with the number of mutations per branch
-    std::size_t end = 0;
-  };
-  std::string treeTexts;  // the stream from treeTextsSpilled on
-  std::vector<TreeText> treeTextRecords;
-  std::size_t treeTextsSpilled = 0;
-  std::size_t treeTextMemory = std::size_t{1} << 20;  // bytes of texts held before they move to the file
+  // The Newick texts of the trees, so that the tree files are written after the parallel region in
+  // chromosome order whatever the thread count, and the simulation takes no lock for them: the
+  // texts of the trees this store made (a batch's, treeSegments[0] once it made one), then those
+  // taken from other stores (the master's, from its batches) in the order taken. Each segment
+  // keeps at most treeTextMemory characters in memory and the rest in a temporary file of its own.
+  std::vector<TTreeTexts> treeSegments;
+  std::size_t treeTextMemory = std::size_t{1} << 20;
 
   TDataSetStore() = default;
   TDataSetStore(const TDataSetStore&) = delete;
@@ -120,32 +114,27 @@ public:
   // message (old files could not be removed).
   [[nodiscard]] int startEmpty(int numDemes);
 
-  // Appends the texts of the tree below root (with branch lengths in generations, then with the
+  // Appends the texts of the tree below root (with branch lengths in generations, and with the
   // number of mutations per branch) starting at marker `position`.
   void bufferTreeTexts(const TNode& root, long position);
   // Writes the mutation text of the last buffered tree again from the tree below root, whose
   // mutation counts grew since (a stretch laid on a tree that a recombination left as it was).
   // Nothing when no tree is buffered.
   void refreshMutationTreeText(const TNode& root);
-  // Forgets the buffered texts and removes their file.
-  void clearTreeTexts();
-  // Appends the tree texts `other` buffered after this store's own, in their order; `other` keeps
-  // none. 1, or 0 after a message (the file could not be written).
+  // Forgets the buffered texts and removes their files, on the team's threads (freeing the pages
+  // of large files takes time).
+  void clearTreeTexts(const TThreadTeam& team = TThreadTeam{});
+  // The tree texts of `other` follow this store's, in their order, taken whole with their files;
+  // `other` keeps none. Texts in memory beyond treeTextMemory go to their files. 1, or 0 after a
+  // message (a file could not be written).
   [[nodiscard]] int appendTreeTextsOf(TDataSetStore& other);
-  // Writes bytes begin .. end-1 of the texts to os. 1, or 0 after a message (the file could not
-  // be read).
-  [[nodiscard]] int writeTreeText(std::ostream& os, std::size_t begin, std::size_t end) const;
-  // The file of the texts moved out of memory: workingDirectory, "garbage", collectionID,
+  // Trees buffered or taken.
+  std::size_t numTrees() const;
+  // The file of the texts this store makes: workingDirectory, "garbage", collectionID,
   // "_trees.tmp".
   std::string treeFileName() const;
-  // The texts in memory go to the file. 1, or 0 after a message.
-  [[nodiscard]] int spillTreeTexts();
 
 private:
-  std::string treeFile_;         // the file in use, empty for none
-  bool treeFileFailed_ = false;  // a write to it failed (reported)
-  // Removes the file of the texts, if any.
-  void removeTreeFile();
-
-public:
+  bool ownTrees_ = false;  // treeSegments[0] holds the texts this store made
+  TNewickWriter newick_;   // writes this store's texts, its stack kept between trees
 };

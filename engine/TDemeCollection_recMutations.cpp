@@ -68,6 +68,7 @@ int TDemeCollection::layMutationsOnSpan(const TMarkerSpan& span, const TBlock& b
     forgetSNPCandidates();
   }
   int done = 1;
+  const long countChanges = genealogy.tree.mutationCountChanges;
   if (b.dataType == DNA) {
     done = sprinkleDNAMutationsRec(span.first, span.last, b, true);
   } else {
@@ -89,11 +90,12 @@ int TDemeCollection::layMutationsOnSpan(const TMarkerSpan& span, const TBlock& b
     }
   }
   if (!done) return 0;
-  // A tree's mutation text counts the mutations of every stretch laid on it.
+  // A tree's mutation text counts the mutations of every stretch laid on it (written again only
+  // when the stretch laid some).
   if (outputTree) {
     if (span.treeChanged) {
       store.bufferTreeTexts(*genealogy.tree.root, span.first);
-    } else {
+    } else if (genealogy.tree.mutationCountChanges != countChanges) {
       store.refreshMutationTreeText(*genealogy.tree.root);
     }
   }

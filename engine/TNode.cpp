@@ -1,7 +1,6 @@
 #include "engine/TNode.h"
 
 #include <algorithm>
-#include <iomanip>
 #include <iostream>
 
 #include "engine/TDemeCollection.h"
@@ -143,42 +142,3 @@ void TNode::locateRootNodeForAscertainedSNP(double const& target, double& acc, T
   }
 }
 
-void TNode::print_tree_structure(std::ostream& os, tree_output_type const& type, double const& mutRate) const {
-  if (desc1 && desc2) {
-    os << "(";
-    desc1->print_tree_structure(os, type, mutRate);
-    os << ", ";
-    desc2->print_tree_structure(os, type, mutRate);
-    os << ")";
-  } else {
-    os << pos + 1 << "." << samplingDeme + 1;
-  }
-  if (!ancestor) {
-    os << ";\n";
-    return;
-  }
-  double generations = (ancestor->time - time) * TDemeCollection::CTTimeUnit;
-  std::ios_base::fmtflags flags = os.flags();
-  std::streamsize precision = os.precision();
-  os << ":" << std::fixed << std::setprecision(5);
-  switch (type) {
-    case TREE_BRANCH_LENGTH:
-      os << generations;
-      break;
-    case TREE_MUTATION_SCALED:
-      os << generations * mutRate;
-      break;
-    case TREE_NUM_MUTATIONS:
-      os << numMutations;
-      break;
-    case TREE_ASCERTAINED_LENGTH:
-      if (ascScore) {
-        os << generations;
-      } else {
-        os << "0";
-      }
-      break;
-  }
-  os.flags(flags);
-  os.precision(precision);
-}

@@ -85,8 +85,8 @@ public:
   // uniform per node with two descendants from coll's generator to choose which side comes first.
   void locateRootNodeForAscertainedSNP(double const& target, double& acc, TNode*& found, TDemeCollection* coll);
 
-  // Newick text of the subtree; the root ends it with ";\n". Tips are labelled by slot + 1, "."
-  // and sampling deme + 1.
+  // Newick text of the subtree, as TNewickWriter writes it, to a stream (its format left as it
+  // was). No caller in the program (dormant/engineDumps.cpp): the tree files use TNewickWriter.
   void print_tree_structure(std::ostream& os, tree_output_type const& type, double const& mutRate) const;
   // Dump of the node followed by its subtree in pre-order. No caller in the program
   // (dormant/engineDumps.cpp).

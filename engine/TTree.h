@@ -134,6 +134,7 @@ public:
   // numMutations of `node` (a record of this tree) grows by m, the record listed for the next
   // reset. Never allocates: a full list makes the next reset clear every record.
   void countMutations(TNode& node, long m) {
+    if (m != 0) ++mutationCountChanges;
     if (m != 0 && node.numMutations == 0) {
       if (mutatedSlots.size() < mutatedSlots.capacity()) {
         mutatedSlots.push_back(node.pos);
@@ -147,6 +148,7 @@ public:
   void reserveMutatedSlots();
   std::vector<int> mutatedSlots;      // slots countMutations raised since the last reset
   bool mutatedSlotsOverflow = false;  // some did not fit
+  long mutationCountChanges = 0;      // calls of countMutations that changed a count, ever
   // Empties the SNP candidate lists (the next choice builds them again).
   void clearCandidates();
   // Length-weighted choice of a branch for an SNP among the branches whose derived frequency

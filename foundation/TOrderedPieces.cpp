@@ -4,6 +4,8 @@
 #include <iostream>
 #include <utility>
 
+#include "foundation/keptFileWrites.h"
+
 TOrderedPieces::TOrderedPieces(std::ostream& os, long count, int window, std::string streamFailure)
     : os_(os),
       count_(count > 0 ? count : 0),
@@ -26,27 +28,38 @@ void TOrderedPieces::makeRoom(long i, Piece& piece, std::size_t room) {
   if (stoppedBy(i)) {
     piece.length = 0;  // never written: the text so far goes
   } else if (isNext(i)) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    writeLocked(piece);
+    // Every piece before this one is written and this one is not complete: no other thread
+    // writes until it is.
+    std::unique_lock<std::mutex> lock(mutex_);
+    writing_ = true;
+    lock.unlock();
+    writeOut(i, piece);
+    lock.lock();
+    writing_ = false;
     piece.length = 0;
   }
   if (piece.length + room > piece.text.size()) piece.text.resize(std::max(2 * piece.text.size(), piece.length + room));
 }
 
 void TOrderedPieces::complete(long i) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   slotOf(i).complete = true;
-  bool wrote = false;
+  // One thread writes at a time, outside the lock, so that the others go on making and
+  // completing pieces meanwhile; the writing thread takes every piece completed before it is done.
+  if (writing_) return;
+  writing_ = true;
   for (long n = next_.load(); n < count_ && !stoppedBy(n); n = next_.load()) {
     Slot& slot = slotOf(n);
     if (slot.index != n || !slot.complete) break;
-    writeLocked(slot.piece);
+    lock.unlock();
+    writeOut(n, slot.piece);
+    lock.lock();
     slot.index = -1;
     slot.complete = false;
     next_.store(n + 1, std::memory_order_release);
-    wrote = true;
+    written_.notify_all();
   }
-  if (wrote) written_.notify_all();
+  writing_ = false;
 }
 
 void TOrderedPieces::fail(long i, const std::string& message) {
@@ -56,11 +69,20 @@ void TOrderedPieces::fail(long i, const std::string& message) {
   written_.notify_all();
 }
 
-void TOrderedPieces::writeLocked(const Piece& piece) {
-  if (piece.length > 0) os_.write(piece.text.data(), static_cast<std::streamsize>(piece.length));
+void TOrderedPieces::writeOut(long i, const Piece& piece) {
+  if (piece.length > 0) {
+    // A stop that cannot wait cuts files back: no write goes past it.
+    if (!keptFileWrites::enter()) {
+      failure_.note(i, std::string());
+      return;
+    }
+    os_.write(piece.text.data(), static_cast<std::streamsize>(piece.length));
+    keptFileWrites::leave();
+  }
   if (os_) return;
-  // Nothing after a failed write can be kept: the writing stops at the piece next in line.
-  failure_.note(next_.load(), streamFailure_);
+  // Nothing after a failed write can be kept: the writing stops at the piece written.
+  failure_.note(i, streamFailure_);
+  std::lock_guard<std::mutex> lock(mutex_);
   written_.notify_all();
 }
 

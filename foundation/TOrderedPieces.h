@@ -73,11 +73,12 @@ private:
   std::mutex mutex_;
   std::condition_variable written_;  // a piece was written, or the writing stopped
   std::atomic<long> next_{0};        // the piece next in line
+  bool writing_ = false;             // a thread is writing to the stream (set under the lock)
   TFirstFailure failure_;            // the first piece that failed
   std::string streamFailure_;
 
   Slot& slotOf(long i) { return slots_[static_cast<std::size_t>(i % static_cast<long>(slots_.size()))]; }
-  // Writes the piece's text to the stream; a failed write stops the writing at the piece next in
-  // line. Called with the lock.
-  void writeLocked(const Piece& piece);
+  // Writes piece i's text to the stream; a failed write stops the writing at piece i. Called
+  // without the lock by the one thread that set writing_.
+  void writeOut(long i, const Piece& piece);
 };

@@ -76,7 +76,7 @@ int TDataSetOutput::write(const TDemeCollection& data, bool& obsFound) {
   if (sw_.outputVeldra && !writeProjectFile(data, layout, team)) return 0;
   if (spectra && !writeSpectra(data, obsFound)) return 0;
   // The trees of a data set reach the tree files only once its other files are written.
-  return !sw_.outputTree || run_.writePAUPTrees(data.store);
+  return !sw_.outputTree || run_.writePAUPTrees(data.store, team);
 }
 
 int TDataSetOutput::writeProjectFile(const TDemeCollection& data, const TDataSetLayout& layout,

@@ -264,7 +264,9 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
       std::cout << "\tGenealogy # " << sim + 1 << "/" << numSims << "\n";
     }
     if (done) done = output.write(demeCollection, obsFound);
-    // The data set's stored chromosomes, site lists and tree texts go, whatever happened.
+    // The data set's stored chromosomes, site lists and tree texts go, whatever happened (the
+    // files of the texts on the run's threads).
+    demeCollection.store.clearTreeTexts(stopAwareTeam(sw.numThreads));
     if (!demeCollection.clearStoredData()) done = 0;
     if (done) done = output.list(batchList);
     // The spectrum files hold the data set and its replicates whole.

@@ -1,20 +1,27 @@
 // NEXUS tree files: one "#NEXUS" line per file, then one trees block per run.
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <system_error>
 
+#include "foundation/TOrderedPieces.h"
 #include "run/TSimSettings.h"
 #include "run/nexusWriters.h"
 #include "run/stopCleanup.h"
 
 namespace {
 
-// Opens `file` under `name` unless it is open, with its "#NEXUS" line. 1, or 0 after a message.
-int openTreeFile(std::unique_ptr<std::ofstream>& file, const my_string& name, int& slot) {
+// Opens `file` under `name` unless it is open, with its "#NEXUS" line; path: where it is. 1, or 0
+// after a message.
+int openTreeFile(std::unique_ptr<std::ofstream>& file, const my_string& name, int& slot, std::string& path) {
   if (file) return 1;
   file = std::make_unique<std::ofstream>(name.c_str(), std::ios::trunc);
   if (*file) write_NEXUS_line(*file);
@@ -24,7 +31,8 @@ int openTreeFile(std::unique_ptr<std::ofstream>& file, const my_string& name, in
     return 0;
   }
   std::error_code ec;
-  slot = stopCleanup::keepFile(std::filesystem::absolute(name.c_str(), ec).string());
+  path = std::filesystem::absolute(name.c_str(), ec).string();
+  slot = stopCleanup::keepFile(path);
   return 1;
 }
 
@@ -76,10 +84,12 @@ int TSimSettings::writePAUPHeader(const TSimSwitches& sw) {
   }
   TTreeFiles& files = *treeFiles;
   // SNP data carry one mutation per site: chromosomes of SNP blocks only have no mutation-tree file.
-  if (!openTreeFile(files.trueTrees, trueTreesFileName, files.stopSlots[0])) return 0;
-  if (!onlySNPBlocks(*this) && !openTreeFile(files.mutTrees, mutTreesFileName, files.stopSlots[1])) return 0;
+  if (!openTreeFile(files.trueTrees, trueTreesFileName, files.stopSlots[0], files.paths[0])) return 0;
+  if (!onlySNPBlocks(*this) && !openTreeFile(files.mutTrees, mutTreesFileName, files.stopSlots[1], files.paths[1])) {
+    return 0;
+  }
   if (sw.SNPascertainment && !ascTreesFileName.is_null() &&
-      !openTreeFile(files.ascTrees, ascTreesFileName, files.stopSlots[2])) {
+      !openTreeFile(files.ascTrees, ascTreesFileName, files.stopSlots[2], files.paths[2])) {
     return 0;
   }
   treesBlockOpen = true;
@@ -121,27 +131,114 @@ void TSimSettings::endTreeBlocksAfterFailure() {
   noteTreeFilesComplete(*treeFiles, false);
 }
 
-int TSimSettings::writePAUPTrees(const TDataSetStore& store) {
-  const int firstNumber = treeCounter + 1;
-  // One file after the other, each flushed and checked, so that a write that fails is seen at the
-  // data set that made it, before the next file receives that data set's trees.
-  const std::unique_ptr<std::ofstream> none;
-  for (const bool mutations : {false, true}) {
-    const std::unique_ptr<std::ofstream>& file = !treeFiles ? none : mutations ? treeFiles->mutTrees : treeFiles->trueTrees;
-    if (!file) continue;
-    int number = firstNumber;
-    for (const TDataSetStore::TreeText& t : store.treeTextRecords) {
-      write_PAUP_tree_name(*file, simulationCounter, t.position, mutations ? TREE_NUM_MUTATIONS : TREE_BRANCH_LENGTH,
-                           number++);
-      const std::size_t begin = mutations ? t.mutBegin : t.trueBegin;
-      const std::size_t end = mutations ? t.end : t.mutBegin;
-      if (!store.writeTreeText(*file, begin, end)) return 0;
+int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& team) {
+  if (!treeFiles) return 1;
+  TTreeFiles& files = *treeFiles;
+  // The texts in parts (a chunk of a batch's file, or what it holds in memory): the trees of a
+  // part make one piece of each file, numbered on from the part's first tree.
+  struct Part {
+    const TTreeTexts* texts;
+    std::size_t part;
+    int firstNumber;
+  };
+  std::vector<Part> parts;
+  int number = treeCounter + 1;
+  for (const TTreeTexts& segment : store.treeSegments) {
+    for (std::size_t k = 0; k < segment.numParts(); ++k) {
+      const std::size_t trees = segment.partFirst(k + 1) - segment.partFirst(k);
+      if (trees == 0) continue;
+      parts.push_back({&segment, k, number});
+      number += static_cast<int>(trees);
     }
-    file->flush();
-    if (!checkWritten(file, mutations ? "mutation" : "true")) return 0;
   }
-  treeCounter += static_cast<int>(store.treeTextRecords.size());
-  if (treeFiles) noteTreeFilesComplete(*treeFiles, treesBlockOpen);
+  const long numParts = static_cast<long>(parts.size());
+  // The true and the mutation trees (when the run writes them), each file written in order by
+  // the thread that completes its next piece, so the two are written at once. Task 2i makes the
+  // true piece of part i, task 2i + 1 its mutation piece.
+  struct Output {
+    std::ofstream* file;
+    const char* what;
+    tree_output_type kind;
+    std::streamoff start;  // where the data set's trees begin
+    std::unique_ptr<TOrderedPieces> pieces;
+  };
+  Output outputs[2] = {{files.trueTrees.get(), "true", TREE_BRANCH_LENGTH, 0, nullptr},
+                       {files.mutTrees.get(), "mutation", TREE_NUM_MUTATIONS, 0, nullptr}};
+  const int threads = numParts > 1 ? team.size() : 1;
+  for (Output& o : outputs) {
+    if (!o.file) continue;
+    o.start = o.file->tellp();
+    const std::string failure = std::string("Unable to write the ") + o.what + " tree file. Exiting program.";
+    o.pieces = std::make_unique<TOrderedPieces>(*o.file, numParts, threads > 1 ? 2 * threads : 1, failure);
+  }
+  std::atomic<long> nextTask{0};
+  team.startRegion();
+#pragma omp parallel num_threads(threads) if (threads > 1)
+  {
+    team.enterThread();
+    for (long task = nextTask++; task < 2 * numParts; task = nextTask++) {
+      const long i = task / 2;
+      const bool mutations = task % 2 == 1;
+      Output& o = outputs[mutations ? 1 : 0];
+      if (!o.pieces || o.pieces->stoppedBy(i)) continue;
+      try {
+        TOrderedPieces::Piece* piece = o.pieces->claim(i);
+        if (!piece) continue;
+        const Part& part = parts[static_cast<std::size_t>(i)];
+        const std::size_t first = part.texts->partFirst(part.part);
+        const std::size_t end = part.texts->partFirst(part.part + 1);
+        // The texts are read behind room for every name, then each moves forward after its name:
+        // a name never reaches the texts still to move.
+        const std::size_t names = (end - first) * treeNameRoom;
+        const std::size_t room = names + part.texts->partBytes(part.part, mutations);
+        if (piece->text.size() < room) piece->text.resize(room);
+        char* out = piece->text.data();
+        const char* text = out + names;
+        if (!part.texts->readPart(part.part, mutations, out + names)) {
+          o.pieces->fail(i, std::string());  // said by readPart
+          continue;
+        }
+        int treeNumber = part.firstNumber;
+        for (std::size_t t = first; t < end; ++t) {
+          const TTreeTexts::Record& tree = part.texts->records()[t];
+          const std::size_t length = mutations ? tree.mutLength : tree.trueLength;
+          out = writePAUPTreeName(out, simulationCounter, tree.position, o.kind, treeNumber++);
+          std::memmove(out, text, length);
+          out += length;
+          text += length;
+        }
+        piece->length = static_cast<std::size_t>(out - piece->text.data());
+        o.pieces->complete(i);
+      } catch (const std::bad_alloc&) {
+        o.pieces->fail(i, std::string("Not enough memory to write the ") + o.what + " tree file");
+      }
+    }
+  }
+  // The first failure in file order is said; the other file loses the trees it took.
+  int failed = -1;
+  for (int k = 0; k < 2 && failed < 0; ++k) {
+    Output& o = outputs[k];
+    if (!o.file) continue;
+    if (!o.pieces->finish()) {
+      failed = k;
+      continue;
+    }
+    o.file->flush();
+    if (!checkWritten(files.*treeFileKinds[k].file, o.what)) failed = k;
+  }
+  if (failed >= 0) {
+    for (int k = 0; k < 2; ++k) {
+      Output& o = outputs[k];
+      if (k == failed || !o.file || !*o.file) continue;
+      o.file->flush();
+      std::error_code ec;
+      std::filesystem::resize_file(files.paths[k], static_cast<std::uintmax_t>(o.start), ec);
+      if (!ec) o.file->seekp(o.start);
+    }
+    return 0;
+  }
+  treeCounter += static_cast<int>(store.numTrees());
+  noteTreeFilesComplete(files, treesBlockOpen);
   return 1;
 }
 
@@ -151,6 +248,7 @@ int TSimSettings::closeTreeFiles(TTreeFiles& files, bool report) {
     const TreeFile& f = treeFileKinds[k];
     stopCleanup::forgetFile(files.stopSlots[k]);
     files.stopSlots[k] = -1;
+    files.paths[k].clear();
     std::unique_ptr<std::ofstream>& file = files.*f.file;
     if (!file) continue;
     file->close();

@@ -1,6 +1,10 @@
 #include "run/nexusWriters.h"
 
+#include <cstring>
 #include <ostream>
+#include <string_view>
+
+#include "foundation/numberText.h"
 
 void write_NEXUS_line(std::ostream& os) { os << "#NEXUS\n"; }
 
@@ -10,21 +14,28 @@ void write_PAUP_trees_section_header(std::ostream& os) {
 
 void write_PAUP_end(std::ostream& os) { os << "end;" << "\n"; }
 
-void write_PAUP_tree_name(std::ostream& os, const int& simulation, const long& position, const tree_output_type& type,
-                          int treeNumber) {
+char* writePAUPTreeName(char* first, int simulation, long position, tree_output_type type, int treeNumber) {
+  std::string_view prefix;
   switch (type) {
     case TREE_BRANCH_LENGTH:
-      os << "\ttree NumGen_tree_";
+      prefix = "\ttree NumGen_tree_";
       break;
     case TREE_MUTATION_SCALED:
-      os << "\ttree MutRate_tree_";
+      prefix = "\ttree MutRate_tree_";
       break;
     case TREE_NUM_MUTATIONS:
     case TREE_ASCERTAINED_LENGTH:
-      os << "\ttree NumMut_tree_";
+      prefix = "\ttree NumMut_tree_";
       break;
     default:
-      return;
+      return first;
   }
-  os << simulation << "_" << treeNumber << "_pos_" << position << " = [&U] ";
+  std::memcpy(first, prefix.data(), prefix.size());
+  char* p = writeInteger(first + prefix.size(), simulation);
+  *p++ = '_';
+  p = writeInteger(p, treeNumber);
+  std::memcpy(p, "_pos_", 5);
+  p = writeInteger(p + 5, position);
+  std::memcpy(p, " = [&U] ", 8);
+  return p + 8;
 }

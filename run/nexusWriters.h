@@ -4,6 +4,7 @@
 // files of a run use the NEXUS line, the section header, the tree names and the end line; the
 // other writers have no caller in the program and are built into the dormant library.
 
+#include <cstddef>
 #include <iosfwd>
 
 #include "engine/TBlock.h"
@@ -17,9 +18,10 @@ void write_PAUP_trees_section_header(std::ostream& os);
 // "end;\n": the closing of a trees block.
 void write_PAUP_end(std::ostream& os);
 // "\ttree NumGen_tree_" (kind 0), "\ttree MutRate_tree_" (1), "\ttree NumMut_tree_" (2 and 3), then
-// the simulation, "_", the tree number, "_pos_", the position and " = [&U] ". Other kinds: nothing.
-void write_PAUP_tree_name(std::ostream& os, const int& simulation, const long& position, const tree_output_type& type,
-                          int treeNumber);
+// the simulation, "_", the tree number, "_pos_", the position and " = [&U] ", written at first;
+// returns the end of the name. Other kinds: nothing. Needs treeNameRoom characters.
+char* writePAUPTreeName(char* first, int simulation, long position, tree_output_type type, int treeNumber);
+constexpr std::size_t treeNameRoom = 96;
 
 // ---- No caller in the program (dormant/nexusWriters_dormant.cpp): the live tree files are written
 // with the four writers above ----

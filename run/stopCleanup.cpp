@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/keptFileWrites.h"
+
 namespace stopCleanup {
 
 namespace {
@@ -306,6 +308,9 @@ void publish() {
 }
 
 int removeAll() noexcept {
+  // The run's threads may be writing the files cut back below (the tree files): their writes end
+  // first.
+  keptFileWrites::closeAndWait(kWriterWaitMicros);
   const char* partial = partialFile.get();
   if (partial[0] != '\0') (void)::unlink(partial);
   const FileState* s = states[activeStates.load()];

@@ -41,8 +41,12 @@ void publish();
 // Microseconds a hard stop waits for the remover of its temporary files before it lets the process
 // end (removeAll).
 inline constexpr long kRemoverWaitMicros = 100000;
+// Microseconds a hard stop waits for the writes under way on the run's threads to the files it
+// cuts back (foundation/keptFileWrites.h) before it cuts them.
+inline constexpr long kWriterWaitMicros = 500000;
 
-// From a signal handler: removes the partial project file and cuts every kept file back to its
+// From a signal handler: once the writes the run's threads are making to the kept files are done
+// (no new one starts), removes the partial project file and cuts every kept file back to its
 // complete part (its count line rewritten in place, the suffix appended; a file no longer than
 // that part is never grown), then removes the temporary files and directories. The directories
 // are renamed "<prefix><id>-<pid>" and emptied by a process of their own (hundreds of thousands

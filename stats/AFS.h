@@ -174,9 +174,12 @@ public:
   // ---- Spectrum files (AFS_files.cpp) ----------------------------------------------------------
   // Name suffix of spectrum files: "-asc" and the panel size under SNP ascertainment, else "".
   static std::string ascertainmentSuffix(bool snpAscertainment, int ascertainedSize);
-  // Counts: integral values with 0 decimals, others with 1. Relative: 6 significant digits.
-  static std::string formatCount(double value);
-  static std::string formatRelative(double value);
+  // Counts: integral values with 0 decimals, others with 1. Relative: 6 significant digits (the
+  // text of printf's "%.0f", "%.1f" and "%g"). The text goes at p; returns its end. Needs
+  // cellTextRoom characters.
+  static char* writeCount(char* p, double value);
+  static char* writeRelative(char* p, double value);
+  static constexpr std::size_t cellTextRoom = 320;
 
   // The file writers return 1, or 0 with a message naming the file when a cell is not finite
   // or the file cannot be opened, written or closed. sfx is ascertainmentSuffix(...). With

@@ -1,11 +1,13 @@
 #include "stats/AFS.h"
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 
+#include "foundation/TTextBuffer.h"
+#include "foundation/numberText.h"
 
 namespace {
 
@@ -15,16 +17,39 @@ std::string spectrumPath(const char* dir, const char* genericName, const std::st
   return std::string(dir) + "/" + genericName + tag + indices + sfx + extension;
 }
 
-std::string formatValue(double value, bool counts, bool relative) {
-  if (counts) return AFS::formatCount(value);
-  return relative ? AFS::formatRelative(value) : std::string();
+// The text of a cell at p (none for a relative cell unless relative); returns its end.
+char* writeValue(char* p, double value, bool counts, bool relative) {
+  if (counts) return AFS::writeCount(p, value);
+  return relative ? AFS::writeRelative(p, value) : p;
 }
 
 // The monomorphic cell of a relative per-deme or pair layout is written as 0.
-std::string formatLayoutValue(double value, bool monomorphic, bool counts, bool relative) {
-  if (!counts && monomorphic) return relative ? "0" : "";
-  return formatValue(value, counts, relative);
+char* writeLayoutValue(char* p, double value, bool monomorphic, bool counts, bool relative) {
+  if (!counts && monomorphic) {
+    if (relative) *p++ = '0';
+    return p;
+  }
+  return writeValue(p, value, counts, relative);
 }
+
+// A line of cells made in a buffer and written to the stream whole.
+class CellLine {
+public:
+  explicit CellLine(std::ostream& os) : os_(os) {}
+  // Room for text of n characters, then a cell.
+  char* room(std::size_t n) { return text_.room(n + AFS::cellTextRoom); }
+  void setEnd(const char* end) { text_.setEnd(end); }
+  void append(std::string_view text) { text_.append(text); }
+  // The line so far goes to the stream.
+  void write() {
+    os_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+  }
+
+private:
+  std::ostream& os_;
+  TTextBuffer text_;
+};
 
 void writeDiscardedNote(std::ostream& os, int numMultiMut) {
   if (numMultiMut != 0) os << "\t(" << numMultiMut << " sites with multiple mutations were discarded)";
@@ -43,18 +68,13 @@ std::string AFS::ascertainmentSuffix(bool snpAscertainment, int ascertainedSize)
   return snpAscertainment ? "-asc" + std::to_string(ascertainedSize) : std::string();
 }
 
-std::string AFS::formatCount(double value) {
-  char buf[64];
+char* AFS::writeCount(char* p, double value) {
   const bool integral = value - std::trunc(value) == 0.0;
-  std::snprintf(buf, sizeof buf, integral ? "%.0f" : "%.1f", value);
-  return buf;
+  return writeFixed(p, value, integral ? 0 : 1);
 }
 
-std::string AFS::formatRelative(double value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", value);
-  return buf;
-}
+char* AFS::writeRelative(char* p, double value) { return writeGeneral(p, value, 6); }
+
 
 int openSFSOutputFile(std::ofstream& file, const std::string& path, bool append) {
   file.open(path, append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
@@ -81,14 +101,20 @@ int AFS::printJointAFS(std::ostream& os, int i, int j, int numMultiMut, int head
                        bool relative) const {
   if (!cellsFinite(i, j)) return 0;
   const SFSMatrix& m = block(i, j);
+  CellLine line(os);
   if (i == j) {
     const std::vector<double>& v = m[0];
     if (header) {
       for (std::size_t k = 0; k < v.size(); ++k) os << "d" << i << "_" << k << "\t";
       writeDiscardedNote(os, numMultiMut);
     }
-    for (std::size_t k = 0; k < v.size(); ++k) os << formatLayoutValue(v[k], k == 0, counts, relative) << "\t";
-    os << "\n";
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      char* p = writeLayoutValue(line.room(1), v[k], k == 0, counts, relative);
+      *p++ = '\t';
+      line.setEnd(p);
+    }
+    line.append("\n");
+    line.write();
     return 1;
   }
   if (header) {
@@ -96,10 +122,14 @@ int AFS::printJointAFS(std::ostream& os, int i, int j, int numMultiMut, int head
     writeDiscardedNote(os, numMultiMut);
   }
   for (std::size_t a = 0; a < m.size(); ++a) {
-    os << "d" << i << "_" << a;
-    for (std::size_t b = 0; b < m[a].size(); ++b)
-      os << "\t" << formatLayoutValue(m[a][b], a == 0 && b == 0, counts, relative);
-    os << "\n";
+    line.append("d" + std::to_string(i) + "_" + std::to_string(a));
+    for (std::size_t b = 0; b < m[a].size(); ++b) {
+      char* p = line.room(1);
+      *p++ = '\t';
+      line.setEnd(writeLayoutValue(p, m[a][b], a == 0 && b == 0, counts, relative));
+    }
+    line.append("\n");
+    line.write();
   }
   return 1;
 }
@@ -107,32 +137,47 @@ int AFS::printJointAFS(std::ostream& os, int i, int j, int numMultiMut, int head
 int AFS::printJointAFS4dadi(std::ostream& os, int i, int j, int, bool counts, bool relative) const {
   if (!cellsFinite(i, j)) return 0;
   const SFSMatrix& m = block(i, j);
+  CellLine line(os);
   if (i == j) {
     const std::vector<double>& v = m[0];
     const std::size_t n = v.size() - 1;
-    os << "nan\t";
-    for (std::size_t k = 1; k < n; ++k) os << formatValue(v[k], counts, relative) << "\t";
-    if (n > 0) {
-      if (isMAF)
-        os << formatValue(v[n], counts, relative) << "\t";
-      else
-        os << "nan";
+    line.append("nan\t");
+    for (std::size_t k = 1; k < n; ++k) {
+      char* p = writeValue(line.room(1), v[k], counts, relative);
+      *p++ = '\t';
+      line.setEnd(p);
     }
-    os << "\n";
+    if (n > 0) {
+      if (isMAF) {
+        char* p = writeValue(line.room(1), v[n], counts, relative);
+        *p++ = '\t';
+        line.setEnd(p);
+      } else {
+        line.append("nan");
+      }
+    }
+    line.append("\n");
+    line.write();
     return 1;
   }
   const std::size_t lastRow = m.size() - 1;
   const std::size_t lastCol = m[0].size() - 1;
-  os << "nan";
-  for (std::size_t a = 0; a <= lastRow; ++a)
+  line.append("nan");
+  for (std::size_t a = 0; a <= lastRow; ++a) {
     for (std::size_t b = 0; b <= lastCol; ++b) {
       if (a == 0 && b == 0) continue;
-      if (a == lastRow && b == lastCol)
-        os << "\tnan";
-      else
-        os << "\t" << formatValue(m[a][b], counts, relative);
+      if (a == lastRow && b == lastCol) {
+        line.append("\tnan");
+      } else {
+        char* p = line.room(1);
+        *p++ = '\t';
+        line.setEnd(writeValue(p, m[a][b], counts, relative));
+      }
     }
-  os << "\n";
+    line.write();  // the cells so far: the buffer stays small
+  }
+  line.append("\n");
+  line.write();
   return 1;
 }
 

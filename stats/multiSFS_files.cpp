@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "foundation/TTextBuffer.h"
 #include "stats/SFSTextInput.h"
 
 namespace {
@@ -110,9 +111,19 @@ int multiSFS::printSFS(const char* dir, const char* genericName, int header, boo
     for (int n : sampleSizes) file << "\t" << n;
     file << "\n";
   }
-  file << (counts ? formatCount(std::trunc(sfsEntries[0])) : formatRelative(sfsEntries[0]));
-  for (std::size_t k = 1; k < sfsEntries.size(); ++k)
-    file << "\t" << (counts ? formatCount(sfsEntries[k]) : formatRelative(sfsEntries[k]));
-  file << "\n";
+  // The cells go out in blocks of about 1 MB.
+  TTextBuffer text;
+  for (std::size_t k = 0; k < sfsEntries.size(); ++k) {
+    char* p = text.room(cellTextRoom + 1);
+    if (k > 0) *p++ = '\t';
+    p = counts ? writeCount(p, k == 0 ? std::trunc(sfsEntries[0]) : sfsEntries[k]) : writeRelative(p, sfsEntries[k]);
+    text.setEnd(p);
+    if (text.size() >= (std::size_t{1} << 20)) {
+      file.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
+  }
+  text.append("\n", 1);
+  file.write(text.data(), static_cast<std::streamsize>(text.size()));
   return closeSFSOutputFile(file, path);
 }

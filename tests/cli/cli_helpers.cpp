@@ -110,6 +110,18 @@ RunResult runLorvane(const fs::path& dir, const std::vector<std::string>& args, 
   return r;
 }
 
+std::string dataPar(const std::string& chromosomes, const std::string& structures, const std::string& samples) {
+  return "// two demes\n2\n// sizes\n10000\n5000\n// samples\n" + samples +
+         "\n// growth\n0\n0\n// matrices\n1\n// matrix\n0 0.001\n0.001 0\n// events\n0\n// chromosomes\n" +
+         chromosomes + "\n" + structures + "\n";
+}
+
+std::string structure(const std::vector<std::string>& blockLines) {
+  std::string s = "// blocks\n" + std::to_string(blockLines.size()) + "\n// block lines";
+  for (const std::string& line : blockLines) s += "\n" + line;
+  return s;
+}
+
 std::string joined(const std::vector<std::string>& args) {
   std::string s;
   for (const auto& a : args) s += a + " ";

@@ -51,6 +51,13 @@ std::vector<std::string> temporaries(const std::filesystem::path& dir);
 RunResult runLorvane(const std::filesystem::path& dir, const std::vector<std::string>& args,
                      bool mergeStreams = false);
 
+// A parameter file of data: two demes of 10000 and 5000 gene copies exchanging migrants, with the
+// given samples, chromosome line ("5 0": five chromosomes of one structure) and structures (each
+// "// blocks", its block count, "// block lines" and the block lines: structure()).
+std::string dataPar(const std::string& chromosomes, const std::string& structures, const std::string& samples = "6\n4");
+// A structure of the given block lines.
+std::string structure(const std::vector<std::string>& blockLines);
+
 // The arguments of a command line joined by blanks (for failure messages).
 std::string joined(const std::vector<std::string>& args);
 // args followed by more.

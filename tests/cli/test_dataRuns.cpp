@@ -17,11 +17,13 @@
 #include "cli_helpers.h"
 #include "tests/foundation/testText.h"
 
+using lorvane_test::dataPar;
 using lorvane_test::joined;
 using lorvane_test::lines;
 using lorvane_test::outputFiles;
 using lorvane_test::RunResult;
 using lorvane_test::runLorvane;
+using lorvane_test::structure;
 using lorvane_test::TempDir;
 using lorvane_test::temporaries;
 using lorvane_test::with;
@@ -29,22 +31,6 @@ using lorvane_test::with;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A parameter file of data: two demes of 10000 and 5000 gene copies exchanging migrants, with the
-// given samples, chromosome line ("5 0": five chromosomes of one structure) and structures (each
-// "// blocks", its block count, "// block" and the block lines).
-std::string dataPar(const std::string& chromosomes, const std::string& structures,
-                    const std::string& samples = "6\n4") {
-  return "// two demes\n2\n// sizes\n10000\n5000\n// samples\n" + samples +
-         "\n// growth\n0\n0\n// matrices\n1\n// matrix\n0 0.001\n0.001 0\n// events\n0\n// chromosomes\n" +
-         chromosomes + "\n" + structures + "\n";
-}
-
-std::string structure(const std::vector<std::string>& blockLines) {
-  std::string s = "// blocks\n" + std::to_string(blockLines.size()) + "\n// block lines";
-  for (const std::string& line : blockLines) s += "\n" + line;
-  return s;
-}
 
 const std::string kDNA = "DNA 200 0 5e-6 0.33";
 const std::string kSNP = "SNP 8 0 0 0.1";

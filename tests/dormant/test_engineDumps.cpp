@@ -39,3 +39,12 @@ TEST(engineDumps, NodesFromTheRootDown) {
             "\nTip node pos 0 0\n-----------\n\nTip node pos 1 0\n-----------\n"
             "\nTip node pos 2 1\n-----------\n");
 }
+
+// The Newick text of a tree to a stream leaves the stream's format as it was.
+TEST(engineDumps, NewickLeavesTheStreamFormatAsItWas) {
+  FourTipTree t;
+  std::ostringstream out;
+  t.tree.root->print_tree_structure(out, TREE_BRANCH_LENGTH, 0.0);
+  out << 0.5;
+  EXPECT_EQ(out.str().substr(out.str().size() - 4), "\n0.5");
+}

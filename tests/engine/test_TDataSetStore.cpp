@@ -9,47 +9,62 @@
 
 #include "engine/TDataSetStore.h"
 #include "engine/TDemeCollection.h"
+#include "engine/TNewickWriter.h"
+#include "foundation/TTextBuffer.h"
 #include "tests/support/engineModel.h"
+#include "tests/support/storedTrees.h"
 
 // A batch keeps the texts of its trees, in order, until they are written: the true-tree text
 // (branch lengths in generations) and the mutation-tree text (mutations per branch) of each tree,
-// exactly as the tree prints them.
+// exactly as the Newick writer writes the tree; the last mutation text may be written again.
 TEST(TDataSetStore, BufferedTreeTextsAreTheTreesOwnInOrder) {
   EngineModel model({5});
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
+  TNewickWriter writer;
   std::string expectedTrue[2], expectedMut[2];
   for (int k = 0; k < 2; ++k) {
     ASSERT_EQ(coll.buildTreeNoRecContinousTime(), 1);
     coll.genealogy.tree.root->desc1->numMutations = 3 + k;
-    std::ostringstream t, m;
-    coll.genealogy.tree.root->print_tree_structure(t, TREE_BRANCH_LENGTH, 0.0);
-    coll.genealogy.tree.root->print_tree_structure(m, TREE_NUM_MUTATIONS, 0.0);
-    expectedTrue[k] = t.str();
-    expectedMut[k] = m.str();
+    TTextBuffer t, m;
+    writer.append(*coll.genealogy.tree.root, t, TREE_BRANCH_LENGTH);
+    writer.append(*coll.genealogy.tree.root, m, TREE_NUM_MUTATIONS);
+    expectedTrue[k] = std::string(t.view());
+    expectedMut[k] = std::string(m.view());
     coll.store.bufferTreeTexts(*coll.genealogy.tree.root, 10 * k);
+    if (k == 1) {
+      // Mutations laid later on the same tree: its mutation text follows them.
+      coll.genealogy.tree.root->desc1->numMutations = 11;
+      coll.store.refreshMutationTreeText(*coll.genealogy.tree.root);
+      m.clear();
+      writer.append(*coll.genealogy.tree.root, m, TREE_NUM_MUTATIONS);
+      EXPECT_NE(std::string(m.view()), expectedMut[k]);
+      expectedMut[k] = std::string(m.view());
+    }
     coll.reset(model.sizes, model.growth);
   }
-  ASSERT_EQ(coll.store.treeTextRecords.size(), 2u);
+  const std::vector<StoredTree> trees = storedTrees(coll.store);
+  ASSERT_EQ(trees.size(), 2u);
+  EXPECT_EQ(coll.store.numTrees(), 2u);
   for (int k = 0; k < 2; ++k) {
-    const TDataSetStore::TreeText& r = coll.store.treeTextRecords[k];
-    EXPECT_EQ(r.position, 10 * k);
-    EXPECT_EQ(coll.store.treeTexts.substr(r.trueBegin, r.mutBegin - r.trueBegin), expectedTrue[k]);
-    EXPECT_EQ(coll.store.treeTexts.substr(r.mutBegin, r.end - r.mutBegin), expectedMut[k]);
+    EXPECT_EQ(trees[k].position, 10 * k);
+    EXPECT_EQ(trees[k].trueText, expectedTrue[k]);
+    EXPECT_EQ(trees[k].mutText, expectedMut[k]);
   }
   EXPECT_NE(expectedMut[0], expectedMut[1]);
   // A copy (a batch) starts without texts; clearing keeps nothing.
   TDemeCollection copy;
   copy = coll;
-  EXPECT_TRUE(copy.store.treeTextRecords.empty());
-  EXPECT_TRUE(copy.store.treeTexts.empty());
+  EXPECT_EQ(copy.store.numTrees(), 0u);
   coll.store.clearTreeTexts();
-  EXPECT_TRUE(coll.store.treeTextRecords.empty());
+  EXPECT_EQ(coll.store.numTrees(), 0u);
+  EXPECT_TRUE(storedTrees(coll.store).empty());
 }
 
 // The master takes the tree texts of its batches in batch order, each text whole and at its own
 // records; a batch keeps none after the merge. The same whatever the memory the texts may take:
-// past it they wait in a temporary file of the store's own, removed when the texts are cleared.
+// past it they wait in a temporary file of each batch, which the master takes over and removes
+// when the texts are cleared.
 TEST(TDataSetStore, MergedTreeTextsFollowTheBatchesInOrder) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("lorvane_treeTexts_" + std::to_string(::getpid()));
@@ -60,7 +75,7 @@ TEST(TDataSetStore, MergedTreeTextsFollowTheBatchesInOrder) {
     ASSERT_EQ(model.setUp(), 1);
     TDemeCollection& coll = model.coll;
     TDataSetStore batches[3];
-    std::vector<std::pair<long, std::string>> expected;  // position, true text + mutation text
+    std::vector<StoredTree> expected;
     for (int b = 0; b < 3; ++b) {
       batches[b].workingDirectory = dir.string() + "/";
       batches[b].collectionID = b + 1;
@@ -70,33 +85,31 @@ TEST(TDataSetStore, MergedTreeTextsFollowTheBatchesInOrder) {
         coll.genealogy.tree.root->desc1->numMutations = b + k;
         const long position = 100 * b + k;
         batches[b].bufferTreeTexts(*coll.genealogy.tree.root, position);
-        const TDataSetStore::TreeText& r = batches[b].treeTextRecords.back();
-        std::ostringstream text;
-        ASSERT_EQ(batches[b].writeTreeText(text, r.trueBegin, r.end), 1);
-        expected.emplace_back(position, text.str());
+        expected.push_back(storedTrees(batches[b]).back());
+        EXPECT_EQ(expected.back().position, position);
         coll.reset(model.sizes, model.growth);
       }
+      EXPECT_EQ(fs::exists(batches[b].treeFileName()), memory < (std::size_t{1} << 20) && b > 0)
+          << "the texts wait in the file once they pass the memory allowed";
     }
     TDataSetStore master;
     master.workingDirectory = dir.string() + "/";
     master.treeTextMemory = memory;
     for (TDataSetStore& batch : batches) {
       ASSERT_EQ(master.appendTreeTextsOf(batch), 1);
-      EXPECT_TRUE(batch.treeTextRecords.empty());
-      EXPECT_TRUE(batch.treeTexts.empty());
+      EXPECT_EQ(batch.numTrees(), 0u);
     }
-    ASSERT_EQ(master.treeTextRecords.size(), expected.size());
+    const std::vector<StoredTree> merged = storedTrees(master);
+    ASSERT_EQ(merged.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      const TDataSetStore::TreeText& r = master.treeTextRecords[i];
-      EXPECT_EQ(r.position, expected[i].first);
-      EXPECT_LT(r.trueBegin, r.mutBegin);
-      std::ostringstream text;
-      ASSERT_EQ(master.writeTreeText(text, r.trueBegin, r.end), 1);
-      EXPECT_EQ(text.str(), expected[i].second);
+      EXPECT_EQ(merged[i].position, expected[i].position);
+      EXPECT_EQ(merged[i].trueText, expected[i].trueText);
+      EXPECT_EQ(merged[i].mutText, expected[i].mutText);
+      EXPECT_FALSE(merged[i].trueText.empty());
     }
-    EXPECT_EQ(master.treeTextRecords.back().end, master.treeTextsSpilled + master.treeTexts.size());
-    EXPECT_EQ(master.treeTextsSpilled > 0, memory < (std::size_t{1} << 20));
-    EXPECT_LE(master.treeTexts.size(), memory < 90 ? 200 : memory + 200) << "memory stays bounded";
+    std::size_t inMemory = 0;
+    for (const TTreeTexts& segment : master.treeSegments) inMemory += segment.memoryBytes();
+    EXPECT_LE(inMemory, memory) << "memory stays bounded";
     master.clearTreeTexts();
     for (TDataSetStore& batch : batches) batch.clearTreeTexts();
     EXPECT_TRUE(fs::is_empty(dir)) << "the files of the texts are removed";

@@ -15,6 +15,7 @@
 #include "engine/TDemeCollection.h"
 #include "tests/support/handDataSet.h"
 #include "tests/support/quietConsole.h"
+#include "tests/support/storedTrees.h"
 
 namespace {
 
@@ -230,19 +231,17 @@ TEST(DataSetChromosomes, EmptyBatchAndTreeTexts) {
   EXPECT_EQ(empty->simulateIndependentChroms(0, 1, 1, run.plan), 1);
   EXPECT_EQ(empty->store.numStoredChroms, 0);
   EXPECT_EQ(empty->store.totSites, 0);
-  EXPECT_TRUE(empty->store.treeTextRecords.empty());
+  EXPECT_EQ(empty->store.numTrees(), 0u);
   EXPECT_EQ(run.data.coll.collectSimulatedDataInBatch(*empty, 1, 1), 1);
 
   run.plan.outputTree = true;
   auto batch = run.batch(0, 0, 3);
   ASSERT_EQ(batch->simulateIndependentChroms(0, 0, 3, run.plan), 1);
-  ASSERT_EQ(batch->store.treeTextRecords.size(), 3u);
-  for (const TDataSetStore::TreeText& t : batch->store.treeTextRecords) EXPECT_EQ(t.position, 0);
+  const std::vector<StoredTree> trees = storedTrees(batch->store);
+  ASSERT_EQ(trees.size(), 3u);
+  for (const StoredTree& t : trees) EXPECT_EQ(t.position, 0);
   // Trees of different chromosomes differ: each chromosome drew its own.
-  const std::string& text = batch->store.treeTexts;
-  const auto& r = batch->store.treeTextRecords;
-  EXPECT_NE(text.substr(r[0].trueBegin, r[0].mutBegin - r[0].trueBegin),
-            text.substr(r[1].trueBegin, r[1].mutBegin - r[1].trueBegin));
+  EXPECT_NE(trees[0].trueText, trees[1].trueText);
 }
 
 // A chromosome that fails ends its batch with its number; the chromosomes before it stay stored,

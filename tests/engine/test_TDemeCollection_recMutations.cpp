@@ -19,6 +19,7 @@
 #include "tests/support/engineModel.h"
 #include "tests/support/handDataSet.h"
 #include "tests/support/recombinationModel.h"
+#include "tests/support/storedTrees.h"
 
 namespace {
 
@@ -195,11 +196,6 @@ std::vector<std::string> linesOf(const std::string& text) {
   return out;
 }
 
-std::string trueText(const TDemeCollection& coll, std::size_t i) {
-  const TDataSetStore::TreeText& t = coll.store.treeTextRecords[i];
-  return coll.store.treeTexts.substr(t.trueBegin, t.mutBegin - t.trueBegin);
-}
-
 }  // namespace
 
 // Sites of every type fall inside their stretch and fit the tree of that stretch: the derived
@@ -240,7 +236,14 @@ TEST(TDemeCollection_recMutations, EveryDistinctTreeIsKeptOnceWhereItStarts) {
 
     EXPECT_EQ(siteRecords(whole.sites), siteRecords(stepwise.sites));
     EXPECT_EQ(tipStates(whole.coll()), tipStates(stepwise.coll()));
-    EXPECT_EQ(whole.coll().store.treeTexts, stepwise.coll().store.treeTexts);
+    const std::vector<StoredTree> wholeTrees = storedTrees(whole.coll().store);
+    const std::vector<StoredTree> stepTrees = storedTrees(stepwise.coll().store);
+    ASSERT_EQ(wholeTrees.size(), stepTrees.size());
+    for (std::size_t i = 0; i < wholeTrees.size(); ++i) {
+      EXPECT_EQ(wholeTrees[i].position, stepTrees[i].position);
+      EXPECT_EQ(wholeTrees[i].trueText, stepTrees[i].trueText);
+      EXPECT_EQ(wholeTrees[i].mutText, stepTrees[i].mutText);
+    }
     EXPECT_GT(whole.sites.count, 0);
     // SNP candidates kept along the chromosome choose as lists built for every marker.
     RecChromosome fresh(seed, mixedBlocks);
@@ -261,11 +264,11 @@ TEST(TDemeCollection_recMutations, EveryDistinctTreeIsKeptOnceWhereItStarts) {
       if (i == 0) continue;
       EXPECT_EQ(r.trees[i] != r.trees[i - 1], span.treeChanged) << "stretch from " << span.first;
     }
-    ASSERT_EQ(coll.store.treeTextRecords.size(), keptAt.size());
+    ASSERT_EQ(stepTrees.size(), keptAt.size());
     for (std::size_t i = 0; i < keptAt.size(); ++i) {
-      EXPECT_EQ(coll.store.treeTextRecords[i].position, keptAt[i]);
+      EXPECT_EQ(stepTrees[i].position, keptAt[i]);
       if (i > 0) {
-        EXPECT_NE(trueText(coll, i), trueText(coll, i - 1)) << "tree " << i;
+        EXPECT_NE(stepTrees[i].trueText, stepTrees[i - 1].trueText) << "tree " << i;
       }
     }
     EXPECT_EQ(keptAt.front(), 0);
@@ -472,7 +475,7 @@ TEST(TDemeCollection_recMutations, ChromosomeLoopRecordsTheRecombinationsOfEvery
   // Tree texts: chromosome after chromosome, each from position 0 on, at recombination positions.
   int chrom = -1;
   long previous = 0;
-  for (const TDataSetStore::TreeText& t : all->store.treeTextRecords) {
+  for (const StoredTree& t : storedTrees(all->store)) {
     if (t.position == 0) {
       ++chrom;
     } else {
@@ -521,7 +524,7 @@ TEST(TDemeCollection_recMutations, TreeOfLengthZeroRecombinesNowhere) {
   EXPECT_EQ(r.spans[0].last, 999);
   EXPECT_EQ(coll.store.totRecombEvents, 0);
   EXPECT_EQ(coll.store.recPositions.count, 0);
-  EXPECT_EQ(coll.store.treeTextRecords.size(), 1u);
+  EXPECT_EQ(coll.store.numTrees(), 1u);
   // The SNPs find no branch: their columns hold the ancestral state only.
   EXPECT_EQ(sites.count, 5);
   for (int k = 0; k < sites.count; ++k) EXPECT_EQ(sites[k].dataType, SNP);

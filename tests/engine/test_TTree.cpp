@@ -91,14 +91,6 @@ TEST(TTree, NewickTextForEachLabelKind) {
   EXPECT_EQ(t.newick(TREE_ASCERTAINED_LENGTH), "(((1.1:100.00000, 2.1:0):0, 3.2:0):300.00000, 4.2:0);\n");
 }
 
-TEST(TTree, NewickLeavesTheStreamFormatAsItWas) {
-  FourTipTree t;
-  std::ostringstream out;
-  t.tree.root->print_tree_structure(out, TREE_BRANCH_LENGTH, 0.0);
-  out << 0.5;
-  EXPECT_EQ(out.str().substr(out.str().size() - 4), "\n0.5");
-}
-
 TEST(TTree, MigratedTipKeepsItsSamplingLabel) {
   FourTipTree t;
   std::string before = t.newick(TREE_BRANCH_LENGTH);

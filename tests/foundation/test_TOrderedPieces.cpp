@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/TOrderedPieces.h"
@@ -146,4 +151,65 @@ TEST(TOrderedPieces, AFailedStreamOrAStopIsReported) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(failedThenStopped.finish(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "piece 4 failed\n");
+}
+
+namespace {
+
+// A stream that holds every write until released, to see what the other threads do meanwhile.
+class HeldBuffer : public std::stringbuf {
+public:
+  std::atomic<int> writesStarted{0};
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    releasedChanged_.notify_all();
+  }
+
+protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    ++writesStarted;
+    std::unique_lock<std::mutex> lock(mutex_);
+    releasedChanged_.wait(lock, [this] { return released_; });
+    return std::stringbuf::xsputn(s, n);
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable releasedChanged_;
+  bool released_ = false;
+};
+
+}  // namespace
+
+// While one thread writes a piece to the stream, the others go on: completing the pieces after it
+// does not wait for the write, and the writing thread then writes them too, in order.
+TEST(TOrderedPieces, CompletingAPieceNeverWaitsForTheStream) {
+  HeldBuffer buffer;
+  std::ostream os(&buffer);
+  TOrderedPieces pieces(os, 3, 3, "Unable to write the pieces");
+  auto fill = [&pieces](long i, const std::string& text) {
+    TOrderedPieces::Piece* piece = pieces.claim(i);
+    ASSERT_NE(piece, nullptr);
+    piece->text.assign(text.begin(), text.end());
+    piece->length = text.size();
+  };
+  fill(0, "zero;");
+  fill(1, "one;");
+  fill(2, "two;");
+  std::thread writer([&pieces] { pieces.complete(0); });
+  for (int k = 0; k < 5000 && buffer.writesStarted.load() == 0; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(buffer.writesStarted.load(), 1);
+  std::future<void> later = std::async(std::launch::async, [&pieces] {
+    pieces.complete(2);
+    pieces.complete(1);
+  });
+  const bool completedWhileWriting = later.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  buffer.release();
+  writer.join();
+  later.wait();
+  EXPECT_TRUE(completedWhileWriting);
+  EXPECT_EQ(buffer.str(), "zero;one;two;");
+  EXPECT_EQ(pieces.finish(), 1);
 }

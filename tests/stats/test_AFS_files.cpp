@@ -105,9 +105,11 @@ TEST(SpectrumFiles, CountFormatKeepsHalfCounts) {
     double value;
     const char* text;
   };
+  char text[AFS::cellTextRoom];
+  auto count = [&text](double value) { return std::string(text, AFS::writeCount(text, value)); };
   for (const Case& c : {Case{12, "12"}, Case{2.5, "2.5"}, Case{0, "0"}, Case{1e6, "1000000"}, Case{3.5e6, "3500000"}})
-    EXPECT_EQ(AFS::formatCount(c.value), c.text);
-  EXPECT_EQ(AFS::formatRelative(0.0123), "0.0123");
+    EXPECT_EQ(count(c.value), c.text);
+  EXPECT_EQ(std::string(text, AFS::writeRelative(text, 0.0123)), "0.0123");
   EXPECT_EQ(AFS::ascertainmentSuffix(true, 12), "-asc12");
   EXPECT_EQ(AFS::ascertainmentSuffix(false, 12), "");
 }

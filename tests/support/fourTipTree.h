@@ -2,11 +2,12 @@
 
 // A hand-built gene tree of four tips in two demes, for the tree and node tests.
 
-#include <sstream>
 #include <string>
 
 #include "engine/TDemeCollection.h"
+#include "engine/TNewickWriter.h"
 #include "engine/TTree.h"
+#include "foundation/TTextBuffer.h"
 
 inline constexpr double kGen = 1.0 / TDemeCollection::CTTimeUnit;  // one generation in CT units
 
@@ -47,8 +48,9 @@ struct FourTipTree {
   }
 
   std::string newick(tree_output_type type, double mutRate = 0.0) const {
-    std::ostringstream out;
-    tree.root->print_tree_structure(out, type, mutRate);
-    return out.str();
+    TNewickWriter writer;
+    TTextBuffer text;
+    writer.append(*tree.root, text, type, mutRate);
+    return std::string(text.view());
   }
 };

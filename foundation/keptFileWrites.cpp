@@ -1,0 +1,43 @@
+#include "foundation/keptFileWrites.h"
+
+#include <time.h>
+
+#include <atomic>
+
+namespace keptFileWrites {
+
+namespace {
+
+std::atomic<int> writers{0};
+std::atomic<bool> closed{false};
+// This thread is between enter and leave. Set after it is counted: a stop that comes in between
+// waits for this thread's write until its time is up, never lets another thread's write go on.
+thread_local bool inside = false;
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+}  // namespace
+
+bool enter() noexcept {
+  writers.fetch_add(1);
+  if (closed.load()) {
+    writers.fetch_sub(1);
+    return false;
+  }
+  inside = true;
+  return true;
+}
+
+void leave() noexcept {
+  inside = false;
+  writers.fetch_sub(1);
+}
+
+void closeAndWait(long waitMicros) noexcept {
+  closed.store(true);
+  const int self = inside ? 1 : 0;
+  const struct timespec step = {0, 100000};
+  for (long waited = 0; writers.load() > self && waited < waitMicros; waited += 100) ::nanosleep(&step, nullptr);
+}
+
+}  // namespace keptFileWrites
