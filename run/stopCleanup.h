@@ -42,8 +42,9 @@ void publish();
 // end (removeAll).
 inline constexpr long kRemoverWaitMicros = 100000;
 // Microseconds a hard stop waits for the writes under way on the run's threads to the files it
-// cuts back (foundation/keptFileWrites.h) before it cuts them.
-inline constexpr long kWriterWaitMicros = 500000;
+// cuts back (foundation/keptFileWrites.h) before it cuts them: a write is of at most about 1 MB,
+// so this is many times what one takes, and the stop with its remover stays within 0.2 s.
+inline constexpr long kWriterWaitMicros = 80000;
 
 // From a signal handler: once the writes the run's threads are making to the kept files are done
 // (no new one starts), removes the partial project file and cuts every kept file back to its
