@@ -10,7 +10,7 @@ class TTree;
 struct TRecLocation;
 
 // Label written after each branch of a tree in Newick text.
-enum tree_output_type {
+enum tree_output_type : int {
   TREE_BRANCH_LENGTH = 0,       // length in generations
   TREE_MUTATION_SCALED = 1,     // length in generations times the mutation rate
   TREE_NUM_MUTATIONS = 2,       // mutations laid on the branch

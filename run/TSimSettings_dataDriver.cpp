@@ -26,6 +26,7 @@
 #include "run/TSimSettings.h"
 #include "run/TStackedSpectrumFiles.h"
 #include "run/signalHandling.h"
+#include "run/stopCleanup.h"
 
 namespace {
 
@@ -228,7 +229,13 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
     if (done && sw.outputTree) done = master.store.appendTreeTextsOf(batch.coll->store);
   }
   if (!done) {
-    if (interruptionSignal() == 0) std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
+    if (interruptionSignal() == 0) {
+      std::cerr << "Data set " << sim + 1 << " could not be simulated" << std::endl;
+    } else {
+      // Given up for a stop: the directories go to a remover of their own, and the run ends
+      // within moments however many files they hold (the run says which process it is).
+      (void)stopCleanup::removeTemporaryDirectories();
+    }
     removeTemporaryFiles(master.store, batches, team);
     return 0;
   }
@@ -264,6 +271,8 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
       std::cout << "\tGenealogy # " << sim + 1 << "/" << numSims << "\n";
     }
     if (done) done = output.write(demeCollection, obsFound);
+    // A stop while the project file was written from the temporary files: they go as in the merge.
+    if (!done && interruptionSignal() != 0) (void)stopCleanup::removeTemporaryDirectories();
     // The data set's stored chromosomes, site lists and tree texts go, whatever happened (the
     // files of the texts on the run's threads).
     demeCollection.store.clearTreeTexts(stopAwareTeam(sw.numThreads));
@@ -281,8 +290,12 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
                                                " was not completed"
                                          : "Data set " + std::to_string(sim + 1) + " failed";
       if (!output.discard(what) && stop != 0) std::cerr << what << std::endl;
-      std::cerr << (stop != 0 ? completeFilesText(*this, sw.outputVeldra, true) : std::string("Exiting program."))
-                << std::endl;
+      std::string after = stop != 0 ? completeFilesText(*this, sw.outputVeldra, true) : "Exiting program.";
+      if (const int remover = stop != 0 ? stopCleanup::removerAtWork() : 0; remover > 0) {
+        after.back() = ';';
+        after += " process " + std::to_string(remover) + " removes the temporary files.";
+      }
+      std::cerr << after << std::endl;
       return 0;
     }
     ++counter;

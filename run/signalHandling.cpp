@@ -55,7 +55,8 @@ const char* stoppingText(int sig) noexcept {
 // Only async-signal-safe steps from here: the files that must not stay partial are mended or
 // removed, and the process ends. `why` is said, then what became of the temporary files.
 [[noreturn]] void stopAtOnce(int sig, const char* why) noexcept {
-  const int remover = stopCleanup::removeAll();
+  int remover = stopCleanup::removeAll();
+  if (remover == 0) remover = stopCleanup::removerAtWork();  // one the stop before it made
   say(why);
   if (remover > 0) {
     char number[24];

@@ -44,6 +44,7 @@ struct FileState {
 PathPair temporaryPrefix;
 std::atomic<int> lastTemporaryId{-1};
 PathPair partialFile;
+std::atomic<int> lastRemover{0};  // the last remover made, until it is known to have ended
 
 char filePaths[kMaxFiles][kMaxPath] = {};
 bool taken[kMaxFiles] = {};  // main thread only
@@ -223,8 +224,9 @@ bool temporaryDirectory(char* out, std::size_t room, const char* prefix, int id,
 // is one quick step whatever they hold), then emptied by a remover of their own while this process
 // waits at most kRemoverWaitMicros: a run with hundreds of thousands of temporary files still ends
 // at once, and the remover never touches the files of a later run in the same directory. Without
-// a remover (fork refused), they are removed here. The remover still at work, or 0.
-int removeTemporaries() noexcept {
+// a remover (fork refused), they are removed here. The files of the tree texts too with
+// `treeFiles`. The remover still at work, or 0.
+int removeTemporaries(bool treeFiles) noexcept {
   const int last = lastTemporaryId.load();
   const char* prefix = temporaryPrefix.get();
   if (prefix[0] == '\0' || last < 0) return 0;
@@ -233,7 +235,7 @@ int removeTemporaries() noexcept {
   for (int id = 0; id <= last; ++id) {
     char number[24];
     number[formatDigits(id, number)] = '\0';
-    if (join(pathBuffer, sizeof pathBuffer, prefix, number, "_trees.tmp")) (void)::unlink(pathBuffer);
+    if (treeFiles && join(pathBuffer, sizeof pathBuffer, prefix, number, "_trees.tmp")) (void)::unlink(pathBuffer);
     if (!temporaryDirectory(pathBuffer, sizeof pathBuffer, prefix, id, 0) ||
         !temporaryDirectory(removerPath, sizeof removerPath, prefix, id, owner)) {
       continue;
@@ -247,6 +249,7 @@ int removeTemporaries() noexcept {
   if (renamed == 0) return 0;
   const pid_t remover = ::_Fork();
   if (remover == 0) runRemover(prefix, last, owner);
+  if (remover > 0) lastRemover.store(static_cast<int>(remover));
   if (remover < 0) {
     for (int id = 0; id <= last; ++id) {
       if (temporaryDirectory(removerPath, sizeof removerPath, prefix, id, owner)) removeDirectory(removerPath);
@@ -317,7 +320,19 @@ int removeAll() noexcept {
   for (int slot = 0; slot < kMaxFiles; ++slot) {
     if (s[slot].used) cutBack(filePaths[slot], s[slot]);
   }
-  return removeTemporaries();
+  return removeTemporaries(true);
+}
+
+int removeTemporaryDirectories() noexcept {
+  return removeTemporaries(false);
+}
+
+int removerAtWork() noexcept {
+  const int remover = lastRemover.load();
+  if (remover <= 0) return 0;
+  if (::waitpid(remover, nullptr, WNOHANG) == 0) return remover;
+  lastRemover.store(0);  // ended, and reaped now
+  return 0;
 }
 
 void decimalText(long value, char (&text)[24]) noexcept { text[formatDigits(value, text)] = '\0'; }

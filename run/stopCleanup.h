@@ -55,6 +55,14 @@ inline constexpr long kWriterWaitMicros = 80000;
 // done is left. The id of the remover still at work, 0 when everything is done.
 [[nodiscard]] int removeAll() noexcept;
 
+// Outside a handler, once no thread of the run writes them: the run's temporary directories
+// handed to a remover as removeAll() does (the files of the tree texts are left to their owners),
+// so a stop that gives up a data set of hundreds of thousands of temporary files ends within
+// moments. The id of the remover still at work, 0 when everything is done.
+[[nodiscard]] int removeTemporaryDirectories() noexcept;
+// The last remover made (by either call) while it is at work, else 0; async-signal-safe.
+[[nodiscard]] int removerAtWork() noexcept;
+
 // The decimal digits of value (>= 0), ended by a nul; async-signal-safe.
 void decimalText(long value, char (&text)[24]) noexcept;
 

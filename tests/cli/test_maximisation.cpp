@@ -144,7 +144,9 @@ TEST(Maximisation, RefusedEstimationsEndWithStatusOneAndNoMisleadingFile) {
       ++written;
       EXPECT_FALSE(std::regex_search(dir.read(name), misleading)) << name;
     }
-    if (c.nothingWritten) EXPECT_EQ(written, 0u);
+    if (c.nothingWritten) {
+      EXPECT_EQ(written, 0u);
+    }
   }
 }
 

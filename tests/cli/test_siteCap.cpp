@@ -80,7 +80,9 @@ TEST(SiteCap, EveryLineHoldsThePositionsItsCommentBlockLists) {
       }
       EXPECT_EQ(dataLines, 6);
       // The 3 microsatellites, 4 SNPs and 2 standard loci are there whatever the cap.
-      if (std::string(cap) != "0") EXPECT_LE(listed, std::stoi(cap) + 9);
+      if (std::string(cap) != "0") {
+        EXPECT_LE(listed, std::stoi(cap) + 9);
+      }
       EXPECT_NE(dir.read("t/t_1_1.vlp").find(" 5"), std::string::npos) << "microsatellites written";
 
       TempDir every;
@@ -88,7 +90,9 @@ TEST(SiteCap, EveryLineHoldsThePositionsItsCommentBlockLists) {
       const RunResult s = runLorvane(every.path(), {"-i", "t.par", "-n", "1", "-r", "2", "-s", cap, "-k", keep, "-S", "-q"});
       ASSERT_EQ(s.status, 0) << s.err;
       for (const std::string& l : lines(every.read("t/t_1_1.vlp"))) {
-        if (isDataLine(l)) EXPECT_EQ(fieldsOf(l), 39) << l;
+        if (isDataLine(l)) {
+          EXPECT_EQ(fieldsOf(l), 39) << l;
+        }
       }
     }
   }

@@ -307,11 +307,11 @@ TEST(StoppedRuns, ASecondSignalRightAfterTheFirstNeverGrowsASpectrumFile) {
 
 // A data set of 48 chromosomes in 48 batches of 4000 gene copies with every site spilled to the
 // temporary files (-k 1): about 200000 temporary files when the batches are merged. Stopped there,
-// the run ends within moments (the temporary files removed on every thread); a second signal, once
-// the first is acknowledged, ends it at once (the temporary files removed by a process of their
-// own, which it names). Neither leaves a temporary file or an unlisted project file. The stops take
-// about 0.3 s and 0.13 s where they took 1.4 s: the bounds leave room for a loaded machine, and
-// thrice that for the sanitizers (whose exit checks the heap).
+// the run ends within moments; a second signal, once the first is acknowledged, ends it at once:
+// both hand the temporary files to a process of their own, which they name. Neither leaves a temporary file or an unlisted project file. The stops take
+// about 0.2 s and 0.13 s where they took 1.4 s (0.3 s where 0.9 s with 12 busy threads on 8
+// cores): the bounds leave room for a loaded machine, and thrice that for the sanitizers (whose
+// exit checks the heap).
 TEST(StoppedRuns, StopsDuringTheMergeOfTemporaryFilesEndTheRunWithinMoments) {
 #if defined(__SANITIZE_ADDRESS__)
   const double slower = 3;
@@ -323,7 +323,7 @@ TEST(StoppedRuns, StopsDuringTheMergeOfTemporaryFilesEndTheRunWithinMoments) {
     bool second;
     double bound;  // seconds from the last signal to the end of the process
   };
-  const Case cases[] = {{"one signal", false, 1.2 * slower}, {"a second signal", true, 0.5 * slower}};
+  const Case cases[] = {{"one signal", false, 1.0 * slower}, {"a second signal", true, 0.5 * slower}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
