@@ -244,6 +244,8 @@ int removeTemporaries(bool treeFiles) noexcept {
       ++renamed;
     } else if (errno != ENOENT) {
       removeDirectory(pathBuffer);
+    } else if (::access(removerPath, F_OK) == 0) {
+      ++renamed;  // renamed already by a stop this handler interrupted, before it made its remover
     }
   }
   if (renamed == 0) return 0;

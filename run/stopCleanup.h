@@ -5,8 +5,9 @@
 // what a half-written unit added to the spectrum and tree files. The run loop and the writers keep
 // the paths here as they go (on the main thread, outside any handler); removeAll() acts on them
 // from a signal handler with async-signal-safe calls only (open, read, write, lseek, fstat,
-// ftruncate, unlink, unlinkat, rename, rmdir, close, nanosleep, _Fork, waitpid, setsid, sigaction,
-// the getdents64 and close_range system calls) on storage made beforehand: it allocates nothing.
+// ftruncate, unlink, unlinkat, rename, access, rmdir, close, nanosleep, _Fork, waitpid, setsid,
+// sigaction, the getdents64 and close_range system calls) on storage made beforehand: it
+// allocates nothing.
 //
 // Files on a path longer than kMaxPath, or beyond the kMaxFiles files kept, are not covered.
 

@@ -112,6 +112,7 @@ def setUpInputs(work, examples):
     return inputs, {
         "data": (["data.par"], data),
         "data-k": (["data.par"], ["-i", "data.par", "-n", "12", "-d", "-s", "0", "-k", "40"]),
+        "data-k1": (["data.par"], ["-i", "data.par", "-n", "12", "-d", "-s", "0", "-k", "1", "-B", "16", "-T"]),
         "data-T": (["data.par"], data + ["-T"]),
         "data-b": (["data.par"], data + ["-b", "3"]),
         "data-j": (["data.par"], ["-i", "data.par", "-n", "40", "-d", "-s", "0", "-j", "-b", "1"]),
