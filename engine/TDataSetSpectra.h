@@ -103,7 +103,7 @@ public:
   void countStates(int d, const std::pair<int, int>& site, int counts[4]) const;
   [[nodiscard]] int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
                                               int oneObs, bool append, const TSimSwitches& sw,
-                                              std::vector<std::string>* written = nullptr) const;
+                                              TFileList* written = nullptr) const;
 
 private:
   int computeObsMAFandDAFnew3(const TDemeCollection& data, int deme, AFS* maf, AFS* daf);

@@ -509,7 +509,7 @@ int TDataSetSpectra::computeObsMultiSFS(const TDemeCollection& data, multiSFS* m
 
 int TDataSetSpectra::printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
                                                int oneObs, bool append, const TSimSwitches& sw,
-                                               std::vector<std::string>* written) const {
+                                               TFileList* written) const {
   return AFS::printNumMonoAndPolymSites(
       dir, genericName, header, numObs, oneObs, append, siteCounts(sw.SNPascertainment, sw.maxNumSNPs),
       AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize), written);

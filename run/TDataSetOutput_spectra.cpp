@@ -108,7 +108,7 @@ struct SpectrumFiles {
   int oneObs;
   bool append;
   bool dadi;
-  std::vector<std::string>* written;  // null, or where the paths of the files opened go
+  TFileList* written;  // null, or where the paths of the files opened go
 };
 
 // The files of one kind (minor or derived allele) of the collection's observed spectra, with the

@@ -58,8 +58,29 @@ int rewriteCountLine(const std::string& path, long count) {
 
 }  // namespace
 
+TStackedSpectrumFiles::TStackedSpectrumFiles() {
+  written.onAdd = [this](const std::string& path) { watch(path); };
+}
+
 TStackedSpectrumFiles::~TStackedSpectrumFiles() {
   for (const File& f : files_) stopCleanup::forgetFile(f.stopSlot);
+  forgetStarted();
+}
+
+void TStackedSpectrumFiles::watch(const std::string& path) {
+  std::error_code ec;
+  std::string absolute = fs::absolute(path, ec).lexically_normal().string();
+  // A file of a complete unit is cut back to it already.
+  if (ec || index_.count(absolute) != 0 || started_.count(absolute) != 0) return;
+  const int slot = stopCleanup::keepFile(absolute);
+  stopCleanup::setComplete(slot, 0, 0, nullptr);  // nothing complete: removed
+  stopCleanup::publish();
+  started_.emplace(std::move(absolute), slot);
+}
+
+void TStackedSpectrumFiles::forgetStarted() {
+  for (const auto& [path, slot] : started_) stopCleanup::forgetFile(slot);
+  started_.clear();
 }
 
 TStackedSpectrumFiles::Layout TStackedSpectrumFiles::layoutOf(const std::vector<int>& sampleSizes,
@@ -86,7 +107,13 @@ int TStackedSpectrumFiles::commit(long observations, const Layout& layout) {
   for (std::size_t k = 0; k < sizes.size(); ++k) {
     const auto& [absolute, size] = sizes[k];
     const auto [entry, added] = index_.try_emplace(absolute, files_.size());
-    if (added) files_.push_back(File{written[k], absolute, 0, stopCleanup::keepFile(absolute)});
+    if (added) {
+      // The slot that watched the file since it was made, else one of its own.
+      const auto started = started_.find(absolute);
+      const int slot = started != started_.end() ? started->second : stopCleanup::keepFile(absolute);
+      if (started != started_.end()) started_.erase(started);
+      files_.push_back(File{written[k], absolute, 0, slot});
+    }
     File& f = files_[entry->second];
     f.size = size;
     stopCleanup::setComplete(f.stopSlot, f.size, held_, nullptr);
@@ -148,6 +175,7 @@ int TStackedSpectrumFiles::windDown() {
     if (index_.count(absolute) == 0) std::remove(absolute.c_str());
   }
   written.clear();
+  forgetStarted();
   for (File& f : files_) {
     std::error_code ec;
     if (held_ == 0) {

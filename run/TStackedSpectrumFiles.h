@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/TFileList.h"
+
 struct TSimSwitches;
 
 class TStackedSpectrumFiles {
@@ -32,7 +34,7 @@ public:
   // The layout of the spectra of a model sampling `sampleSizes` under the run's switches `sw`.
   static Layout layoutOf(const std::vector<int>& sampleSizes, const TSimSwitches& sw);
 
-  TStackedSpectrumFiles() = default;
+  TStackedSpectrumFiles();
   TStackedSpectrumFiles(const TStackedSpectrumFiles&) = delete;
   TStackedSpectrumFiles& operator=(const TStackedSpectrumFiles&) = delete;
   // The files are no longer watched by a stop that cannot wait.
@@ -40,8 +42,9 @@ public:
 
   // Observations the count lines announce: every one the process (or the run of its own) will write.
   long announced = 0;
-  // The writers append the path of every file they open for the unit being written.
-  std::vector<std::string> written;
+  // The writers add the path of every file they open for the unit being written, before they
+  // make it: a file that no complete unit holds yet is removed by a stop that cannot wait.
+  TFileList written;
   // The stem of the file names: empty for the files the runs share (the run's base name);
   // "<base>_<run number>" for the files of a run of its own.
   std::string stem;
@@ -80,9 +83,17 @@ private:
   };
   std::vector<File> files_;
   std::unordered_map<std::string, std::size_t> index_;  // absolute path -> its entry in files_
+  // Files of the unit being written that no complete unit holds: absolute path -> the slot of the
+  // stop that removes them.
+  std::unordered_map<std::string, int> started_;
   Layout layout_;
   long held_ = 0;
   bool woundDown_ = false;
   int run_ = -1;                                // the run a set of files of its own belongs to
   std::unique_ptr<TStackedSpectrumFiles> own_;  // the files of the latest run of its own
+
+  // A writer is about to make the file at `path`.
+  void watch(const std::string& path);
+  // The stops that cannot wait forget the files no complete unit holds.
+  void forgetStarted();
 };

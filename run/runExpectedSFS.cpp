@@ -71,7 +71,7 @@ int setRelativeValues(const TSimSwitches& sw, TExpectedSFS& s, const TObsAFS* ob
 
 int writeExpectedSpectraFiles(const TSimSwitches& sw, const TExpectedSFS& s, const std::string& dir,
                               const std::string& stem, bool firstRun, int numObs, bool perDeme,
-                              std::vector<std::string>* written) {
+                              TFileList* written) {
   const std::string sfx = AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize);
   const int header = firstRun ? 1 : 0;
   const bool append = !firstRun;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/TSimSwitches.h"
+#include "foundation/TFileList.h"
 #include "stats/TExpectedSFS.h"
 
 class TObsAFS;
@@ -36,4 +37,4 @@ void setSimulationCount(TExpectedSFS& s, int numSims, double mutRate);
 // given. 1, or 0 after a message.
 [[nodiscard]] int writeExpectedSpectraFiles(const TSimSwitches& sw, const TExpectedSFS& s, const std::string& dir,
                                             const std::string& stem, bool firstRun, int numObs, bool perDeme = true,
-                                            std::vector<std::string>* written = nullptr);
+                                            TFileList* written = nullptr);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/TFileList.h"
 #include "stats/TSpectrumSwitches.h"
 
 // Cells of one joint two-deme spectrum: row a = copies of the allele in the first deme,
@@ -187,16 +188,16 @@ public:
   // given, the path of every file opened is appended to it.
   [[nodiscard]] int printAllPopAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
                      bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx, bool folded,
-                     std::vector<std::string>* written = nullptr);
+                     TFileList* written = nullptr);
   [[nodiscard]] int printAllPairwiseAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
                           bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx,
-                          bool folded, std::vector<std::string>* written = nullptr);
+                          bool folded, TFileList* written = nullptr);
   [[nodiscard]] int printAllPopAFS4dadi(const char* dir, const char* genericName, int unused1, bool counts, int unused2,
                           bool relative, bool append, const std::string& sfx,
-                          std::vector<std::string>* written = nullptr);
+                          TFileList* written = nullptr);
   [[nodiscard]] int printAllPairwiseAFS4dadi(const char* dir, const char* genericName, int unused1, bool counts,
                                int unused2, bool relative, bool append, const std::string& sfx,
-                               std::vector<std::string>* written = nullptr);
+                               TFileList* written = nullptr);
   // Per-deme layout (i == j) or pair layout (i > j) to a stream; 0 (nothing written) when a cell
   // is not finite.
   [[nodiscard]] int printJointAFS(std::ostream& os, int i, int j, int numMultiMut, int header, bool counts, bool relative) const;
@@ -204,7 +205,7 @@ public:
   // The site-count file.
   [[nodiscard]] static int printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs,
                                        int oneObs, bool append, const TSiteCounts& sites, const std::string& sfx,
-                                       std::vector<std::string>* written = nullptr);
+                                       TFileList* written = nullptr);
 
 protected:
   // Rank of a deme with samples among them (its index in jointAFS).
@@ -219,7 +220,7 @@ protected:
   // One file per sampled deme or pair, in the per-deme / pair layout or as a dadi line.
   [[nodiscard]] int writeBlockFiles(bool pairs, bool dadi, const char* dir, const char* genericName, int header, bool counts,
                       int numObs, bool relative, int oneObs, bool append, int numMultiMut,
-                      const std::string& sfx, std::vector<std::string>* written) const;
+                      const std::string& sfx, TFileList* written) const;
 };
 
 // Opens an output file (appending or truncating); 0 with a message naming the path on failure.

@@ -194,7 +194,7 @@ std::vector<std::pair<int, int>> AFS::sampledBlocks(bool pairs) const {
 
 int AFS::writeBlockFiles(bool pairs, bool dadi, const char* dir, const char* genericName, int header, bool counts,
                          int numObs, bool relative, int oneObs, bool append, int numMultiMut,
-                         const std::string& sfx, std::vector<std::string>* written) const {
+                         const std::string& sfx, TFileList* written) const {
   for (auto [i, j] : sampledBlocks(pairs)) {
     std::string indices = pairs ? std::to_string(i) + "_" + std::to_string(j) : std::to_string(i);
     if (dadi) indices += "_dadi";
@@ -203,8 +203,8 @@ int AFS::writeBlockFiles(bool pairs, bool dadi, const char* dir, const char* gen
         spectrumPath(dir, genericName, pairs ? jointFileTag : popFileTag, indices, sfx, extension);
     if (!cellsFinite(i, j)) return reportNonFinite(path);
     std::ofstream file;
+    if (written) written->push_back(path);  // named before it is made: watched from its first byte
     if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
-    if (written) written->push_back(path);
     // The cells were found finite above, so the layouts write them.
     int done = 0;
     if (dadi) {
@@ -223,7 +223,7 @@ int AFS::writeBlockFiles(bool pairs, bool dadi, const char* dir, const char* gen
 
 int AFS::printAllPopAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
                         bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx,
-                        bool folded, std::vector<std::string>* written) {
+                        bool folded, TFileList* written) {
   if (empty() || (oneObs && !counts)) return 1;  // the single-observation form holds counts only
   if (folded) {
     fold1POPAFS();
@@ -236,7 +236,7 @@ int AFS::printAllPopAFS(const char* dir, const char* genericName, int header, bo
 
 int AFS::printAllPairwiseAFS(const char* dir, const char* genericName, int header, bool counts, int numObs,
                              bool relative, int oneObs, bool append, int numMultiMut, const std::string& sfx,
-                             bool folded, std::vector<std::string>* written) {
+                             bool folded, TFileList* written) {
   if (empty() || (oneObs && !counts)) return 1;
   if (folded) {
     fold2POPAFS();
@@ -247,25 +247,25 @@ int AFS::printAllPairwiseAFS(const char* dir, const char* genericName, int heade
 }
 
 int AFS::printAllPopAFS4dadi(const char* dir, const char* genericName, int, bool counts, int, bool relative,
-                             bool append, const std::string& sfx, std::vector<std::string>* written) {
+                             bool append, const std::string& sfx, TFileList* written) {
   if (empty()) return 1;
   return writeBlockFiles(false, true, dir, genericName, 0, counts, 0, relative, 0, append, 0, sfx, written);
 }
 
 int AFS::printAllPairwiseAFS4dadi(const char* dir, const char* genericName, int, bool counts, int,
                                   bool relative, bool append, const std::string& sfx,
-                                  std::vector<std::string>* written) {
+                                  TFileList* written) {
   if (empty()) return 1;
   return writeBlockFiles(true, true, dir, genericName, 0, counts, 0, relative, 0, append, 0, sfx, written);
 }
 
 int AFS::printNumMonoAndPolymSites(const char* dir, const char* genericName, int header, int numObs, int oneObs,
                                    bool append, const TSiteCounts& sites, const std::string& sfx,
-                                   std::vector<std::string>* written) {
+                                   TFileList* written) {
   const std::string path = spectrumPath(dir, genericName, "_numPolymSites", "", sfx, ".obs");
   std::ofstream file;
-  if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
   if (written) written->push_back(path);
+  if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
   if (oneObs)
     file << " 1 observation";
   else if (header)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/TFileList.h"
 #include "stats/AFS.h"
 class TObsAFS;
 class TSFSCoord;
@@ -77,5 +78,5 @@ public:
   // derived spectrum takes the minor-allele name. When `written` is given, the path is appended.
   [[nodiscard]] int printSFS(const char* dir, const char* genericName, int header, bool counts, int numObs, bool unused,
                int oneObs, bool append, int numMultiMut, bool dadi, const std::string& sfx, bool folded,
-               std::vector<std::string>* written = nullptr) const;
+               TFileList* written = nullptr) const;
 };

@@ -90,7 +90,7 @@ int multiSFS::readObsSFS(std::istream& is, long& pos, const std::string& fileNam
 
 int multiSFS::printSFS(const char* dir, const char* genericName, int header, bool counts, int numObs, bool,
                        int oneObs, bool append, int numMultiMut, bool dadi, const std::string& sfx,
-                       bool folded, std::vector<std::string>* written) const {
+                       bool folded, TFileList* written) const {
   if (sfsEntries.empty()) return 1;
   const std::string tag = folded ? std::string("_MSFS") : multiFileTag;
   std::string path = std::string(dir) + "/" + genericName + tag + (dadi ? "_dadi" : "") + sfx;
@@ -102,8 +102,8 @@ int multiSFS::printSFS(const char* dir, const char* genericName, int header, boo
       return 0;
     }
   std::ofstream file;
+  if (written) written->push_back(path);  // named before it is made: watched from its first byte
   if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
-  if (written) written->push_back(path);
   if (!dadi && (header || oneObs)) {
     file << (oneObs ? 1 : numObs) << " observations. No. of demes and sample sizes are on next line";
     if (numMultiMut != 0) file << "\t(" << numMultiMut << " sites with multiple mutations have been discarded)";

@@ -8,6 +8,7 @@
 
 #include "engine/TSimSwitches.h"
 #include "run/TStackedSpectrumFiles.h"
+#include "run/stopCleanup.h"
 
 namespace fs = std::filesystem;
 
@@ -163,5 +164,38 @@ TEST(TStackedSpectrumFiles, RunsOfAnotherAscertainmentGetFilesOfTheirOwn) {
   ASSERT_NE(&second, &stacked);
   EXPECT_EQ(second.stem, "m_2");
   EXPECT_EQ(&stacked.filesForRun(2, "m", ascertained, 1), &stacked);
+  fs::remove_all(dir);
+}
+
+// A stop that cannot wait while a unit is being written (a hard stop during the first data set's
+// spectra, or after them but before they were counted): the files that no complete unit holds yet
+// are removed (all of them in the first unit, the file a later unit adds), and the files of
+// complete units go back to them, their count line saying so. Each file is watched from the
+// moment its writer names it, before it is made.
+TEST(TStackedSpectrumFiles, AStopThatCannotWaitRemovesTheFilesNoCompleteUnitHolds) {
+  const fs::path dir = fs::temp_directory_path() / ("lorvane_stacked_stop_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path first = dir / "a_DAFpop0.obs";
+  const fs::path pop = dir / "b_DAFpop0.obs";
+  const fs::path late = dir / "b_DAFpop1.obs";
+  TStackedSpectrumFiles starting;  // its first unit written whole, not yet counted
+  starting.announced = 240;
+  starting.written.push_back(first.string());
+  append(first, "240 observations\nd0_0\td0_1\t\n5\t1\t\n4\t2\t\n3\t3\t\n2\t4\t\n");
+  TStackedSpectrumFiles going;  // one unit complete, the second half written
+  going.announced = 240;
+  going.written.push_back(pop.string());
+  append(pop, "240 observations\nd0_0\td0_1\t\n5\t1\t\n");
+  ASSERT_EQ(going.commit(1, {{1, 1}, ""}), 1);
+  going.written.push_back(pop.string());
+  append(pop, "4\t2\t\n");
+  going.written.push_back(late.string());
+  append(late, "240 observations\nd1_0\td1_1\t\n7\t");
+
+  const int remover = stopCleanup::removeAll();
+  EXPECT_EQ(remover, 0) << "no temporary directory to hand over";
+  EXPECT_FALSE(fs::exists(first)) << readAll(first);
+  EXPECT_EQ(readAll(pop), "1 observations\nd0_0\td0_1\t\n5\t1\t\n");
+  EXPECT_FALSE(fs::exists(late)) << readAll(late);
   fs::remove_all(dir);
 }
