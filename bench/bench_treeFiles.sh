@@ -11,7 +11,8 @@
 # Then the same lorvane model with 8 chromosomes, on -c 1 and on -c 8 (8 batches of one
 # chromosome). Every run writes into a fresh directory or file (ext4 flushes a file that was
 # truncated and written again when it is closed: a run over the files of the last one would time
-# the disk), the programs taken in turn; each figure is the median of `repetitions` runs.
+# the disk) once the files of the runs before are on the disk (sync: the writing back of one run's
+# hundreds of megabytes would slow the next), the programs taken in turn; each figure is the median of `repetitions` runs.
 # Targets: lorvane / scrm at most 0.75 on one core; 8 chromosomes at least 4 times faster on 8
 # threads than on 1. With a second lorvane (a build to compare with), it runs every case in turn
 # with the first and must write the same tree files. Not a test: run by hand on an idle machine
@@ -61,6 +62,7 @@ lorvane() {
   local dir="${2}_$1"
   rm -rf "$dir"
   mkdir "$dir"
+  sync
   (cd "$dir" && secondsTo /dev/null "${programs[$1]}" -i "../$2.par" -n 1 -x -T -q -r "$3" -c "$4")
 }
 # The files of the last runs of every program are the same.
@@ -81,6 +83,7 @@ for ((k = 1; k <= reps; ++k)); do
   for ((p = 0; p < ${#programs[@]}; ++p)); do
     t[one,$p]+=" $(lorvane "$p" one "$k" 1)"
     rm -f scrm.trees
+    sync
     t[scrm,$p]+=" $(secondsTo scrm.trees scrm 100 1 -r 4000 10000000 -l 0 -T -seed "$k")"
     t[eight1,$p]+=" $(lorvane "$p" eight "$k" 1)"
     t[eight8,$p]+=" $(lorvane "$p" eight "$k" 8)"

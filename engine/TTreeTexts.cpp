@@ -105,6 +105,10 @@ void TTreeTexts::clear() {
   removeFile();
 }
 
+void TTreeTexts::removeFileNow() const {
+  if (!chunks_.empty()) std::remove(fileName.c_str());  // clear() finds it gone
+}
+
 void TTreeTexts::removeFile() {
   if (!chunks_.empty() || fileFailed_) std::remove(fileName.c_str());
   chunks_.clear();

@@ -47,6 +47,9 @@ public:
   [[nodiscard]] int spill();
   // No text, no file (removed); the buffers keep their capacity.
   void clear();
+  // The file's texts were read for the last time: the file goes now, and the memory the system
+  // holds for it with it, rather than when the texts are cleared. Once every read is done.
+  void removeFileNow() const;
 
   const std::vector<Record>& records() const { return records_; }
   std::size_t memoryBytes() const { return trueMemory_.size() + mutMemory_.size(); }

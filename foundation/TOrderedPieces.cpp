@@ -15,7 +15,7 @@ TOrderedPieces::TOrderedPieces(std::ostream& os, long count, int window, std::st
 TOrderedPieces::Piece* TOrderedPieces::claim(long i) {
   std::unique_lock<std::mutex> lock(mutex_);
   const long window = static_cast<long>(slots_.size());
-  written_.wait(lock, [&] { return stoppedBy(i) || i - next_.load() < window; });
+  slotOf(i).freed.wait(lock, [&] { return stoppedBy(i) || i - next_.load() < window; });
   if (stoppedBy(i) || i >= count_) return nullptr;
   Slot& slot = slotOf(i);
   slot.index = i;
@@ -57,7 +57,7 @@ void TOrderedPieces::complete(long i) {
     slot.index = -1;
     slot.complete = false;
     next_.store(n + 1, std::memory_order_release);
-    written_.notify_all();
+    slot.freed.notify_all();  // the thread of piece n + window, if it waits
   }
   writing_ = false;
 }
@@ -66,7 +66,11 @@ void TOrderedPieces::fail(long i, const std::string& message) {
   failure_.note(i, message);
   // Under the lock: a thread that found no reason to stop waiting is asleep before the news.
   std::lock_guard<std::mutex> lock(mutex_);
-  written_.notify_all();
+  wakeAll();
+}
+
+void TOrderedPieces::wakeAll() {
+  for (Slot& slot : slots_) slot.freed.notify_all();
 }
 
 void TOrderedPieces::writeOut(long i, const Piece& piece) {
@@ -83,7 +87,7 @@ void TOrderedPieces::writeOut(long i, const Piece& piece) {
   // Nothing after a failed write can be kept: the writing stops at the piece written.
   failure_.note(i, streamFailure_);
   std::lock_guard<std::mutex> lock(mutex_);
-  written_.notify_all();
+  wakeAll();
 }
 
 int TOrderedPieces::finish() {

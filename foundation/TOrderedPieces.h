@@ -65,18 +65,22 @@ private:
     Piece piece;
     long index = -1;  // the piece it holds, -1 when free
     bool complete = false;
+    // The piece it held was written, or the writing stopped: the thread waiting to claim the
+    // slot for its next piece goes on (one thread woken per piece written, not every waiter).
+    std::condition_variable freed;
   };
 
   std::ostream& os_;
   long count_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
-  std::condition_variable written_;  // a piece was written, or the writing stopped
   std::atomic<long> next_{0};        // the piece next in line
   bool writing_ = false;             // a thread is writing to the stream (set under the lock)
   TFirstFailure failure_;            // the first piece that failed
   std::string streamFailure_;
 
+  // Every waiting thread goes on (the writing stopped). Under the lock.
+  void wakeAll();
   Slot& slotOf(long i) { return slots_[static_cast<std::size_t>(i % static_cast<long>(slots_.size()))]; }
   // Writes piece i's text to the stream; a failed write stops the writing at piece i. Called
   // without the lock by the one thread that set writing_.

@@ -171,6 +171,13 @@ int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& 
     const std::string failure = std::string("Unable to write the ") + o.what + " tree file. Exiting program.";
     o.pieces = std::make_unique<TOrderedPieces>(*o.file, numParts, threads > 1 ? 2 * threads : 1, failure);
   }
+  // Reads still to come of each segment's file: the file goes as soon as it is read whole, while
+  // the other texts are written.
+  const int kinds = (outputs[0].file ? 1 : 0) + (outputs[1].file ? 1 : 0);
+  std::vector<std::atomic<int>> unread(store.treeSegments.size());
+  for (std::size_t k = 0; k < store.treeSegments.size(); ++k) {
+    unread[k] = kinds * static_cast<int>(store.treeSegments[k].numParts() - 1);  // the last part is in memory
+  }
   std::atomic<long> nextTask{0};
   team.startRegion();
 #pragma omp parallel num_threads(threads) if (threads > 1)
@@ -197,6 +204,10 @@ int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& 
         if (!part.texts->readPart(part.part, mutations, out + names)) {
           o.pieces->fail(i, std::string());  // said by readPart
           continue;
+        }
+        if (part.part + 1 < part.texts->numParts()) {
+          const std::size_t segment = static_cast<std::size_t>(part.texts - store.treeSegments.data());
+          if (--unread[segment] == 0) part.texts->removeFileNow();
         }
         int treeNumber = part.firstNumber;
         for (std::size_t t = first; t < end; ++t) {
