@@ -239,10 +239,15 @@ int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& 
           }
           walk += tree.length;
         }
+        // Both complete before either is written: neither file waits while this thread writes the
+        // other (the mutation file, the shorter, first).
         for (; k < 2; ++k) {
           if (!pieces[k]) continue;
           pieces[k]->length = lengths[k];
-          outputs[k].pieces->complete(i);
+          outputs[k].pieces->complete(i, false);
+        }
+        for (int j = 1; j >= 0; --j) {
+          if (pieces[j]) outputs[j].pieces->writeCompleted();
         }
       } catch (const std::bad_alloc&) {
         for (; k < 2; ++k) {
