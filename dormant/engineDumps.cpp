@@ -2,6 +2,7 @@
 // caller in the program.
 
 #include <ostream>
+#include <vector>
 
 #include "engine/TDemeCollection.h"
 #include "engine/TNewickWriter.h"
@@ -51,7 +52,9 @@ void TNode::print_info(std::ostream& os) const {
 
 void TNode::print_tree_structure(std::ostream& os, tree_output_type const& type, double const& mutRate) const {
   TNewickWriter writer;
-  TTextBuffer text;
-  writer.append(*this, text, type, mutRate);
-  os.write(text.data(), static_cast<std::streamsize>(text.size()));
+  TTextBuffer walk;
+  writer.record(*this, walk);
+  std::vector<char> text;
+  const std::size_t n = TNewickWriter::format(walk.data(), walk.size(), type, text, 0, mutRate);
+  os.write(text.data(), static_cast<std::streamsize>(n));
 }

@@ -66,11 +66,12 @@ public:
   MY_TArrayAsVector<TRecPosInfo> recPositions{0, 1000};
 
   // ---- Tree texts (TDataSetStore.cpp) ----
-  // The Newick texts of the trees, so that the tree files are written after the parallel region in
-  // chromosome order whatever the thread count, and the simulation takes no lock for them: the
-  // texts of the trees this store made (a batch's, treeSegments[0] once it made one), then those
-  // taken from other stores (the master's, from its batches) in the order taken. Each segment
-  // keeps at most treeTextMemory characters in memory and the rest in a temporary file of its own.
+  // The trees' walks (their Newick texts are made from them as the files are written), so that the
+  // tree files are written after the parallel region in chromosome order whatever the thread
+  // count, and the simulation takes no lock for them: those of the trees this store made (a
+  // batch's, treeSegments[0] once it made one), then those taken from other stores (the master's,
+  // from its batches) in the order taken. Each segment keeps at most treeTextMemory bytes in
+  // memory and the rest in a temporary file of its own.
   std::vector<TTreeTexts> treeSegments;
   std::size_t treeTextMemory = std::size_t{1} << 20;
 
@@ -114,12 +115,12 @@ public:
   // message (old files could not be removed).
   [[nodiscard]] int startEmpty(int numDemes);
 
-  // Appends the texts of the tree below root (with branch lengths in generations, and with the
-  // number of mutations per branch) starting at marker `position`.
+  // Appends the walk of the tree below root (what its texts, with branch lengths in generations
+  // and with the number of mutations per branch, are made from) starting at marker `position`.
   void bufferTreeTexts(const TNode& root, long position);
-  // Writes the mutation text of the last buffered tree again from the tree below root, whose
-  // mutation counts grew since (a stretch laid on a tree that a recombination left as it was).
-  // Nothing when no tree is buffered.
+  // Records the last buffered tree again from the tree below root, whose mutation counts grew
+  // since (a stretch laid on a tree that a recombination left as it was). Nothing when no tree is
+  // buffered.
   void refreshMutationTreeText(const TNode& root);
   // Forgets the buffered texts and removes their files, on the team's threads (freeing the pages
   // of large files takes time).
@@ -136,5 +137,5 @@ public:
 
 private:
   bool ownTrees_ = false;  // treeSegments[0] holds the texts this store made
-  TNewickWriter newick_;   // writes this store's texts, its stack kept between trees
+  TNewickWriter newick_;   // records this store's walks, its stack kept between trees
 };

@@ -1,5 +1,6 @@
 #include "engine/TNewickWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/TDemeCollection.h"
@@ -9,137 +10,137 @@
 namespace {
 
 constexpr int kDecimals = 5;
-// The most one step of the walk writes: a tip label ("copy.deme") or ", " or brackets, then a
+// The most the text of one step takes: a tip label ("copy.deme") or ", " or brackets, then a
 // branch label.
 constexpr std::size_t kStepRoom = 2 * integerTextRoom + 8 + fixedTextRoom(kDecimals);
 
-// The label of the branch above node (";\n" at the root), after what the node wrote.
-char* branchLabel(char* p, const TNode& node, const TNewickWriter::Output& out) {
-  if (!node.ancestor) {
-    p[0] = ';';
-    p[1] = '\n';
-    return p + 2;
+// The steps of a recorded walk: a code, then its values. Whole numbers (labels, mutation counts)
+// take 7 bits a byte, the last byte below 128, their sign in the lowest bit; lengths in
+// generations are doubles as the machine holds them.
+enum WalkStep : char {
+  kOpen = 'O',          // "("
+  kComma = 'C',         // ", "
+  kTip = 'T',           // a tip and its branch: its label's two numbers, generations, mutations
+  kAscertainedTip = 'U',  // the same, on an ascertained branch
+  kRootTip = 't',       // a tree of one tip: its label's two numbers
+  kClose = 'X',         // ")" and its branch: generations, mutations
+  kAscertainedClose = 'Y',  // the same, on an ascertained branch
+  kRootClose = 'x'      // ")" at the root
+};
+constexpr std::size_t kWholeBytes = 10;  // the most a whole number takes
+constexpr std::size_t kStepBytes = 1 + 3 * kWholeBytes + sizeof(double);
+
+char* putWhole(char* p, long number) {
+  unsigned long value = (static_cast<unsigned long>(number) << 1) ^ static_cast<unsigned long>(number >> 63);
+  while (value >= 128) {
+    *p++ = static_cast<char>(value | 128);
+    value >>= 7;
   }
-  const double generations = (node.ancestor->time - node.time) * TDemeCollection::CTTimeUnit;
+  *p++ = static_cast<char>(value);
+  return p;
+}
+
+long takeWhole(const char*& p) {
+  unsigned long value = 0;
+  for (int shift = 0;; shift += 7) {
+    const unsigned char byte = static_cast<unsigned char>(*p++);
+    value |= static_cast<unsigned long>(byte & 127) << shift;
+    if (byte < 128 || shift >= 63) break;
+  }
+  return static_cast<long>(value >> 1) ^ -static_cast<long>(value & 1);
+}
+
+char* putDouble(char* p, double value) {
+  std::memcpy(p, &value, sizeof value);
+  return p + sizeof value;
+}
+
+double takeDouble(const char*& p) {
+  double value;
+  std::memcpy(&value, p, sizeof value);
+  p += sizeof value;
+  return value;
+}
+
+// The walk in binary.
+struct WalkRecorder {
+  TTextBuffer& walk;
+  void open() { walk.append("O", 1); }
+  void comma() { walk.append("C", 1); }
+  // A branch: its length in generations and its mutations.
+  static char* branch(char* p, const TNode& node) {
+    p = putDouble(p, (node.ancestor->time - node.time) * TDemeCollection::CTTimeUnit);
+    return putWhole(p, node.numMutations);
+  }
+  void tip(const TNode& node) {
+    char* p = walk.room(kStepBytes);
+    *p++ = !node.ancestor ? kRootTip : node.ascScore ? kAscertainedTip : kTip;
+    p = putWhole(p, static_cast<long>(node.pos) + 1);
+    p = putWhole(p, static_cast<long>(node.samplingDeme) + 1);
+    if (node.ancestor) p = branch(p, node);
+    walk.setEnd(p);
+  }
+  void close(const TNode& node) {
+    char* p = walk.room(kStepBytes);
+    *p++ = !node.ancestor ? kRootClose : node.ascScore ? kAscertainedClose : kClose;
+    if (node.ancestor) p = branch(p, node);
+    walk.setEnd(p);
+  }
+};
+
+// The label of a recorded branch at p (its values read from `step`), for texts of kind `type`.
+char* branchLabel(char* p, const char*& step, bool ascertained, tree_output_type type, double mutRate) {
+  const double generations = takeDouble(step);
+  const long mutations = takeWhole(step);
   *p++ = ':';
-  switch (out.type) {
+  switch (type) {
     case TREE_BRANCH_LENGTH:
       return writeFixed(p, generations, kDecimals);
     case TREE_MUTATION_SCALED:
-      return writeFixed(p, generations * out.mutRate, kDecimals);
+      return writeFixed(p, generations * mutRate, kDecimals);
     case TREE_NUM_MUTATIONS:
-      return writeInteger(p, node.numMutations);
+      return writeInteger(p, mutations);
     case TREE_ASCERTAINED_LENGTH:
-      if (node.ascScore) return writeFixed(p, generations, kDecimals);
+      if (ascertained) return writeFixed(p, generations, kDecimals);
       *p = '0';
       return p + 1;
   }
   return p;
 }
 
-// A tip's label, "copy.deme", at p; returns its end.
-char* tipLabel(char* p, const TNode& node) {
-  p = writeInteger(p, node.pos + 1);
+// A tip's label, "copy.deme", at p (its numbers read from `step`); returns its end.
+char* tipLabel(char* p, const char*& step) {
+  p = writeInteger(p, takeWhole(step));
   *p++ = '.';
-  return writeInteger(p, node.samplingDeme + 1);
+  return writeInteger(p, takeWhole(step));
 }
 
-// The texts of one walk, of any kinds: what the walk writes goes to each.
-struct AnyTexts {
-  const TNewickWriter::Output* outputs;
-  int count;
-  void put(char c) {
-    for (int k = 0; k < count; ++k) {
-      TTextBuffer& text = *outputs[k].text;
-      char* p = text.room(1);
-      *p = c;
-      text.setEnd(p + 1);
-    }
-  }
-  void comma() {
-    for (int k = 0; k < count; ++k) outputs[k].text->append(", ", 2);
-  }
-  // A tip's label, then its branch.
-  void tip(const TNode& node) {
-    for (int k = 0; k < count; ++k) {
-      TTextBuffer& text = *outputs[k].text;
-      text.setEnd(branchLabel(tipLabel(text.room(kStepRoom), node), node, outputs[k]));
-    }
-  }
-  // The end of node's subtrees, then its branch.
-  void close(const TNode& node) {
-    for (int k = 0; k < count; ++k) {
-      TTextBuffer& text = *outputs[k].text;
-      char* p = text.room(kStepRoom);
-      *p = ')';
-      text.setEnd(branchLabel(p + 1, node, outputs[k]));
-    }
-  }
-};
+char* rootEnd(char* p) {
+  p[0] = ';';
+  p[1] = '\n';
+  return p + 2;
+}
 
-// The true text (lengths in generations) and the mutation text (mutations per branch).
-struct TrueAndMutationTexts {
-  TTextBuffer& lengths;
-  TTextBuffer& mutations;
-  void put(char c) {
-    char* p = lengths.room(1);
-    *p = c;
-    lengths.setEnd(p + 1);
-    p = mutations.room(1);
-    *p = c;
-    mutations.setEnd(p + 1);
-  }
-  void comma() {
-    char* p = lengths.room(2);
-    p[0] = ',';
-    p[1] = ' ';
-    lengths.setEnd(p + 2);
-    p = mutations.room(2);
-    p[0] = ',';
-    p[1] = ' ';
-    mutations.setEnd(p + 2);
-  }
-  void tip(const TNode& node) {
-    branches(node, tipLabel(lengths.room(kStepRoom), node), tipLabel(mutations.room(kStepRoom), node));
-  }
-  void close(const TNode& node) {
-    char* p = lengths.room(kStepRoom);
-    char* q = mutations.room(kStepRoom);
-    *p = ')';
-    *q = ')';
-    branches(node, p + 1, q + 1);
-  }
-  // The branch above node after p in the true text and q in the mutation text.
-  void branches(const TNode& node, char* p, char* q) {
-    if (!node.ancestor) {
-      std::memcpy(p, ";\n", 2);
-      std::memcpy(q, ";\n", 2);
-      lengths.setEnd(p + 2);
-      mutations.setEnd(q + 2);
-      return;
-    }
-    *p = ':';
-    *q = ':';
-    lengths.setEnd(writeFixed(p + 1, (node.ancestor->time - node.time) * TDemeCollection::CTTimeUnit, kDecimals));
-    mutations.setEnd(writeInteger(q + 1, node.numMutations));
-  }
-};
+// Room for one more step after `length` characters.
+void makeRoom(std::vector<char>& text, std::size_t length) {
+  if (text.size() - length < kStepRoom) text.resize(std::max(2 * text.size(), length + kStepRoom));
+}
 
 }  // namespace
 
-template <class Texts>
-void TNewickWriter::walk(const TNode& root, Texts& texts) {
+void TNewickWriter::record(const TNode& root, TTextBuffer& walk) {
+  WalkRecorder texts{walk};
   stack_.clear();
   const TNode* node = &root;
   for (;;) {
     // Down the first subtrees, a "(" for each node entered, to a tip.
     for (; node->desc1 && node->desc2; node = node->desc1) {
-      texts.put('(');
+      texts.open();
       stack_.push_back({node, 0});
     }
     texts.tip(*node);
-    // Up: a node whose second subtree is written closes with its branch; the first node whose
-    // first subtree is written goes on with its second.
+    // Up: a node whose second subtree is walked closes with its branch; the first node whose
+    // first subtree is walked goes on with its second.
     for (;;) {
       if (stack_.empty()) return;
       Step& step = stack_.back();
@@ -156,17 +157,108 @@ void TNewickWriter::walk(const TNode& root, Texts& texts) {
   }
 }
 
-void TNewickWriter::append(const TNode& root, TTextBuffer& text, tree_output_type type, double mutRate) {
-  const Output out{&text, type, mutRate};
-  append(root, &out, 1);
+std::size_t TNewickWriter::format(const char* walk, std::size_t n, tree_output_type type, std::vector<char>& text,
+                                  std::size_t length, double mutRate) {
+  const char* step = walk;
+  const char* const end = walk + n;
+  while (step < end) {
+    makeRoom(text, length);
+    char* p = text.data() + length;
+    const char code = *step++;
+    switch (code) {
+      case kOpen:
+        *p++ = '(';
+        break;
+      case kComma:
+        p[0] = ',';
+        p[1] = ' ';
+        p += 2;
+        break;
+      case kTip:
+      case kAscertainedTip:
+        p = branchLabel(tipLabel(p, step), step, code == kAscertainedTip, type, mutRate);
+        break;
+      case kRootTip:
+        p = rootEnd(tipLabel(p, step));
+        break;
+      case kClose:
+      case kAscertainedClose:
+        *p++ = ')';
+        p = branchLabel(p, step, code == kAscertainedClose, type, mutRate);
+        break;
+      case kRootClose:
+        *p++ = ')';
+        p = rootEnd(p);
+        break;
+      default:
+        return length;  // not a walk this writer recorded
+    }
+    length = static_cast<std::size_t>(p - text.data());
+  }
+  return length;
 }
 
-void TNewickWriter::append(const TNode& root, const Output* outputs, int count) {
-  if (count == 2 && outputs[0].type == TREE_BRANCH_LENGTH && outputs[1].type == TREE_NUM_MUTATIONS) {
-    TrueAndMutationTexts texts{*outputs[0].text, *outputs[1].text};
-    walk(root, texts);
-    return;
+void TNewickWriter::formatBoth(const char* walk, std::size_t n, std::vector<char>& trueText, std::size_t& trueLength,
+                               std::vector<char>& mutText, std::size_t& mutLength) {
+  const char* step = walk;
+  const char* const end = walk + n;
+  while (step < end) {
+    makeRoom(trueText, trueLength);
+    makeRoom(mutText, mutLength);
+    char* p = trueText.data() + trueLength;
+    char* q = mutText.data() + mutLength;
+    const char code = *step++;
+    bool branch = false;
+    switch (code) {
+      case kOpen:
+        *p++ = '(';
+        *q++ = '(';
+        break;
+      case kComma:
+        p[0] = q[0] = ',';
+        p[1] = q[1] = ' ';
+        p += 2;
+        q += 2;
+        break;
+      case kTip:
+      case kAscertainedTip:
+      case kRootTip: {
+        // The label once, copied.
+        const char* label = p;
+        p = tipLabel(p, step);
+        std::memcpy(q, label, static_cast<std::size_t>(p - label));
+        q += p - label;
+        if (code == kRootTip) {
+          p = rootEnd(p);
+          q = rootEnd(q);
+        }
+        branch = code != kRootTip;
+        break;
+      }
+      case kClose:
+      case kAscertainedClose:
+        *p++ = ')';
+        *q++ = ')';
+        branch = true;
+        break;
+      case kRootClose:
+        *p++ = ')';
+        *q++ = ')';
+        p = rootEnd(p);
+        q = rootEnd(q);
+        break;
+      default:
+        return;  // not a walk this writer recorded
+    }
+    if (branch) {
+      const double generations = takeDouble(step);
+      const long mutations = takeWhole(step);
+      *p++ = ':';
+      *q++ = ':';
+      p = writeFixed(p, generations, kDecimals);
+      q = writeInteger(q, mutations);
+    }
+    trueLength = static_cast<std::size_t>(p - trueText.data());
+    mutLength = static_cast<std::size_t>(q - mutText.data());
   }
-  AnyTexts texts{outputs, count};
-  walk(root, texts);
 }

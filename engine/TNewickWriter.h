@@ -1,12 +1,16 @@
 #pragma once
 
-// Newick texts of gene trees, written into text buffers: one walk of the tree serves one or two
-// texts that differ only in their branch labels (the true and the mutation tree of a genealogy).
-// Tips are labelled by slot + 1, "." and sampling deme + 1; the root ends the text with ";\n".
-// Branch lengths have 5 decimals, as printf's "%.5f" writes them. The walk keeps its own stack
-// (no recursion, however deep the tree) and, like the buffers it writes to, keeps its capacity
-// from one tree to the next.
+// Newick texts of gene trees, in two steps. record() walks a tree once and keeps the walk in
+// binary: the tips' labels, and for each branch its length in generations, its mutations and
+// whether it is ascertained; about as long as the texts, and much quicker to make than them.
+// format() makes from recorded walks the text of any kind (formatBoth() the true and the mutation
+// text at once), so that the texts of a batch's trees can be made later, on the threads that
+// write the tree files. Tips are labelled by slot + 1, "." and sampling deme + 1; the root ends
+// the text with ";\n". Branch lengths have 5 decimals, as printf's "%.5f" writes them. The walk
+// keeps its own stack (no recursion, however deep the tree) and, like the buffers it writes to,
+// keeps its capacity from one tree to the next.
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/TNode.h"
@@ -15,26 +19,23 @@ class TTextBuffer;
 
 class TNewickWriter {
 public:
-  // One text to write: where it goes and the label of its branches.
-  struct Output {
-    TTextBuffer* text = nullptr;  // not owned
-    tree_output_type type = TREE_BRANCH_LENGTH;
-    double mutRate = 0.0;  // TREE_MUTATION_SCALED: lengths in generations times this rate
-  };
-
-  // Appends the text of the tree below root to each of the `count` outputs (1 or 2). May throw
-  // std::bad_alloc.
-  void append(const TNode& root, const Output* outputs, int count);
-  void append(const TNode& root, TTextBuffer& text, tree_output_type type, double mutRate = 0.0);
+  // Appends the walk of the tree below root to `walk`. May throw std::bad_alloc.
+  void record(const TNode& root, TTextBuffer& walk);
+  // Appends the text of kind `type` of the `n` bytes of recorded walks at `walk` (whole trees) to
+  // text[0, length), growing text as needed; TREE_MUTATION_SCALED takes the lengths times
+  // mutRate. Returns the new length. May throw std::bad_alloc.
+  static std::size_t format(const char* walk, std::size_t n, tree_output_type type, std::vector<char>& text,
+                            std::size_t length, double mutRate = 0.0);
+  // The true text (TREE_BRANCH_LENGTH) and the mutation text (TREE_NUM_MUTATIONS) of the walks at
+  // once, in one reading of them: trueText[0, trueLength) and mutText[0, mutLength) grow as
+  // format() makes them.
+  static void formatBoth(const char* walk, std::size_t n, std::vector<char>& trueText, std::size_t& trueLength,
+                         std::vector<char>& mutText, std::size_t& mutLength);
 
 private:
   struct Step {
     const TNode* node;
-    int done;  // 0: the first subtree is being written; 1: the second
+    int done;  // 0: the first subtree is being walked; 1: the second
   };
   std::vector<Step> stack_;
-  // The walk, in order: Texts takes "(" (put), ", " (comma), each tip with its branch (tip) and
-  // the end of each internal node with its branch (close).
-  template <class Texts>
-  void walk(const TNode& root, Texts& texts);
 };

@@ -22,8 +22,7 @@ TTreeTexts& TTreeTexts::operator=(TTreeTexts&& other) noexcept {
   removeFile();
   fileName = std::move(other.fileName);
   memoryLimit = other.memoryLimit;
-  trueMemory_ = std::move(other.trueMemory_);
-  mutMemory_ = std::move(other.mutMemory_);
+  memory_ = std::move(other.memory_);
   records_ = std::move(other.records_);
   chunks_ = std::move(other.chunks_);
   chunkFirst_ = std::move(other.chunkFirst_);
@@ -32,8 +31,7 @@ TTreeTexts& TTreeTexts::operator=(TTreeTexts&& other) noexcept {
   fileFailed_ = other.fileFailed_;
   // The other keeps no text and no file.
   other.fileName.clear();
-  other.trueMemory_.clear();
-  other.mutMemory_.clear();
+  other.memory_.clear();
   other.records_.clear();
   other.chunks_.clear();
   other.chunkFirst_.clear();
@@ -49,29 +47,25 @@ void TTreeTexts::add(TNewickWriter& writer, const TNode& root, long position) {
   if (memoryBytes() >= memoryLimit && !fileFailed_) (void)spill();  // reported by spill
   Record record;
   record.position = position;
-  const std::size_t trueBefore = trueMemory_.size();
-  const std::size_t mutBefore = mutMemory_.size();
-  const TNewickWriter::Output outputs[2] = {{&trueMemory_, TREE_BRANCH_LENGTH, 0.0},
-                                            {&mutMemory_, TREE_NUM_MUTATIONS, 0.0}};
-  writer.append(root, outputs, 2);
-  record.trueLength = trueMemory_.size() - trueBefore;
-  record.mutLength = mutMemory_.size() - mutBefore;
+  const std::size_t before = memory_.size();
+  writer.record(root, memory_);
+  record.length = memory_.size() - before;
   records_.push_back(record);
 }
 
 void TTreeTexts::refreshMutations(TNewickWriter& writer, const TNode& root) {
   if (records_.empty()) return;
-  // The last tree's texts are in memory while trees are added: the file takes trees only before a
+  // The last tree's walk is in memory while trees are added: the file takes trees only before a
   // new one comes.
   if (spilledRecords_ == records_.size()) {
-    report("TTreeTexts: the mutation text of a tree in " + fileName + " cannot be written again");
+    report("TTreeTexts: the walk of a tree in " + fileName + " cannot be recorded again");
     return;
   }
   Record& last = records_.back();
-  mutMemory_.truncate(mutMemory_.size() - last.mutLength);
-  const std::size_t before = mutMemory_.size();
-  writer.append(root, mutMemory_, TREE_NUM_MUTATIONS);
-  last.mutLength = mutMemory_.size() - before;
+  memory_.truncate(memory_.size() - last.length);
+  const std::size_t before = memory_.size();
+  writer.record(root, memory_);
+  last.length = memory_.size() - before;
 }
 
 int TTreeTexts::spill() {
@@ -79,28 +73,25 @@ int TTreeTexts::spill() {
   std::FILE* file = std::fopen(fileName.c_str(), chunks_.empty() ? "wb" : "ab");
   bool written = file != nullptr;
   if (written) {
-    written = std::fwrite(trueMemory_.data(), 1, trueMemory_.size(), file) == trueMemory_.size() &&
-              std::fwrite(mutMemory_.data(), 1, mutMemory_.size(), file) == mutMemory_.size();
+    written = std::fwrite(memory_.data(), 1, memory_.size(), file) == memory_.size();
     written = std::fclose(file) == 0 && written;
   }
   if (!written) {
     const int error = errno;
     fileFailed_ = true;
-    report("Unable to write the temporary file of tree texts " + fileName + ": " + std::strerror(error));
+    report("Unable to write the temporary file of tree walks " + fileName + ": " + std::strerror(error));
     return 0;
   }
-  chunks_.push_back({trueMemory_.size(), mutMemory_.size(), static_cast<long>(spilled_)});
+  chunks_.push_back({memory_.size(), static_cast<long>(spilled_)});
   chunkFirst_.push_back(spilledRecords_);
   spilledRecords_ = records_.size();
   spilled_ += memoryBytes();
-  trueMemory_.clear();
-  mutMemory_.clear();
+  memory_.clear();
   return 1;
 }
 
 void TTreeTexts::clear() {
-  trueMemory_.clear();
-  mutMemory_.clear();
+  memory_.clear();
   records_.clear();
   removeFile();
 }
@@ -118,26 +109,25 @@ void TTreeTexts::removeFile() {
   fileFailed_ = false;
 }
 
-std::size_t TTreeTexts::partBytes(std::size_t k, bool mutations) const {
-  if (k >= chunks_.size()) return (mutations ? mutMemory_ : trueMemory_).size();
-  return mutations ? chunks_[k].mutBytes : chunks_[k].trueBytes;
+std::size_t TTreeTexts::partBytes(std::size_t k) const {
+  return k >= chunks_.size() ? memory_.size() : chunks_[k].bytes;
 }
 
-int TTreeTexts::readPart(std::size_t k, bool mutations, char* to) const {
-  const std::size_t bytes = partBytes(k, mutations);
+int TTreeTexts::readPart(std::size_t k, char* to) const {
+  const std::size_t bytes = partBytes(k);
   if (bytes == 0) return 1;
   if (k >= chunks_.size()) {
-    std::memcpy(to, (mutations ? mutMemory_ : trueMemory_).data(), bytes);
+    std::memcpy(to, memory_.data(), bytes);
     return 1;
   }
   const Chunk& chunk = chunks_[k];
   std::FILE* file = std::fopen(fileName.c_str(), "rb");
-  const long start = chunk.offset + static_cast<long>(mutations ? chunk.trueBytes : 0);
+  const long start = chunk.offset;
   const bool read = file && std::fseek(file, start, SEEK_SET) == 0 &&
                     std::fread(to, 1, bytes, file) == bytes;
   if (file) std::fclose(file);
   if (!read) {
-    report("Unable to read the temporary file of tree texts " + fileName);
+    report("Unable to read the temporary file of tree walks " + fileName);
     return 0;
   }
   return 1;

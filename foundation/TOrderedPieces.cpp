@@ -41,9 +41,16 @@ void TOrderedPieces::makeRoom(long i, Piece& piece, std::size_t room) {
   if (piece.length + room > piece.text.size()) piece.text.resize(std::max(2 * piece.text.size(), piece.length + room));
 }
 
-void TOrderedPieces::complete(long i) {
+void TOrderedPieces::complete(long i, bool writeNow) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    slotOf(i).complete = true;
+  }
+  if (writeNow) writeCompleted();
+}
+
+void TOrderedPieces::writeCompleted() {
   std::unique_lock<std::mutex> lock(mutex_);
-  slotOf(i).complete = true;
   // One thread writes at a time, outside the lock, so that the others go on making and
   // completing pieces meanwhile; the writing thread takes every piece completed before it is done.
   if (writing_) return;

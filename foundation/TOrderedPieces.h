@@ -45,7 +45,12 @@ public:
   // is dropped, else the buffer grows. May throw std::bad_alloc.
   void makeRoom(long i, Piece& piece, std::size_t room);
   // Piece i is complete: written, with the complete pieces after it, once the pieces before it are.
-  void complete(long i);
+  // With writeNow false it is only marked complete, and written by the next complete() or
+  // writeCompleted() (a thread that completes pieces of two files marks both before it writes
+  // either, so that neither waits while it writes the other).
+  void complete(long i, bool writeNow = true);
+  // Writes the pieces next in line that are complete, unless another thread is writing them.
+  void writeCompleted();
   // Piece i cannot be made: the writing stops at it (what it wrote out already stays in the
   // stream). `message` is kept when i is the first such piece (empty: nothing to say, as after a
   // stop).

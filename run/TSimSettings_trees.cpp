@@ -1,5 +1,6 @@
 // NEXUS tree files: one "#NEXUS" line per file, then one trees block per run.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <system_error>
 
+#include "engine/TNewickWriter.h"
 #include "foundation/TOrderedPieces.h"
 #include "run/TSimSettings.h"
 #include "run/nexusWriters.h"
@@ -153,8 +155,8 @@ int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& 
   }
   const long numParts = static_cast<long>(parts.size());
   // The true and the mutation trees (when the run writes them), each file written in order by
-  // the thread that completes its next piece, so the two are written at once. Task 2i makes the
-  // true piece of part i, task 2i + 1 its mutation piece.
+  // the thread that completes its next piece, so the two are written at once. A thread takes a
+  // part, reads its walks once and makes from them its true piece, then its mutation piece.
   struct Output {
     std::ofstream* file;
     const char* what;
@@ -171,57 +173,88 @@ int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& 
     const std::string failure = std::string("Unable to write the ") + o.what + " tree file. Exiting program.";
     o.pieces = std::make_unique<TOrderedPieces>(*o.file, numParts, threads > 1 ? 2 * threads : 1, failure);
   }
-  // Reads still to come of each segment's file: the file goes as soon as it is read whole, while
+  // Parts still to read of each segment's file: the file goes as soon as it is read whole, while
   // the other texts are written.
-  const int kinds = (outputs[0].file ? 1 : 0) + (outputs[1].file ? 1 : 0);
-  std::vector<std::atomic<int>> unread(store.treeSegments.size());
+  std::vector<std::atomic<std::size_t>> unread(store.treeSegments.size());
   for (std::size_t k = 0; k < store.treeSegments.size(); ++k) {
-    unread[k] = kinds * static_cast<int>(store.treeSegments[k].numParts() - 1);  // the last part is in memory
+    unread[k] = store.treeSegments[k].numParts() - 1;  // the last part is in memory
   }
-  std::atomic<long> nextTask{0};
+  std::atomic<long> nextPart{0};
   team.startRegion();
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
     team.enterThread();
-    for (long task = nextTask++; task < 2 * numParts; task = nextTask++) {
-      const long i = task / 2;
-      const bool mutations = task % 2 == 1;
-      Output& o = outputs[mutations ? 1 : 0];
-      if (!o.pieces || o.pieces->stoppedBy(i)) continue;
+    std::vector<char> walks;  // the walks of the part at hand
+    for (long i = nextPart++; i < numParts; i = nextPart++) {
+      // Both pieces are claimed first: every thread claims in the order of the parts, so a thread
+      // waits only for pieces of earlier parts, whose threads hold both of theirs.
+      TOrderedPieces::Piece* pieces[2] = {nullptr, nullptr};
+      for (int k = 0; k < 2; ++k) {
+        if (outputs[k].pieces && !outputs[k].pieces->stoppedBy(i)) pieces[k] = outputs[k].pieces->claim(i);
+      }
+      if (!pieces[0] && !pieces[1]) continue;
+      int k = 0;
       try {
-        TOrderedPieces::Piece* piece = o.pieces->claim(i);
-        if (!piece) continue;
         const Part& part = parts[static_cast<std::size_t>(i)];
         const std::size_t first = part.texts->partFirst(part.part);
         const std::size_t end = part.texts->partFirst(part.part + 1);
-        // The texts are read behind room for every name, then each moves forward after its name:
-        // a name never reaches the texts still to move.
-        const std::size_t names = (end - first) * treeNameRoom;
-        const std::size_t room = names + part.texts->partBytes(part.part, mutations);
-        if (piece->text.size() < room) piece->text.resize(room);
-        char* out = piece->text.data();
-        const char* text = out + names;
-        if (!part.texts->readPart(part.part, mutations, out + names)) {
-          o.pieces->fail(i, std::string());  // said by readPart
+        const std::size_t bytes = part.texts->partBytes(part.part);
+        if (walks.size() < bytes) walks.resize(bytes);
+        if (!part.texts->readPart(part.part, walks.data())) {
+          for (; k < 2; ++k) {
+            if (pieces[k]) outputs[k].pieces->fail(i, std::string());  // said by readPart
+          }
           continue;
         }
         if (part.part + 1 < part.texts->numParts()) {
           const std::size_t segment = static_cast<std::size_t>(part.texts - store.treeSegments.data());
           if (--unread[segment] == 0) part.texts->removeFileNow();
         }
-        int treeNumber = part.firstNumber;
-        for (std::size_t t = first; t < end; ++t) {
-          const TTreeTexts::Record& tree = part.texts->records()[t];
-          const std::size_t length = mutations ? tree.mutLength : tree.trueLength;
-          out = writePAUPTreeName(out, simulationCounter, tree.position, o.kind, treeNumber++);
-          std::memmove(out, text, length);
-          out += length;
-          text += length;
+        // Each tree's line: its name, then its text made from its walk (about as long as the walk:
+        // a piece grows when its texts need more). With both files, both texts in one reading.
+        const std::size_t room = (end - first) * treeNameRoom + bytes;
+        std::size_t lengths[2] = {0, 0};
+        for (TOrderedPieces::Piece* piece : pieces) {
+          if (piece && piece->text.size() < room) piece->text.resize(room);
         }
-        piece->length = static_cast<std::size_t>(out - piece->text.data());
-        o.pieces->complete(i);
+        const char* walk = walks.data();
+        int treeNumber = part.firstNumber;
+        for (std::size_t t = first; t < end; ++t, ++treeNumber) {
+          const TTreeTexts::Record& tree = part.texts->records()[t];
+          for (int j = 0; j < 2; ++j) {
+            TOrderedPieces::Piece* piece = pieces[j];
+            if (!piece) continue;
+            if (piece->text.size() - lengths[j] < treeNameRoom) {
+              piece->text.resize(std::max(2 * piece->text.size(), lengths[j] + treeNameRoom));
+            }
+            char* out = writePAUPTreeName(piece->text.data() + lengths[j], simulationCounter, tree.position,
+                                          outputs[j].kind, treeNumber);
+            lengths[j] = static_cast<std::size_t>(out - piece->text.data());
+          }
+          if (pieces[0] && pieces[1]) {
+            TNewickWriter::formatBoth(walk, tree.length, pieces[0]->text, lengths[0], pieces[1]->text, lengths[1]);
+          } else {
+            const int j = pieces[0] ? 0 : 1;
+            lengths[j] = TNewickWriter::format(walk, tree.length, outputs[j].kind, pieces[j]->text, lengths[j]);
+          }
+          walk += tree.length;
+        }
+        // Both complete before either is written: neither file waits while this thread writes the
+        // other (the mutation file, the shorter, first).
+        for (; k < 2; ++k) {
+          if (!pieces[k]) continue;
+          pieces[k]->length = lengths[k];
+          outputs[k].pieces->complete(i, false);
+        }
+        for (int j = 1; j >= 0; --j) {
+          if (pieces[j]) outputs[j].pieces->writeCompleted();
+        }
       } catch (const std::bad_alloc&) {
-        o.pieces->fail(i, std::string("Not enough memory to write the ") + o.what + " tree file");
+        for (; k < 2; ++k) {
+          if (pieces[k]) {
+            outputs[k].pieces->fail(i, std::string("Not enough memory to write the ") + outputs[k].what + " tree file");
+          }
+        }
       }
     }
   }

@@ -9,7 +9,7 @@
 
 #include "engine/TDataSetStore.h"
 #include "engine/TDemeCollection.h"
-#include "engine/TNewickWriter.h"
+#include "tests/support/newickText.h"
 #include "foundation/TTextBuffer.h"
 #include "tests/support/engineModel.h"
 #include "tests/support/storedTrees.h"
@@ -21,25 +21,20 @@ TEST(TDataSetStore, BufferedTreeTextsAreTheTreesOwnInOrder) {
   EngineModel model({5});
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
-  TNewickWriter writer;
   std::string expectedTrue[2], expectedMut[2];
   for (int k = 0; k < 2; ++k) {
     ASSERT_EQ(coll.buildTreeNoRecContinousTime(), 1);
     coll.genealogy.tree.root->desc1->numMutations = 3 + k;
-    TTextBuffer t, m;
-    writer.append(*coll.genealogy.tree.root, t, TREE_BRANCH_LENGTH);
-    writer.append(*coll.genealogy.tree.root, m, TREE_NUM_MUTATIONS);
-    expectedTrue[k] = std::string(t.view());
-    expectedMut[k] = std::string(m.view());
+    expectedTrue[k] = newickText(*coll.genealogy.tree.root, TREE_BRANCH_LENGTH);
+    expectedMut[k] = newickText(*coll.genealogy.tree.root, TREE_NUM_MUTATIONS);
     coll.store.bufferTreeTexts(*coll.genealogy.tree.root, 10 * k);
     if (k == 1) {
       // Mutations laid later on the same tree: its mutation text follows them.
       coll.genealogy.tree.root->desc1->numMutations = 11;
       coll.store.refreshMutationTreeText(*coll.genealogy.tree.root);
-      m.clear();
-      writer.append(*coll.genealogy.tree.root, m, TREE_NUM_MUTATIONS);
-      EXPECT_NE(std::string(m.view()), expectedMut[k]);
-      expectedMut[k] = std::string(m.view());
+      const std::string refreshed = newickText(*coll.genealogy.tree.root, TREE_NUM_MUTATIONS);
+      EXPECT_NE(refreshed, expectedMut[k]);
+      expectedMut[k] = refreshed;
     }
     coll.reset(model.sizes, model.growth);
   }
@@ -69,7 +64,7 @@ TEST(TDataSetStore, MergedTreeTextsFollowTheBatchesInOrder) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("lorvane_treeTexts_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  for (std::size_t memory : {std::size_t{1} << 20, std::size_t{1}, std::size_t{90}}) {
+  for (std::size_t memory : {std::size_t{1} << 20, std::size_t{1}, std::size_t{60}}) {
     SCOPED_TRACE("memory " + std::to_string(memory));
     EngineModel model({4});
     ASSERT_EQ(model.setUp(), 1);

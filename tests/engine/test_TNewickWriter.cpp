@@ -4,17 +4,20 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/TDemeCollection.h"
 #include "engine/TTree.h"
 #include "foundation/TTextBuffer.h"
 #include "tests/support/engineModel.h"
 #include "tests/support/fourTipTree.h"
+#include "tests/support/newickText.h"
 
 #define LORVANE_COUNT_ALLOCATIONS_ONLY  // test_TDemeCollection_coalescentAllocations.cpp counts them
 #include "tests/support/countingAllocator.h"
@@ -76,8 +79,8 @@ const tree_output_type kKinds[] = {TREE_BRANCH_LENGTH, TREE_MUTATION_SCALED, TRE
 
 // Coalescent trees of two demes that merge 500 generations ago, some tips made ancient (sampled
 // halfway up their branch), with mutation counts and ascertainment scores on their branches:
-// every kind of text is the reference's, alone or two kinds in one walk, appended after what the
-// buffers held.
+// every kind of text made from the recorded walk is the reference's, alone or the true and
+// mutation texts at once, appended after what the buffers held.
 TEST(TNewickWriter, EveryKindIsTheStreamTextOfRandomTrees) {
   for (long seed = 1; seed <= 30; ++seed) {
     SCOPED_TRACE(seed);
@@ -93,18 +96,22 @@ TEST(TNewickWriter, EveryKindIsTheStreamTextOfRandomTrees) {
     }
     for (int i = 0; i < 12; i += 3) tree.node(i).time = 0.5 * tree.node(i).ancestor->time;
     TNewickWriter writer;
+    TTextBuffer walk;
+    walk.append("O", 1);  // the end of an earlier walk: the next one follows it
+    const std::size_t before = walk.size();
+    writer.record(*tree.root, walk);
     const double rate = seed % 2 ? 2.5e-8 : 0.01;
     for (tree_output_type type : kKinds) {
-      TTextBuffer text;
-      writer.append(*tree.root, text, type, rate);
-      EXPECT_EQ(text.view(), reference(*tree.root, type, rate)) << "kind " << type;
+      std::vector<char> text;
+      const std::size_t n = TNewickWriter::format(walk.data() + before, walk.size() - before, type, text, 0, rate);
+      EXPECT_EQ(std::string(text.data(), n), reference(*tree.root, type, rate)) << "kind " << type;
     }
-    TTextBuffer first, second;
-    first.append("before;\n");
-    const TNewickWriter::Output both[2] = {{&first, TREE_BRANCH_LENGTH, 0.0}, {&second, TREE_NUM_MUTATIONS, 0.0}};
-    writer.append(*tree.root, both, 2);
-    EXPECT_EQ(first.view(), "before;\n" + reference(*tree.root, TREE_BRANCH_LENGTH));
-    EXPECT_EQ(second.view(), reference(*tree.root, TREE_NUM_MUTATIONS));
+    std::vector<char> first(8), second;
+    std::memcpy(first.data(), "before;\n", 8);
+    std::size_t firstLength = 8, secondLength = 0;
+    TNewickWriter::formatBoth(walk.data() + before, walk.size() - before, first, firstLength, second, secondLength);
+    EXPECT_EQ(std::string(first.data(), firstLength), "before;\n" + reference(*tree.root, TREE_BRANCH_LENGTH));
+    EXPECT_EQ(std::string(second.data(), secondLength), reference(*tree.root, TREE_NUM_MUTATIONS));
   }
 }
 
@@ -120,11 +127,9 @@ TEST(TNewickWriter, BranchLengthsRoundAsTheStreamDid) {
     t.tree.node(4).time = a[0] * kGen;
     t.tree.node(5).time = a[1] * kGen;
     t.tree.node(6).time = a[2] * kGen;
-    TNewickWriter writer;
     for (tree_output_type type : kKinds) {
-      TTextBuffer text;
-      writer.append(*t.tree.root, text, type, 0.3);
-      EXPECT_EQ(text.view(), reference(*t.tree.root, type, 0.3)) << "kind " << type << ", root at " << a[2];
+      EXPECT_EQ(newickText(*t.tree.root, type, 0.3), reference(*t.tree.root, type, 0.3))
+          << "kind " << type << ", root at " << a[2];
     }
   }
 }
@@ -173,10 +178,7 @@ struct DeepWalk {
 
 void* writeOnSmallStack(void* arg) {
   DeepWalk& walk = *static_cast<DeepWalk*>(arg);
-  TNewickWriter writer;
-  TTextBuffer text;
-  writer.append(*walk.tree->tree.root, text, TREE_BRANCH_LENGTH);
-  walk.text = std::string(text.view());
+  walk.text = newickText(*walk.tree->tree.root, TREE_BRANCH_LENGTH);
   return nullptr;
 }
 
@@ -206,13 +208,16 @@ TEST(TNewickWriter, ReusedBuffersAllocateNothing) {
 #endif
   const Caterpillar tree(2000);
   TNewickWriter writer;
-  TTextBuffer first, second;
-  const TNewickWriter::Output both[2] = {{&first, TREE_BRANCH_LENGTH, 0.0}, {&second, TREE_NUM_MUTATIONS, 0.0}};
-  writer.append(*tree.tree.root, both, 2);
-  first.clear();
-  second.clear();
+  TTextBuffer walk;
+  std::vector<char> first, second;
+  std::size_t firstLength = 0, secondLength = 0;
+  writer.record(*tree.tree.root, walk);
+  TNewickWriter::formatBoth(walk.data(), walk.size(), first, firstLength, second, secondLength);
+  walk.clear();
+  firstLength = secondLength = 0;
   const long before = allocationCount.load();
-  writer.append(*tree.tree.root, both, 2);
+  writer.record(*tree.tree.root, walk);
+  TNewickWriter::formatBoth(walk.data(), walk.size(), first, firstLength, second, secondLength);
   EXPECT_EQ(allocationCount.load(), before);
-  EXPECT_EQ(first.view(), tree.text());
+  EXPECT_EQ(std::string(first.data(), firstLength), tree.text());
 }

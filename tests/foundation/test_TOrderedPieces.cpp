@@ -213,3 +213,26 @@ TEST(TOrderedPieces, CompletingAPieceNeverWaitsForTheStream) {
   EXPECT_EQ(buffer.str(), "zero;one;two;");
   EXPECT_EQ(pieces.finish(), 1);
 }
+
+// A piece only marked complete is not written until a later complete() or writeCompleted() comes:
+// marked in any order, the pieces reach the stream in number order, each once.
+TEST(TOrderedPieces, PiecesMarkedCompleteWaitForTheNextWrite) {
+  std::ostringstream os;
+  TOrderedPieces pieces(os, 4, 4, "stream failed");
+  auto make = [&](long i) {
+    TOrderedPieces::Piece* piece = pieces.claim(i);
+    const std::string text = pieceText(i);
+    piece->text.assign(text.begin(), text.end());
+    piece->length = text.size();
+  };
+  for (long i = 0; i < 4; ++i) make(i);
+  pieces.complete(1, false);
+  pieces.complete(0, false);
+  EXPECT_EQ(os.str(), "") << "marked only";
+  pieces.writeCompleted();
+  EXPECT_EQ(os.str(), pieceText(0) + pieceText(1));
+  pieces.complete(3, false);
+  pieces.complete(2);
+  EXPECT_EQ(os.str(), pieceText(0) + pieceText(1) + pieceText(2) + pieceText(3));
+  EXPECT_EQ(pieces.finish(), 1);
+}

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/TDemeCollection.h"
-#include "engine/TNewickWriter.h"
+#include "tests/support/newickText.h"
 #include "engine/TTree.h"
 #include "foundation/TTextBuffer.h"
 
@@ -48,9 +48,6 @@ struct FourTipTree {
   }
 
   std::string newick(tree_output_type type, double mutRate = 0.0) const {
-    TNewickWriter writer;
-    TTextBuffer text;
-    writer.append(*tree.root, text, type, mutRate);
-    return std::string(text.view());
+    return newickText(*tree.root, type, mutRate);
   }
 };

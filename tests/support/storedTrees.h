@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/TDataSetStore.h"
+#include "engine/TNewickWriter.h"
 
 struct StoredTree {
   long position = 0;
@@ -19,20 +20,22 @@ inline std::vector<StoredTree> storedTrees(const TDataSetStore& store) {
   std::vector<StoredTree> trees;
   for (const TTreeTexts& segment : store.treeSegments) {
     for (std::size_t k = 0; k < segment.numParts(); ++k) {
-      std::string t(segment.partBytes(k, false), '\0');
-      std::string m(segment.partBytes(k, true), '\0');
-      const bool read = segment.readPart(k, false, t.data()) && segment.readPart(k, true, m.data());
-      std::size_t atTrue = 0, atMut = 0;
+      std::string walks(segment.partBytes(k), '\0');
+      const bool read = segment.readPart(k, walks.data());
+      std::size_t at = 0;
       for (std::size_t i = segment.partFirst(k); i < segment.partFirst(k + 1); ++i) {
         const TTreeTexts::Record& record = segment.records()[i];
         StoredTree tree;
         tree.position = record.position;
-        if (read && atTrue + record.trueLength <= t.size() && atMut + record.mutLength <= m.size()) {
-          tree.trueText = t.substr(atTrue, record.trueLength);
-          tree.mutText = m.substr(atMut, record.mutLength);
+        if (read && at + record.length <= walks.size()) {
+          std::vector<char> text;
+          text.resize(TNewickWriter::format(walks.data() + at, record.length, TREE_BRANCH_LENGTH, text, 0));
+          tree.trueText.assign(text.begin(), text.end());
+          text.clear();
+          text.resize(TNewickWriter::format(walks.data() + at, record.length, TREE_NUM_MUTATIONS, text, 0));
+          tree.mutText.assign(text.begin(), text.end());
         }
-        atTrue += record.trueLength;
-        atMut += record.mutLength;
+        at += record.length;
         trees.push_back(tree);
       }
     }
