@@ -18,14 +18,14 @@ constexpr std::size_t kStepRoom = 2 * integerTextRoom + 8 + fixedTextRoom(kDecim
 // take 7 bits a byte, the last byte below 128, their sign in the lowest bit; lengths in
 // generations are doubles as the machine holds them.
 enum WalkStep : char {
-  kOpen = 'O',          // "("
-  kComma = 'C',         // ", "
-  kTip = 'T',           // a tip and its branch: its label's two numbers, generations, mutations
-  kAscertainedTip = 'U',  // the same, on an ascertained branch
-  kRootTip = 't',       // a tree of one tip: its label's two numbers
-  kClose = 'X',         // ")" and its branch: generations, mutations
+  kOpen = 'O',              // "("
+  kComma = 'C',             // ", "
+  kTip = 'T',               // a tip and its branch: its label's two numbers, generations, mutations
+  kAscertainedTip = 'U',    // the same, on an ascertained branch
+  kRootTip = 't',           // a tree of one tip: its label's two numbers
+  kClose = 'X',             // ")" and its branch: generations, mutations
   kAscertainedClose = 'Y',  // the same, on an ascertained branch
-  kRootClose = 'x'      // ")" at the root
+  kRootClose = 'x'          // ")" at the root
 };
 constexpr std::size_t kWholeBytes = 10;  // the most a whole number takes
 constexpr std::size_t kStepBytes = 1 + 3 * kWholeBytes + sizeof(double);
@@ -129,16 +129,16 @@ void makeRoom(std::vector<char>& text, std::size_t length) {
 }  // namespace
 
 void TNewickWriter::record(const TNode& root, TTextBuffer& walk) {
-  WalkRecorder texts{walk};
+  WalkRecorder recorder{walk};
   stack_.clear();
   const TNode* node = &root;
   for (;;) {
     // Down the first subtrees, a "(" for each node entered, to a tip.
     for (; node->desc1 && node->desc2; node = node->desc1) {
-      texts.open();
+      recorder.open();
       stack_.push_back({node, 0});
     }
-    texts.tip(*node);
+    recorder.tip(*node);
     // Up: a node whose second subtree is walked closes with its branch; the first node whose
     // first subtree is walked goes on with its second.
     for (;;) {
@@ -146,13 +146,13 @@ void TNewickWriter::record(const TNode& root, TTextBuffer& walk) {
       Step& step = stack_.back();
       if (step.done == 0) {
         step.done = 1;
-        texts.comma();
+        recorder.comma();
         node = step.node->desc2;
         break;
       }
       const TNode& closed = *step.node;
       stack_.pop_back();
-      texts.close(closed);
+      recorder.close(closed);
     }
   }
 }

@@ -67,6 +67,49 @@ void noteTreeFilesComplete(TTreeFiles& files, bool blockOpen) {
   stopCleanup::publish();
 }
 
+// The trees of a part of a segment's walks (a chunk of a batch's file, or what it holds in
+// memory): they make one piece of each tree file, numbered on from the part's first tree.
+struct TreePart {
+  const TTreeTexts* texts;
+  std::size_t part;
+  int firstNumber;
+};
+
+// The lines of the trees of `part` in the pieces given (true, then mutation; either may be null),
+// made from its walks: each tree's name, then its text (about as long as its walk: a piece grows
+// when its texts need more); with both pieces, both texts in one reading. Sets their lengths.
+void makeTreeLines(const TreePart& part, const char* walk, int simulation, TOrderedPieces::Piece* const (&pieces)[2],
+                   const tree_output_type (&kinds)[2]) {
+  const std::size_t first = part.texts->partFirst(part.part);
+  const std::size_t end = part.texts->partFirst(part.part + 1);
+  const std::size_t room = (end - first) * treeNameRoom + part.texts->partBytes(part.part);
+  std::size_t lengths[2] = {0, 0};
+  for (TOrderedPieces::Piece* piece : pieces) {
+    if (piece && piece->text.size() < room) piece->text.resize(room);
+  }
+  int treeNumber = part.firstNumber;
+  for (std::size_t t = first; t < end; ++t, ++treeNumber) {
+    const TTreeTexts::Record& tree = part.texts->records()[t];
+    for (int j = 0; j < 2; ++j) {
+      std::vector<char>* text = pieces[j] ? &pieces[j]->text : nullptr;
+      if (!text) continue;
+      if (text->size() - lengths[j] < treeNameRoom) text->resize(std::max(2 * text->size(), lengths[j] + treeNameRoom));
+      char* out = writePAUPTreeName(text->data() + lengths[j], simulation, tree.position, kinds[j], treeNumber);
+      lengths[j] = static_cast<std::size_t>(out - text->data());
+    }
+    if (pieces[0] && pieces[1]) {
+      TNewickWriter::formatBoth(walk, tree.length, pieces[0]->text, lengths[0], pieces[1]->text, lengths[1]);
+    } else {
+      const int j = pieces[0] ? 0 : 1;
+      lengths[j] = TNewickWriter::format(walk, tree.length, kinds[j], pieces[j]->text, lengths[j]);
+    }
+    walk += tree.length;
+  }
+  for (int j = 0; j < 2; ++j) {
+    if (pieces[j]) pieces[j]->length = lengths[j];
+  }
+}
+
 // True when every block of every chromosome structure holds SNP data.
 bool onlySNPBlocks(const TSimSettings& s) {
   for (int k = 0; k < s.numChromStructures; ++k) {
@@ -136,14 +179,7 @@ void TSimSettings::endTreeBlocksAfterFailure() {
 int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& team) {
   if (!treeFiles) return 1;
   TTreeFiles& files = *treeFiles;
-  // The texts in parts (a chunk of a batch's file, or what it holds in memory): the trees of a
-  // part make one piece of each file, numbered on from the part's first tree.
-  struct Part {
-    const TTreeTexts* texts;
-    std::size_t part;
-    int firstNumber;
-  };
-  std::vector<Part> parts;
+  std::vector<TreePart> parts;
   int number = treeCounter + 1;
   for (const TTreeTexts& segment : store.treeSegments) {
     for (std::size_t k = 0; k < segment.numParts(); ++k) {
@@ -160,12 +196,11 @@ int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& 
   struct Output {
     std::ofstream* file;
     const char* what;
-    tree_output_type kind;
     std::streamoff start;  // where the data set's trees begin
     std::unique_ptr<TOrderedPieces> pieces;
   };
-  Output outputs[2] = {{files.trueTrees.get(), "true", TREE_BRANCH_LENGTH, 0, nullptr},
-                       {files.mutTrees.get(), "mutation", TREE_NUM_MUTATIONS, 0, nullptr}};
+  const tree_output_type kinds[2] = {TREE_BRANCH_LENGTH, TREE_NUM_MUTATIONS};
+  Output outputs[2] = {{files.trueTrees.get(), "true", 0, nullptr}, {files.mutTrees.get(), "mutation", 0, nullptr}};
   const int threads = numParts > 1 ? team.size() : 1;
   for (Output& o : outputs) {
     if (!o.file) continue;
@@ -193,15 +228,14 @@ int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& 
         if (outputs[k].pieces && !outputs[k].pieces->stoppedBy(i)) pieces[k] = outputs[k].pieces->claim(i);
       }
       if (!pieces[0] && !pieces[1]) continue;
-      int k = 0;
+      // A piece that cannot be made stops its file there.
+      bool completed = false;
       try {
-        const Part& part = parts[static_cast<std::size_t>(i)];
-        const std::size_t first = part.texts->partFirst(part.part);
-        const std::size_t end = part.texts->partFirst(part.part + 1);
+        const TreePart& part = parts[static_cast<std::size_t>(i)];
         const std::size_t bytes = part.texts->partBytes(part.part);
         if (walks.size() < bytes) walks.resize(bytes);
         if (!part.texts->readPart(part.part, walks.data())) {
-          for (; k < 2; ++k) {
+          for (int k = 0; k < 2; ++k) {
             if (pieces[k]) outputs[k].pieces->fail(i, std::string());  // said by readPart
           }
           continue;
@@ -210,50 +244,20 @@ int TSimSettings::writePAUPTrees(const TDataSetStore& store, const TThreadTeam& 
           const std::size_t segment = static_cast<std::size_t>(part.texts - store.treeSegments.data());
           if (--unread[segment] == 0) part.texts->removeFileNow();
         }
-        // Each tree's line: its name, then its text made from its walk (about as long as the walk:
-        // a piece grows when its texts need more). With both files, both texts in one reading.
-        const std::size_t room = (end - first) * treeNameRoom + bytes;
-        std::size_t lengths[2] = {0, 0};
-        for (TOrderedPieces::Piece* piece : pieces) {
-          if (piece && piece->text.size() < room) piece->text.resize(room);
-        }
-        const char* walk = walks.data();
-        int treeNumber = part.firstNumber;
-        for (std::size_t t = first; t < end; ++t, ++treeNumber) {
-          const TTreeTexts::Record& tree = part.texts->records()[t];
-          for (int j = 0; j < 2; ++j) {
-            TOrderedPieces::Piece* piece = pieces[j];
-            if (!piece) continue;
-            if (piece->text.size() - lengths[j] < treeNameRoom) {
-              piece->text.resize(std::max(2 * piece->text.size(), lengths[j] + treeNameRoom));
-            }
-            char* out = writePAUPTreeName(piece->text.data() + lengths[j], simulationCounter, tree.position,
-                                          outputs[j].kind, treeNumber);
-            lengths[j] = static_cast<std::size_t>(out - piece->text.data());
-          }
-          if (pieces[0] && pieces[1]) {
-            TNewickWriter::formatBoth(walk, tree.length, pieces[0]->text, lengths[0], pieces[1]->text, lengths[1]);
-          } else {
-            const int j = pieces[0] ? 0 : 1;
-            lengths[j] = TNewickWriter::format(walk, tree.length, outputs[j].kind, pieces[j]->text, lengths[j]);
-          }
-          walk += tree.length;
-        }
+        makeTreeLines(part, walks.data(), simulationCounter, pieces, kinds);
         // Both complete before either is written: neither file waits while this thread writes the
         // other (the mutation file, the shorter, first).
-        for (; k < 2; ++k) {
-          if (!pieces[k]) continue;
-          pieces[k]->length = lengths[k];
-          outputs[k].pieces->complete(i, false);
+        for (int k = 0; k < 2; ++k) {
+          if (pieces[k]) outputs[k].pieces->complete(i, false);
         }
-        for (int j = 1; j >= 0; --j) {
-          if (pieces[j]) outputs[j].pieces->writeCompleted();
+        completed = true;
+        for (int k = 1; k >= 0; --k) {
+          if (pieces[k]) outputs[k].pieces->writeCompleted();
         }
       } catch (const std::bad_alloc&) {
-        for (; k < 2; ++k) {
-          if (pieces[k]) {
-            outputs[k].pieces->fail(i, std::string("Not enough memory to write the ") + outputs[k].what + " tree file");
-          }
+        for (int k = 0; k < 2 && !completed; ++k) {
+          if (!pieces[k]) continue;
+          outputs[k].pieces->fail(i, std::string("Not enough memory to write the ") + outputs[k].what + " tree file");
         }
       }
     }

@@ -28,12 +28,11 @@ inline std::vector<StoredTree> storedTrees(const TDataSetStore& store) {
         StoredTree tree;
         tree.position = record.position;
         if (read && at + record.length <= walks.size()) {
-          std::vector<char> text;
-          text.resize(TNewickWriter::format(walks.data() + at, record.length, TREE_BRANCH_LENGTH, text, 0));
-          tree.trueText.assign(text.begin(), text.end());
-          text.clear();
-          text.resize(TNewickWriter::format(walks.data() + at, record.length, TREE_NUM_MUTATIONS, text, 0));
-          tree.mutText.assign(text.begin(), text.end());
+          std::vector<char> t, m;
+          std::size_t trueLength = 0, mutLength = 0;
+          TNewickWriter::formatBoth(walks.data() + at, record.length, t, trueLength, m, mutLength);
+          tree.trueText.assign(t.data(), trueLength);
+          tree.mutText.assign(m.data(), mutLength);
         }
         at += record.length;
         trees.push_back(tree);
