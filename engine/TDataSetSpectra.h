@@ -69,9 +69,10 @@ public:
   // simulated that are not among the candidate sites. Neither the cap nor a bootstrap resample
   // changes it: the sites beyond the cap are left out, not counted as monomorphic.
   double monomorphicSites() const { return static_cast<double>(numSimulatedSites - numCandidateSites); }
-  // Site counts of the last data set; under SNP ascertainment the polymorphic count is the number
-  // of sites used (ascertained, capped by maxNumSNPs).
-  TSiteCounts siteCounts(bool snpAscertainment, int maxNumSNPs) const;
+  // Site counts of the last data set: the polymorphic count is that of the candidate sites (every
+  // polymorphic site, or the ascertained ones), whatever the cap, so that the sites simulated less
+  // it are cell 0's count and the other counts are among it.
+  TSiteCounts siteCounts() const;
   // The sites used (numSitesUsed) that hold mutations and that the spectra of one allele kind leave
   // out: those of three or more alleles and, in derived-allele spectra (derived), those where no
   // sampled gene copy carries the ancestral allele. The note of the spectrum files reports them.

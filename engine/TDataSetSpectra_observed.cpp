@@ -512,7 +512,7 @@ int TDataSetSpectra::printNumMonoAndPolymSites(const char* dir, const char* gene
                                                int oneObs, bool append, const TSimSwitches& sw,
                                                TFileList* written) const {
   return AFS::printNumMonoAndPolymSites(
-      dir, genericName, header, numObs, oneObs, append, siteCounts(sw.SNPascertainment, sw.maxNumSNPs),
+      dir, genericName, header, numObs, oneObs, append, siteCounts(),
       AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize), written);
 }
 
