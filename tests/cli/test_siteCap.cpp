@@ -455,3 +455,125 @@ TEST(SiteCap, SpectraCountTheFirstNSitesAndCellZeroTheSitesWithoutMutation) {
   }
   EXPECT_GT(notes, 0);
 }
+
+namespace {
+
+// Log10 likelihood of observed one-deme counts o under the relative spectrum of counts r (a data
+// set's own spectrum, the reference of its replicates): polymorphic cells k > 0 with a count of
+// 1 or more score o_k log10(r_k / (R - r_0)); with the monomorphic cell (without -0) the sites
+// are also scored as monomorphic or not, o_0 log10(r_0 / R) + (O - o_0) log10(1 - r_0 / R).
+double oneDemeLikelihood(const std::vector<double>& o, const std::vector<double>& r, bool monomorphic) {
+  double R = 0;
+  double O = 0;
+  for (double x : r) R += x;
+  for (double x : o) O += x;
+  double L = 0;
+  for (std::size_t k = 1; k < o.size(); ++k) {
+    if (o[k] < 1) continue;
+    const double e = r[k] / (R - r[0]);
+    L += o[k] * std::log10(e > 0 ? e : 1e-10);
+  }
+  if (monomorphic && o[0] > 0) L += o[0] * std::log10(r[0] / R) + (O - o[0]) * std::log10(1 - r[0] / R);
+  return L;
+}
+
+}  // namespace
+
+// One deme, two data sets of 3 x 5000 DNA sites and two bootstrap replicates each, -s 60: every
+// replicate's cell 0 is its data set's, the sites simulated less the polymorphic ones (the
+// derived-allele cell 0 of one deme holds nothing else); the likelihood table holds, for every
+// observation, the likelihood of its counts under its data set's relative spectrum, with its
+// monomorphic cell unless -0.
+TEST(SiteCap, ReplicatesKeepCellZeroAndLikelihoodsFollowFromTheSpectra) {
+  const std::string par = oneDemePar("3 0", "DNA 5000 0 3e-6 0.33");
+  const int numSims = 2;
+  const int numBoot = 2;
+  for (const bool monomorphic : {true, false}) {
+    SCOPED_TRACE(monomorphic ? "with cell 0" : "-0");
+    TempDir dir;
+    dir.write("m.par", par);
+    std::vector<std::string> args = {"-i", "m.par", "-q", "-r", "5", "-n", std::to_string(numSims), "-s", "60",
+                                     "-d", "-m", "-b", std::to_string(numBoot)};
+    if (!monomorphic) args.push_back("-0");
+    const RunResult r = runLorvane(dir.path(), args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> table = lines(dir.read("m/m.lhoodObs"));
+    ASSERT_EQ(table.size(), 2u);
+    const std::vector<std::string> names = [&] {
+      std::istringstream in(table[0]);
+      std::vector<std::string> v;
+      for (std::string t; in >> t;) v.push_back(t);
+      return v;
+    }();
+    const std::vector<double> values = numbersOf(table[1], false);
+    ASSERT_EQ(values.size(), names.size());
+    auto column = [&](const std::string& name) {
+      const auto at = std::find(names.begin(), names.end(), name);
+      return at == names.end() ? std::nan("") : values[static_cast<std::size_t>(at - names.begin())];
+    };
+    for (const bool minor : {false, true}) {
+      const std::string kind = minor ? "MAF" : "DAF";
+      const std::string text = dir.read("m/m_" + kind + "pop0.obs");
+      for (int s = 0; s < numSims; ++s) {
+        const long polymorphic = readProject(dir.read("m/m_1_" + std::to_string(s + 1) + ".vlp")).polymorphic;
+        ASSERT_GT(polymorphic, 60);
+        const std::size_t first = static_cast<std::size_t>(s * (numBoot + 1));
+        const std::vector<double> own = observationOf(text, first, 1, 2, false);
+        ASSERT_EQ(own.size(), 17u);
+        for (int b = 0; b <= numBoot; ++b) {
+          SCOPED_TRACE(kind + " data set " + std::to_string(s + 1) + " replicate " + std::to_string(b));
+          const std::vector<double> o = observationOf(text, first + static_cast<std::size_t>(b), 1, 2, false);
+          ASSERT_EQ(o.size(), 17u);
+          if (!minor) {
+            EXPECT_EQ(o[0], 15000.0 - static_cast<double>(polymorphic));
+          } else {
+            EXPECT_GE(o[0], 15000.0 - static_cast<double>(polymorphic));
+          }
+          const double want = oneDemeLikelihood(o, own, monomorphic);
+          EXPECT_NEAR(column(kind + "LHood_" + std::to_string(first + static_cast<std::size_t>(b) + 1)), want, 6e-6);
+        }
+      }
+    }
+  }
+}
+
+// Under SNP ascertainment the project file lists per chromosome the ascertained positions its
+// lines hold; a chromosome whose ascertained sites all lie beyond -s 7 says so, and how many
+// there are: the run without a cap (the same data set) lists them.
+TEST(SiteCap, ProjectFileSaysWhenAChromosomesAscertainedSitesLieBeyondTheCap) {
+  const std::string par = oneDemePar("3 0", "DNA 5000 0 3e-6 0.33");
+  // Per chromosome, the line after "#Ascertained polymorphic positions on chromosome c".
+  auto ascertainedLines = [](const std::string& text) {
+    std::vector<std::string> found;
+    const std::vector<std::string> all = lines(text);
+    for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+      if (all[i].rfind("#Ascertained polymorphic positions on chromosome ", 0) == 0) found.push_back(all[i + 1]);
+    }
+    return found;
+  };
+  std::vector<std::vector<std::string>> runs;
+  for (const char* cap : {"0", "7"}) {
+    TempDir dir;
+    dir.write("m.par", par);
+    const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-q", "-r", "5", "-n", "1", "-s", cap, "-a", "0",
+                                                "-A", "4", "-d"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    runs.push_back(ascertainedLines(dir.read("m/m_1_1.vlp")));
+    ASSERT_EQ(runs.back().size(), 3u);
+  }
+  const std::vector<std::string>& all = runs[0];
+  const std::vector<std::string>& capped = runs[1];
+  // Chromosome 1 holds more than 7 ascertained sites: its first 7 are written.
+  ASSERT_GT(std::count(all[0].begin(), all[0].end(), ','), 7);
+  EXPECT_EQ(std::count(capped[0].begin(), capped[0].end(), ','), 6) << capped[0];
+  EXPECT_EQ(all[0].rfind(capped[0], 0), 0u) << capped[0];
+  for (std::size_t c = 1; c < 3; ++c) {
+    ASSERT_NE(all[c], "#No ascertained polym. sites");
+    const long count = std::count(all[c].begin(), all[c].end(), ',') + 1;
+    EXPECT_EQ(capped[c], count == 1 ? "#The ascertained polym. site of this chromosome lies beyond the -s cap: it is "
+                                      "not written"
+                                    : "#The " + std::to_string(count) +
+                                          " ascertained polym. sites of this chromosome lie beyond the -s cap: none "
+                                          "is written");
+  }
+}
