@@ -13,7 +13,8 @@ SNP ascertainment; runs the program and checks, for every data set:
   - the replicates' cell 0 of the layouts where only those sites fall in it, and the bounds of
     the others;
   - the site counts (sites simulated, polymorphic or ascertained sites) and the note of the
-    discarded sites of the first observation.
+    discarded sites of the first observation;
+  - no sanitizer report on the error stream (for the ASan+UBSan build).
 A run that fails a check is kept under the work directory. The last line counts the runs, the
 observations checked and the faults found.
 """
@@ -77,6 +78,7 @@ def draw_options(rng, model):
     return opts
 
 
+SANITIZER = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:")
 DATA_LINE = re.compile(r"^(\d+)_\d+\t1\t(.*)$")
 
 
@@ -337,6 +339,8 @@ def main():
         faults = []
         if p.returncode != 0:
             faults.append(f"status {p.returncode}: {p.stderr[-300:]}")
+        elif SANITIZER.search(p.stderr):
+            faults.append("sanitizer report: " + p.stderr[-300:])
         else:
             faults, checked = check_run(work, model, opts)
             observations += checked
