@@ -1,6 +1,7 @@
 // -s N (N > 0): at most N DNA sites in the project files and the spectra, through the built
 // program. Every marker of another type is written, the comment block lists the positions the
-// lines hold, and bootstrap replicates resample the sites their data set's spectrum counts.
+// lines hold, the spectra count the first N sites and keep in cell 0 only the sites without a
+// mutation, and bootstrap replicates resample the sites their data set's spectrum counts.
 
 #include <gtest/gtest.h>
 
@@ -282,7 +283,9 @@ std::vector<double> multiOf(const std::vector<SiteStates>& sites, bool minor, do
     const std::size_t m = static_cast<std::size_t>(kind.minor);
     const double share = kind.half ? 0.5 : 1.0;
     cells[index(s, [&](std::size_t d) { return static_cast<std::size_t>(s[d][m]); })] += share;
-    if (kind.half) cells[index(s, [&](std::size_t d) { return static_cast<std::size_t>(sizeOf(s, d) - s[d][m]); })] += share;
+    if (kind.half) {
+      cells[index(s, [&](std::size_t d) { return static_cast<std::size_t>(sizeOf(s, d) - s[d][m]); })] += share;
+    }
   }
   return cells;
 }
@@ -424,9 +427,11 @@ TEST(SiteCap, SpectraCountTheFirstNSitesAndCellZeroTheSitesWithoutMutation) {
           const std::vector<double> want = pairOf(sites, 1, 0, minor, cell0);
           EXPECT_EQ(observationOf(text, static_cast<std::size_t>(s), ni + 1, 2, true), want) << kind;
           // The dadi line: every cell but the first and the last, which are nan.
-          const std::vector<double> dadi = numbersOf(lines(dir.read("m/m_joint" + kind + "pop1_0_dadi.obsSFS")).at(static_cast<std::size_t>(s)), false);
+          const std::vector<std::string> dadiLines = lines(dir.read("m/m_joint" + kind + "pop1_0_dadi.obsSFS"));
+          const std::vector<double> dadi = numbersOf(dadiLines.at(static_cast<std::size_t>(s)), false);
           ASSERT_EQ(dadi.size(), want.size());
-          EXPECT_EQ(std::vector<double>(dadi.begin() + 1, dadi.end() - 1), std::vector<double>(want.begin() + 1, want.end() - 1));
+          EXPECT_EQ(std::vector<double>(dadi.begin() + 1, dadi.end() - 1),
+                    std::vector<double>(want.begin() + 1, want.end() - 1));
         }
         if (c.layouts & kMulti) {
           const std::string tag = minor ? "MSFS" : "DSFS";
@@ -445,8 +450,8 @@ TEST(SiteCap, SpectraCountTheFirstNSitesAndCellZeroTheSitesWithoutMutation) {
       }
       if (c.layouts & kPerDeme) {
         // The site counts: the sites simulated less the candidate sites are cell 0's count.
-        const std::vector<double> counts =
-            numbersOf(lines(dir.read("m/m_numPolymSites" + sfx + ".obs")).at(2 * static_cast<std::size_t>(s) + 1), false);
+        const std::vector<std::string> countLines = lines(dir.read("m/m_numPolymSites" + sfx + ".obs"));
+        const std::vector<double> counts = numbersOf(countLines.at(2 * static_cast<std::size_t>(s) + 1), false);
         ASSERT_EQ(counts.size(), 5u);
         EXPECT_EQ(counts[0], static_cast<double>(simulated));
         EXPECT_EQ(counts[1], static_cast<double>(candidates));
