@@ -7,10 +7,10 @@ int TDataSetSpectra::numSitesUsed(int maxNumSNPs) const {
   return maxNumSNPs > 0 && available > maxNumSNPs ? maxNumSNPs : available;
 }
 
-TSiteCounts TDataSetSpectra::siteCounts(bool snpAscertainment, int maxNumSNPs) const {
+TSiteCounts TDataSetSpectra::siteCounts() const {
   TSiteCounts sites;
   sites.numSimulatedSites = numSimulatedSites;
-  sites.numPolymSites = snpAscertainment ? numSitesUsed(maxNumSNPs) : numPolymSites;
+  sites.numPolymSites = numCandidateSites;
   sites.numMultiAllelicSites = numMultiAllelicSites;
   sites.numNoDerivedSites = numNoDerivedSites;
   sites.numNoAncestralSites = numNoAncestralSites;

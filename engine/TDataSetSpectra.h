@@ -38,6 +38,9 @@ public:
   // every spectrum below is computed from.
   TSiteStateCounts stateCounts;
   int numPolymSites = 0;                              // entries of the site lists
+  // Sites the data set's spectra draw from: every polymorphic site, or the ascertained ones under
+  // SNP ascertainment; -s N counts the first N of them, and leaves the others out of every cell.
+  int numCandidateSites = 0;
   long numSimulatedSites = 0;                         // sites simulated in the data set (set by the data driver)
   std::vector<std::pair<int, int>> polymPosList;      // (chromosome, index in its site list)
   std::vector<std::pair<int, int>> bootPolymPosList;  // the sites the spectra are computed from
@@ -62,9 +65,14 @@ public:
   // The sites whose spectra are computed: bootPolymPosList, at most maxNumSNPs of them when that
   // cap (-s) is set.
   int numSitesUsed(int maxNumSNPs) const;
-  // Site counts of the last data set; under SNP ascertainment the polymorphic count is the number
-  // of sites used (ascertained, capped by maxNumSNPs).
-  TSiteCounts siteCounts(bool snpAscertainment, int maxNumSNPs) const;
+  // The count every spectrum starts its monomorphic cell (cell 0, all indices 0) with: the sites
+  // simulated that are not among the candidate sites. Neither the cap nor a bootstrap resample
+  // changes it: the sites beyond the cap are left out, not counted as monomorphic.
+  double monomorphicSites() const { return static_cast<double>(numSimulatedSites - numCandidateSites); }
+  // Site counts of the last data set: the polymorphic count is that of the candidate sites (every
+  // polymorphic site, or the ascertained ones), whatever the cap, so that the sites simulated less
+  // it are cell 0's count and the other counts are among it.
+  TSiteCounts siteCounts() const;
   // The sites used (numSitesUsed) that hold mutations and that the spectra of one allele kind leave
   // out: those of three or more alleles and, in derived-allele spectra (derived), those where no
   // sampled gene copy carries the ancestral allele. The note of the spectrum files reports them.

@@ -303,12 +303,13 @@ void TDataSetSpectra::createPolymPosVector(const TDemeCollection& data) {
   bootPolymPosList.clear();
   if (!data.switches->SNPascertainment) {
     bootPolymPosList = polymPosList;
-    return;
+  } else {
+    for (int i = 0; i < ascertainedSites.count; ++i) {
+      const int index = ascertainedSites[i];
+      if (index >= 0 && index < numPolymSites) bootPolymPosList.push_back(polymPosList[index]);
+    }
   }
-  for (int i = 0; i < ascertainedSites.count; ++i) {
-    const int index = ascertainedSites[i];
-    if (index >= 0 && index < numPolymSites) bootPolymPosList.push_back(polymPosList[index]);
-  }
+  numCandidateSites = static_cast<int>(bootPolymPosList.size());
 }
 
 void TDataSetSpectra::updateBootPolymPosVector(const TDemeCollection& data, GlobalRandom& generator) {
@@ -428,7 +429,7 @@ int TDataSetSpectra::computeObsMAFSandDAFS(const TDemeCollection& data, int /*re
 
 int TDataSetSpectra::computeObsJointMAFandDAFnew3(const TDemeCollection& data, int i, int j, AFS* maf, AFS* daf) {
   const int used = numSitesUsed(data.switches->maxNumSNPs);
-  const double monomorphic = static_cast<double>(numSimulatedSites - used);
+  const double monomorphic = monomorphicSites();
   SFSMatrix* m = maf ? &maf->pairAFS(i, j) : nullptr;
   SFSMatrix* d = daf ? &daf->pairAFS(i, j) : nullptr;
   if (m) (*m)[0][0] = monomorphic;
@@ -458,7 +459,7 @@ int TDataSetSpectra::computeObsJointMAFandDAFnew3(const TDemeCollection& data, i
 
 int TDataSetSpectra::computePooledSFS(const TDemeCollection& data) {
   const int used = numSitesUsed(data.switches->maxNumSNPs);
-  const double monomorphic = static_cast<double>(numSimulatedSites - used);
+  const double monomorphic = monomorphicSites();
   std::vector<double>* m = data.switches->compMAF && obsPooledMAF ? &obsPooledMAF->popAFS(0) : nullptr;
   std::vector<double>* d = data.switches->compDAF && obsPooledDAF ? &obsPooledDAF->popAFS(0) : nullptr;
   if (m) (*m)[0] = monomorphic;
@@ -477,7 +478,7 @@ int TDataSetSpectra::computePooledSFS(const TDemeCollection& data) {
 
 int TDataSetSpectra::computeObsMultiSFS(const TDemeCollection& data, multiSFS* msfs, multiSFS* dsfs) {
   const int used = numSitesUsed(data.switches->maxNumSNPs);
-  const double monomorphic = static_cast<double>(numSimulatedSites - used);
+  const double monomorphic = monomorphicSites();
   if (msfs) msfs->sfsEntries[0] = monomorphic;
   if (dsfs) dsfs->sfsEntries[0] = monomorphic;
   std::vector<int> minor(data.genealogy.numDemes, 0);
@@ -511,13 +512,13 @@ int TDataSetSpectra::printNumMonoAndPolymSites(const char* dir, const char* gene
                                                int oneObs, bool append, const TSimSwitches& sw,
                                                TFileList* written) const {
   return AFS::printNumMonoAndPolymSites(
-      dir, genericName, header, numObs, oneObs, append, siteCounts(sw.SNPascertainment, sw.maxNumSNPs),
+      dir, genericName, header, numObs, oneObs, append, siteCounts(),
       AFS::ascertainmentSuffix(sw.SNPascertainment, sw.ascertainedSize), written);
 }
 
 int TDataSetSpectra::computeObsMAFandDAFnew3(const TDemeCollection& data, int deme, AFS* maf, AFS* daf) {
   const int used = numSitesUsed(data.switches->maxNumSNPs);
-  const double monomorphic = static_cast<double>(numSimulatedSites - used);
+  const double monomorphic = monomorphicSites();
   std::vector<double>* m = maf ? &maf->popAFS(deme) : nullptr;
   std::vector<double>* d = daf ? &daf->popAFS(deme) : nullptr;
   if (m) (*m)[0] = monomorphic;

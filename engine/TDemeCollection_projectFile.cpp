@@ -71,6 +71,7 @@ int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom,
       // The ascertained sites the lines hold (-s N leaves out the DNA sites after the first N).
       os << "#Ascertained polymorphic positions on chromosome " << c + 1 << "\n";
       bool any = false;
+      int beyondCap = 0;  // ascertained sites of the chromosome the lines leave out
       for (int k = 0; k < m; ++k, ++g) {
         while (nextAscertained < ascertainedSites.count && ascertainedSites[nextAscertained] < g) {
           ++nextAscertained;
@@ -79,11 +80,25 @@ int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom,
           if (held[k]) {
             os << (any ? ", " : "#") << (*sites)[k].position + 1;
             any = true;
+          } else {
+            ++beyondCap;
           }
           ++nextAscertained;
         }
       }
-      os << (any ? "\n" : "#No ascertained polym. sites\n");
+      if (any) {
+        os << "\n";
+      } else if (beyondCap > 0) {
+        // An ascertained site is left out of the lines only by the cap on DNA sites.
+        if (beyondCap == 1) {
+          os << "#The ascertained polym. site of this chromosome lies beyond the -s cap: it is not written\n";
+        } else {
+          os << "#The " << beyondCap << " ascertained polym. sites of this chromosome lie beyond the -s cap: none is "
+             << "written\n";
+        }
+      } else {
+        os << "#No ascertained polym. sites\n";
+      }
     } else {
       g += m;
     }

@@ -17,7 +17,7 @@ using SFSMatrix = std::vector<std::vector<double>>;
 // Site counts of one simulated data set, as the site-count file reports them.
 struct TSiteCounts {
   long numSimulatedSites = 0;  // 64 bits: a data set may hold more than 2^31 sites
-  int numPolymSites = 0;  // sites used: polymorphic ones, or the ascertained ones (capped) under SNP ascertainment
+  int numPolymSites = 0;  // sites the spectra draw from: polymorphic, or ascertained under SNP ascertainment
   int numMultiAllelicSites = 0;
   int numNoDerivedSites = 0;
   int numNoAncestralSites = 0;

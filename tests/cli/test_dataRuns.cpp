@@ -613,7 +613,8 @@ TEST(DataRuns, ReplicateDirectoriesAreNumberedOverTheProcess) {
 }
 
 // The note of the spectrum files counts every site holding mutations that the spectra leave out,
-// with and without the cut of -s: the minor-allele spectrum and its note hold every simulated site;
+// with and without the cut of -s: the minor-allele spectrum and its note hold every simulated site
+// but those beyond the cut;
 // the derived-allele spectrum, its note and the sites where mutations restored the ancestral allele
 // in every copy (column 4 of the site counts) hold them too. DNA at 4Nu = 0.8 per site gives many
 // sites of several mutations: more than two alleles, no ancestral allele left, or only it.
@@ -649,7 +650,9 @@ TEST(DataRuns, DiscardedSitesNoteCountsEverySiteTheSpectraLeaveOut) {
     const FirstObservation minor = firstObservation(dir.read("m/m_MAFpop0.obs"));
     const FirstObservation derived = firstObservation(dir.read("m/m_DAFpop0.obs"));
     EXPECT_GT(minor.note, 0);
-    EXPECT_EQ(minor.sum + static_cast<double>(minor.note), static_cast<double>(simulated));
+    // Every site is in a cell, in the note, or beyond the cap (left out of both).
+    const long beyondCap = std::string(cut) == "0" ? 0 : std::max(0L, mutated - std::stol(cut));
+    EXPECT_EQ(minor.sum + static_cast<double>(minor.note + beyondCap), static_cast<double>(simulated));
     EXPECT_GT(derived.note, minor.note);  // the sites without the ancestral allele too
     if (std::string(cut) == "0") {
       EXPECT_EQ(derived.sum + static_cast<double>(derived.note + restored), static_cast<double>(simulated));

@@ -127,18 +127,47 @@ TEST(ObsSFSFromLoci, PairMatricesAndMultidimensionalCells) {
   EXPECT_EQ(data.spectra.obsMSFS->sfsEntries, msfs);
 }
 
-// -s 30 with 40 polymorphic sites among 1000: the first 30 sites only, cell 0 = 970; pooled
-// spectra follow the one-deme rules over all copies.
-TEST(ObsSFSFromLoci, CapOnSitesAndPooledSpectra) {
-  std::vector<std::vector<short>> sites;
+// -s 30 with 40 polymorphic sites among 1000: the first 30 sites only, in every layout, by the
+// data set and by its bootstrap replicates; the 10 sites beyond the cap are left out of every cell,
+// so cell 0 holds the 960 sites without a mutation. Pooled spectra follow the one-deme rules over
+// all copies.
+TEST(ObsSFSFromLoci, CapLeavesTheSitesBeyondItOutOfEveryCell) {
+  std::vector<std::vector<short>> sites;  // the first 30 derived in copy 0 (deme 0), the others in 3 copies
   for (int k = 0; k < 40; ++k) sites.push_back(column(4, k < 30 ? 1 : 3));
-  DataSet data({2, 2}, sites, 1000);
-  data.switches.computePooledSFS = true;
-  data.switches.maxNumSNPs = 30;
-  data.spectra.createPolymPosVector(data.coll);
-  ASSERT_EQ(data.spectra.computeObsMAFSandDAFS(data.coll, 0), 1);
-  EXPECT_EQ(data.spectra.obsPooledDAF->popAFS(0), (std::vector<double>{970, 30, 0, 0, 0}));
-  EXPECT_EQ(data.spectra.obsPooledMAF->popAFS(0), (std::vector<double>{970, 30, 0, 0, 0}));
+  struct Case {
+    const char* what;
+    bool pooled;
+    bool multi;
+  };
+  for (const Case& c : {Case{"per deme and pair", false, false}, Case{"multidimensional", false, true},
+                        Case{"pooled", true, false}}) {
+    DataSet data({2, 2}, sites, 1000);
+    data.switches.computePooledSFS = c.pooled;
+    data.switches.isMultiSFS = c.multi;
+    data.switches.maxNumSNPs = 30;
+    TDataSetSpectra& spectra = data.spectra;
+    spectra.createPolymPosVector(data.coll);
+    for (int replicate = 0; replicate <= 2; ++replicate) {
+      SCOPED_TRACE(std::string(c.what) + ", replicate " + std::to_string(replicate));
+      if (replicate > 0) spectra.updateBootPolymPosVector(data.coll, *data.coll.randomGenerator);
+      ASSERT_EQ(spectra.computeObsMAFSandDAFS(data.coll, replicate), 1);
+      for (const bool minor : {false, true}) {  // one derived copy of 4: the minor allele is the derived one
+        if (c.pooled) {
+          EXPECT_EQ((minor ? spectra.obsPooledMAF : spectra.obsPooledDAF)->popAFS(0),
+                    (std::vector<double>{960, 30, 0, 0, 0}));
+        } else if (c.multi) {
+          // Index: count in deme 0 x 3 + count in deme 1.
+          EXPECT_EQ((minor ? spectra.obsMSFS : spectra.obsDSFS)->sfsEntries,
+                    (std::vector<double>{960, 0, 0, 30, 0, 0, 0, 0, 0}));
+        } else {
+          const AFS& s = minor ? *spectra.obsMAF : *spectra.obsDAF;
+          EXPECT_EQ(s.popAFS(0), (std::vector<double>{960, 30, 0}));
+          EXPECT_EQ(s.popAFS(1), (std::vector<double>{990, 0, 0}));  // deme 1 carries none of the 30
+          EXPECT_EQ(s.pairAFS(1, 0), (SFSMatrix{{960, 30, 0}, {0, 0, 0}, {0, 0, 0}}));
+        }
+      }
+    }
+  }
 }
 
 // Bootstrap replicates draw as many sites as the data set uses, with replacement; cell 0 stays.
@@ -149,7 +178,7 @@ TEST(ObsSFSFromLoci, BootstrapAndAscertainedSites) {
   for (int k = 0; k < 8; ++k) sites.push_back(column(6, 1 + k % 4));  // 1..4 derived copies
   DataSet data({6}, sites, 20);
   TDemeCollection& coll = data.coll;
-    TDataSetSpectra& spectra = data.spectra;
+  TDataSetSpectra& spectra = data.spectra;
   spectra.createPolymPosVector(coll);
   spectra.updateBootPolymPosVector(coll, *coll.randomGenerator);
   ASSERT_EQ(spectra.bootPolymPosList.size(), 8u);
@@ -178,6 +207,14 @@ TEST(ObsSFSFromLoci, BootstrapAndAscertainedSites) {
     ASSERT_EQ(spectra.computeObsMAFSandDAFS(coll, replicate), 1);
     EXPECT_EQ(spectra.obsDAF->popAFS(0), (std::vector<double>{18, 2, 0, 0, 0, 0, 0}));
   }
+
+  // -s 1: the first ascertained site only; cell 0 and the polymorphic count of the site counts
+  // still leave out both ascertained sites.
+  data.switches.maxNumSNPs = 1;
+  spectra.createPolymPosVector(coll);
+  ASSERT_EQ(spectra.computeObsMAFSandDAFS(coll, 0), 1);
+  EXPECT_EQ(spectra.obsDAF->popAFS(0), (std::vector<double>{18, 1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(spectra.siteCounts().numPolymSites, 2);
 }
 
 // A state above 3 (or a site that is not DNA or SNP data) refuses the data set: nothing of it is

@@ -239,12 +239,15 @@ TEST(ProjectFileBlocks, SiteInformationBlock) {
             "# Chromosome 2\n"
             "#\t7, 2\n\n");
 
-  // A cap of 1 DNA site: the lines hold the first ascertained DNA site (position 5 of chromosome
-  // 1, not the second one there nor the DNA site at 12 of chromosome 2), and so do both lists.
+  // A cap of 1 DNA site, the two DNA sites of chromosome 4 ascertained too: the lines hold the
+  // first ascertained DNA site (position 5 of chromosome 1, not the second one there, nor the DNA
+  // site at 12 of chromosome 2, nor those of chromosome 4), and so do both lists; a chromosome
+  // whose ascertained sites all lie beyond the cap says so.
   data.switches.maxNumSNPs = 1;
+  for (int g : {10, 11}) data.ascertainedSites.Add(g);
   std::ostringstream capped;
   ASSERT_EQ(data.coll.writePolSiteInfo(capped, 4, &data.ascertainedSites), 1);
-  const std::string chromosomes1And2 =
+  const std::string chromosomes =
       "# 1 polymorphic positions on chromosome 1\n"
       "#5\n"
       "#Ascertained polymorphic positions on chromosome 1\n"
@@ -252,8 +255,12 @@ TEST(ProjectFileBlocks, SiteInformationBlock) {
       "# 6 polymorphic positions on chromosome 2\n"
       "#1, 3, 4, 6, 7, 9\n"
       "#Ascertained polymorphic positions on chromosome 2\n"
-      "#No ascertained polym. sites\n";
-  EXPECT_NE(capped.str().find(chromosomes1And2), std::string::npos) << capped.str();
+      "#The ascertained polym. site of this chromosome lies beyond the -s cap: it is not written\n"
+      "# 0 polymorphic positions on chromosome 3\n"
+      "# 0 polymorphic positions on chromosome 4\n"
+      "#Ascertained polymorphic positions on chromosome 4\n"
+      "#The 2 ascertained polym. sites of this chromosome lie beyond the -s cap: none is written\n";
+  EXPECT_NE(capped.str().find(chromosomes), std::string::npos) << capped.str();
 }
 
 TEST(ProjectFileBlocks, StructureSectionListsSampledDemes) {
