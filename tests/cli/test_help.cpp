@@ -61,7 +61,10 @@ TEST(Help, HelpAndRefusalsEndWithTheLineThatMatters) {
       {{"-i", "model.par"}, 1, "Need to specify how many simulations to perform using -n option", "Random generator seed", true},
       {{"-i", "model.par", "-n", "many"}, 1,
        "Invalid number of simulations after -n option (many): expected a whole number. Aborting program",
-       "Random generator seed", true},
+       "Random generator seed", false},
+      {{"-i", "model.par", "-n", "1e5"}, 1,
+       "Invalid number of simulations after -n option (1e5): expected a whole number. Aborting program", "Usage:",
+       false},
       {{"-n", "10"}, 1, noInput, "Random generator seed", true},
       {{"-t", "model.tpl", "-n", "10"}, 1,
        "a parameter estimation file (-e *.est) if template input file is used", "-d *.def", true},
@@ -70,7 +73,7 @@ TEST(Help, HelpAndRefusalsEndWithTheLineThatMatters) {
       {{"-i", "model.par", "-n", "10", "-s", "all"}, 1,
        "Invalid number of SNPs to output after -s option (all): expected a whole number (0 for every SNP). Aborting "
        "program.",
-       "Random generator seed", true},
+       "Random generator seed", false},
   };
   for (const auto& c : cases) {
     TempDir dir;
