@@ -112,6 +112,8 @@ TEST(Help, UsageStatesTheProgramsDefaultsAndRanges) {
            " -H  --header            : has no effect",
            " -o  --lkfile out.lhoods : name of the likelihood table",
            " -b  --numboot 10        :",
+           // -j and -b need a spectrum kind (and DNA its sites as SNPs), not each other.
+           "(requires -d or -m; with DNA data also -s, e.g. -s0)",
            "-a and -A are given together",
            // A data set's chromosomes are shared out among the threads, each simulated on one.
            "The threads of a data run share out its chromosomes: a data set of\n                           one "
@@ -120,6 +122,7 @@ TEST(Help, UsageStatesTheProgramsDefaultsAndRanges) {
     EXPECT_NE(usage.find(present), std::string::npos) << present;
   }
   for (const char* absent : {"Default value is 10000\n", "positive integer <= 1E6", "(1e-1;1e-5)", "nonparboot",
+                             "in addition to -s0 and -j", "-m and -s0 options",
                              "has no\n                           effect", "every estimation runs -L cycles\n",
                              "minimum number of iteration loops to perform during\n                           "
                              "likelihood maximization. Default is 20",
