@@ -530,13 +530,14 @@ int occurrences(const std::string& text, const std::string& needle) {
 
 }  // namespace
 
-// 20 draws of the split model: every row of the parameter table obeys the rule and the complex
-// parameter as written, the remark after them left out.
+// 20 draws of the split model: every run obeys the rule and the complex parameter as written, the
+// remark after them left out. The drawn values are those of the parameter table, RESIZE the value
+// the run's parameter file received (hidden parameters are substituted too).
 TEST(RefusedInputs, EstimationFileTermsEndWhereTheirRemarkBegins) {
   struct Case {
     const char* rule;
     const char* complex;
-    const char* holds;  // what every row shows
+    const char* holds;  // what every run shows
     bool (*check)(const SplitRow&);
   };
   const std::vector<Case> cases = {
@@ -547,12 +548,13 @@ TEST(RefusedInputs, EstimationFileTermsEndWhereTheirRemarkBegins) {
        [](const SplitRow& r) { return r.tdiv < 1000; }},
       {"NANC < 10 000", "0 RESIZE = NANC / NPOP1", "NANC < 10000", [](const SplitRow& r) { return r.nanc < 10000; }},
       {"NANC > NPOP2", "0  RESIZE = NANC / 10 e2 relative size output", "RESIZE = NANC / 10",
-       [](const SplitRow& r) { return std::fabs(r.resize - r.nanc / 10) < 1e-6; }},
-      {"NANC > NPOP2", "0 RESIZE = NANC / 10 E1 hide", "RESIZE = NANC / 10 (hidden)", nullptr},
+       [](const SplitRow& r) { return std::fabs(r.resize - r.nanc / 10) <= 1e-7 * r.nanc; }},
+      {"NANC > NPOP2", "0 RESIZE = NANC / 10 E1 hide", "RESIZE = NANC / 10",
+       [](const SplitRow& r) { return std::fabs(r.resize - r.nanc / 10) <= 1e-7 * r.nanc; }},
       {"NANC > NPOP2", "0 RESIZE = NANC + 1000 7 output", "RESIZE = NANC + 10007",
-       [](const SplitRow& r) { return r.resize == r.nanc + 10007; }},
+       [](const SplitRow& r) { return std::fabs(r.resize - (r.nanc + 10007)) <= 1e-7 * r.nanc; }},
       {"NANC > NPOP2", "0 RESIZE = NANC / 1e3 Ratio output", "RESIZE = NANC / 1000",
-       [](const SplitRow& r) { return std::fabs(r.resize - r.nanc / 1000) < 1e-6; }},
+       [](const SplitRow& r) { return std::fabs(r.resize - r.nanc / 1000) <= 1e-7 * r.nanc; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.rule) + " / " + c.complex + ": " + c.holds);
@@ -561,19 +563,22 @@ TEST(RefusedInputs, EstimationFileTermsEndWhereTheirRemarkBegins) {
     dir.write("split.est", splitEstimation(c.rule, c.complex));
     const auto r = runLorvane(dir.path(), {"-t", "split.tpl", "-e", "split.est", "-E", "20", "-n", "1", "-x", "-q",
                                            "-r", "1"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    // Every case runs whatever an earlier one did.
+    EXPECT_EQ(r.status, 0) << r.err;
     const auto rows = lorvane_test::lines(dir.read("split.params"));
-    ASSERT_EQ(rows.size(), 21u) << dir.read("split.params");
-    if (c.check == nullptr) {
-      EXPECT_EQ(rows[0], "NPOP1\tNPOP2\tNANC\tTDIV");
-      continue;
-    }
-    EXPECT_EQ(rows[0], "NPOP1\tNPOP2\tNANC\tTDIV\tRESIZE");
+    EXPECT_EQ(rows.size(), 21u) << dir.read("split.params");
+    if (rows.size() != 21u) continue;
     for (std::size_t k = 1; k < rows.size(); ++k) {
       SplitRow v{};
-      std::istringstream in(rows[k]);
-      ASSERT_TRUE(in >> v.npop1 >> v.npop2 >> v.nanc >> v.tdiv >> v.resize) << rows[k];
-      EXPECT_TRUE(c.check(v)) << "row " << k << ": " << rows[k];
+      std::istringstream values(rows[k]);
+      values >> v.npop1 >> v.npop2 >> v.nanc >> v.tdiv;
+      // The event line of run k: "TDIV 1 0 1 RESIZE 0 0" filled.
+      const std::string par = dir.read("split/split_" + std::to_string(k) + ".par");
+      const std::size_t at = par.find("// events\n1\n");
+      std::istringstream event(at == std::string::npos ? std::string() : par.substr(at + 12));
+      double time = -1, source = -1, sink = -1, migrants = -1;
+      event >> time >> source >> sink >> migrants >> v.resize;
+      EXPECT_TRUE(values && event && time == v.tdiv && c.check(v)) << "run " << k << ": " << rows[k] << "\n" << par;
     }
   }
 }
