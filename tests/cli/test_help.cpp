@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,17 +135,21 @@ TEST(Help, UsageStatesTheProgramsDefaultsAndRanges) {
 TEST(Help, EveryOptionOfTheUsageIsKnownUnderBothNames) {
   TempDir dir;
   const std::string usage = usageOf(dir);
-  const std::regex optionLine(R"(^ -(\S)\s+--(\S+))");
   std::set<char> documented;
   for (const auto& line : lines(usage)) {
-    std::smatch m;
-    if (!std::regex_search(line, m, optionLine)) continue;
-    const char c = m[1].str()[0];
+    // An option's line: " -c", blanks, "--" and the long name.
+    if (line.size() < 4 || line.compare(0, 2, " -") != 0 || line[2] == ' ' || line[3] != ' ') continue;
+    const std::size_t dashes = line.find_first_not_of(' ', 3);
+    if (dashes == std::string::npos || line.compare(dashes, 2, "--") != 0) continue;
+    const std::size_t nameEnd = line.find(' ', dashes + 2);
+    const std::string longName = line.substr(dashes + 2, nameEnd == std::string::npos ? nameEnd : nameEnd - dashes - 2);
+    if (longName.empty()) continue;
+    const char c = line[2];
     EXPECT_TRUE(documented.insert(c).second) << "documented twice: " << line;
     std::string shortForm = "-";
-    shortForm += m[1].str();
+    shortForm += c;
     std::string longForm = "--";
-    longForm += m[2].str();
+    longForm += longName;
     for (const std::string& form : {shortForm, longForm}) {
       // Alone, a known option leads to a later refusal (or to help or version), never to
       // "Unknown option".
