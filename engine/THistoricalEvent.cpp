@@ -95,7 +95,7 @@ std::istream& operator>>(std::istream& is, THistoricalEvent& e) {
   return is;
 }
 
-int THistoricalEvent::checkEvent(int numDemes, int numMatrices, int number) const {
+std::string THistoricalEvent::problem(int numDemes, int numMatrices) const {
   std::ostringstream why;
   if (badField) {
     why << "the " << badField << " is not a finite number in range";
@@ -103,15 +103,22 @@ int THistoricalEvent::checkEvent(int numDemes, int numMatrices, int number) cons
     why << "source deme " << source << " is not among demes 0.." << numDemes - 1;
   } else if (sink < 0 || sink >= numDemes) {
     why << "sink deme " << sink << " is not among demes 0.." << numDemes - 1;
+  } else if (!(migrants >= 0.0 && migrants <= 1.0)) {
+    // A proportion: 3 (for 0.3) would merge the whole deme, and a negative one moves nobody.
+    why << "the proportion of migrants must lie in [0, 1], found " << migrants;
   } else if (!keepMatrix && (newMigMatrix < 0 || newMigMatrix >= numMatrices)) {
     why << "migration matrix " << newMigMatrix << " is not among matrices 0.." << numMatrices - 1;
   } else if (newSize < 0.0) {
     why << "the new relative size " << newSize << " is negative";
-  } else {
-    return 1;
   }
+  return why.str();
+}
+
+int THistoricalEvent::checkEvent(int numDemes, int numMatrices, int number) const {
+  const std::string why = problem(numDemes, numMatrices);
+  if (why.empty()) return 1;
   std::cerr << "Historical event " << number << " (time " << time << ", source " << source << ", sink " << sink
-            << "): " << why.str() << std::endl;
+            << "): " << why << std::endl;
   return 0;
 }
 

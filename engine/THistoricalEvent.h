@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 // One change of the demographic model at a fixed time in the past: a proportion of the
 // lineages of the source deme moves to the sink, whose size is rescaled and whose growth rate
@@ -29,8 +30,11 @@ public:
   // truncated to whole generations.
   static THistoricalEvent sampleActivationEvent(int d, double age);
 
-  // 1 when the event can be applied to demes 0..numDemes-1 with matrices 0..numMatrices-1;
-  // else 0 with a message naming the event (number, from 1, and time).
+  // Why the event cannot be applied to demes 0..numDemes-1 with matrices 0..numMatrices-1 (a
+  // field that did not convert, a deme or a matrix that does not exist, a proportion of migrants
+  // outside [0, 1], a negative size); empty when it can.
+  std::string problem(int numDemes, int numMatrices) const;
+  // 1 when problem() is empty; else 0 with a message naming the event (number, from 1, and time).
   [[nodiscard]] int checkEvent(int numDemes, int numMatrices, int number) const;
 };
 

@@ -55,15 +55,18 @@ void TRules::setFromText(const my_string& text, const MY_TArrayAsVector<TParamet
   rule.leftTerm = withoutBlanks(left).c_str();
   if (!resolveRuleTerm(rule.leftTerm, params, rule.leftId, rule.leftConst)) refuseTerm("left", left, lineNumber);
 
-  // The right term: the whole rest, or else the longest part of it that reads before a comment.
+  // The right term ends at the first word that may begin a comment after a term that reads: a
+  // number or a parameter stops there ("1000 E1 years" is 1000), a name written with blanks in it
+  // goes on to the word that completes it. The whole rest is the term when no shorter part reads.
   const std::string_view right = std::string_view(written).substr(rightBegin);
   auto reads = [&](std::string_view piece) {
     rule.rightTerm = withoutBlanks(piece).c_str();
     return resolveRuleTerm(rule.rightTerm, params, rule.rightId, rule.rightConst);
   };
-  bool read = reads(right);
-  const std::vector<std::size_t> cuts = read ? std::vector<std::size_t>() : commentStarts(right, isSingleTerm);
-  for (auto cut = cuts.rbegin(); !read && cut != cuts.rend(); ++cut) read = reads(right.substr(0, *cut));
+  const std::vector<std::size_t> cuts = commentStarts(right, isSingleTerm);
+  bool read = false;
+  for (auto cut = cuts.begin(); !read && cut != cuts.end(); ++cut) read = reads(right.substr(0, *cut));
+  if (!read) read = reads(right);
   if (!read) refuseTerm("right", cuts.empty() ? right : right.substr(0, cuts.front()), lineNumber);
 
   if (rule.leftId < 0 && rule.rightId < 0) {

@@ -99,6 +99,13 @@ std::vector<TEquationToken> tokenizeEquation(const my_string& text) {
     if (isWordChar(c)) {
       int end = p;
       while (isWordChar(s[end])) ++end;
+      // A number whose exponent lacks its digits ("1e+") keeps its sign, so that the term is
+      // quoted as written; "2e-A", a name followed by an operation, stays as it reads.
+      const int mantissaEnd = scanUnsignedNumber(s, p);
+      if (mantissaEnd > 0 && end == mantissaEnd + 1 && (s[mantissaEnd] == 'e' || s[mantissaEnd] == 'E') &&
+          (s[end] == '+' || s[end] == '-') && !isWordChar(s[end + 1])) {
+        ++end;
+      }
       push(EqTokenKind::word, p, end, false);
       continue;
     }

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -219,10 +220,10 @@ int TParameter::readComplexParameter(my_string& line, const MY_TArrayAsVector<TP
   const my_string parName(nameWords.empty() ? "" : nameWords[0].c_str());
   const std::string written = rest.substr(equals + 1);
 
-  // The equation ends where its line does, less the words output and hide at its end; else, when
-  // it does not read so, before the free words that follow a whole operation: the words output,
-  // hide (and bounded, which a complex parameter cannot take) count among them, and the first of
-  // them ends the equation.
+  // The equation ends at the first word that may begin a comment after a whole operation that
+  // reads ("NANC / 10 e2 relative size" is NANC / 10), or at the first output, hide or bounded
+  // word standing there; a name written with blanks in it goes on to the word that completes it.
+  // With no such word, it ends where its line does, less the output and hide words at its end.
   struct Keywords {
     bool output = false;
     bool hide = false;
@@ -256,38 +257,43 @@ int TParameter::readComplexParameter(my_string& line, const MY_TArrayAsVector<TP
     trailing.take(word);
     end = blank;
   }
-  try {
-    readAs(end, trailing);
-    return 1;
-  } catch (const TException&) {
-    std::vector<size_t> cuts = commentStarts(written, isCompleteEquation);
-    for (size_t k = 0; k < cuts.size(); ++k) {
-      const size_t wordEnd = written.find_first_of(" \t\r\n", cuts[k]);
-      if (Keywords().take(written.substr(cuts[k], wordEnd == std::string::npos ? wordEnd : wordEnd - cuts[k]))) {
-        cuts.resize(k + 1);
-        break;
-      }
+
+  // The places the equation may end, shortest first; a keyword ends it for good.
+  struct Candidate {
+    size_t end;
+    Keywords keywords;
+  };
+  std::vector<Candidate> candidates;
+  bool keywordCut = false;
+  for (const size_t cut : commentStarts(written, isCompleteEquation)) {
+    Candidate c{cut, Keywords()};
+    for (const std::string& word : splitWords(written.substr(cut))) c.keywords.take(word);
+    candidates.push_back(c);
+    const size_t wordEnd = written.find_first_of(kBlanks, cut);
+    if (Keywords().take(written.substr(cut, wordEnd == std::string::npos ? wordEnd : wordEnd - cut))) {
+      keywordCut = true;
+      break;
     }
-    if (cuts.empty()) throw;
-    for (size_t k = cuts.size(); k-- > 0;) {
-      Keywords comment;
-      for (const std::string& word : splitWords(written.substr(cuts[k]))) comment.take(word);
-      try {
-        readAs(cuts[k], comment);
-      } catch (const TException&) {
-        if (k == 0) throw;
-        continue;
-      }
-      if (comment.bounded) {
-        refuseLine(nullptr,
-                   "Complex parameter " + clipForMessage(parName.c_str()) +
-                       " cannot be bounded: bounded applies to the simple parameters, which the maximisation searches",
-                   lineNumber);
-      }
-      return 1;
-    }
-    throw;
   }
+  if (!keywordCut) candidates.push_back({end, trailing});
+  // The first candidate's refusal is the one reported when none reads.
+  std::exception_ptr firstRefusal;
+  for (const Candidate& c : candidates) {
+    try {
+      readAs(c.end, c.keywords);
+    } catch (const TException&) {
+      if (!firstRefusal) firstRefusal = std::current_exception();
+      continue;
+    }
+    if (c.keywords.bounded) {
+      refuseLine(nullptr,
+                 "Complex parameter " + clipForMessage(parName.c_str()) +
+                     " cannot be bounded: bounded applies to the simple parameters, which the maximisation searches",
+                 lineNumber);
+    }
+    return 1;
+  }
+  std::rethrow_exception(firstRefusal);
 }
 
 int TRules::read(my_string& line, const MY_TArrayAsVector<TParameter>& previous, int lineNumber) {

@@ -746,9 +746,9 @@ bool readHistoricalEvents(TSimSettings& s, ParFileLines& lines) {
     std::istringstream eventLine(fields);
     THistoricalEvent event;
     eventLine >> event;
-    if (!event.checkEvent(s.numDemes, s.migrationMatrices.count, e + 1)) {
-      return lines.refuse(section, "the event cannot be applied to this model");
-    }
+    // Said once, by the line's refusal (a quiet first reading says nothing).
+    const std::string why = event.problem(s.numDemes, s.migrationMatrices.count);
+    if (!why.empty()) return lines.refuse(section, why);
     s.events.Add(event);
   }
   s.numEvents = s.events.count;

@@ -78,9 +78,9 @@ const char* const USAGE_LINES[] = {
     "                           (for FREQ, SNP or DNA as SNP (-s) data only)",
     " -j  --jobs              : output one simulated or bootstrapped SFS per file",
     "                           in a separate directory for easier analysis",
-    "                           (requires -d or -m and -s0 options)",
+    "                           (requires -d or -m; with DNA data also -s, e.g. -s0)",
     " -b  --numboot 10        : number of bootstraps to perform on polymorphic sites to extract SFS",
-    "                           (should be used in addition to -s0 and -j options)",
+    "                           (requires -d or -m; with DNA data also -s, e.g. -s0)",
     " -H  --header            : has no effect (kept so that older command lines still run)",
     " -q  --quiet             : minimal message output to console",
     " -T  --tree              : output coalescent tree in nexus format",
@@ -156,6 +156,22 @@ bool toInt(const char* text, int& value) {
 bool isWholeNumberText(std::string_view text) {
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A whole number in base 10 filling the text; one beyond the range of long long is held as the
+// nearest bound, which every option's range excludes.
+bool toWholeNumber(const char* text, long long& value) {
+  if (text == nullptr || !isWholeNumberText(text)) return false;
+  value = std::strtoll(text, nullptr, 10);
+  return true;
+}
+
+// What a refused value of an option taking a whole number from lo to hi should have been: a
+// whole number, or, when it is one, a whole number of that range.
+std::string expectedWholeNumber(const char* text, long long lo, long long hi) {
+  long long v = 0;
+  if (!toWholeNumber(text, v)) return "expected a whole number";
+  return "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
 }
 
 // A finite real number filling the whole text.
@@ -277,16 +293,17 @@ CommandLineStatus settleInputMode(AnyOption& opt, RunOptions& o) {
       return CommandLineStatus::Failure;
     }
     const char* numEst = valueOf(opt, 'E');
-    int draws = 0;
+    long long draws = 0;
     if (o.simpleParamsOnly) {
       o.numEstimations = 1;
-    } else if (numEst != nullptr && !isWholeNumberText(numEst)) {
-      std::cerr << "Invalid number of estimations after -E option (" << clipForMessage(numEst)
-                << "): expected a whole number. Aborting program" << std::endl;
-      return CommandLineStatus::Failure;
-    } else if (numEst != nullptr && toInt(numEst, draws) && draws >= 1) {
-      o.numEstimations = draws;
-    } else if (numEst == nullptr && valueOf(opt, 'M') != nullptr) {
+    } else if (numEst != nullptr) {
+      if (!toWholeNumber(numEst, draws) || draws < 1 || draws > INT_MAX) {
+        std::cerr << "Invalid number of estimations after -E option (" << clipForMessage(numEst)
+                  << "): " << expectedWholeNumber(numEst, 1, INT_MAX) << ". Aborting program" << std::endl;
+        return CommandLineStatus::Failure;
+      }
+      o.numEstimations = static_cast<int>(draws);
+    } else if (valueOf(opt, 'M') != nullptr) {
       o.numEstimations = 1;
     } else {
       return refuseWithUsage(opt,
@@ -312,14 +329,18 @@ CommandLineStatus settleInputMode(AnyOption& opt, RunOptions& o) {
 CommandLineStatus settleNumSims(AnyOption& opt, RunOptions& o) {
   const char* n = valueOf(opt, 'n');
   if (n == nullptr) return refuseWithUsage(opt, "Need to specify how many simulations to perform using -n option\n");
-  if (!isInteger(n)) {
-    return refuseWithUsage(opt, "Invalid number of simulations after -n option (" + clipForMessage(n) +
-                                    "): expected a whole number. Aborting program\n");
-  }
-  if (!toInt(n, o.numSims) || o.numSims < 1) {
-    std::cerr << "Invalid number of simulation to be performed after -n option. Aborting program" << std::endl;
+  long long value = 0;
+  if (!toWholeNumber(n, value)) {
+    std::cerr << "Invalid number of simulations after -n option (" << clipForMessage(n)
+              << "): expected a whole number. Aborting program" << std::endl;
     return CommandLineStatus::Failure;
   }
+  if (value < 1 || value > INT_MAX) {
+    std::cerr << "Invalid number of simulation to be performed after -n option (" << clipForMessage(n) << "): "
+              << expectedWholeNumber(n, 1, INT_MAX) << ". Aborting program" << std::endl;
+    return CommandLineStatus::Failure;
+  }
+  o.numSims = static_cast<int>(value);
   return CommandLineStatus::Proceed;
 }
 
@@ -327,13 +348,13 @@ CommandLineStatus settleNumSims(AnyOption& opt, RunOptions& o) {
 void settleNumBatches(const AnyOption& opt, ProcessSwitches& s) {
   const char* b = valueOf(opt, 'B');
   if (b == nullptr) return;
-  if (!isInteger(b)) {
+  long long value = 0;
+  if (!toWholeNumber(b, value)) {
     std::cerr << "Invalid number of batches (" << clipForMessage(b) << "), setting it to default value of " << DEFAULT_NUM_BATCHES
               << ")\n";
     s.numBatches = DEFAULT_NUM_BATCHES;
     return;
   }
-  const long value = std::strtol(b, nullptr, 10);
   if (value == 0) {
     std::cerr << "Chosen no. of batches is zero, setting it to 1\n";
     s.numBatches = 1;
@@ -353,13 +374,13 @@ void settleNumBatches(const AnyOption& opt, ProcessSwitches& s) {
 CommandLineStatus settleNumThreads(const AnyOption& opt, ProcessSwitches& s) {
   const char* c = valueOf(opt, 'c');
   if (c == nullptr) return CommandLineStatus::Proceed;
-  int value = 0;
-  if (!toInt(c, value)) {
+  // A count beyond the batches is brought down to them below, however large.
+  long long requested = 0;
+  if (!toWholeNumber(c, requested)) {
     std::cerr << "Invalid number of threads after -c option (" << clipForMessage(c)
               << "): expected a whole number. Aborting program" << std::endl;
     return CommandLineStatus::Failure;
   }
-  long requested = value;
   if (requested < 0) {
     std::cerr << "Chosen no. of threads (" << requested << ") is negative, setting it to 1\n";
     requested = 1;
@@ -371,7 +392,7 @@ CommandLineStatus settleNumThreads(const AnyOption& opt, ProcessSwitches& s) {
   }
   // 0: the team OpenMP starts by default, at most one thread per batch, so that the run reports
   // the number of threads that work.
-  if (requested == 0) requested = std::min<long>(omp_get_max_threads(), s.numBatches);
+  if (requested == 0) requested = std::min<long long>(omp_get_max_threads(), s.numBatches);
   s.numThreads = static_cast<int>(requested);
   return CommandLineStatus::Proceed;
 }
@@ -397,14 +418,16 @@ CommandLineStatus settleOutputsAndSeed(const AnyOption& opt, RunOptions& o) {
   if (flagOf(opt, 'q')) s.consoleOutput = false;
   if (flagOf(opt, 'T')) s.outputTree = true;
   if (const char* r = valueOf(opt, 'r')) {
-    double value = 0.0;
-    if (!toFiniteDouble(r, value) || value != std::trunc(value) || value > INT_MAX || value < -INT_MAX) {
+    // Digits with an optional sign, as every whole-number option takes them: "0x10", "1e5" and
+    // "1.0" are refused, not read as a number that happens to be whole.
+    long long value = 0;
+    if (!toWholeNumber(r, value) || value > INT_MAX || value < -INT_MAX) {
       std::cerr << "Invalid seed after -r option (" << clipForMessage(r) << "): expected a whole number between -" << INT_MAX
                 << " and " << INT_MAX << ". Aborting program" << std::endl;
       return CommandLineStatus::Failure;
     }
     o.seedGiven = true;
-    o.seed = std::labs(static_cast<long>(value));
+    o.seed = static_cast<long>(std::llabs(value));
   }
   return CommandLineStatus::Proceed;
 }
@@ -599,7 +622,8 @@ CommandLineStatus settleMaximisation(const AnyOption& opt, RunOptions& o) {
   for (int k = 0; k < 3; ++k) {
     if (limits[k].value != nullptr && !toInt(limits[k].value, values[k])) {
       std::cerr << "Invalid " << limits[k].what << " after -" << limits[k].option << " option ("
-                << clipForMessage(limits[k].value) << "): expected a whole number. Aborting program" << std::endl;
+                << clipForMessage(limits[k].value) << "): " << expectedWholeNumber(limits[k].value, INT_MIN, INT_MAX)
+                << ". Aborting program" << std::endl;
       return CommandLineStatus::Failure;
     }
   }
@@ -760,12 +784,14 @@ CommandLineStatus settleCommandLine(AnyOption& opt, int argc, char** argv, RunOp
 
   if (const char* snps = valueOf(opt, 's')) {
     s.outputDnaAsSnp = true;
-    if (!isInteger(snps)) {
-      return refuseWithUsage(opt, "Invalid number of SNPs to output after -s option (" + clipForMessage(snps) +
-                                      "): expected a whole number (0 for every SNP). Aborting program.\n");
+    // A whole number; below 1 every SNP is written, and so it is beyond the int range.
+    long long value = 0;
+    if (!toWholeNumber(snps, value)) {
+      std::cerr << "Invalid number of SNPs to output after -s option (" << clipForMessage(snps)
+                << "): expected a whole number (0 for every SNP). Aborting program." << std::endl;
+      return S::Failure;
     }
-    const long value = std::strtol(snps, nullptr, 10);
-    s.maxNumSNPs = value >= 1 ? static_cast<int>(std::min<long>(value, INT_MAX)) : 0;
+    s.maxNumSNPs = value >= 1 && value <= INT_MAX ? static_cast<int>(value) : 0;
   }
 
   if (flagOf(opt, 'S')) s.printAllSites = true;

@@ -122,7 +122,10 @@ int AFS::printJointAFS(std::ostream& os, int i, int j, int numMultiMut, int head
     writeDiscardedNote(os, numMultiMut);
   }
   for (std::size_t a = 0; a < m.size(); ++a) {
-    line.append("d" + std::to_string(i) + "_" + std::to_string(a));
+    line.append("d");
+    line.append(std::to_string(i));
+    line.append("_");
+    line.append(std::to_string(a));
     for (std::size_t b = 0; b < m[a].size(); ++b) {
       char* p = line.room(1);
       *p++ = '\t';

@@ -52,7 +52,15 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
   auto badE = [](const std::string& value) {
     return "Invalid number of estimations after -E option (" + value + "): expected a whole number. Aborting program\n";
   };
-  const std::string zeroN = "Invalid number of simulation to be performed after -n option. Aborting program\n";
+  // A whole number out of range names the range.
+  auto rangeN = [](const std::string& value) {
+    return "Invalid number of simulation to be performed after -n option (" + value +
+           "): expected a whole number from 1 to 2147483647. Aborting program\n";
+  };
+  auto rangeE = [](const std::string& value) {
+    return "Invalid number of estimations after -E option (" + value +
+           "): expected a whole number from 1 to 2147483647. Aborting program\n";
+  };
   const std::string needE = "Need to specify how many estimations to perform (-E numest) when option -e is activated\n";
   const std::string badR = "): expected a whole number between -2147483647 and 2147483647. Aborting program\n";
   auto badC = [](const std::string& value) {
@@ -65,12 +73,16 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
   };
   const std::vector<Case> cases = {
       {{"-i", "model.par"}, needN, true},
-      {{"-i", "model.par", "-n", "abc"}, badN("abc"), true},
-      {{"-i", "model.par", "-n", "2.5"}, badN("2.5"), true},
-      {{"-i", "model.par", "-n", "1e5"}, badN("1e5"), true},
-      {{"-i", "model.par", "-n", "10k"}, badN("10k"), true},
-      {{"-i", "model.par", "-n", "0"}, zeroN, false},
-      {{"-i", "model.par", "-n", "-3"}, zeroN, false},
+      // A refused value gets its line alone, without the usage text.
+      {{"-i", "model.par", "-n", "abc"}, badN("abc"), false},
+      {{"-i", "model.par", "-n", "2.5"}, badN("2.5"), false},
+      {{"-i", "model.par", "-n", "1e5"}, badN("1e5"), false},
+      {{"-i", "model.par", "-n", "10k"}, badN("10k"), false},
+      {{"-i", "model.par", "-n", "100,000"}, badN("100,000"), false},
+      {{"-i", "model.par", "-n", "0"}, rangeN("0"), false},
+      {{"-i", "model.par", "-n", "-3"}, rangeN("-3"), false},
+      {{"-i", "model.par", "-n", "99999999999"}, rangeN("99999999999"), false},
+      {{"-i", "model.par", "-n", "2147483648"}, rangeN("2147483648"), false},
       {{"-n", "10"}, "Need to specify parameter file name or template file name\n", true},
       {{"-t", "model.txt", "-n", "10"},
        "Invalid template file name \"model.txt\". Lack of \".tpl\" extension. Exiting program.\n", false},
@@ -81,8 +93,9 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
       {{"-t", "model.tpl", "-e", "model.txt", "-n", "10"},
        "Invalid estimation file name \"model.txt\". Lack of \".est\" extension. Exiting program.\n", false},
       {{"-t", "model.tpl", "-e", "model.est", "-n", "10"}, needE, true},
-      {{"-t", "model.tpl", "-e", "model.est", "-E", "0", "-n", "10"}, needE, true},
-      {{"-t", "model.tpl", "-e", "model.est", "-E", "-2", "-n", "10"}, needE, true},
+      {{"-t", "model.tpl", "-e", "model.est", "-E", "0", "-n", "10"}, rangeE("0"), false},
+      {{"-t", "model.tpl", "-e", "model.est", "-E", "-2", "-n", "10"}, rangeE("-2"), false},
+      {{"-t", "model.tpl", "-e", "model.est", "-E", "99999999999", "-n", "10"}, rangeE("99999999999"), false},
       {{"-t", "model.tpl", "-e", "model.est", "-E", "many", "-n", "10"}, badE("many"), false},
       {{"-t", "model.tpl", "-e", "model.est", "-E", "2.5", "-n", "10"}, badE("2.5"), false},
       {{"-t", "model.tpl", "-e", "model.est", "-E", "1e3", "-n", "10"}, badE("1e3"), false},
@@ -107,8 +120,8 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
       {{"-i", "model.par", "-n", "10", "-M", "0.01"},
        "Brent minimization procedure requires the presence of \"est\" and \"tpl\" files,\n which are not found here\n",
        false},
-      {{"-i", "model.par", "-n", "10", "-s", "many"}, badS("many"), true},
-      {{"-i", "model.par", "-n", "10", "-s", "10k"}, badS("10k"), true},
+      {{"-i", "model.par", "-n", "10", "-s", "many"}, badS("many"), false},
+      {{"-i", "model.par", "-n", "10", "-s", "10k"}, badS("10k"), false},
       {{"-i", "model.par", "-n", "10", "-b", "-1"},
        "Invalid number of bootstraps after -b option (-1). Aborting program\n", false},
       {{"-i", "model.par", "-n", "10", "-b", "two"},
@@ -163,6 +176,14 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
       {{"-i", "model.par", "-n", "10", "-c", "2.5"},
        "Invalid number of threads after -c option (2.5): expected a whole number. Aborting program\n", false},
       {{"-i", "model.par", "-n", "10", "-r", "1.5"}, "Invalid seed after -r option (1.5" + badR, false},
+      // -r takes digits with an optional sign, as -n does: no other form of a whole value.
+      {{"-i", "model.par", "-n", "10", "-r", "0x10"}, "Invalid seed after -r option (0x10" + badR, false},
+      {{"-i", "model.par", "-n", "10", "-r", "0x1p4"}, "Invalid seed after -r option (0x1p4" + badR, false},
+      {{"-i", "model.par", "-n", "10", "-r", "1e5"}, "Invalid seed after -r option (1e5" + badR, false},
+      {{"-i", "model.par", "-n", "10", "-r", "1.0"}, "Invalid seed after -r option (1.0" + badR, false},
+      {{"-i", "model.par", "-n", "10", "-r", "10k"}, "Invalid seed after -r option (10k" + badR, false},
+      {{"-i", "model.par", "-n", "10", "-r", "99999999999"}, "Invalid seed after -r option (99999999999" + badR,
+       false},
       {{"-t", "model.tpl", "-e", "model.est", "-M", "0.01", "-d", "-n", "10", "-N", "5x"},
        "Invalid maximum number of simulations after -N option (5x): expected a whole number. Aborting program\n",
        false},
@@ -170,6 +191,10 @@ TEST(CommandLine, RefusalsEndWithStatusOneAndTheirMessage) {
        "Invalid minimum number of loops after -l option (2.9x): expected a whole number. Aborting program\n", false},
       {{"-t", "model.tpl", "-e", "model.est", "-M", "0.01", "-d", "-n", "10", "-L", "abc"},
        "Invalid maximum number of loops after -L option (abc): expected a whole number. Aborting program\n", false},
+      {{"-t", "model.tpl", "-e", "model.est", "-M", "0.01", "-d", "-n", "10", "-N", "99999999999"},
+       "Invalid maximum number of simulations after -N option (99999999999): expected a whole number from "
+       "-2147483648 to 2147483647. Aborting program\n",
+       false},
       // Options the run cannot serve.
       {{"-i", "model.par", "-n", "10", "-s", "0", "-j"},
        "One spectrum file per simulated data set (-j) needs a spectrum to write: give -d (derived allele) or -m "
@@ -239,6 +264,10 @@ TEST(CommandLine, CorrectedValuesWarnAndGoOn) {
       {{"-B", "x"}, "Invalid number of batches (x), setting it to default value of 12)\n"},
       {{"-B", "4", "-c", "8"}, "Adjusting number of threads (8) to number of defined  batches (4)\n"},
       {{"-c", "-2"}, "Chosen no. of threads (-2) is negative, setting it to 1\n"},
+      // A whole number beyond the int range is too large, not "no whole number".
+      {{"-B", "99999999999"},
+       "Chosen no. of batches (99999999999) is too large, setting it to maximum allowed value of 100\n"},
+      {{"-c", "99999999999"}, "Adjusting number of threads (99999999999) to number of defined  batches (12)\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -262,7 +291,8 @@ TEST(CommandLine, SeedIsTheAbsoluteValueOfR) {
     std::string r;
     std::string seed;
   };
-  for (const Case& c : std::vector<Case>{{"-7", "7"}, {"0", "0"}, {"12.0", "12"}, {"+2147483647", "2147483647"}}) {
+  for (const Case& c : std::vector<Case>{{"-7", "7"}, {"0", "0"}, {"012", "12"}, {"+2147483647", "2147483647"},
+                                          {"-2147483647", "2147483647"}}) {
     TempDir dir;
     writeInputs(dir);
     const auto r = runLorvane(dir.path(), {"-i", "model.par", "-n", "10", "-r", c.r});
@@ -307,7 +337,8 @@ TEST(CommandLine, TheLastOfTwoValuesWinsAndAWarningSaysWhich) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
             "WARNING: -n given twice: 0 is used\n"
-            "Invalid number of simulation to be performed after -n option. Aborting program\n");
+            "Invalid number of simulation to be performed after -n option (0): expected a whole number from 1 to "
+            "2147483647. Aborting program\n");
 
   const auto accepted = runLorvane(dir.path(), {"-i", "absent.par", "-i", "model.par", "-n", "0", "-n", "5", "-n",
                                                 "3", "-r", "9", "-r", "3", "-d", "-d"});

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,7 +60,10 @@ TEST(Help, HelpAndRefusalsEndWithTheLineThatMatters) {
       {{"-i", "model.par"}, 1, "Need to specify how many simulations to perform using -n option", "Random generator seed", true},
       {{"-i", "model.par", "-n", "many"}, 1,
        "Invalid number of simulations after -n option (many): expected a whole number. Aborting program",
-       "Random generator seed", true},
+       "Random generator seed", false},
+      {{"-i", "model.par", "-n", "1e5"}, 1,
+       "Invalid number of simulations after -n option (1e5): expected a whole number. Aborting program", "Usage:",
+       false},
       {{"-n", "10"}, 1, noInput, "Random generator seed", true},
       {{"-t", "model.tpl", "-n", "10"}, 1,
        "a parameter estimation file (-e *.est) if template input file is used", "-d *.def", true},
@@ -70,7 +72,7 @@ TEST(Help, HelpAndRefusalsEndWithTheLineThatMatters) {
       {{"-i", "model.par", "-n", "10", "-s", "all"}, 1,
        "Invalid number of SNPs to output after -s option (all): expected a whole number (0 for every SNP). Aborting "
        "program.",
-       "Random generator seed", true},
+       "Random generator seed", false},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -109,6 +111,8 @@ TEST(Help, UsageStatesTheProgramsDefaultsAndRanges) {
            " -H  --header            : has no effect",
            " -o  --lkfile out.lhoods : name of the likelihood table",
            " -b  --numboot 10        :",
+           // -j and -b need a spectrum kind (and DNA its sites as SNPs), not each other.
+           "(requires -d or -m; with DNA data also -s, e.g. -s0)",
            "-a and -A are given together",
            // A data set's chromosomes are shared out among the threads, each simulated on one.
            "The threads of a data run share out its chromosomes: a data set of\n                           one "
@@ -117,6 +121,7 @@ TEST(Help, UsageStatesTheProgramsDefaultsAndRanges) {
     EXPECT_NE(usage.find(present), std::string::npos) << present;
   }
   for (const char* absent : {"Default value is 10000\n", "positive integer <= 1E6", "(1e-1;1e-5)", "nonparboot",
+                             "in addition to -s0 and -j", "-m and -s0 options",
                              "has no\n                           effect", "every estimation runs -L cycles\n",
                              "minimum number of iteration loops to perform during\n                           "
                              "likelihood maximization. Default is 20",
@@ -130,17 +135,21 @@ TEST(Help, UsageStatesTheProgramsDefaultsAndRanges) {
 TEST(Help, EveryOptionOfTheUsageIsKnownUnderBothNames) {
   TempDir dir;
   const std::string usage = usageOf(dir);
-  const std::regex optionLine(R"(^ -(\S)\s+--(\S+))");
   std::set<char> documented;
   for (const auto& line : lines(usage)) {
-    std::smatch m;
-    if (!std::regex_search(line, m, optionLine)) continue;
-    const char c = m[1].str()[0];
+    // An option's line: " -c", blanks, "--" and the long name.
+    if (line.size() < 4 || line.compare(0, 2, " -") != 0 || line[2] == ' ' || line[3] != ' ') continue;
+    const std::size_t dashes = line.find_first_not_of(' ', 3);
+    if (dashes == std::string::npos || line.compare(dashes, 2, "--") != 0) continue;
+    const std::size_t nameEnd = line.find(' ', dashes + 2);
+    const std::string longName = line.substr(dashes + 2, nameEnd == std::string::npos ? nameEnd : nameEnd - dashes - 2);
+    if (longName.empty()) continue;
+    const char c = line[2];
     EXPECT_TRUE(documented.insert(c).second) << "documented twice: " << line;
     std::string shortForm = "-";
-    shortForm += m[1].str();
+    shortForm += c;
     std::string longForm = "--";
-    longForm += m[2].str();
+    longForm += longName;
     for (const std::string& form : {shortForm, longForm}) {
       // Alone, a known option leads to a later refusal (or to help or version), never to
       // "Unknown option".

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,8 +117,16 @@ TEST(Maximisation, RefusedEstimationsEndWithStatusOneAndNoMisleadingFile) {
        false,
        {"deme/deme.bestlhoods", "deme/deme.lastlhoods", "deme/deme_maxL.par"}},
   };
-  // The marker of "no value" (the largest float) and any run of 30 digits.
-  const std::regex misleading("340282346638528859811704183484516925440|[0-9]{30}");
+  // Any run of 30 digits: the marker of "no value" (the largest float, 340282346638528859811704183484516925440)
+  // is one.
+  auto misleading = [](const std::string& text) {
+    std::size_t run = 0;
+    for (const char ch : text) {
+      run = ch >= '0' && ch <= '9' ? run + 1 : 0;
+      if (run >= 30) return true;
+    }
+    return false;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fault) + ": lorvane " + joined(c.args));
     TempDir dir;
@@ -130,7 +137,7 @@ TEST(Maximisation, RefusedEstimationsEndWithStatusOneAndNoMisleadingFile) {
       EXPECT_NE(r.err.find(message), std::string::npos) << "missing: " << message << "\nin: " << r.err.substr(0, 2000);
     }
     EXPECT_EQ(r.out.find("Iter 2"), std::string::npos) << "the search went on";
-    EXPECT_FALSE(std::regex_search(r.out, misleading)) << r.out;
+    EXPECT_FALSE(misleading(r.out)) << r.out;
     for (const std::string& name : c.absent) EXPECT_FALSE(dir.exists(name)) << name;
     std::size_t written = 0;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
@@ -142,7 +149,7 @@ TEST(Maximisation, RefusedEstimationsEndWithStatusOneAndNoMisleadingFile) {
         continue;
       }
       ++written;
-      EXPECT_FALSE(std::regex_search(dir.read(name), misleading)) << name;
+      EXPECT_FALSE(misleading(dir.read(name))) << name;
     }
     if (c.nothingWritten) {
       EXPECT_EQ(written, 0u);

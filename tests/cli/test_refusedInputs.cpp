@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -488,6 +489,146 @@ TEST(RefusedInputs, DataRunWritesItsLikelihoodTableWhereDashONames) {
   ASSERT_EQ(r2.status, 0) << r2.err;
   EXPECT_EQ(named.read("tables/likelihoods.txt"), table);
   EXPECT_FALSE(named.exists("dna_data/dna_data.lhoodObs"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Terms of an estimation file and values of an event line read as written: a remark after a rule's
+// term or a complex parameter's operation is no part of it, a term that reads as nothing is quoted
+// whole, and a value outside its range is refused on reading, said once.
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Two demes of NPOP1 and NPOP2 gene copies that merge TDIV generations ago, deme 0 then resized by
+// RESIZE; one short DNA chromosome.
+const char* const kSplitTemplate =
+    "// split\n2\n// sizes\nNPOP1\nNPOP2\n// samples\n4\n4\n// growth\n0\n0\n// matrices\n0\n// events\n1\n"
+    "TDIV 1 0 1 RESIZE 0 0\n// chromosomes\n1 0\n// blocks\n1\n// block\nDNA 10 0 1e-8 0.33\n";
+
+std::string splitEstimation(const std::string& rule, const std::string& complex) {
+  return "[PARAMETERS]\n1 NPOP1 logunif 1000 20000 output\n1 NPOP2 logunif 1000 20000 output\n"
+         "1 NANC unif 5000 50000 output\n1 TDIV unif 100 5000 output\n[RULES]\n" +
+         rule + "\n[COMPLEX PARAMETERS]\n" + complex + "\n";
+}
+
+// The values of one row of split.params.
+struct SplitRow {
+  double npop1, npop2, nanc, tdiv, resize;
+};
+
+// Two demes of 1000 gene copies, 4 sampled each, with the given event line.
+std::string twoDemesWithEvent(const std::string& event) {
+  return "// demes\n2\n// sizes\n1000\n1000\n// samples\n4\n4\n// growth\n0\n0\n// matrices\n0\n// events\n1\n" +
+         event + "\n// chromosomes\n1 0\n// blocks\n1\n// block\nDNA 10 0 1e-7 0.33\n";
+}
+
+int occurrences(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+// 20 draws of the split model: every run obeys the rule and the complex parameter as written, the
+// remark after them left out. The drawn values are those of the parameter table, RESIZE the value
+// the run's parameter file received (hidden parameters are substituted too).
+TEST(RefusedInputs, EstimationFileTermsEndWhereTheirRemarkBegins) {
+  struct Case {
+    const char* rule;
+    const char* complex;
+    const char* holds;  // what every run shows
+    bool (*check)(const SplitRow&);
+  };
+  const std::vector<Case> cases = {
+      {"TDIV < 1000 E1 is the split event", "0 RESIZE = NANC / NPOP1", "TDIV < 1000",
+       [](const SplitRow& r) { return r.tdiv < 1000; }},
+      {"TDIV < 1000 e-3", "0 RESIZE = NANC / NPOP1", "TDIV < 1000", [](const SplitRow& r) { return r.tdiv < 1000; }},
+      {"TDIV < 1e3 E+1 note", "0 RESIZE = NANC / NPOP1", "TDIV < 1000",
+       [](const SplitRow& r) { return r.tdiv < 1000; }},
+      {"NANC < 10 000", "0 RESIZE = NANC / NPOP1", "NANC < 10000", [](const SplitRow& r) { return r.nanc < 10000; }},
+      {"NANC > NPOP2", "0  RESIZE = NANC / 10 e2 relative size output", "RESIZE = NANC / 10",
+       [](const SplitRow& r) { return std::fabs(r.resize - r.nanc / 10) <= 1e-7 * r.nanc; }},
+      {"NANC > NPOP2", "0 RESIZE = NANC / 10 E1 hide", "RESIZE = NANC / 10",
+       [](const SplitRow& r) { return std::fabs(r.resize - r.nanc / 10) <= 1e-7 * r.nanc; }},
+      {"NANC > NPOP2", "0 RESIZE = NANC + 1000 7 output", "RESIZE = NANC + 10007",
+       [](const SplitRow& r) { return std::fabs(r.resize - (r.nanc + 10007)) <= 1e-7 * r.nanc; }},
+      {"NANC > NPOP2", "0 RESIZE = NANC / 1e3 Ratio output", "RESIZE = NANC / 1000",
+       [](const SplitRow& r) { return std::fabs(r.resize - r.nanc / 1000) <= 1e-7 * r.nanc; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rule) + " / " + c.complex + ": " + c.holds);
+    TempDir dir;
+    dir.write("split.tpl", kSplitTemplate);
+    dir.write("split.est", splitEstimation(c.rule, c.complex));
+    const auto r = runLorvane(dir.path(), {"-t", "split.tpl", "-e", "split.est", "-E", "20", "-n", "1", "-x", "-q",
+                                           "-r", "1"});
+    // Every case runs whatever an earlier one did.
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto rows = lorvane_test::lines(dir.read("split.params"));
+    EXPECT_EQ(rows.size(), 21u) << dir.read("split.params");
+    if (rows.size() != 21u) continue;
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+      SplitRow v{};
+      std::istringstream values(rows[k]);
+      values >> v.npop1 >> v.npop2 >> v.nanc >> v.tdiv;
+      // The event line of run k: "TDIV 1 0 1 RESIZE 0 0" filled.
+      const std::string par = dir.read("split/split_" + std::to_string(k) + ".par");
+      const std::size_t at = par.find("// events\n1\n");
+      std::istringstream event(at == std::string::npos ? std::string() : par.substr(at + 12));
+      double time = -1, source = -1, sink = -1, migrants = -1;
+      event >> time >> source >> sink >> migrants >> v.resize;
+      EXPECT_TRUE(values && event && time == v.tdiv && c.check(v)) << "run " << k << ": " << rows[k] << "\n" << par;
+    }
+  }
+}
+
+// Refusals on reading: the message names the term or the line and the value, once, and the run
+// writes no output of the model.
+TEST(RefusedInputs, TermsAndEventValuesOutsideTheirMeaningAreRefusedOnce) {
+  struct Case {
+    const char* fault;
+    Files files;
+    std::vector<std::string> args;
+    std::string message;  // occurs exactly once in the error stream
+    const char* outputDir;
+  };
+  const std::vector<std::string> split = {"-t", "split.tpl", "-e", "split.est", "-E", "2", "-n", "1", "-q", "-r", "1"};
+  const std::vector<std::string> par = {"-i", "model.par", "-n", "1", "-q", "-r", "1"};
+  const std::string event = "Parameter file, line 16 (historical event 1): ";
+  auto eventCase = [&](const char* fault, const std::string& line, const std::string& why) {
+    return Case{fault, {{"model.par", twoDemesWithEvent(line)}}, par, event + why, "model"};
+  };
+  const std::vector<Case> cases = {
+      {"a number whose exponent lacks its digits",
+       {{"split.tpl", kSplitTemplate}, {"split.est", splitEstimation("NANC > NPOP2", "0 RESIZE = 1e+ + 100")}}, split,
+       "Error message : Left term of Equation (1e+) cannot be computed on line 9\n", "split"},
+      {"a rule's term that is no number, before its remark",
+       {{"split.tpl", kSplitTemplate}, {"split.est", splitEstimation("TDIV < 1e+ years", "0 RESIZE = NANC / NPOP1")}},
+       split,
+       "Error message : Problem reading right term of parameter definition rule listed on line 7: \"1e+\" is neither "
+       "a finite number nor a parameter defined above\n",
+       "split"},
+      eventCase("migrants 3 for 0.3", "2000 1 0 3 1 0 0", "the proportion of migrants must lie in [0, 1], found 3"),
+      eventCase("migrants 1.0001", "2000 1 0 1.0001 1 0 0",
+                "the proportion of migrants must lie in [0, 1], found 1.0001"),
+      eventCase("migrants 100", "2000 1 0 100 1 0 0", "the proportion of migrants must lie in [0, 1], found 100"),
+      eventCase("negative migrants", "2000 1 0 -0.2 1 0 0", "the proportion of migrants must lie in [0, 1], found -0.2"),
+      eventCase("a sink deme beyond the demes", "2000 1 3 1 1 0 0", "sink deme 3 is not among demes 0..1"),
+      eventCase("a matrix beyond the matrices", "2000 1 0 1 1 0 4", "migration matrix 4 is not among matrices 0..0"),
+      eventCase("a negative relative size", "2000 1 0 1 -2 0 0", "the new relative size -2 is negative"),
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + ": lorvane " + joined(c.args));
+    TempDir dir;
+    for (const auto& [name, text] : c.files) dir.write(name, text);
+    const auto r = runLorvane(dir.path(), c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(occurrences(r.err, c.message), 1) << r.err;
+    EXPECT_EQ(r.err.find("Historical event 1 ("), std::string::npos) << r.err;
+    EXPECT_TRUE(regularFilesUnder(dir.path() / c.outputDir).empty()) << regularFilesUnder(dir.path() / c.outputDir).front();
+    EXPECT_FALSE(dir.exists("split.params"));
+  }
 }
 
 namespace {

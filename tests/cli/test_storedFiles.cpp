@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -118,8 +117,16 @@ struct Inputs {
 
 // The console, or a record of it, with run times blanked.
 std::string withoutTimes(const std::string& text) {
-  static const std::regex times("(done in |execution time: )[0-9.]+");
-  return std::regex_replace(text, times, "$1T");
+  std::string out = text;
+  for (const std::string& before : {std::string("done in "), std::string("execution time: ")}) {
+    for (std::size_t at = out.find(before); at != std::string::npos; at = out.find(before, at + 1)) {
+      const std::size_t from = at + before.size();
+      const std::size_t to = out.find_first_not_of("0123456789.", from);
+      if (to == from) continue;
+      out.replace(from, (to == std::string::npos ? out.size() : to) - from, "T");
+    }
+  }
+  return out;
 }
 
 // Every file under dir but the inputs and the parameter files made from a template (those hold

@@ -111,6 +111,12 @@ TEST(THistoricalEvent, CheckRefusesDemesAndMatricesThatDoNotExist) {
       {"500 0 1 1 1 0 -1", 0, "migration matrix -1 is not among matrices 0..1"},
       {"500 0 1 1 1 0 5nomig", 0, "migration matrix 5"},
       {"500 0 1 1 -2 0 0", 0, "new relative size -2 is negative"},
+      // The proportion of migrants lies in [0, 1]; both ends are whole proportions.
+      {"500 0 1 0 1 0 0", 1, nullptr},
+      {"500 0 1 1.0 1 0 0", 1, nullptr},
+      {"500 0 1 3 1 0 0", 0, "the proportion of migrants must lie in [0, 1], found 3"},
+      {"500 0 1 100 1 0 0", 0, "the proportion of migrants must lie in [0, 1], found 100"},
+      {"500 0 1 -0.2 1 0 0", 0, "the proportion of migrants must lie in [0, 1], found -0.2"},
   };
   for (const Case& c : cases) {
     THistoricalEvent e = readLine(c.line);

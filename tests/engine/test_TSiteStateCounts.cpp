@@ -115,6 +115,8 @@ TEST(TSiteStateCounts, RowsFromSeveralThreadsMergeToTheFirstInvalidState) {
     EXPECT_EQ(std::vector<int>(counts, counts + 4), c.deme1);
     const TSiteStateCounts::Invalid* bad = table.invalidAt(c.site);
     ASSERT_EQ(bad != nullptr, c.badDeme >= 0);
-    if (bad) EXPECT_EQ(std::vector<int>({bad->deme, bad->copy, bad->state}), std::vector<int>({c.badDeme, c.badCopy, c.badState}));
+    if (bad) {
+      EXPECT_EQ(std::vector<int>({bad->deme, bad->copy, bad->state}), std::vector<int>({c.badDeme, c.badCopy, c.badState}));
+    }
   }
 }

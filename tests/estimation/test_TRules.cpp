@@ -87,6 +87,9 @@ TEST(TRules, RefusedRulesGiveTheirMessages) {
       {"A < 10 000x years", unread("right", "10 000x"), true},
       {" N POP > 5", unread("left", "N POP"), true},
       {"1 > 2 always", "Rule \"1>2\" does not contain any previously defined parameter on line 3", false},
+      // A number whose exponent lacks its digits is quoted whole.
+      {"A < 1e+ years", unread("right", "1e+"), true},
+      {"A < 1e+", unread("right", "1e+"), true},
   };
   TSampleParameters m = boundsModel();
   for (const Case& c : cases) {

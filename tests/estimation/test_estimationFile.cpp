@@ -148,6 +148,14 @@ TEST(EstimationFileLines, ComplexParameterLines) {
       {"0 T = A < B ? 1 : B smaller, hide", 1, "A<B?1:B", false, "0 T = A < B ? 1 : B"},
       {"0 T = A %max% B # the larger", 1, "A%max%B", true, "0 T = A %max% B"},
       {"0 T = A - 2 \xC3\xA9" "cart", 1, "A-2", true, "0 T = A - 2"},
+      // A remark that begins with a letter ends an operation that reads, whatever follows the
+      // letter; blanks before a digit are removed.
+      {"0 T = A / 10 e2 relative size output", 1, "A/10", true, "0 T = A / 10"},
+      {"0 T = A / 10 E1 hide", 1, "A/10", false, "0 T = A / 10"},
+      {"0 T = A * 2 e-3", 1, "A*2", true, "0 T = A * 2"},
+      {"0 T = A / 1.5E-2 E+1 note", 1, "A/1.5E-2", true, "0 T = A / 1.5E-2"},
+      {"0 T = A + 1000 7", 1, "A+10007", true, "0 T = A + 1000 7"},
+      {"0 T = B %min% 1e3 E3", 1, "B%min%1e3", true, "0 T = B %min% 1e3"},
       {" \t", 0, "", true, ""},
   };
   for (const Case& c : cases) {
@@ -195,6 +203,9 @@ TEST(EstimationFileLines, MalformedComplexParameterLinesAreRefused) {
       {"0 T = A + B + C note",
        "Equation (A + B + C note) of parameter T must be one operation on parameters and numbers on line 9"},
       {"0 T =", "Equation for parameter T is empty on line 9"},
+      // A number whose exponent lacks its digits is quoted whole.
+      {"0 T = 1e+ + A", "Left term of Equation (1e+) cannot be computed on line 9"},
+      {"0 T = A * 2E-", "Right term of Equation (2E-) cannot be computed on line 9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -271,6 +282,16 @@ TEST(EstimationFileLines, RuleLinesDropCommentsAndBlanks) {
       {"A > = 2 \t", 1, "A>=2", 1},
       {"A > B note: B <= 2", 1, "A>B", 0},
       {"A < 1e-3 \xC3\xA0 peu pr\xC3\xA8s", 1, "A<1e-3", 2},
+      // A remark that begins with a letter ends a term that reads, whatever follows the letter: an
+      // exponent is one only when glued to its number.
+      {"A < 1000 E1 is the split event", 1, "A<1000", 2},
+      {"A < 1000 e2", 1, "A<1000", 2},
+      {"A < 1000 e-3", 1, "A<1000", 2},
+      {"A < 1000 E+1 note", 1, "A<1000", 2},
+      {"A < 1e3 E2", 1, "A<1e3", 2},
+      {"A < 1.5E-2 e", 1, "A<1.5E-2", 2},
+      {"A > B e2", 1, "A>B", 0},
+      {"A < 1000 7", 1, "A<10007", 2},
       {"// A > B", 0, "", 4},
       {"\t ", 0, "", 4},
   };

@@ -313,3 +313,130 @@ TEST(EstimationLinesFuzz, RemarkAfterAComplexParameterChangesNothing) {
     if (HasFailure()) break;
   }
 }
+
+namespace {
+
+// A term as written and what it reads as: a parameter of modelABN, a number, or nothing (then the
+// refusal quotes `quoted`).
+struct WrittenTerm {
+  const char* text;
+  int id;            // parameter index, -1 for a number or a term that reads as nothing
+  double value;      // the number, when id is -1 and reads
+  bool reads;
+  const char* quoted;  // the term a refusal names
+};
+
+// Every kind of term: numbers, numbers with a glued exponent, numbers written with blanks, names
+// (one written with a blank before a digit, one with a blank inside), and terms that read as
+// nothing.
+const WrittenTerm kTerms[] = {
+    {"7", -1, 7, true, ""},
+    {"2.5", -1, 2.5, true, ""},
+    {".5", -1, 0.5, true, ""},
+    {"1e3", -1, 1000, true, ""},
+    {"1.5E-2", -1, 0.015, true, ""},
+    {"3E+2", -1, 300, true, ""},
+    {"10 000", -1, 10000, true, ""},
+    {"1000 7", -1, 10007, true, ""},
+    {"12 345.5", -1, 12345.5, true, ""},
+    {"BB", 1, 0, true, ""},
+    {"N2", 2, 0, true, ""},
+    {"N 2", 2, 0, true, ""},
+    {"B B", 1, 0, true, ""},
+    {"NX", -1, 0, false, "NX"},
+    {"1e+", -1, 0, false, "1e+"},
+    {"5OOO", -1, 0, false, "5OOO"},
+};
+
+// What follows the first letter of a remark: nothing, an exponent's digits, a signed exponent, a
+// word and more words.
+const char* const kRemarkTails[] = {"", "1", "2", "-3", "+1 note", "xyz and more", "e2 years"};
+
+// Every remark: each first letter a-z and A-Z with each tail.
+std::vector<std::string> allRemarks() {
+  std::vector<std::string> remarks;
+  for (const char* letters : {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}) {
+    for (const char* l = letters; *l; ++l) {
+      for (const char* tail : kRemarkTails) remarks.push_back(std::string(1, *l) + tail);
+    }
+  }
+  return remarks;
+}
+
+// Where the term stands in a rule or a complex parameter, and how its reading is seen.
+struct TermPlace {
+  const char* before;  // the line up to the term
+  bool complex;
+  // The term's reading: its parameter index (or -1) and its number.
+  void (*reading)(const TRules&, const TParameter&, int& id, double& value);
+};
+
+const TermPlace kPlaces[] = {
+    {"A < ", false, [](const TRules& r, const TParameter&, int& id, double& v) { id = r.rightId; v = r.rightConst; }},
+    {"A >= ", false, [](const TRules& r, const TParameter&, int& id, double& v) { id = r.rightId; v = r.rightConst; }},
+    {"0 T = A * ", true, [](const TRules&, const TParameter& p, int& id, double& v) { id = p.rightId; v = p.rightConst; }},
+    {"1 T = A %max% ", true, [](const TRules&, const TParameter& p, int& id, double& v) { id = p.rightId; v = p.rightConst; }},
+    {"0 T = A - ", true, [](const TRules&, const TParameter& p, int& id, double& v) { id = p.rightId; v = p.rightConst; }},
+    {"0 T = A < 2 ? 1 : ", true, [](const TRules&, const TParameter& p, int& id, double& v) { id = p.falseId; v = p.falseConst; }},
+};
+
+}  // namespace
+
+// A remark of every first letter after every kind of term, in rules and complex parameters: the
+// term reads as written (its parameter or its number, the remark left out), or the line is
+// refused quoting the term.
+TEST(EstimationLinesFuzz, RemarkOfEveryFirstLetterLeavesTheTermAsWritten) {
+  const MY_TArrayAsVector<TParameter> params = modelABN();
+  const std::vector<std::string> remarks = allRemarks();
+  int cases = 0;
+  int read = 0;
+  int refused = 0;
+  int faults = 0;
+  for (const TermPlace& place : kPlaces) {
+    for (const WrittenTerm& term : kTerms) {
+      for (const std::string& remark : remarks) {
+        const std::string line = std::string(place.before) + term.text + " " + remark;
+        ++cases;
+        TRules rule;
+        TParameter p;
+        my_string text(line.c_str());
+        std::string outcome;  // empty when the line reads as written
+        try {
+          testing::internal::CaptureStderr();
+          if (place.complex) {
+            (void)p.readComplexParameter(text, params, 1);
+          } else {
+            (void)rule.read(text, params, 1);
+          }
+          testing::internal::GetCapturedStderr();
+          int id = -2;
+          double value = 0;
+          place.reading(rule, p, id, value);
+          if (!term.reads) {
+            outcome = "read, where the term reads as nothing";
+          } else if (id != term.id || (id < 0 && value != term.value)) {
+            outcome = "read as parameter " + std::to_string(id) + ", number " + std::to_string(value);
+          } else {
+            ++read;
+          }
+        } catch (const TException& e) {
+          testing::internal::GetCapturedStderr();
+          const std::string message(e.message.c_str());
+          const std::string quote = place.complex ? std::string("(") + term.quoted + ")" : std::string("\"") + term.quoted + "\"";
+          if (term.reads) {
+            outcome = "refused: " + message;
+          } else if (message.find(quote) == std::string::npos) {
+            outcome = "refused without quoting " + quote + ": " + message;
+          } else {
+            ++refused;
+          }
+        }
+        if (!outcome.empty() && ++faults <= 20) ADD_FAILURE() << line << "\n  " << outcome;
+      }
+    }
+  }
+  std::cout << "[ fuzz     ] " << cases << " lines: " << read << " read as written, " << refused
+            << " refused quoting the term, " << faults << " faults\n";
+  EXPECT_EQ(faults, 0);
+  EXPECT_EQ(cases, read + refused + faults);
+}

@@ -499,15 +499,22 @@ TEST(ParameterFile, RefusesMalformedFilesNamingSectionAndLine) {
        "Parameter file, line 12 (number of historical events): the number cannot be negative\n"},
       {"event line missing before the next heading", edited([](ParSections& p) { p.events = "1"; }),
        "Parameter file, line 13 (historical event 1): an event line starts with its time, found \"//loci\"\n"},
+      // An event the model cannot apply: one line, naming the line and why.
       {"event sink outside the demes", edited([](ParSections& p) { p.events = "1\n100 0 3 1 1 0 0"; }),
-       "Historical event 1 (time 100, source 0, sink 3): sink deme 3 is not among demes 0..0\n"
-       "Parameter file, line 13 (historical event 1): the event cannot be applied to this model\n"},
+       "Parameter file, line 13 (historical event 1): sink deme 3 is not among demes 0..0\n"},
       {"event source outside the demes", edited([](ParSections& p) { p.events = "1\n100 -1 0 1 1 0 0"; }),
-       "Historical event 1 (time 100, source -1, sink 0): source deme -1 is not among demes 0..0\n"
-       "Parameter file, line 13 (historical event 1): the event cannot be applied to this model\n"},
+       "Parameter file, line 13 (historical event 1): source deme -1 is not among demes 0..0\n"},
       {"event matrix not among the matrices", edited([](ParSections& p) { p.events = "1\n100 0 0 1 1 0 1"; }),
-       "Historical event 1 (time 100, source 0, sink 0): migration matrix 1 is not among matrices 0..0\n"
-       "Parameter file, line 13 (historical event 1): the event cannot be applied to this model\n"},
+       "Parameter file, line 13 (historical event 1): migration matrix 1 is not among matrices 0..0\n"},
+      {"event of a negative relative size", edited([](ParSections& p) { p.events = "1\n100 0 0 1 -0.5 0 0"; }),
+       "Parameter file, line 13 (historical event 1): the new relative size -0.5 is negative\n"},
+      // The proportion of migrants is a fraction: 3 (for 0.3) would merge the whole deme.
+      {"event migrants of 3", edited([](ParSections& p) { p.events = "1\n100 0 0 3 1 0 0"; }),
+       "Parameter file, line 13 (historical event 1): the proportion of migrants must lie in [0, 1], found 3\n"},
+      {"event migrants of 1.0001", edited([](ParSections& p) { p.events = "1\n100 0 0 1.0001 1 0 0"; }),
+       "Parameter file, line 13 (historical event 1): the proportion of migrants must lie in [0, 1], found 1.0001\n"},
+      {"negative event migrants", edited([](ParSections& p) { p.events = "1\n100 0 0 -0.2 1 0 0"; }),
+       "Parameter file, line 13 (historical event 1): the proportion of migrants must lie in [0, 1], found -0.2\n"},
       {"no chromosome", edited([](ParSections& p) { p.loci = "0"; }),
        "Parameter file, line 14 (number of independent chromosomes): there must be at least one\n"},
       {"no linkage block", edited([](ParSections& p) { p.structures = "//b\n0\n//l"; }),
