@@ -150,7 +150,7 @@ int TDataSetStore::clear() {
   firstSiteList = 0;
   curPolSitesInfo = nullptr;
   columns.clear();
-  clearTreeTexts();
+  clearTreeWalks();
   return removed;
 }
 
@@ -172,18 +172,18 @@ void TDataSetStore::resetCounts(int numChroms) {
 
 // ---- Tree texts ----
 
-void TDataSetStore::bufferTreeTexts(const TNode& root, long position) {
+void TDataSetStore::bufferTreeWalk(const TNode& root, long position) {
   if (!ownTrees_) {
     treeSegments.emplace(treeSegments.begin());
     treeSegments.front().fileName = treeFileName();
     ownTrees_ = true;
   }
-  TTreeTexts& own = treeSegments.front();
-  own.memoryLimit = treeTextMemory;
+  TTreeWalks& own = treeSegments.front();
+  own.memoryLimit = treeWalkMemory;
   own.add(newick_, root, position);
 }
 
-void TDataSetStore::refreshMutationTreeText(const TNode& root) {
+void TDataSetStore::refreshMutationTreeWalk(const TNode& root) {
   if (ownTrees_) treeSegments.front().refreshMutations(newick_, root);
 }
 
@@ -193,20 +193,20 @@ std::string TDataSetStore::treeFileName() const {
 
 std::size_t TDataSetStore::numTrees() const {
   std::size_t n = 0;
-  for (const TTreeTexts& segment : treeSegments) n += segment.records().size();
+  for (const TTreeWalks& segment : treeSegments) n += segment.records().size();
   return n;
 }
 
-int TDataSetStore::appendTreeTextsOf(TDataSetStore& other) {
+int TDataSetStore::appendTreeWalksOf(TDataSetStore& other) {
   std::size_t memory = 0;
-  for (const TTreeTexts& segment : treeSegments) memory += segment.memoryBytes();
+  for (const TTreeWalks& segment : treeSegments) memory += segment.memoryBytes();
   int ok = 1;
-  for (TTreeTexts& segment : other.treeSegments) {
+  for (TTreeWalks& segment : other.treeSegments) {
     if (segment.records().empty()) continue;
     treeSegments.push_back(std::move(segment));
     // What the segments hold in memory stays within the store's allowance.
-    TTreeTexts& taken = treeSegments.back();
-    if (memory + taken.memoryBytes() > treeTextMemory && !taken.spill()) ok = 0;
+    TTreeWalks& taken = treeSegments.back();
+    if (memory + taken.memoryBytes() > treeWalkMemory && !taken.spill()) ok = 0;
     memory += taken.memoryBytes();
   }
   other.treeSegments.clear();
@@ -214,7 +214,7 @@ int TDataSetStore::appendTreeTextsOf(TDataSetStore& other) {
   return ok;
 }
 
-void TDataSetStore::clearTreeTexts(const TThreadTeam& team) {
+void TDataSetStore::clearTreeWalks(const TThreadTeam& team) {
   const int n = static_cast<int>(treeSegments.size());
   const int threads = std::max(1, std::min(team.size(), n));
   team.startRegion();

@@ -15,7 +15,7 @@
 #include "engine/TLocusAsShortIntArray.h"
 #include "engine/TNewickWriter.h"
 #include "engine/TSiteColumns.h"
-#include "engine/TTreeTexts.h"
+#include "engine/TTreeWalks.h"
 #include "engine/recombRecords.h"
 #include "foundation/MY_TArrayAsVector.h"
 #include "foundation/MY_TIArrayAsVector.h"
@@ -70,10 +70,10 @@ public:
   // tree files are written after the parallel region in chromosome order whatever the thread
   // count, and the simulation takes no lock for them: those of the trees this store made (a
   // batch's, treeSegments[0] once it made one), then those taken from other stores (the master's,
-  // from its batches) in the order taken. Each segment keeps at most treeTextMemory bytes in
+  // from its batches) in the order taken. Each segment keeps at most treeWalkMemory bytes in
   // memory and the rest in a temporary file of its own.
-  std::vector<TTreeTexts> treeSegments;
-  std::size_t treeTextMemory = std::size_t{1} << 20;
+  std::vector<TTreeWalks> treeSegments;
+  std::size_t treeWalkMemory = std::size_t{1} << 20;
 
   TDataSetStore() = default;
   TDataSetStore(const TDataSetStore&) = delete;
@@ -117,18 +117,18 @@ public:
 
   // Appends the walk of the tree below root (what its texts, with branch lengths in generations
   // and with the number of mutations per branch, are made from) starting at marker `position`.
-  void bufferTreeTexts(const TNode& root, long position);
+  void bufferTreeWalk(const TNode& root, long position);
   // Records the last buffered tree again from the tree below root, whose mutation counts grew
   // since (a stretch laid on a tree that a recombination left as it was). Nothing when no tree is
   // buffered.
-  void refreshMutationTreeText(const TNode& root);
+  void refreshMutationTreeWalk(const TNode& root);
   // Forgets the buffered texts and removes their files, on the team's threads (freeing the pages
   // of large files takes time).
-  void clearTreeTexts(const TThreadTeam& team = TThreadTeam{});
+  void clearTreeWalks(const TThreadTeam& team = TThreadTeam{});
   // The tree texts of `other` follow this store's, in their order, taken whole with their files;
-  // `other` keeps none. Texts in memory beyond treeTextMemory go to their files. 1, or 0 after a
+  // `other` keeps none. Texts in memory beyond treeWalkMemory go to their files. 1, or 0 after a
   // message (a file could not be written).
-  [[nodiscard]] int appendTreeTextsOf(TDataSetStore& other);
+  [[nodiscard]] int appendTreeWalksOf(TDataSetStore& other);
   // Trees buffered or taken.
   std::size_t numTrees() const;
   // The file of the texts this store makes: workingDirectory, "garbage", collectionID,

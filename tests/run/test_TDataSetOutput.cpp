@@ -70,6 +70,7 @@ TEST_F(DataSetOutput, WritesTheDataSetFromMemoryAndFromTemporaryFilesAlike) {
       ASSERT_EQ(output.open(data.coll), 1);
       ASSERT_EQ(output.write(data.coll, found), 1);
       ASSERT_EQ(output.list(batchList), 1);
+      output.settle();
     }
     batchList.close();
     EXPECT_TRUE(found);
