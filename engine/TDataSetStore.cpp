@@ -191,12 +191,6 @@ std::string TDataSetStore::treeFileName() const {
   return workingDirectory + "garbage" + std::to_string(collectionID) + "_trees.tmp";
 }
 
-std::size_t TDataSetStore::numTrees() const {
-  std::size_t n = 0;
-  for (const TTreeWalks& segment : treeSegments) n += segment.records().size();
-  return n;
-}
-
 int TDataSetStore::appendTreeWalksOf(TDataSetStore& other) {
   std::size_t memory = 0;
   for (const TTreeWalks& segment : treeSegments) memory += segment.memoryBytes();

@@ -130,7 +130,11 @@ public:
   // message (a file could not be written).
   [[nodiscard]] int appendTreeWalksOf(TDataSetStore& other);
   // Trees buffered or taken.
-  std::size_t numTrees() const;
+  std::size_t numTrees() const {
+    std::size_t n = 0;
+    for (const TTreeWalks& segment : treeSegments) n += segment.records().size();
+    return n;
+  }
   // The file of the texts this store makes: workingDirectory, "garbage", collectionID,
   // "_trees.tmp".
   std::string treeFileName() const;

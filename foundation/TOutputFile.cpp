@@ -31,12 +31,6 @@ int TOutputFile::Buffer::sync() {
   return r;
 }
 
-TOutputFile::TOutputFile() : std::ostream(nullptr) { rdbuf(&buf_); }
-
-TOutputFile::TOutputFile(const std::string& path, std::ios::openmode mode) : TOutputFile() { open(path, mode); }
-
-TOutputFile::~TOutputFile() { buf_.close(); }
-
 bool TOutputFile::open(const std::string& path, std::ios::openmode mode) {
   if (buf_.is_open()) buf_.close();
   errno = 0;

@@ -12,13 +12,11 @@
 
 class TOutputFile : public std::ostream {
 public:
-  TOutputFile();
-  // Opens path as open() does.
-  explicit TOutputFile(const std::string& path, std::ios::openmode mode = std::ios::out | std::ios::trunc);
+  TOutputFile() : std::ostream(nullptr) { rdbuf(&buf_); }
   TOutputFile(const TOutputFile&) = delete;
   TOutputFile& operator=(const TOutputFile&) = delete;
   // Closes the file (a failure is not said: call close() to know).
-  ~TOutputFile() override;
+  ~TOutputFile() override { buf_.close(); }
 
   // Opens path for writing with `mode` (out added); the stream's state and error() are cleared on
   // success. False

@@ -18,8 +18,8 @@ const char* TTreeFiles::kindName(int k) {
 
 int TTreeFiles::open(int k, const std::string& name) {
   if (files_[k]) return 1;
-  auto file = std::make_unique<TOutputFile>(name, std::ios::out | std::ios::trunc);
-  if (*file) write_NEXUS_line(*file);
+  auto file = std::make_unique<TOutputFile>();
+  if (file->open(name, std::ios::out | std::ios::trunc)) write_NEXUS_line(*file);
   if (!*file) {
     std::cerr << "Unable to create the " << kindName(k) << " tree file \"" << name << "\"" << file->reason()
               << ". Exiting program." << std::endl;
