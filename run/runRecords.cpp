@@ -1,10 +1,13 @@
 #include "run/runRecords.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+
+#include "foundation/messageText.h"
 
 namespace {
 
@@ -26,9 +29,11 @@ void writeValues(std::ostream& os, const std::vector<double>& values, int numObs
 
 int writeObservedLikelihoods(const std::string& path, bool writeHeader, int numObs, int numHeld,
                              const std::vector<double>* mafLhoods, const std::vector<double>* dafLhoods) {
+  errno = 0;
   std::ofstream f(path, writeHeader ? std::ios::trunc : std::ios::app);
   if (!f) {
-    std::cerr << "Unable to open file \"" << path << "\" for the likelihoods of the observed data" << std::endl;
+    std::cerr << "Unable to open the table of likelihoods of the observed data \"" << path << "\"" << reasonText(errno)
+              << std::endl;
     return 0;
   }
   // The lines are made first and handed to the file in one write, so that a stop that cannot
@@ -44,10 +49,12 @@ int writeObservedLikelihoods(const std::string& path, bool writeHeader, int numO
   if (mafLhoods) writeValues(text, *mafLhoods, numObs, numHeld);
   if (dafLhoods) writeValues(text, *dafLhoods, numObs, numHeld);
   text << "\n";
+  errno = 0;  // the reason is the write's
   f << text.view();
   f.close();
   if (!f) {
-    std::cerr << "Unable to write file \"" << path << "\"" << std::endl;
+    std::cerr << "Unable to write the table of likelihoods of the observed data \"" << path << "\"" << reasonText(errno)
+              << std::endl;
     return 0;
   }
   return 1;

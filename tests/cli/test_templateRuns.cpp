@@ -469,7 +469,7 @@ TEST(TemplateRuns, ParameterFileThatCannotBeMadeEndsTheProgram) {
   };
   const Case cases[] = {
       {"generated name is a directory", "two_demes_split_sfs.tpl",
-       "Unable to write file \"two_demes_split_sfs.par\"\n"
+       "Unable to write file \"two_demes_split_sfs.par\": Is a directory\n"
        "Unable to make a parameter file from template file \"two_demes_split_sfs.tpl\". Aborting computations\n"
        "Unable to read input files. Exit program.\n"},
       {"generated name is the template", "model.tpl.par",

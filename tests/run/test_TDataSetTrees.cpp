@@ -179,7 +179,9 @@ TEST_F(DataSetTrees, ADataSetGivenUpAfterItsTreesLeavesNone) {
       TDataSetTrees trees(run.s.treeFiles, run.s.simulationCounter, run.s.treeCounter);
       ASSERT_EQ(trees.write(store.treeSegments, TThreadTeam{3}), 1);
       EXPECT_EQ(readWholeFile("t.trees"), kHead + trueLines + lostTrue) << "the trees are out before it is settled";
-      if (explicitly) EXPECT_EQ(trees.cutBack(), 1);
+      if (explicitly) {
+        EXPECT_EQ(trees.cutBack(), 1);
+      }
     }
     EXPECT_EQ(readWholeFile("t.trees"), kHead + trueLines);
     EXPECT_EQ(readWholeFile("m.trees"), kHead + mutLines);
