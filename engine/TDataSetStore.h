@@ -53,6 +53,8 @@ public:
   int writeCounter = 0;          // writes to the files for the current chromosome
   bool tempFilesFlag = false;    // the files are in use; removed with the store
   int failedChromosome = -1;     // the chromosome that failed in the last batch, else -1
+  // A batch's first failed write to its temporary files, said by the driver (empty: none).
+  std::string tempFileFailure;
 
   // ---- Counts of the data set ----
   // Sites simulated (a position with several sites counts each): 64 bits, a genome passes 2^31.

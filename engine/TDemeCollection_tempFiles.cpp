@@ -59,12 +59,15 @@ bool writeFile(const std::string& path, const std::string& text, bool truncate, 
   return true;
 }
 
-// The same, after a message when it fails.
-bool writeFile(const std::string& path, const std::string& text, bool truncate) {
-  std::string message;
-  if (writeFile(path, text, truncate, message)) return true;
-  report(message);
-  return false;
+// A write to the temporary files failed: a batch keeps the message for the driver, which says the
+// first in batch order (the batches write at once, and would each say theirs); the run's own
+// collection says it.
+void writeFailure(TDataSetStore& store, const std::string& message) {
+  if (store.collectionID == 0) {
+    report(message);
+  } else if (store.tempFileFailure.empty()) {
+    store.tempFileFailure = message;
+  }
 }
 
 // Site list of stored chromosome c of `coll`; null after a message.
@@ -240,8 +243,9 @@ bool appendFiles(const TDemeCollection& from, const TDemeCollection& to, const T
 int TDemeCollection::useTempFiles(const TThreadTeam& team) {
   if (store.tempFilesFlag) return 1;
   const std::string dir = store.tempDirectory();
+  errno = 0;
   if (!makeDir(dir.c_str())) {
-    report("Unable to create the directory " + dir + " for temporary files");
+    writeFailure(store, "Unable to create the directory " + dir + " for temporary files" + reasonText(errno));
     return 0;
   }
   store.tempFilesFlag = true;  // from here on removal cleans up whatever was written
@@ -299,7 +303,11 @@ int TDemeCollection::writePolymLociToTempFiles() {
         text.clear();
         appendStates(text, rows[k - k0], held, *store.curPolSitesInfo, store.chromColumnsWritten,
                      deme.sampledNodes[k], switches->outputDnaAsSnp);
-        if (!writeFile(store.tempFileName(d + 1, k + 1), text, false)) return 0;
+        std::string message;
+        if (!writeFile(store.tempFileName(d + 1, k + 1), text, false, message)) {
+          writeFailure(store, message);
+          return 0;
+        }
       }
     }
   }

@@ -224,6 +224,10 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
   for (int b = 0; b < numBatchesUsed && done; ++b) {
     Batch& batch = batches[b];
     if (batch.coll) takeZeroSizeTrees(*batch.coll);
+    // The first batch that could not write its temporary files says why (the others are not heard).
+    if (!batch.status && batch.coll && !batch.coll->store.tempFileFailure.empty() && interruptionSignal() == 0) {
+      std::cerr << batch.coll->store.tempFileFailure << std::endl;
+    }
     done = batch.status && batch.coll && master.collectSimulatedDataInBatch(*batch.coll, batch.first, batch.end, team);
     // The trees wait with the data set's other outputs until its project file is complete.
     if (done && sw.outputTree) done = master.store.appendTreeWalksOf(batch.coll->store);

@@ -989,6 +989,7 @@ int TSimSettings::readInputFiles(const TSimSwitches& sw, const bool& hasTpl, con
     if (!readFailedOnOutput) std::cerr << "Unable to read file " << parName << std::endl;
     return 0;
   }
+  readFailedOnOutput = false;
   my_string generated = tplName;
   generated.remove_extension();
   generated += ".par";
@@ -997,7 +998,9 @@ int TSimSettings::readInputFiles(const TSimSwitches& sw, const bool& hasTpl, con
     return 0;
   }
   if (!createParFileFromTemplateFile(tplName, generated, drawParams ? 0 : run)) {
-    // A template that opens was refused for a reason already reported.
+    // A template that opens was refused for a reason already reported; a parameter file that
+    // cannot be written was named with the reason.
+    if (readFailedOnOutput) return 0;
     if (std::ifstream(tplName.c_str())) {
       std::cerr << "Unable to make a parameter file from template file \"" << tplName
                 << "\". Aborting computations\n";

@@ -382,7 +382,10 @@ int TSimSettings::createParFileFromTemplateFile(const my_string& tpl, const my_s
               << std::endl;
     return 0;
   }
-  if (!templateFiles::writeTextFile(par.c_str(), result)) return 0;
+  if (!templateFiles::writeTextFile(par.c_str(), result)) {
+    readFailedOnOutput = true;  // said with the file and the reason: the template is not to blame
+    return 0;
+  }
   // The run's model holds the values written (the parameter tables report them).
   if (static_cast<int>(row.modelValues.size()) == sampleParameters.getNumParameters()) {
     for (int i = 0; i < sampleParameters.getNumParameters(); ++i) {

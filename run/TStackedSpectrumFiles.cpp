@@ -46,6 +46,16 @@ int rewriteCountLine(const std::string& path, long count) {
     if (!out) {
       const int error = errno;
       std::remove(temporary.c_str());
+      // No room for the copy (a full disk): the count goes in place, right-aligned in the width of
+      // the old one (it counts fewer observations, so it never needs more digits).
+      const std::string digits = std::to_string(count);
+      if (digits.size() <= end - start) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(start));
+        file << std::string(end - start - digits.size(), ' ') << digits;
+        file.close();
+        if (file) return 1;
+      }
       std::cerr << "Unable to rewrite the count line of the spectrum file \"" << path << "\"" << reasonText(error)
                 << std::endl;
       return 0;

@@ -336,12 +336,20 @@ int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<d
     const std::string path = o.lhoodTableGiven
                                  ? std::string(o.lhoodTableName.c_str())
                                  : std::string(run.baseName.c_str()) + "/" + run.baseName.c_str() + ".lhoodObs";
-    if (!state.lhoodObsStarted && o.lhoodTableGiven && !makeParentDirectories(path)) return 0;
+    // A run that ended early said "Exiting program." already.
+    const char* const exiting = dataSets == o.numSims ? "Exiting program.\n" : "";
+    if (!state.lhoodObsStarted && o.lhoodTableGiven && !makeParentDirectories(path)) {
+      std::cerr << exiting;
+      return 0;
+    }
     // The run that writes the header names the observations it holds: every one asked for, or
     // those of its complete data sets when it ended early (then no run follows). A later run that
     // ends early fills the header's columns with NA for the data sets it did not complete.
     if (!state.lhoodObsStarted) state.lhoodObsColumns = held;
-    if (!writeObservedLikelihoods(path, !state.lhoodObsStarted, state.lhoodObsColumns, held, maf, daf)) return 0;
+    if (!writeObservedLikelihoods(path, !state.lhoodObsStarted, state.lhoodObsColumns, held, maf, daf)) {
+      std::cerr << exiting;
+      return 0;
+    }
     state.lhoodObsStarted = true;
   }
   if (o.hasTemplate && o.hasEstimation) {
