@@ -1,5 +1,5 @@
 // The data-set store of a deme collection: site lists, locus arrays, the naming and removal of the
-// temporary files, and the texts of the trees.
+// temporary files, and the walks of the trees.
 
 #include "engine/TDataSetStore.h"
 
@@ -170,7 +170,7 @@ void TDataSetStore::resetCounts(int numChroms) {
   recPositions.Flush();
 }
 
-// ---- Tree texts ----
+// ---- Tree walks ----
 
 void TDataSetStore::bufferTreeWalk(const TNode& root, long position) {
   if (!ownTrees_) {

@@ -2,7 +2,7 @@
 
 // The simulated data set as a deme collection holds it: the site list of every chromosome it
 // started, the site columns in progress, the chromosomes stored (as loci of the sampled demes, or
-// in temporary per-individual files), the site and recombination counts, and the texts of the trees
+// in temporary per-individual files), the site and recombination counts, and the walks of the trees
 // for the tree files. Each batch of a data set fills a store of its own; after the parallel region
 // the master's store takes the batches' in batch order (TDemeCollection::appendStoredDataOf), and
 // is emptied at the end of the data set (clear). Copies of a collection never share a store.
@@ -67,7 +67,7 @@ public:
   // (none under -x), which writes them.
   MY_TArrayAsVector<TRecPosInfo> recPositions{0, 1000};
 
-  // ---- Tree texts (TDataSetStore.cpp) ----
+  // ---- Tree walks (TDataSetStore.cpp) ----
   // The trees' walks (their Newick texts are made from them as the files are written), so that the
   // tree files are written after the parallel region in chromosome order whatever the thread
   // count, and the simulation takes no lock for them: those of the trees this store made (a
@@ -107,7 +107,7 @@ public:
   // tempFilesFlag; chromosomes stored in the files are forgotten. 1, or 0 after a message
   // naming what could not be removed.
   [[nodiscard]] int removeTempFiles();
-  // Nothing stored any more: loci freed, files removed, site lists and tree texts gone (the counts
+  // Nothing stored any more: loci freed, files removed, site lists and tree walks gone (the counts
   // stay, describing the data set until the next one starts). 1, or 0 after a message (the files
   // could not be removed).
   [[nodiscard]] int clear();
@@ -124,11 +124,11 @@ public:
   // since (a stretch laid on a tree that a recombination left as it was). Nothing when no tree is
   // buffered.
   void refreshMutationTreeWalk(const TNode& root);
-  // Forgets the buffered texts and removes their files, on the team's threads (freeing the pages
+  // Forgets the buffered walks and removes their files, on the team's threads (freeing the pages
   // of large files takes time).
   void clearTreeWalks(const TThreadTeam& team = TThreadTeam{});
-  // The tree texts of `other` follow this store's, in their order, taken whole with their files;
-  // `other` keeps none. Texts in memory beyond treeWalkMemory go to their files. 1, or 0 after a
+  // The tree walks of `other` follow this store's, in their order, taken whole with their files;
+  // `other` keeps none. Walks in memory beyond treeWalkMemory go to their files. 1, or 0 after a
   // message (a file could not be written).
   [[nodiscard]] int appendTreeWalksOf(TDataSetStore& other);
   // Trees buffered or taken.
@@ -137,11 +137,11 @@ public:
     for (const TTreeWalks& segment : treeSegments) n += segment.records().size();
     return n;
   }
-  // The file of the texts this store makes: workingDirectory, "garbage", collectionID,
+  // The file of the walks this store makes: workingDirectory, "garbage", collectionID,
   // "_trees.tmp".
   std::string treeFileName() const;
 
 private:
-  bool ownTrees_ = false;  // treeSegments[0] holds the texts this store made
+  bool ownTrees_ = false;  // treeSegments[0] holds the walks this store made
   TNewickWriter newick_;   // records this store's walks, its stack kept between trees
 };

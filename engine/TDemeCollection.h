@@ -34,7 +34,7 @@ struct TDataSetLayout;
 //                                 ghosts, branch records. Built by create_lineagesNoRec, back to
 //                                 the sample by reset before every tree; fresh in a batch; verify().
 //   store (TDataSetStore.h)       the data set as simulated: site lists and columns, stored loci or
-//                                 temporary files, counts, tree texts. One per batch and data set,
+//                                 temporary files, counts, tree walks. One per batch and data set,
 //                                 merged into the master's in batch order (appendStoredDataOf).
 // The observed spectra of a finished data set (TDataSetSpectra.h) are not part of it: the output
 // stage of the data set owns them and reads the collection's store.
