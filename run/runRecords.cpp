@@ -29,6 +29,10 @@ void writeValues(std::ostream& os, const std::vector<double>& values, int numObs
 
 int writeObservedLikelihoods(const std::string& path, bool writeHeader, int numObs, int numHeld,
                              const std::vector<double>* mafLhoods, const std::vector<double>* dafLhoods) {
+  // Where the table ends before this row: a row that cannot be written whole leaves nothing.
+  std::error_code ec;
+  std::uintmax_t before = writeHeader ? 0 : std::filesystem::file_size(path, ec);
+  if (ec) before = 0;
   errno = 0;
   std::ofstream f(path, writeHeader ? std::ios::trunc : std::ios::app);
   if (!f) {
@@ -53,7 +57,16 @@ int writeObservedLikelihoods(const std::string& path, bool writeHeader, int numO
   f << text.view();
   f.close();
   if (!f) {
-    std::cerr << "Unable to write the table of likelihoods of the observed data \"" << path << "\"" << reasonText(errno)
+    const int error = errno;
+    // Only a file is cut (never a device it may stand for).
+    if (std::filesystem::is_regular_file(path, ec)) {
+      if (writeHeader || before == 0) {
+        std::filesystem::remove(path, ec);
+      } else {
+        std::filesystem::resize_file(path, before, ec);
+      }
+    }
+    std::cerr << "Unable to write the table of likelihoods of the observed data \"" << path << "\"" << reasonText(error)
               << std::endl;
     return 0;
   }

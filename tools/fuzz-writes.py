@@ -22,7 +22,10 @@ Each run that fails is checked:
     -x: up to the first data set it does not hold whole), then "end;" (or ends where the reference's
     block of the failed run began, when that run wrote no data set);
   - every spectrum file with a count line holds as many whole observations as it says, and those of
-    the data sets listed with their replicates.
+    the data sets listed with their replicates; the table of likelihoods has whole rows.
+After a failed data set the run still writes the likelihoods of the complete ones to its table: on
+a full disk that write may fail too, and is said after "Exiting program." (counted apart, as "table
+after the failed data set").
 A run whose files fail a check is kept under the work directory. The last line counts the runs and
 the faults found, by check.
 """
@@ -211,8 +214,8 @@ def keptDataSets(runDir, ref, kindOptions):
     return kept
 
 
-def check(runDir, status, err, ref, kindOptions, replicates, blocked):
-    """The faults of a run, as (check, detail)."""
+def check(runDir, status, err, ref, kindOptions, replicates, blocked, counter):
+    """The faults of a run, as (check, detail); notes counted in counter."""
     faults = []
     if SANITIZER.search(err):
         faults.append(("sanitizer", SANITIZER.search(err).group(0)))
@@ -236,8 +239,15 @@ def check(runDir, status, err, ref, kindOptions, replicates, blocked):
         faults.append(("status", str(status)))
     lines = [l for l in err.split("\n") if l]
     said = [l for l in lines if l.startswith("Unable to")]
-    if len(said) != 1 or not MESSAGE.match(said[0]):
-        faults.append(("message", " | ".join(said) or " | ".join(lines[-3:])))
+    # After a failed data set the run still records the likelihoods of the complete ones: that
+    # table is a write of its own, whose failure is said after the data set's.
+    after = lines[lines.index("Exiting program.") + 1:] if "Exiting program." in lines else []
+    late = [l for l in said if l in after and l.startswith("Unable to write the table of likelihoods")]
+    said = [l for l in said if l not in late]
+    if late:
+        counter[("table after the failed data set", "said")] += 1
+    if len(said) != 1 or not MESSAGE.match(said[0]) or any(not MESSAGE.match(l) for l in late):
+        faults.append(("message", " | ".join(said + late) or " | ".join(lines[-3:])))
     if err.count("Exiting program.") != 1:
         faults.append(("exiting", "%d times" % err.count("Exiting program.")))
     kept = keptDataSets(runDir, ref, kindOptions)
@@ -259,6 +269,10 @@ def check(runDir, status, err, ref, kindOptions, replicates, blocked):
             why = treeFault(data.decode(errors="replace"), ref[rel].decode(), kept)
             if why:
                 faults.append(("trees", rel + ": " + why))
+        elif rel.endswith(".lhoodObs"):
+            rows = [l.rstrip("\t").split("\t") for l in data.decode(errors="replace").split("\n") if l]
+            if not data.endswith(b"\n") or len({len(r) for r in rows}) > 1:
+                faults.append(("table", rel + ": rows of widths %s" % sorted({len(r) for r in rows})))
         elif rel.endswith(".obs"):
             held = spectrumHeld(data)
             if held and held[0] != held[1]:
@@ -353,12 +367,12 @@ def main():
         for blocked in sorted(ref):
             runDir, status, err = run(kind, "full-" + blocked.replace("/", "_"), blocked=blocked)
             report(kind, blocked + " on /dev/full", runDir, status, err,
-                   check(runDir, status, err, ref, options, replicates, blocked))
+                   check(runDir, status, err, ref, options, replicates, blocked, counter))
         for r in range(args.rounds):
             size = int(rng.uniform(0.05, 1.1) * total) + 64 * 1024
             runDir, status, err = run(kind, "tmpfs-%02d" % r, tmpfsBytes=size)
             report(kind, "tmpfs of %d kB" % (size // 1024), runDir, status, err,
-                   check(runDir, status, err, ref, options, replicates, None))
+                   check(runDir, status, err, ref, options, replicates, None, counter))
     total = sum(faults.values())
     print("runs %d (%s), faults %d%s" % (
         runs, ", ".join("%s %s %d" % (k, w, n) for (k, w), n in sorted(counter.items())), total,
