@@ -41,7 +41,7 @@ char* putWhole(char* p, long number) {
 }
 
 // A whole number at p, before end; false when the walk ends inside it.
-bool takeWhole(const char*& p, const char* end, long& number) {
+[[gnu::always_inline]] inline bool takeWhole(const char*& p, const char* end, long& number) {
   unsigned long value = 0;
   for (int shift = 0;; shift += 7) {
     if (p == end) return false;
@@ -59,7 +59,7 @@ char* putDouble(char* p, double value) {
 }
 
 // A double at p, before end; false when the walk ends inside it.
-bool takeDouble(const char*& p, const char* end, double& value) {
+[[gnu::always_inline]] inline bool takeDouble(const char*& p, const char* end, double& value) {
   if (end - p < static_cast<std::ptrdiff_t>(sizeof value)) return false;
   std::memcpy(&value, p, sizeof value);
   p += sizeof value;
@@ -104,7 +104,7 @@ struct ReadStep {
 
 // The step at `at` (before end) into s, and `at` past it. False when the walk holds there a step
 // this writer does not record, or ends inside one.
-bool readStep(const char*& at, const char* end, ReadStep& s) {
+[[gnu::always_inline]] inline bool readStep(const char*& at, const char* end, ReadStep& s) {
   const char code = *at++;
   s.root = code == kRootTip || code == kRootClose;
   s.ascertained = code == kAscertainedTip || code == kAscertainedClose;
@@ -134,7 +134,7 @@ bool readStep(const char*& at, const char* end, ReadStep& s) {
 
 // The label of the step's branch at p (":" and its value, for texts of kind `type`), or the end of
 // the tree at the root.
-char* branchEnd(char* p, const ReadStep& s, tree_output_type type, double mutRate) {
+[[gnu::always_inline]] inline char* branchEnd(char* p, const ReadStep& s, tree_output_type type, double mutRate) {
   if (s.root) {
     p[0] = ';';
     p[1] = '\n';
@@ -157,7 +157,7 @@ char* branchEnd(char* p, const ReadStep& s, tree_output_type type, double mutRat
 }
 
 // The text of a step before its branch label: "(", ", ", a tip's label "copy.deme" or ")".
-char* stepHead(char* p, const ReadStep& s) {
+[[gnu::always_inline]] inline char* stepHead(char* p, const ReadStep& s) {
   switch (s.kind) {
     case ReadStep::kOpenStep:
       *p++ = '(';
@@ -182,7 +182,7 @@ char* stepHead(char* p, const ReadStep& s) {
 bool hasBranchEnd(const ReadStep& s) { return s.kind == ReadStep::kTipStep || s.kind == ReadStep::kCloseStep; }
 
 // Room for one more step after `length` characters.
-void makeRoom(std::vector<char>& text, std::size_t length) {
+[[gnu::always_inline]] inline void makeRoom(std::vector<char>& text, std::size_t length) {
   if (text.size() - length < kStepRoom) text.resize(std::max(2 * text.size(), length + kStepRoom));
 }
 
@@ -248,11 +248,16 @@ int TNewickWriter::formatBoth(const char* walk, std::size_t n, std::vector<char>
     makeRoom(mutText, mutLength);
     char* p = trueText.data() + trueLength;
     char* q = mutText.data() + mutLength;
-    // The head once, copied.
-    char* head = p;
-    p = stepHead(p, step);
-    std::memcpy(q, head, static_cast<std::size_t>(p - head));
-    q += p - head;
+    if (step.kind == ReadStep::kTipStep) {
+      // A tip's label once, copied.
+      char* head = p;
+      p = stepHead(p, step);
+      std::memcpy(q, head, static_cast<std::size_t>(p - head));
+      q += p - head;
+    } else {
+      p = stepHead(p, step);
+      q = stepHead(q, step);
+    }
     if (hasBranchEnd(step)) {
       p = branchEnd(p, step, TREE_BRANCH_LENGTH, 0.0);
       q = branchEnd(q, step, TREE_NUM_MUTATIONS, 0.0);
