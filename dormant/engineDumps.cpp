@@ -55,6 +55,8 @@ void TNode::print_tree_structure(std::ostream& os, tree_output_type const& type,
   TTextBuffer walk;
   writer.record(*this, walk);
   std::vector<char> text;
-  const std::size_t n = TNewickWriter::format(walk.data(), walk.size(), type, text, 0, mutRate);
+  std::size_t n = 0;
+  // The walk was just recorded: every step is known.
+  (void)TNewickWriter::format(walk.data(), walk.size(), type, text, n, mutRate);
   os.write(text.data(), static_cast<std::streamsize>(n));
 }

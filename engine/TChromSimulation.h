@@ -17,7 +17,7 @@ struct TChromSimulation {
   // deriveStreamSeed(dataSetSeed, RandomStream::Chromosome, c): what it draws depends neither on
   // the batch that simulates it nor on the thread.
   long dataSetSeed = 0;
-  bool outputTree = false;  // keep the texts of every tree for the tree files (bufferTreeTexts)
+  bool outputTree = false;  // keep the walk of every tree for the tree files (bufferTreeWalk)
   // Trees tried per chromosome under SNP ascertainment before the chromosome fails.
   long maxAscertainmentTrees = 100000;
 };

@@ -1,5 +1,5 @@
 // The data-set store of a deme collection: site lists, locus arrays, the naming and removal of the
-// temporary files, and the texts of the trees.
+// temporary files, and the walks of the trees.
 
 #include "engine/TDataSetStore.h"
 
@@ -150,7 +150,7 @@ int TDataSetStore::clear() {
   firstSiteList = 0;
   curPolSitesInfo = nullptr;
   columns.clear();
-  clearTreeTexts();
+  clearTreeWalks();
   return removed;
 }
 
@@ -170,20 +170,20 @@ void TDataSetStore::resetCounts(int numChroms) {
   recPositions.Flush();
 }
 
-// ---- Tree texts ----
+// ---- Tree walks ----
 
-void TDataSetStore::bufferTreeTexts(const TNode& root, long position) {
+void TDataSetStore::bufferTreeWalk(const TNode& root, long position) {
   if (!ownTrees_) {
     treeSegments.emplace(treeSegments.begin());
     treeSegments.front().fileName = treeFileName();
     ownTrees_ = true;
   }
-  TTreeTexts& own = treeSegments.front();
-  own.memoryLimit = treeTextMemory;
+  TTreeWalks& own = treeSegments.front();
+  own.memoryLimit = treeWalkMemory;
   own.add(newick_, root, position);
 }
 
-void TDataSetStore::refreshMutationTreeText(const TNode& root) {
+void TDataSetStore::refreshMutationTreeWalk(const TNode& root) {
   if (ownTrees_) treeSegments.front().refreshMutations(newick_, root);
 }
 
@@ -191,22 +191,16 @@ std::string TDataSetStore::treeFileName() const {
   return workingDirectory + "garbage" + std::to_string(collectionID) + "_trees.tmp";
 }
 
-std::size_t TDataSetStore::numTrees() const {
-  std::size_t n = 0;
-  for (const TTreeTexts& segment : treeSegments) n += segment.records().size();
-  return n;
-}
-
-int TDataSetStore::appendTreeTextsOf(TDataSetStore& other) {
+int TDataSetStore::appendTreeWalksOf(TDataSetStore& other) {
   std::size_t memory = 0;
-  for (const TTreeTexts& segment : treeSegments) memory += segment.memoryBytes();
+  for (const TTreeWalks& segment : treeSegments) memory += segment.memoryBytes();
   int ok = 1;
-  for (TTreeTexts& segment : other.treeSegments) {
+  for (TTreeWalks& segment : other.treeSegments) {
     if (segment.records().empty()) continue;
     treeSegments.push_back(std::move(segment));
     // What the segments hold in memory stays within the store's allowance.
-    TTreeTexts& taken = treeSegments.back();
-    if (memory + taken.memoryBytes() > treeTextMemory && !taken.spill()) ok = 0;
+    TTreeWalks& taken = treeSegments.back();
+    if (memory + taken.memoryBytes() > treeWalkMemory && !taken.spill()) ok = 0;
     memory += taken.memoryBytes();
   }
   other.treeSegments.clear();
@@ -214,7 +208,7 @@ int TDataSetStore::appendTreeTextsOf(TDataSetStore& other) {
   return ok;
 }
 
-void TDataSetStore::clearTreeTexts(const TThreadTeam& team) {
+void TDataSetStore::clearTreeWalks(const TThreadTeam& team) {
   const int n = static_cast<int>(treeSegments.size());
   const int threads = std::max(1, std::min(team.size(), n));
   team.startRegion();

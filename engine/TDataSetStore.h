@@ -2,7 +2,7 @@
 
 // The simulated data set as a deme collection holds it: the site list of every chromosome it
 // started, the site columns in progress, the chromosomes stored (as loci of the sampled demes, or
-// in temporary per-individual files), the site and recombination counts, and the texts of the trees
+// in temporary per-individual files), the site and recombination counts, and the walks of the trees
 // for the tree files. Each batch of a data set fills a store of its own; after the parallel region
 // the master's store takes the batches' in batch order (TDemeCollection::appendStoredDataOf), and
 // is emptied at the end of the data set (clear). Copies of a collection never share a store.
@@ -15,7 +15,7 @@
 #include "engine/TLocusAsShortIntArray.h"
 #include "engine/TNewickWriter.h"
 #include "engine/TSiteColumns.h"
-#include "engine/TTreeTexts.h"
+#include "engine/TTreeWalks.h"
 #include "engine/recombRecords.h"
 #include "foundation/MY_TArrayAsVector.h"
 #include "foundation/MY_TIArrayAsVector.h"
@@ -53,6 +53,8 @@ public:
   int writeCounter = 0;          // writes to the files for the current chromosome
   bool tempFilesFlag = false;    // the files are in use; removed with the store
   int failedChromosome = -1;     // the chromosome that failed in the last batch, else -1
+  // A batch's first failed write to its temporary files, said by the driver (empty: none).
+  std::string tempFileFailure;
 
   // ---- Counts of the data set ----
   // Sites simulated (a position with several sites counts each): 64 bits, a genome passes 2^31.
@@ -65,15 +67,15 @@ public:
   // (none under -x), which writes them.
   MY_TArrayAsVector<TRecPosInfo> recPositions{0, 1000};
 
-  // ---- Tree texts (TDataSetStore.cpp) ----
+  // ---- Tree walks (TDataSetStore.cpp) ----
   // The trees' walks (their Newick texts are made from them as the files are written), so that the
   // tree files are written after the parallel region in chromosome order whatever the thread
   // count, and the simulation takes no lock for them: those of the trees this store made (a
   // batch's, treeSegments[0] once it made one), then those taken from other stores (the master's,
-  // from its batches) in the order taken. Each segment keeps at most treeTextMemory bytes in
+  // from its batches) in the order taken. Each segment keeps at most treeWalkMemory bytes in
   // memory and the rest in a temporary file of its own.
-  std::vector<TTreeTexts> treeSegments;
-  std::size_t treeTextMemory = std::size_t{1} << 20;
+  std::vector<TTreeWalks> treeSegments;
+  std::size_t treeWalkMemory = std::size_t{1} << 20;
 
   TDataSetStore() = default;
   TDataSetStore(const TDataSetStore&) = delete;
@@ -105,7 +107,7 @@ public:
   // tempFilesFlag; chromosomes stored in the files are forgotten. 1, or 0 after a message
   // naming what could not be removed.
   [[nodiscard]] int removeTempFiles();
-  // Nothing stored any more: loci freed, files removed, site lists and tree texts gone (the counts
+  // Nothing stored any more: loci freed, files removed, site lists and tree walks gone (the counts
   // stay, describing the data set until the next one starts). 1, or 0 after a message (the files
   // could not be removed).
   [[nodiscard]] int clear();
@@ -117,25 +119,29 @@ public:
 
   // Appends the walk of the tree below root (what its texts, with branch lengths in generations
   // and with the number of mutations per branch, are made from) starting at marker `position`.
-  void bufferTreeTexts(const TNode& root, long position);
+  void bufferTreeWalk(const TNode& root, long position);
   // Records the last buffered tree again from the tree below root, whose mutation counts grew
   // since (a stretch laid on a tree that a recombination left as it was). Nothing when no tree is
   // buffered.
-  void refreshMutationTreeText(const TNode& root);
-  // Forgets the buffered texts and removes their files, on the team's threads (freeing the pages
+  void refreshMutationTreeWalk(const TNode& root);
+  // Forgets the buffered walks and removes their files, on the team's threads (freeing the pages
   // of large files takes time).
-  void clearTreeTexts(const TThreadTeam& team = TThreadTeam{});
-  // The tree texts of `other` follow this store's, in their order, taken whole with their files;
-  // `other` keeps none. Texts in memory beyond treeTextMemory go to their files. 1, or 0 after a
+  void clearTreeWalks(const TThreadTeam& team = TThreadTeam{});
+  // The tree walks of `other` follow this store's, in their order, taken whole with their files;
+  // `other` keeps none. Walks in memory beyond treeWalkMemory go to their files. 1, or 0 after a
   // message (a file could not be written).
-  [[nodiscard]] int appendTreeTextsOf(TDataSetStore& other);
+  [[nodiscard]] int appendTreeWalksOf(TDataSetStore& other);
   // Trees buffered or taken.
-  std::size_t numTrees() const;
-  // The file of the texts this store makes: workingDirectory, "garbage", collectionID,
+  std::size_t numTrees() const {
+    std::size_t n = 0;
+    for (const TTreeWalks& segment : treeSegments) n += segment.records().size();
+    return n;
+  }
+  // The file of the walks this store makes: workingDirectory, "garbage", collectionID,
   // "_trees.tmp".
   std::string treeFileName() const;
 
 private:
-  bool ownTrees_ = false;  // treeSegments[0] holds the texts this store made
+  bool ownTrees_ = false;  // treeSegments[0] holds the walks this store made
   TNewickWriter newick_;   // records this store's walks, its stack kept between trees
 };

@@ -34,7 +34,7 @@ struct TDataSetLayout;
 //                                 ghosts, branch records. Built by create_lineagesNoRec, back to
 //                                 the sample by reset before every tree; fresh in a batch; verify().
 //   store (TDataSetStore.h)       the data set as simulated: site lists and columns, stored loci or
-//                                 temporary files, counts, tree texts. One per batch and data set,
+//                                 temporary files, counts, tree walks. One per batch and data set,
 //                                 merged into the master's in batch order (appendStoredDataOf).
 // The observed spectra of a finished data set (TDataSetSpectra.h) are not part of it: the output
 // stage of the data set owns them and reads the collection's store.
@@ -239,6 +239,8 @@ public:
   [[nodiscard]] int clearStoredData();                           // nothing stored any more (TDataSetStore::clear)
 
   // ======== Project-file blocks (TDemeCollection_projectFile.cpp) ========
+  // Each returns 1; or 0 when the stream failed (said by its owner, which knows the file and can
+  // learn the reason) or after a message for any other failure.
   // The comment block of sites; ascertainedSites: the sites meeting SNP ascertainment (indices over
   // the data set), null when none were flagged.
   [[nodiscard]] int writePolSiteInfo(std::ostream& os, int const& numChrom,
@@ -247,8 +249,7 @@ public:
   // deme between its sample header and footer. The team's threads make the lines in pieces (a
   // line, or with several threads a stretch of about pieceSize characters, cut before a site or
   // between chromosomes) written in order, at most 4 per thread held at once: the file is the
-  // same whatever the threads and the piece size. 1, or 0 after a message (nothing more is
-  // written once a piece failed).
+  // same whatever the threads and the piece size. Nothing more is written once a piece failed.
   static constexpr std::size_t linePieceSize = std::size_t{1} << 18;
   [[nodiscard]] int writeDataToVeldraFile(std::ostream& os, int const& genotypic, const TDataSetLayout& layout,
                                           const TThreadTeam& team = {},

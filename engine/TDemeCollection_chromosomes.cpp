@@ -120,7 +120,7 @@ int simulateChromosome(TDemeCollection& coll, int c, const TChromSimulation& run
     if (!sites) return 0;  // reported
     coll.startSiteColumns(sites, s->totNumMarkers);
     if (!coll.sprinkleMutationsNoRec(*s, c)) return 0;  // reported
-    if (run.outputTree) coll.store.bufferTreeTexts(*coll.genealogy.tree.root, 0);
+    if (run.outputTree) coll.store.bufferTreeWalk(*coll.genealogy.tree.root, 0);
   }
   const int polymorphic = coll.store.sitesOf(c)->count;
   const long markers = s->totNumMarkers;

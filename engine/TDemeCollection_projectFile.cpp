@@ -22,12 +22,8 @@
 
 namespace {
 
-// 1, or 0 with a message when the stream failed.
-int streamStatus(const std::ostream& os, const char* what) {
-  if (os) return 1;
-  std::cerr << "Unable to write " << what << " to the project file" << std::endl;
-  return 0;
-}
+// 1, or 0 when the stream failed: its owner names the file and the reason.
+int streamStatus(const std::ostream& os) { return os ? 1 : 0; }
 
 }  // namespace
 
@@ -129,7 +125,7 @@ int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom,
     }
     os << "\n\n";
   }
-  return streamStatus(os, "the polymorphic sites");
+  return streamStatus(os);
 }
 
 namespace {
@@ -187,13 +183,14 @@ int writeSamples(const TDemeCollection& coll, std::ostream& os, int genotypic, c
   }
   if (numLines == 0) {
     for (const DemeLines& deme : demes) os << deme.header << deme.footer;
-    return streamStatus(os, "the samples");
+    return streamStatus(os);
   }
   const int threads = team.size();
   if (!plan.cut(threads > 1 ? pieceSize : 0)) return 0;
   const int numSegments = plan.numSegments();
   const long numPieces = numLines * numSegments;
-  TOrderedPieces pieces(os, numPieces, threads > 1 ? 4 * threads : 1, "Unable to write a data line to the project file");
+  // A failed write is said by the stream's owner, which knows the file.
+  TOrderedPieces pieces(os, numPieces, threads > 1 ? 4 * threads : 1, std::string());
   const long numTasks = fromFiles ? numLines : numPieces;
   std::atomic<long> nextTask{0};
   GlobalRandom afterLine;  // the letters' generator at the end of the last line
@@ -296,5 +293,5 @@ int TDemeCollection::write_group_section_to_Veldra_file(std::ostream& os) const 
     if (demography.demes[static_cast<std::size_t>(d)].sampleSize != 0) os << "\n\t   \"Sample " << d + 1 << "\"";
   }
   os << "\n\t}" << "\n";
-  return streamStatus(os, "the structure section");
+  return streamStatus(os);
 }

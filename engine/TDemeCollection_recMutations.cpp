@@ -94,9 +94,9 @@ int TDemeCollection::layMutationsOnSpan(const TMarkerSpan& span, const TBlock& b
   // when the stretch laid some).
   if (outputTree) {
     if (span.treeChanged) {
-      store.bufferTreeTexts(*genealogy.tree.root, span.first);
+      store.bufferTreeWalk(*genealogy.tree.root, span.first);
     } else if (genealogy.tree.mutationCountChanges != countChanges) {
-      store.refreshMutationTreeText(*genealogy.tree.root);
+      store.refreshMutationTreeWalk(*genealogy.tree.root);
     }
   }
   return 1;

@@ -22,6 +22,7 @@
 #include "foundation/TFirstFailure.h"
 #include "foundation/fileSystem.h"
 #include "foundation/interruption.h"
+#include "foundation/messageText.h"
 
 namespace {
 
@@ -45,26 +46,28 @@ bool sameSamples(const TDemeCollection& a, const TDemeCollection& b) {
 
 // Writes `text` to the file (truncated or appended to); false with the reason in `message`.
 bool writeFile(const std::string& path, const std::string& text, bool truncate, std::string& message) {
+  errno = 0;  // the reason is the open's, the write's or the close's
   std::ofstream out(path, std::ios::out | std::ios::binary | (truncate ? std::ios::trunc : std::ios::app));
-  if (!out) {
-    message = "Unable to write to file " + path;
-    return false;
+  if (out) {
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
   }
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
   if (!out) {
-    message = "Unable to write to file " + path + " (write or close failed)";
+    message = "Unable to write the temporary file \"" + path + "\"" + reasonText(errno);
     return false;
   }
   return true;
 }
 
-// The same, after a message when it fails.
-bool writeFile(const std::string& path, const std::string& text, bool truncate) {
-  std::string message;
-  if (writeFile(path, text, truncate, message)) return true;
-  report(message);
-  return false;
+// A write to the temporary files failed: a batch keeps the message for the driver, which says the
+// first in batch order (the batches write at once, and would each say theirs); the run's own
+// collection says it.
+void writeFailure(TDataSetStore& store, const std::string& message) {
+  if (store.collectionID == 0) {
+    report(message);
+  } else if (store.tempFileFailure.empty()) {
+    store.tempFileFailure = message;
+  }
 }
 
 // Site list of stored chromosome c of `coll`; null after a message.
@@ -195,22 +198,34 @@ bool appendFiles(const TDemeCollection& from, const TDemeCollection& to, const T
       message = "Unable to read file " + source;
       return false;
     }
+    errno = 0;
     std::ofstream out(target, std::ios::out | std::ios::binary | std::ios::app);
     if (!out) {
-      message = "Unable to write to file " + target;
+      message = "Unable to write the temporary file \"" + target + "\"" + reasonText(errno);
       return false;
     }
-    while (in) {
+    int error = 0;  // of the first write that failed
+    while (in && out) {
       // The data set is given up for a signal: the rest of a long file is not copied.
       if (stopRequested()) {
         message.clear();
         return false;
       }
       in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      errno = 0;
       out.write(buffer.data(), in.gcount());
+      if (!out) error = errno;
     }
-    out.close();
-    if (in.bad() || !out) {
+    if (out) {
+      errno = 0;
+      out.close();
+      if (!out) error = errno;
+    }
+    if (!out) {
+      message = "Unable to write the temporary file \"" + target + "\"" + reasonText(error);
+      return false;
+    }
+    if (in.bad()) {
       message = "Unable to append file " + source + " to " + target;
       return false;
     }
@@ -228,8 +243,9 @@ bool appendFiles(const TDemeCollection& from, const TDemeCollection& to, const T
 int TDemeCollection::useTempFiles(const TThreadTeam& team) {
   if (store.tempFilesFlag) return 1;
   const std::string dir = store.tempDirectory();
+  errno = 0;
   if (!makeDir(dir.c_str())) {
-    report("Unable to create the directory " + dir + " for temporary files");
+    writeFailure(store, "Unable to create the directory " + dir + " for temporary files" + reasonText(errno));
     return 0;
   }
   store.tempFilesFlag = true;  // from here on removal cleans up whatever was written
@@ -287,7 +303,11 @@ int TDemeCollection::writePolymLociToTempFiles() {
         text.clear();
         appendStates(text, rows[k - k0], held, *store.curPolSitesInfo, store.chromColumnsWritten,
                      deme.sampledNodes[k], switches->outputDnaAsSnp);
-        if (!writeFile(store.tempFileName(d + 1, k + 1), text, false)) return 0;
+        std::string message;
+        if (!writeFile(store.tempFileName(d + 1, k + 1), text, false, message)) {
+          writeFailure(store, message);
+          return 0;
+        }
       }
     }
   }

@@ -40,14 +40,17 @@ char* putWhole(char* p, long number) {
   return p;
 }
 
-long takeWhole(const char*& p) {
+// A whole number at p, before end; false when the walk ends inside it.
+[[gnu::always_inline]] inline bool takeWhole(const char*& p, const char* end, long& number) {
   unsigned long value = 0;
   for (int shift = 0;; shift += 7) {
+    if (p == end) return false;
     const unsigned char byte = static_cast<unsigned char>(*p++);
     value |= static_cast<unsigned long>(byte & 127) << shift;
     if (byte < 128 || shift >= 63) break;
   }
-  return static_cast<long>(value >> 1) ^ -static_cast<long>(value & 1);
+  number = static_cast<long>(value >> 1) ^ -static_cast<long>(value & 1);
+  return true;
 }
 
 char* putDouble(char* p, double value) {
@@ -55,11 +58,12 @@ char* putDouble(char* p, double value) {
   return p + sizeof value;
 }
 
-double takeDouble(const char*& p) {
-  double value;
+// A double at p, before end; false when the walk ends inside it.
+[[gnu::always_inline]] inline bool takeDouble(const char*& p, const char* end, double& value) {
+  if (end - p < static_cast<std::ptrdiff_t>(sizeof value)) return false;
   std::memcpy(&value, p, sizeof value);
   p += sizeof value;
-  return value;
+  return true;
 }
 
 // The walk in binary.
@@ -88,42 +92,112 @@ struct WalkRecorder {
   }
 };
 
-// The label of a recorded branch at p (its values read from `step`), for texts of kind `type`.
-char* branchLabel(char* p, const char*& step, bool ascertained, tree_output_type type, double mutRate) {
-  const double generations = takeDouble(step);
-  const long mutations = takeWhole(step);
+// One step of a recorded walk, as read back.
+struct ReadStep {
+  enum Kind { kOpenStep, kCommaStep, kTipStep, kCloseStep } kind = kOpenStep;
+  bool root = false;         // the tip or ")" ends the tree
+  bool ascertained = false;  // its branch is ascertained
+  long copy = 0, deme = 0;   // a tip's label
+  double generations = 0.0;  // its branch, unless at the root
+  long mutations = 0;
+};
+
+// The step at `at` (before end) into s, and `at` past it. False when the walk holds there a step
+// this writer does not record, or ends inside one.
+[[gnu::always_inline]] inline bool readStep(const char*& at, const char* end, ReadStep& s) {
+  const char code = *at++;
+  s.root = code == kRootTip || code == kRootClose;
+  s.ascertained = code == kAscertainedTip || code == kAscertainedClose;
+  switch (code) {
+    case kOpen:
+      s.kind = ReadStep::kOpenStep;
+      return true;
+    case kComma:
+      s.kind = ReadStep::kCommaStep;
+      return true;
+    case kTip:
+    case kAscertainedTip:
+    case kRootTip:
+      s.kind = ReadStep::kTipStep;
+      if (!takeWhole(at, end, s.copy) || !takeWhole(at, end, s.deme)) return false;
+      break;
+    case kClose:
+    case kAscertainedClose:
+    case kRootClose:
+      s.kind = ReadStep::kCloseStep;
+      break;
+    default:
+      return false;
+  }
+  return s.root || (takeDouble(at, end, s.generations) && takeWhole(at, end, s.mutations));
+}
+
+// The label of the step's branch at p (":" and its value, for texts of kind `type`), or the end of
+// the tree at the root.
+[[gnu::always_inline]] inline char* branchEnd(char* p, const ReadStep& s, tree_output_type type, double mutRate) {
+  if (s.root) {
+    p[0] = ';';
+    p[1] = '\n';
+    return p + 2;
+  }
   *p++ = ':';
   switch (type) {
     case TREE_BRANCH_LENGTH:
-      return writeFixed(p, generations, kDecimals);
+      return writeFixed(p, s.generations, kDecimals);
     case TREE_MUTATION_SCALED:
-      return writeFixed(p, generations * mutRate, kDecimals);
+      return writeFixed(p, s.generations * mutRate, kDecimals);
     case TREE_NUM_MUTATIONS:
-      return writeInteger(p, mutations);
+      return writeInteger(p, s.mutations);
     case TREE_ASCERTAINED_LENGTH:
-      if (ascertained) return writeFixed(p, generations, kDecimals);
+      if (s.ascertained) return writeFixed(p, s.generations, kDecimals);
       *p = '0';
       return p + 1;
   }
   return p;
 }
 
-// A tip's label, "copy.deme", at p (its numbers read from `step`); returns its end.
-char* tipLabel(char* p, const char*& step) {
-  p = writeInteger(p, takeWhole(step));
-  *p++ = '.';
-  return writeInteger(p, takeWhole(step));
+// The text of a step before its branch label: "(", ", ", a tip's label "copy.deme" or ")".
+[[gnu::always_inline]] inline char* stepHead(char* p, const ReadStep& s) {
+  switch (s.kind) {
+    case ReadStep::kOpenStep:
+      *p++ = '(';
+      break;
+    case ReadStep::kCommaStep:
+      p[0] = ',';
+      p[1] = ' ';
+      p += 2;
+      break;
+    case ReadStep::kTipStep:
+      p = writeInteger(p, s.copy);
+      *p++ = '.';
+      p = writeInteger(p, s.deme);
+      break;
+    case ReadStep::kCloseStep:
+      *p++ = ')';
+      break;
+  }
+  return p;
 }
 
-char* rootEnd(char* p) {
-  p[0] = ';';
-  p[1] = '\n';
-  return p + 2;
-}
+bool hasBranchEnd(const ReadStep& s) { return s.kind == ReadStep::kTipStep || s.kind == ReadStep::kCloseStep; }
 
 // Room for one more step after `length` characters.
-void makeRoom(std::vector<char>& text, std::size_t length) {
+[[gnu::always_inline]] inline void makeRoom(std::vector<char>& text, std::size_t length) {
   if (text.size() - length < kStepRoom) text.resize(std::max(2 * text.size(), length + kStepRoom));
+}
+
+// Every step of the n bytes of walks at `walk`, in order, to emit(step). False at the first step
+// the reader does not know (the steps before it were emitted).
+template <class Emit>
+bool readWalks(const char* walk, std::size_t n, Emit&& emit) {
+  const char* at = walk;
+  const char* const end = walk + n;
+  ReadStep step;
+  while (at < end) {
+    if (!readStep(at, end, step)) return false;
+    emit(step);
+  }
+  return true;
 }
 
 }  // namespace
@@ -157,108 +231,38 @@ void TNewickWriter::record(const TNode& root, TTextBuffer& walk) {
   }
 }
 
-std::size_t TNewickWriter::format(const char* walk, std::size_t n, tree_output_type type, std::vector<char>& text,
-                                  std::size_t length, double mutRate) {
-  const char* step = walk;
-  const char* const end = walk + n;
-  while (step < end) {
+int TNewickWriter::format(const char* walk, std::size_t n, tree_output_type type, std::vector<char>& text,
+                          std::size_t& length, double mutRate) {
+  return readWalks(walk, n, [&](const ReadStep& step) {
     makeRoom(text, length);
-    char* p = text.data() + length;
-    const char code = *step++;
-    switch (code) {
-      case kOpen:
-        *p++ = '(';
-        break;
-      case kComma:
-        p[0] = ',';
-        p[1] = ' ';
-        p += 2;
-        break;
-      case kTip:
-      case kAscertainedTip:
-        p = branchLabel(tipLabel(p, step), step, code == kAscertainedTip, type, mutRate);
-        break;
-      case kRootTip:
-        p = rootEnd(tipLabel(p, step));
-        break;
-      case kClose:
-      case kAscertainedClose:
-        *p++ = ')';
-        p = branchLabel(p, step, code == kAscertainedClose, type, mutRate);
-        break;
-      case kRootClose:
-        *p++ = ')';
-        p = rootEnd(p);
-        break;
-      default:
-        return length;  // not a walk this writer recorded
-    }
+    char* p = stepHead(text.data() + length, step);
+    if (hasBranchEnd(step)) p = branchEnd(p, step, type, mutRate);
     length = static_cast<std::size_t>(p - text.data());
-  }
-  return length;
+  });
 }
 
-void TNewickWriter::formatBoth(const char* walk, std::size_t n, std::vector<char>& trueText, std::size_t& trueLength,
-                               std::vector<char>& mutText, std::size_t& mutLength) {
-  const char* step = walk;
-  const char* const end = walk + n;
-  while (step < end) {
+int TNewickWriter::formatBoth(const char* walk, std::size_t n, std::vector<char>& trueText, std::size_t& trueLength,
+                              std::vector<char>& mutText, std::size_t& mutLength) {
+  return readWalks(walk, n, [&](const ReadStep& step) {
     makeRoom(trueText, trueLength);
     makeRoom(mutText, mutLength);
     char* p = trueText.data() + trueLength;
     char* q = mutText.data() + mutLength;
-    const char code = *step++;
-    bool branch = false;
-    switch (code) {
-      case kOpen:
-        *p++ = '(';
-        *q++ = '(';
-        break;
-      case kComma:
-        p[0] = q[0] = ',';
-        p[1] = q[1] = ' ';
-        p += 2;
-        q += 2;
-        break;
-      case kTip:
-      case kAscertainedTip:
-      case kRootTip: {
-        // The label once, copied.
-        const char* label = p;
-        p = tipLabel(p, step);
-        std::memcpy(q, label, static_cast<std::size_t>(p - label));
-        q += p - label;
-        if (code == kRootTip) {
-          p = rootEnd(p);
-          q = rootEnd(q);
-        }
-        branch = code != kRootTip;
-        break;
-      }
-      case kClose:
-      case kAscertainedClose:
-        *p++ = ')';
-        *q++ = ')';
-        branch = true;
-        break;
-      case kRootClose:
-        *p++ = ')';
-        *q++ = ')';
-        p = rootEnd(p);
-        q = rootEnd(q);
-        break;
-      default:
-        return;  // not a walk this writer recorded
+    if (step.kind == ReadStep::kTipStep) {
+      // A tip's label once, copied.
+      char* head = p;
+      p = stepHead(p, step);
+      std::memcpy(q, head, static_cast<std::size_t>(p - head));
+      q += p - head;
+    } else {
+      p = stepHead(p, step);
+      q = stepHead(q, step);
     }
-    if (branch) {
-      const double generations = takeDouble(step);
-      const long mutations = takeWhole(step);
-      *p++ = ':';
-      *q++ = ':';
-      p = writeFixed(p, generations, kDecimals);
-      q = writeInteger(q, mutations);
+    if (hasBranchEnd(step)) {
+      p = branchEnd(p, step, TREE_BRANCH_LENGTH, 0.0);
+      q = branchEnd(q, step, TREE_NUM_MUTATIONS, 0.0);
     }
     trueLength = static_cast<std::size_t>(p - trueText.data());
     mutLength = static_cast<std::size_t>(q - mutText.data());
-  }
+  });
 }

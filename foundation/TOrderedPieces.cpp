@@ -1,10 +1,12 @@
 #include "foundation/TOrderedPieces.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <utility>
 
 #include "foundation/keptFileWrites.h"
+#include "foundation/messageText.h"
 
 TOrderedPieces::TOrderedPieces(std::ostream& os, long count, int window, std::string streamFailure)
     : os_(os),
@@ -87,12 +89,15 @@ void TOrderedPieces::writeOut(long i, const Piece& piece) {
       failure_.note(i, std::string());
       return;
     }
+    errno = 0;
     os_.write(piece.text.data(), static_cast<std::streamsize>(piece.length));
     keptFileWrites::leave();
   }
   if (os_) return;
-  // Nothing after a failed write can be kept: the writing stops at the piece written.
-  failure_.note(i, streamFailure_);
+  // Nothing after a failed write can be kept: the writing stops at the piece written. The reason
+  // is the failed call's, on this thread.
+  const int error = errno;
+  failure_.note(i, streamFailure_.empty() ? streamFailure_ : streamFailure_ + reasonText(error));
   std::lock_guard<std::mutex> lock(mutex_);
   wakeAll();
 }
@@ -100,7 +105,7 @@ void TOrderedPieces::writeOut(long i, const Piece& piece) {
 int TOrderedPieces::finish() {
   if (!failure_.report()) return 0;
   if (!os_) {
-    std::cerr << streamFailure_ << std::endl;
+    if (!streamFailure_.empty()) std::cerr << streamFailure_ << std::endl;
     return 0;
   }
   return next_.load() == count_;

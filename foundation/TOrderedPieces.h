@@ -31,7 +31,7 @@ public:
   static constexpr std::size_t flushStep = std::size_t{1} << 16;
 
   // count pieces, numbered from 0, for os; window at least 1. streamFailure: the message when a
-  // write fails.
+  // write fails, to which the system's reason is added; empty: the stream's owner says it.
   TOrderedPieces(std::ostream& os, long count, int window, std::string streamFailure);
   TOrderedPieces(const TOrderedPieces&) = delete;
   TOrderedPieces& operator=(const TOrderedPieces&) = delete;

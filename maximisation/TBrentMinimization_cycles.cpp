@@ -1,11 +1,13 @@
 // The cycles of one-dimensional Brent searches, one simple parameter at a time.
 
+#include <cerrno>
 #include <cmath>
 #include <iomanip>
 #include <iostream>
 #include <limits>
 #include <vector>
 
+#include "foundation/messageText.h"
 #include "maximisation/TBrentMinimization.h"
 #include "maximisation/brentSearch.h"
 #include "run/TSimSettings.h"
@@ -192,9 +194,11 @@ int TBrentMinimization::runCycles(int maxLoops, double lhood0, TParameterObjecti
         writeFixed(table, lhood, 5);
         writeFixed(table, maxObsLhood, 5);
         table << "\n";
+        errno = 0;  // what the stream holds is written out here: the reason is this call's
         table.flush();
         if (!table) {
-          std::cerr << "Unable to write the table of the Brent searches (\".brent_lhoods\")" << std::endl;
+          std::cerr << "Unable to write the table of the Brent searches (\".brent_lhoods\")" << reasonText(errno)
+                    << std::endl;
           return 0;
         }
       }

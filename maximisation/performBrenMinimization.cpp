@@ -4,6 +4,7 @@
 #include "maximisation/performBrenMinimization.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "foundation/console.h"
 #include "foundation/fileSystem.h"
 #include "foundation/interruption.h"
+#include "foundation/messageText.h"
 #include "maximisation/TBrentMinimization.h"
 #include "run/TSimSettings.h"
 #include "run/TStackedSpectrumFiles.h"
@@ -95,15 +97,16 @@ private:
 
 // Writes text to path, truncating or appending. 1, or 0 after a message naming the file.
 int writeFile(const std::string& path, const std::string& text, bool append) {
+  errno = 0;  // the reason is the open's or the write's
   std::ofstream file(path, append ? std::ios::app : std::ios::trunc);
   if (!file) {
-    std::cerr << "Unable to create file \"" << path << "\"" << std::endl;
+    std::cerr << "Unable to create file \"" << path << "\"" << reasonText(errno) << std::endl;
     return 0;
   }
   file << text;
   file.close();
   if (!file) {
-    std::cerr << "Unable to write file \"" << path << "\"" << std::endl;
+    std::cerr << "Unable to write file \"" << path << "\"" << reasonText(errno) << std::endl;
     return 0;
   }
   return 1;
@@ -198,9 +201,10 @@ int estimate(const TSimSwitches& sw, TSimSettings& s, TBrentMinimization& b, int
     }
     s.sampleParameters.writeParameters(*lhoodStream, true, true);
     *lhoodStream << "\n";
+    errno = 0;  // what the stream holds is written out here: the reason is this call's
     lhoodStream->flush();
     if (!*lhoodStream) {
-      std::cerr << "Unable to write file \"" << tableName << "\"" << std::endl;
+      std::cerr << "Unable to write file \"" << tableName << "\"" << reasonText(errno) << std::endl;
       return 0;
     }
   }
@@ -278,9 +282,10 @@ int estimate(const TSimSwitches& sw, TSimSettings& s, TBrentMinimization& b, int
   }
 
   *lhoodStream << "\n";
+  errno = 0;  // what the stream holds is written out here: the reason is this call's
   lhoodStream->flush();
   if (!*lhoodStream) {
-    std::cerr << "Unable to write file \"" << tableName << "\"" << std::endl;
+    std::cerr << "Unable to write file \"" << tableName << "\"" << reasonText(errno) << std::endl;
     return 0;
   }
   return 1;

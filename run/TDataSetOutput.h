@@ -1,22 +1,27 @@
 #pragma once
 
 // The output stage of one simulated data set. It owns, for that data set, the project file
-// (opened with its head before the chromosomes are simulated, then its blocks, then closed;
-// removed, and left out of the batch list, when anything fails), the observed spectra with their
-// bootstrap replicates and likelihood columns, and the writing of its trees to the run's tree
-// files. It reads the finished data set through a const collection: the site lists, the stored
-// loci or temporary files and the tree texts of its store. The engine fills the data set; it
-// opens, closes and removes no output file.
+// (opened with its head before the chromosomes are simulated, then its blocks, then closed), the
+// observed spectra with their bootstrap replicates and likelihood columns, its trees in the run's
+// tree files (TDataSetTrees) and its line in the batch list. Until the data set is settled (listed
+// and its spectra committed), a failure at any step takes it all back: the project file is
+// removed, the tree files and the batch list are cut back to where the data set began. It reads
+// the finished data set through the collection: the site lists, the stored loci or temporary files
+// and the tree walks of its store (whose files it removes as it reads them). The engine fills the
+// data set; it opens, closes and removes no output file.
 //
 // Files: TDataSetOutput.cpp (the project file, the trees, the batch list, the removal),
 // TDataSetOutput_spectra.cpp (spectra, replicate directories, likelihood columns).
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 
 #include "engine/TBlock.h"
 #include "engine/TDataSetSpectra.h"
+#include "foundation/TOutputFile.h"
 #include "foundation/threadTeam.h"
+#include "run/TDataSetTrees.h"
 
 class TDemeCollection;
 class TStackedSpectrumFiles;
@@ -48,21 +53,25 @@ public:
   TDataSetOutput(TSimSettings& run, const TSimSwitches& sw, int sim, const Request& request);
   TDataSetOutput(const TDataSetOutput&) = delete;
   TDataSetOutput& operator=(const TDataSetOutput&) = delete;
-  // A project file opened and never listed is removed (without a message: see discard).
+  // A data set never settled leaves nothing (without a message: see discard).
   ~TDataSetOutput();
 
   // Opens the project file (unless -x) and writes its head for the demes of `data` that have a
   // sample. 1, or 0 after a message.
   [[nodiscard]] int open(const TDemeCollection& data);
   // Everything the finished data set gives: the project file's blocks (then closed), the spectra
-  // and likelihood columns, the trees. obsFound is set once spectra were made. 1, or 0 after a
-  // message.
-  [[nodiscard]] int write(const TDemeCollection& data, bool& obsFound);
+  // and likelihood columns, then the trees (the files of the store's tree walks are removed as
+  // they are read). obsFound is set once spectra were made. 1, or 0 after one message.
+  [[nodiscard]] int write(TDemeCollection& data, bool& obsFound);
   // The data set is complete: its project file goes into the batch list (when open). 1, or 0
-  // after a message.
+  // after a message naming the file and the reason (the list then holds no part of the line).
   [[nodiscard]] int list(std::ofstream& batchList);
-  // The data set failed (`what` says how): its project file is closed and removed. True when a
-  // message said so (the file was there), false when there was no file to remove.
+  // The data set is listed and its spectra committed: its outputs stay, and a stop that cannot
+  // wait keeps its trees.
+  void settle();
+  // The data set failed (`what` says how): its project file is closed and removed, its trees and
+  // its line in the batch list are taken back. True when a message said so (the project file was
+  // there), false when there was no file to remove.
   bool discard(const std::string& what);
 
   const std::string& projectFileName() const { return name_; }
@@ -74,10 +83,21 @@ private:
   int sim_;
   Request request_;
   std::string name_;
-  std::ofstream projectFile_;
+  TOutputFile projectFile_;
   bool opened_ = false;  // the project file was created by open()
-  bool settled_ = false;  // listed or discarded: the destructor leaves it alone
+  bool settled_ = false;  // settled or discarded: the destructor leaves it alone
   TDataSetSpectra spectra_;
+  TDataSetTrees trees_;
+  // The batch list once the data set's line went in: its stream (not owned), absolute path and
+  // size before the line.
+  std::ofstream* batchList_ = nullptr;
+  std::string batchListPath_;
+  std::uintmax_t batchListStart_ = 0;
+
+  // The project file failed: its message, with the system's reason. 0.
+  int projectFileFailure();
+  // The data set's line goes from the batch list, whatever its stream's state.
+  void unlist();
 
   // Spectra are made from DNA data written as SNPs (-s) or from SNP data, not from mixed types.
   // False, saying why when spectra were asked for, when the data set has none.

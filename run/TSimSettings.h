@@ -27,6 +27,7 @@
 #include "engine/TBlock.h"
 #include "engine/TChromStructure.h"
 #include "engine/TSimSwitches.h"
+#include "run/TTreeFiles.h"
 
 class GlobalRandom;
 class TStackedSpectrumFiles;
@@ -34,19 +35,6 @@ class TExpectedSFS;
 class TF4GTDistr;
 class TObsAFS;
 class TSFSBatches;
-
-// The NEXUS tree files of the program (-T): opened by the first run that writes trees, they take
-// every run's trees and are closed at the end of the program. The run loop owns them.
-struct TTreeFiles {
-  std::unique_ptr<std::ofstream> trueTrees;
-  std::unique_ptr<std::ofstream> mutTrees;
-  std::unique_ptr<std::ofstream> ascTrees;
-  // Their slots among the files a stop that cannot wait cuts back (run/stopCleanup.h), in the
-  // order above; -1 for none.
-  int stopSlots[3] = {-1, -1, -1};
-  // Their absolute paths, in the order above (to cut one back when a data set fails).
-  std::string paths[3];
-};
 
 class TSimSettings {
 public:
@@ -328,14 +316,6 @@ public:
   // After a failure of the run: closes its trees block ("end;") in each file that can still be
   // written, so the files stay valid NEXUS; says nothing (the failure was reported).
   void endTreeBlocksAfterFailure();
-  // Writes the trees a data set's store buffered (TDataSetStore::bufferTreeTexts; the master's
-  // holds every batch's, in batch order) in their order, named with simulationCounter and
-  // numbered on with treeCounter, and flushes the files. The team's threads read the texts and
-  // make the lines, a part of the texts at a time, written in order, the two files at once. A
-  // data set whose trees cannot all be written leaves none in either file: the file that took
-  // them is cut back. Called on the main thread once the data set's other files are written. 1,
-  // or 0 after a message.
-  [[nodiscard]] int writePAUPTrees(const TDataSetStore& store, const TThreadTeam& team = TThreadTeam{});
   // Closes and forgets the tree files (end of the program, also after a failure). 1, or 0 (after a
   // message when `report`) when a file could not be written or closed.
   [[nodiscard]] static int closeTreeFiles(TTreeFiles& files, bool report = true);

@@ -224,9 +224,13 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
   for (int b = 0; b < numBatchesUsed && done; ++b) {
     Batch& batch = batches[b];
     if (batch.coll) takeZeroSizeTrees(*batch.coll);
+    // The first batch that could not write its temporary files says why (the others are not heard).
+    if (!batch.status && batch.coll && !batch.coll->store.tempFileFailure.empty() && interruptionSignal() == 0) {
+      std::cerr << batch.coll->store.tempFileFailure << std::endl;
+    }
     done = batch.status && batch.coll && master.collectSimulatedDataInBatch(*batch.coll, batch.first, batch.end, team);
     // The trees wait with the data set's other outputs until its project file is complete.
-    if (done && sw.outputTree) done = master.store.appendTreeTextsOf(batch.coll->store);
+    if (done && sw.outputTree) done = master.store.appendTreeWalksOf(batch.coll->store);
   }
   if (!done) {
     if (interruptionSignal() == 0) {
@@ -273,9 +277,9 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
     if (done) done = output.write(demeCollection, obsFound);
     // A stop while the project file was written from the temporary files: they go as in the merge.
     if (!done && interruptionSignal() != 0) (void)stopCleanup::removeTemporaryDirectories();
-    // The data set's stored chromosomes, site lists and tree texts go, whatever happened (the
-    // files of the texts on the run's threads).
-    demeCollection.store.clearTreeTexts(stopAwareTeam(sw.numThreads));
+    // The data set's stored chromosomes, site lists and tree walks go, whatever happened (the
+    // files of the walks on the run's threads).
+    demeCollection.store.clearTreeWalks(stopAwareTeam(sw.numThreads));
     if (!demeCollection.clearStoredData()) done = 0;
     if (done) done = output.list(batchList);
     // The spectrum files hold the data set and its replicates whole.
@@ -283,6 +287,8 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
       done = stackedSpectra->commit(numBoot + 1L,
                                     TStackedSpectrumFiles::layoutOf(demeCollection.demography.sampleSizes(), sw));
     }
+    // Listed and committed: its trees stay. Until here a failure takes them back.
+    if (done) output.settle();
     if (!done) {
       // A data set given up for a signal is not a failure: say what is left.
       const int stop = interruptionSignal();

@@ -9,6 +9,7 @@
 // beyond the values a line defines is refused with one line naming the section and the line.
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -873,13 +874,15 @@ bool writeSimParamRecord(TSimSettings& s, const TSimSwitches& sw) {
   if (record.is_open()) record.close();
   const std::string name = std::string("./") + s.simParamFileName.c_str();
   record.clear();
+  errno = 0;  // the reason is the open's or the write's
   record.open(name, std::ios::out | std::ios::trunc);
   if (record) {
     record << echoText(s, sw, true);
     record.flush();
   }
   if (!record) {
-    std::cerr << "Unable to write the record of the parameter file \"" << name << "\"" << std::endl;
+    std::cerr << "Unable to write the record of the parameter file \"" << name << "\"" << reasonText(errno)
+              << std::endl;
     return false;
   }
   return true;
@@ -922,9 +925,11 @@ int TSimSettings::readInputFile(const TSimSwitches& sw, std::istream& is, bool n
 
 int TSimSettings::closeSimParamRecord() {
   if (!simParamRecord.is_open()) return 1;
+  errno = 0;
   simParamRecord.close();
   if (!simParamRecord) {
-    std::cerr << "Unable to write the record of the parameter file" << std::endl;
+    std::cerr << "Unable to write the record of the parameter file \"./" << simParamFileName << "\""
+              << reasonText(errno) << std::endl;
     simParamRecord.clear();
     return 0;
   }
@@ -984,6 +989,7 @@ int TSimSettings::readInputFiles(const TSimSwitches& sw, const bool& hasTpl, con
     if (!readFailedOnOutput) std::cerr << "Unable to read file " << parName << std::endl;
     return 0;
   }
+  readFailedOnOutput = false;
   my_string generated = tplName;
   generated.remove_extension();
   generated += ".par";
@@ -992,7 +998,9 @@ int TSimSettings::readInputFiles(const TSimSwitches& sw, const bool& hasTpl, con
     return 0;
   }
   if (!createParFileFromTemplateFile(tplName, generated, drawParams ? 0 : run)) {
-    // A template that opens was refused for a reason already reported.
+    // A template that opens was refused for a reason already reported; a parameter file that
+    // cannot be written was named with the reason.
+    if (readFailedOnOutput) return 0;
     if (std::ifstream(tplName.c_str())) {
       std::cerr << "Unable to make a parameter file from template file \"" << tplName
                 << "\". Aborting computations\n";

@@ -1,6 +1,7 @@
 // Driver for expected spectra (FREQ data): genealogies in parallel batches, their branches summed
 // into the run's expected spectra; the observed spectra and the likelihood table of a run.
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "engine/TDemeCollection.h"
 #include "foundation/GlobalRandom.h"
 #include "foundation/interruption.h"
+#include "foundation/messageText.h"
 #include "run/TSFSBatches.h"
 #include "run/TSimSettings.h"
 #include "run/signalHandling.h"
@@ -106,13 +108,16 @@ int TSimSettings::simulateGenealogyForSFS(const TSimSwitches& sw, TDemeCollectio
     // The parameters of the failed genealogy; the run counts the failures and says it once.
 #pragma omp critical
     {
+      errno = 0;  // the reason is the open's or the write's
       std::ofstream bad("badParams.txt", std::ios::trunc);
       sampleParameters.writeAllParameters(bad, true, false);
       bad << "\n";
       sampleParameters.writeAllParameters(bad, false, false);
       bad << "\n";
       bad.close();
-      if (!bad) std::cerr << "Unable to write the current parameters to file badParams.txt" << std::endl;
+      if (!bad) {
+        std::cerr << "Unable to write the current parameters to file badParams.txt" << reasonText(errno) << std::endl;
+      }
     }
     // Events change sizes, growth and matrices: the next genealogy starts from the model again.
     c.reset(demeSizes, growthRates);
@@ -321,9 +326,11 @@ int TSimSettings::readObservedSFS(const TSimSwitches& sw, bool inParentDir, cons
       demeCollection.computeLHoodsFromAFS(table, 1, obs, sw.spectrum);
     }
     table << "\n";
+    errno = 0;  // what the stream holds is written out here: the reason is this call's
     table.flush();
     if (!table) {
-      std::cerr << "Unable to write the likelihood table \"" << tableName << "\". Exiting program." << std::endl;
+      std::cerr << "Unable to write the likelihood table \"" << tableName << "\"" << reasonText(errno)
+                << ". Exiting program." << std::endl;
       return 0;
     }
   }

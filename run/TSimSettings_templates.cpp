@@ -1,6 +1,7 @@
 // Estimation, template and definition files of the run settings: the parameter names and value
 // rows of a template run, and the parameter-file text made from the template for each run.
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -77,11 +78,12 @@ bool isOperandOfEquation(const TSampleParameters& model, const std::string& name
 namespace templateFiles {
 
 bool writeTextFile(const std::string& path, const std::string& text) {
+  errno = 0;  // the reason is the open's or the write's
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
   file.close();
   if (!file) {
-    std::cerr << "Unable to write file \"" << path << "\"" << std::endl;
+    std::cerr << "Unable to write file \"" << path << "\"" << reasonText(errno) << std::endl;
     return false;
   }
   return true;
@@ -380,7 +382,10 @@ int TSimSettings::createParFileFromTemplateFile(const my_string& tpl, const my_s
               << std::endl;
     return 0;
   }
-  if (!templateFiles::writeTextFile(par.c_str(), result)) return 0;
+  if (!templateFiles::writeTextFile(par.c_str(), result)) {
+    readFailedOnOutput = true;  // said with the file and the reason: the template is not to blame
+    return 0;
+  }
   // The run's model holds the values written (the parameter tables report them).
   if (static_cast<int>(row.modelValues.size()) == sampleParameters.getNumParameters()) {
     for (int i = 0; i < sampleParameters.getNumParameters(); ++i) {

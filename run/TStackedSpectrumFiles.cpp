@@ -1,6 +1,7 @@
 #include "run/TStackedSpectrumFiles.h"
 
 #include "engine/TSimSwitches.h"
+#include "foundation/messageText.h"
 #include "run/stopCleanup.h"
 #include "stats/AFS.h"
 
@@ -38,12 +39,25 @@ int rewriteCountLine(const std::string& path, long count) {
   const std::size_t end = first.find_first_not_of("0123456789", start);
   const std::string temporary = path + ".count";
   {
+    errno = 0;  // the reason is the open's or the write's
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << first.substr(0, start) << count << first.substr(end) << "\n" << in.rdbuf();
     out.close();
     if (!out) {
+      const int error = errno;
       std::remove(temporary.c_str());
-      std::cerr << "Unable to rewrite the count line of the spectrum file \"" << path << "\"" << std::endl;
+      // No room for the copy (a full disk): the count goes in place, right-aligned in the width of
+      // the old one (it counts fewer observations, so it never needs more digits).
+      const std::string digits = std::to_string(count);
+      if (digits.size() <= end - start) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(start));
+        file << std::string(end - start - digits.size(), ' ') << digits;
+        file.close();
+        if (file) return 1;
+      }
+      std::cerr << "Unable to rewrite the count line of the spectrum file \"" << path << "\"" << reasonText(error)
+                << std::endl;
       return 0;
     }
   }

@@ -3,6 +3,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <new>
 
 #include "foundation/GlobalRandom.h"
+#include "foundation/messageText.h"
 #include "run/AnyOption.h"
 #include "run/TSimSettings.h"
 #include "run/commandLine.h"
@@ -37,11 +39,13 @@ long chooseSeed(const RunOptions& o) {
 
 // "seed.txt" in the current directory: one line. 1, or 0 after a message.
 int writeSeedFile(long seed) {
+  errno = 0;  // the reason is the open's or the write's
   std::ofstream f("seed.txt", std::ios::trunc);
   f << "Random generator seed :" << seed << "\n";
   f.close();
   if (!f) {
-    std::cerr << "Unable to write file \"seed.txt\" in the current directory. Exiting program." << std::endl;
+    std::cerr << "Unable to write file \"seed.txt\" in the current directory" << reasonText(errno)
+              << ". Exiting program." << std::endl;
     return 0;
   }
   return 1;

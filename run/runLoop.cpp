@@ -1,6 +1,7 @@
 #include "run/runLoop.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "engine/TDemeCollection.h"
 #include "foundation/GlobalRandom.h"
 #include "foundation/interruption.h"
+#include "foundation/messageText.h"
 #include "foundation/randomStreams.h"
 #include "lorvane_version.h"
 #include "run/TSimSettings.h"
@@ -301,11 +303,12 @@ int writeFreqResults(const RunOptions& o, const TSimSwitches& sw, TSimSettings& 
     }
     // One write of the whole line: a stop that cannot wait never leaves half a row.
     row << "\n";
+    errno = 0;  // the reason is the write's
     table << row.view();
     table.flush();
     if (!table) {
-      std::cerr << "Unable to write the likelihood table \"" << o.lhoodTableName << "\". Exiting program."
-                << std::endl;
+      std::cerr << "Unable to write the likelihood table \"" << o.lhoodTableName << "\"" << reasonText(errno)
+                << ". Exiting program." << std::endl;
       return 0;
     }
   }
@@ -333,12 +336,20 @@ int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<d
     const std::string path = o.lhoodTableGiven
                                  ? std::string(o.lhoodTableName.c_str())
                                  : std::string(run.baseName.c_str()) + "/" + run.baseName.c_str() + ".lhoodObs";
-    if (!state.lhoodObsStarted && o.lhoodTableGiven && !makeParentDirectories(path)) return 0;
+    // A run that ended early said "Exiting program." already.
+    const char* const exiting = dataSets == o.numSims ? "Exiting program.\n" : "";
+    if (!state.lhoodObsStarted && o.lhoodTableGiven && !makeParentDirectories(path)) {
+      std::cerr << exiting;
+      return 0;
+    }
     // The run that writes the header names the observations it holds: every one asked for, or
     // those of its complete data sets when it ended early (then no run follows). A later run that
     // ends early fills the header's columns with NA for the data sets it did not complete.
     if (!state.lhoodObsStarted) state.lhoodObsColumns = held;
-    if (!writeObservedLikelihoods(path, !state.lhoodObsStarted, state.lhoodObsColumns, held, maf, daf)) return 0;
+    if (!writeObservedLikelihoods(path, !state.lhoodObsStarted, state.lhoodObsColumns, held, maf, daf)) {
+      std::cerr << exiting;
+      return 0;
+    }
     state.lhoodObsStarted = true;
   }
   if (o.hasTemplate && o.hasEstimation) {
@@ -352,10 +363,12 @@ int writeDataResults(const RunOptions& o, TSimSettings& run, const std::vector<d
     }
     run.sampleParameters.writeParameters(lines, false, true);
     lines << "\n";
+    errno = 0;  // the reason is the write's
     *state.paramTable << lines.view();
     state.paramTable->flush();
     if (!*state.paramTable) {
-      std::cerr << "Unable to write file \"" << o.paramTableName << "\". Exiting program." << std::endl;
+      std::cerr << "Unable to write the parameter table \"" << o.paramTableName << "\"" << reasonText(errno)
+                << ". Exiting program." << std::endl;
       return 0;
     }
   }
@@ -542,9 +555,11 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
 // Closes the run's batch list and ".simparam" record. 1, or 0 after a message.
 int closeRunFiles(TSimSettings& run, std::ofstream& batchList) {
   if (batchList.is_open()) {
+    errno = 0;
     batchList.close();
     if (!batchList) {
-      std::cerr << "Unable to write file \"" << run.batchListFileName << "\". Exiting program." << std::endl;
+      std::cerr << "Unable to write the batch list \"" << run.batchListFileName << "\"" << reasonText(errno)
+                << ". Exiting program." << std::endl;
       return 0;
     }
   }

@@ -1,10 +1,13 @@
 #include "run/runRecords.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+
+#include "foundation/messageText.h"
 
 namespace {
 
@@ -26,9 +29,15 @@ void writeValues(std::ostream& os, const std::vector<double>& values, int numObs
 
 int writeObservedLikelihoods(const std::string& path, bool writeHeader, int numObs, int numHeld,
                              const std::vector<double>* mafLhoods, const std::vector<double>* dafLhoods) {
+  // Where the table ends before this row: a row that cannot be written whole leaves nothing.
+  std::error_code ec;
+  std::uintmax_t before = writeHeader ? 0 : std::filesystem::file_size(path, ec);
+  if (ec) before = 0;
+  errno = 0;
   std::ofstream f(path, writeHeader ? std::ios::trunc : std::ios::app);
   if (!f) {
-    std::cerr << "Unable to open file \"" << path << "\" for the likelihoods of the observed data" << std::endl;
+    std::cerr << "Unable to open the table of likelihoods of the observed data \"" << path << "\"" << reasonText(errno)
+              << std::endl;
     return 0;
   }
   // The lines are made first and handed to the file in one write, so that a stop that cannot
@@ -44,10 +53,21 @@ int writeObservedLikelihoods(const std::string& path, bool writeHeader, int numO
   if (mafLhoods) writeValues(text, *mafLhoods, numObs, numHeld);
   if (dafLhoods) writeValues(text, *dafLhoods, numObs, numHeld);
   text << "\n";
+  errno = 0;  // the reason is the write's
   f << text.view();
   f.close();
   if (!f) {
-    std::cerr << "Unable to write file \"" << path << "\"" << std::endl;
+    const int error = errno;
+    // Only a file is cut (never a device it may stand for).
+    if (std::filesystem::is_regular_file(path, ec)) {
+      if (writeHeader || before == 0) {
+        std::filesystem::remove(path, ec);
+      } else {
+        std::filesystem::resize_file(path, before, ec);
+      }
+    }
+    std::cerr << "Unable to write the table of likelihoods of the observed data \"" << path << "\"" << reasonText(error)
+              << std::endl;
     return 0;
   }
   return 1;

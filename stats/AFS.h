@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/TFileList.h"
+#include "foundation/TOutputFile.h"
 #include "stats/TSpectrumSwitches.h"
 
 // Cells of one joint two-deme spectrum: row a = copies of the allele in the first deme,
@@ -223,7 +224,9 @@ protected:
                       const std::string& sfx, TFileList* written) const;
 };
 
-// Opens an output file (appending or truncating); 0 with a message naming the path on failure.
-[[nodiscard]] int openSFSOutputFile(std::ofstream& file, const std::string& path, bool append);
-// Closes it; 0 with a message naming the path when a write or the close failed.
-[[nodiscard]] int closeSFSOutputFile(std::ofstream& file, const std::string& path);
+// Opens a spectrum file (appending or truncating); 0 with a message naming the path and the
+// system's reason on failure.
+[[nodiscard]] int openSFSOutputFile(TOutputFile& file, const std::string& path, bool append);
+// Closes it; 0 with a message naming the path and the system's reason when a write or the close
+// failed.
+[[nodiscard]] int closeSFSOutputFile(TOutputFile& file, const std::string& path);

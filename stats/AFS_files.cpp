@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/TOutputFile.h"
 #include "foundation/TTextBuffer.h"
 #include "foundation/numberText.h"
 
@@ -76,17 +77,16 @@ char* AFS::writeCount(char* p, double value) {
 char* AFS::writeRelative(char* p, double value) { return writeGeneral(p, value, 6); }
 
 
-int openSFSOutputFile(std::ofstream& file, const std::string& path, bool append) {
-  file.open(path, append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
-  if (file.is_open()) return 1;
-  std::cerr << "\nError! Unable to open output file \"" << path << "\"\n";
+int openSFSOutputFile(TOutputFile& file, const std::string& path, bool append) {
+  if (file.open(path, append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc)) return 1;
+  std::cerr << "Unable to " << (append ? "open" : "create") << " the spectrum file \"" << path << "\"" << file.reason()
+            << std::endl;
   return 0;
 }
 
-int closeSFSOutputFile(std::ofstream& file, const std::string& path) {
-  file.close();
-  if (!file.fail()) return 1;
-  std::cerr << "\nError! Unable to write output file \"" << path << "\"\n";
+int closeSFSOutputFile(TOutputFile& file, const std::string& path) {
+  if (file.close()) return 1;
+  std::cerr << "Unable to write the spectrum file \"" << path << "\"" << file.reason() << std::endl;
   return 0;
 }
 
@@ -205,7 +205,7 @@ int AFS::writeBlockFiles(bool pairs, bool dadi, const char* dir, const char* gen
     const std::string path =
         spectrumPath(dir, genericName, pairs ? jointFileTag : popFileTag, indices, sfx, extension);
     if (!cellsFinite(i, j)) return reportNonFinite(path);
-    std::ofstream file;
+    TOutputFile file;
     if (written) written->push_back(path);  // named before it is made: watched from its first byte
     if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
     // The cells were found finite above, so the layouts write them.
@@ -266,7 +266,7 @@ int AFS::printNumMonoAndPolymSites(const char* dir, const char* genericName, int
                                    bool append, const TSiteCounts& sites, const std::string& sfx,
                                    TFileList* written) {
   const std::string path = spectrumPath(dir, genericName, "_numPolymSites", "", sfx, ".obs");
-  std::ofstream file;
+  TOutputFile file;
   if (written) written->push_back(path);
   if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
   if (oneObs)

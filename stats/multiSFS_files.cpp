@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "foundation/TOutputFile.h"
 #include "foundation/TTextBuffer.h"
 #include "stats/SFSTextInput.h"
 
@@ -101,7 +102,7 @@ int multiSFS::printSFS(const char* dir, const char* genericName, int header, boo
                 << "\" is not a finite number; the file was not written\n";
       return 0;
     }
-  std::ofstream file;
+  TOutputFile file;
   if (written) written->push_back(path);  // named before it is made: watched from its first byte
   if (!openSFSOutputFile(file, path, append && !oneObs)) return 0;
   if (!dadi && (header || oneObs)) {

@@ -8,12 +8,18 @@ deme 2), and the root height of every true tree must equal, within one generatio
 the console prints for its chromosome (truncated to whole generations). The mutation trees carry
 whole numbers of mutations on their branches.
 
+A run that fails (the same model, each file allowed 17 kB: the true-tree file cannot grow in the
+second data set of the first run) leaves both files readable, each block closed, with the trees of
+the data sets its batch list names and no other: the 40 trees of data set 1, named as in a whole run.
+
 Usage: check_tree_files.py path/to/lorvane
 Prints "skipped: ..." and exits 0 when DendroPy is not installed.
 """
 
 import os
 import re
+import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -109,7 +115,42 @@ def main():
             for edge in tree.preorder_edge_iter():
                 if edge.length is not None and edge.length != int(edge.length):
                     fail("mutation tree %d: branch length %r is not a whole number" % (i + 1, edge.length))
-        print("12 true trees and 12 mutation trees in two trees blocks; root heights match the MRCA times")
+        check_failed_run(lorvane)
+        print("12 true trees and 12 mutation trees in two trees blocks; root heights match the MRCA times; "
+              "a failed run leaves the trees of its listed data sets")
+
+
+def limit_file_size():
+    signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (17000, 17000))
+
+
+def check_failed_run(lorvane):
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "split.tpl"), "w") as f:
+            # 40 chromosomes a data set: about 11 kB of true trees each.
+            f.write(TEMPLATE.replace("// chromosomes\n2 0", "// chromosomes\n40 0"))
+        with open(os.path.join(work, "split.def"), "w") as f:
+            f.write(DEFINITION)
+        run = subprocess.run([lorvane, "-t", "split.tpl", "-f", "split.def", "-n", "3", "-r", "7", "-T", "-q"],
+                             cwd=work, capture_output=True, text=True, preexec_fn=limit_file_size)
+        if run.returncode != 1 or "File too large" not in run.stderr:
+            fail("the limited run ended with status %d: %s" % (run.returncode, run.stderr))
+        with open(os.path.join(work, "split", "split_1.vlb")) as f:
+            listed = [int(re.search(r"_(\d+)\.vlp$", line).group(1)) for line in f.read().split()]
+        if listed != [1]:
+            fail("the limited run lists the data sets %s, data set 1 expected" % listed)
+        for kind in ("true", "mut"):
+            path = os.path.join(work, "split", "split_1_%s_trees.trees" % kind)
+            with open(path) as f:
+                text = f.read()
+            if not text.endswith("end;\n") or text.count("begin trees;") != text.count("end;"):
+                fail("%s: a trees block is not closed" % path)
+            trees = dendropy.TreeList.get(path=path, schema="nexus")
+            label = "NumGen" if kind == "true" else "NumMut"
+            expected = ["%s tree 1 %d pos 0" % (label, t) for t in range(1, 41)]
+            if [tree.label for tree in trees] != expected:
+                fail("%s: trees %s, those of data set 1 expected" % (path, [tree.label for tree in trees]))
 
 
 if __name__ == "__main__":

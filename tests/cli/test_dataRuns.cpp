@@ -515,16 +515,22 @@ TEST(DataRuns, FailedDataSetsLeaveNothingBehind) {
 
 // A run that fails after its tree files were opened ends their trees block ("end;"), so they stay
 // valid NEXUS with the trees of the data sets done and none of the data set that failed; a tree
-// file that cannot be written fails the data set that wrote to it, said once.
+// file that cannot be written fails the run where it is first written out (its block's head, at
+// the run's set-up: the other file keeps no part of the block), said once with the file and the
+// system's reason.
 TEST(DataRuns, TreeFilesStayValidNexusWhenTheRunFails) {
   const struct {
     const char* what;
     const char* blocked;  // made a link to /dev/full before the run
     const char* message;
     int treesKept;        // trees of data set 1 left in the file that can be written
+    const char* lastLine;  // of the file that can be written
   } cases[] = {
-      {"project file of data set 2", "m/m_1_2.vlp", "Unable to write the project file \"m/m_1_2.vlp\"", 3},
-      {"true-tree file", "m/m_1_true_trees.trees", "Unable to write the true tree file", 0},
+      {"project file of data set 2", "m/m_1_2.vlp",
+       "Unable to write the project file \"m/m_1_2.vlp\": No space left on device\n", 3, "end;"},
+      {"true-tree file", "m/m_1_true_trees.trees",
+       "Unable to write the true tree file \"m/m_1_true_trees.trees\": No space left on device. Exiting program.\n", 0,
+       "#NEXUS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -535,10 +541,12 @@ TEST(DataRuns, TreeFilesStayValidNexusWhenTheRunFails) {
     const RunResult r = runLorvane(dir.path(), {"-i", "m.par", "-n", "3", "-r", "3", "-q", "-T"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(count(r.err, c.message), 1) << r.err;
+    EXPECT_EQ(count(r.err, "Unable to write"), 1) << r.err;
+    EXPECT_EQ(count(r.err, "Exiting program."), 1) << r.err;
     const auto mut = lines(dir.read("m/m_1_mut_trees.trees"));
     ASSERT_FALSE(mut.empty());
     EXPECT_EQ(mut.front(), "#NEXUS");
-    EXPECT_EQ(mut.back(), "end;");
+    EXPECT_EQ(mut.back(), c.lastLine);
     EXPECT_EQ(count(dir.read("m/m_1_mut_trees.trees"), "\ttree NumMut_tree_1_"), c.treesKept);
     EXPECT_EQ(count(dir.read("m/m_1_mut_trees.trees"), "\ttree NumMut_tree_2_"), 0);
   }

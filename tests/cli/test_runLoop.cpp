@@ -165,7 +165,7 @@ TEST(RunLoop, OutputsThatCannotBeCreatedEndWithStatusOne) {
   };
   const std::vector<Case> cases = {
       {{"-i", "one_deme_dna.par", "-n", "2", "-q"}, "seed.txt",
-       "Unable to write file \"seed.txt\" in the current directory. Exiting program.\n"},
+       "Unable to write file \"seed.txt\" in the current directory: Is a directory. Exiting program.\n"},
       {{"-i", "two_demes_split_freq.par", "-n", "2", "-q"}, "MRCAs.txt",
        "Unable to create file \"MRCAs.txt\" in the current directory. Exiting program.\n"},
       {{"-i", "one_deme_dna.par", "-n", "2", "-q"}, "one_deme_dna/one_deme_dna_1.vlb",

@@ -469,9 +469,7 @@ TEST(TemplateRuns, ParameterFileThatCannotBeMadeEndsTheProgram) {
   };
   const Case cases[] = {
       {"generated name is a directory", "two_demes_split_sfs.tpl",
-       "Unable to write file \"two_demes_split_sfs.par\"\n"
-       "Unable to make a parameter file from template file \"two_demes_split_sfs.tpl\". Aborting computations\n"
-       "Unable to read input files. Exit program.\n"},
+       "Unable to write file \"two_demes_split_sfs.par\": Is a directory\nExiting program.\n"},
       {"generated name is the template", "model.tpl.par",
        "The parameter file made from template file \"model.tpl.par\" would replace the template\n"
        "Unable to make a parameter file from template file \"model.tpl.par\". Aborting computations\n"

@@ -3,20 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli_helpers.h"
 
+using lorvane_test::Child;
 using lorvane_test::dataPar;
 using lorvane_test::joined;
 using lorvane_test::RunResult;
 using lorvane_test::runLorvane;
+using lorvane_test::startLorvane;
 using lorvane_test::structure;
 using lorvane_test::TempDir;
 using lorvane_test::temporaries;
+using lorvane_test::waitFor;
 using lorvane_test::with;
 
 namespace {
@@ -31,6 +37,13 @@ std::string digest(const std::string& text) {
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
   return hex;
+}
+
+// Occurrences of `what` in `text`.
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
 }
 
 }  // namespace
@@ -121,5 +134,96 @@ TEST(TreeFiles, SameBytesForEveryModelAndLayout) {
       EXPECT_TRUE(t == trueTrees) << joined(args);
       EXPECT_TRUE(u == mutTrees) << joined(args);
     }
+  }
+}
+
+// Whatever fails in a data set after its trees went to the tree files (a tree file that cannot
+// grow, at three points of the run; a temporary file of walks that cannot be read back, or that
+// holds a step of unknown code; the batch list), the run ends with status 1 and one message
+// naming the file and the system's reason, "Exiting program." once, and every tree file holds
+// exactly the bytes of an unfailed run up to the first data set not listed, then "end;": the trees
+// of the listed data sets, each whole. One deme of 20000 gene copies, 30 sampled, and two
+// recombining chromosomes of 2 Mb in two batches: about 2.5 MB of true trees per data set, each
+// batch past the 1 MB of walks it keeps in memory (the rest in its temporary file).
+TEST(TreeFiles, HoldTheListedDataSetsWholeWhateverFails) {
+  const std::string par = "// one deme\n1\n// size\n20000\n// sample\n30\n// growth\n0\n// matrices\n0\n"
+                          "// events\n0\n// chromosomes\n2 0\n" +
+                          structure({"DNA 2000000 1e-8 1e-9 0.33"}) + "\n";
+  const std::vector<std::string> args = {"-i", "m.par", "-n", "3", "-r", "5", "-q", "-T", "-B", "2", "-c", "2"};
+  const char* const treeFiles[] = {"m/m_1_true_trees.trees", "m/m_1_mut_trees.trees"};
+  TempDir whole;
+  whole.write("m.par", par);
+  const RunResult r = runLorvane(whole.path(), args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Where data set k (from 1) begins in each file, and where its block ends (k = 4).
+  std::vector<std::size_t> starts[2];
+  for (int f = 0; f < 2; ++f) {
+    const std::string text = whole.read(treeFiles[f]);
+    for (int k = 1; k <= 3; ++k) {
+      starts[f].push_back(text.find(std::string("\ttree ") + (f == 0 ? "NumGen" : "NumMut") + "_tree_" +
+                                    std::to_string(k) + "_"));
+      ASSERT_NE(starts[f].back(), std::string::npos) << k;
+    }
+    starts[f].push_back(text.rfind("end;\n"));
+  }
+  const std::string trueFailure = "Unable to write the true tree file \"m/m_1_true_trees.trees\": File too large\n";
+  const struct {
+    const char* what;
+    unsigned long sizeLimit;  // no file may grow beyond it; 0: none
+    const char* link;         // made a link to `target` before the run
+    const char* target;
+    std::string message;      // said once, from the start of a line
+    int listed;               // data sets the batch list keeps
+  } cases[] = {
+      {"the true-tree file cannot grow in data set 1", (starts[0][0] + starts[0][1]) / 2, nullptr, nullptr,
+       trueFailure, 0},
+      {"the true-tree file cannot grow in data set 2", (starts[0][1] + starts[0][2]) / 2, nullptr, nullptr,
+       trueFailure, 1},
+      {"the true-tree file cannot grow in data set 3", (starts[0][2] + starts[0][3]) / 2, nullptr, nullptr,
+       trueFailure, 2},
+      {"a temporary file of walks that reads back nothing", 0, "m/garbage2_trees.tmp", "/dev/null",
+       "Unable to read the temporary file of tree walks \"m/garbage2_trees.tmp\": 0 of the ", 0},
+      {"a temporary file of walks that reads back zeros", 0, "m/garbage2_trees.tmp", "/dev/zero",
+       "Unable to make the trees of data set 1: the walk of its tree ", 0},
+      {"a full batch list", 0, "m/m_1.vlb", "/dev/full",
+       "Unable to write the batch list \"m/m_1.vlb\": No space left on device\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("m.par", par);
+    if (c.link) {
+      std::filesystem::create_directories(dir.path() / "m");
+      std::filesystem::create_symlink(c.target, dir.path() / c.link);
+    }
+    const Child child = startLorvane(dir.path(), args, c.sizeLimit);
+    const int status = waitFor(child, 120);
+    const std::string err = dir.read(".child_stderr");
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_EQ(count("\n" + err, "\n" + c.message), 1) << err;
+    EXPECT_EQ(count(err, "Unable to"), 1) << err;
+    EXPECT_EQ(count(err, "Exiting program."), 1) << err;
+    for (int f = 0; f < 2; ++f) {
+      const std::string expected =
+          whole.read(treeFiles[f]).substr(0, starts[f][static_cast<std::size_t>(c.listed)]) + "end;\n";
+      EXPECT_TRUE(dir.read(treeFiles[f]) == expected)
+          << treeFiles[f] << ": " << dir.read(treeFiles[f]).size() << " bytes, " << expected.size() << " expected";
+    }
+    std::string listed;
+    for (int k = 1; k <= 3; ++k) {
+      const std::string name = "m/m_1_" + std::to_string(k) + ".vlp";
+      if (k <= c.listed) listed += name + "\n";
+      EXPECT_EQ(dir.exists(name), k <= c.listed) << name;
+      if (k <= c.listed) {
+        EXPECT_TRUE(dir.read(name) == whole.read(name)) << name;
+      }
+    }
+    // (A link to /dev/full is not read: it never ends.)
+    if (!c.link || std::string(c.link) != "m/m_1.vlb") {
+      EXPECT_EQ(dir.read("m/m_1.vlb"), listed);
+    }
+    const std::vector<std::string> left = temporaries(dir.path());
+    EXPECT_TRUE(left.empty()) << left.front();
   }
 }

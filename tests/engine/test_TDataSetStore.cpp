@@ -17,7 +17,7 @@
 // A batch keeps the texts of its trees, in order, until they are written: the true-tree text
 // (branch lengths in generations) and the mutation-tree text (mutations per branch) of each tree,
 // exactly as the Newick writer writes the tree; the last mutation text may be written again.
-TEST(TDataSetStore, BufferedTreeTextsAreTheTreesOwnInOrder) {
+TEST(TDataSetStore, BufferedTreeWalksAreTheTreesOwnInOrder) {
   EngineModel model({5});
   ASSERT_EQ(model.setUp(), 1);
   TDemeCollection& coll = model.coll;
@@ -27,11 +27,11 @@ TEST(TDataSetStore, BufferedTreeTextsAreTheTreesOwnInOrder) {
     coll.genealogy.tree.root->desc1->numMutations = 3 + k;
     expectedTrue[k] = newickText(*coll.genealogy.tree.root, TREE_BRANCH_LENGTH);
     expectedMut[k] = newickText(*coll.genealogy.tree.root, TREE_NUM_MUTATIONS);
-    coll.store.bufferTreeTexts(*coll.genealogy.tree.root, 10 * k);
+    coll.store.bufferTreeWalk(*coll.genealogy.tree.root, 10 * k);
     if (k == 1) {
       // Mutations laid later on the same tree: its mutation text follows them.
       coll.genealogy.tree.root->desc1->numMutations = 11;
-      coll.store.refreshMutationTreeText(*coll.genealogy.tree.root);
+      coll.store.refreshMutationTreeWalk(*coll.genealogy.tree.root);
       const std::string refreshed = newickText(*coll.genealogy.tree.root, TREE_NUM_MUTATIONS);
       EXPECT_NE(refreshed, expectedMut[k]);
       expectedMut[k] = refreshed;
@@ -51,7 +51,7 @@ TEST(TDataSetStore, BufferedTreeTextsAreTheTreesOwnInOrder) {
   TDemeCollection copy;
   copy = coll;
   EXPECT_EQ(copy.store.numTrees(), 0u);
-  coll.store.clearTreeTexts();
+  coll.store.clearTreeWalks();
   EXPECT_EQ(coll.store.numTrees(), 0u);
   EXPECT_TRUE(storedTrees(coll.store).empty());
 }
@@ -60,9 +60,9 @@ TEST(TDataSetStore, BufferedTreeTextsAreTheTreesOwnInOrder) {
 // records; a batch keeps none after the merge. The same whatever the memory the texts may take:
 // past it they wait in a temporary file of each batch, which the master takes over and removes
 // when the texts are cleared.
-TEST(TDataSetStore, MergedTreeTextsFollowTheBatchesInOrder) {
+TEST(TDataSetStore, MergedTreeWalksFollowTheBatchesInOrder) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("lorvane_treeTexts_" + std::to_string(::getpid()));
+  const fs::path dir = fs::temp_directory_path() / ("lorvane_treeWalks_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   for (std::size_t memory : {std::size_t{1} << 20, std::size_t{1}, std::size_t{60}}) {
     SCOPED_TRACE("memory " + std::to_string(memory));
@@ -74,12 +74,12 @@ TEST(TDataSetStore, MergedTreeTextsFollowTheBatchesInOrder) {
     for (int b = 0; b < 3; ++b) {
       batches[b].workingDirectory = dir.string() + "/";
       batches[b].collectionID = b + 1;
-      batches[b].treeTextMemory = memory;
+      batches[b].treeWalkMemory = memory;
       for (int k = 0; k <= b; ++k) {
         ASSERT_EQ(coll.buildTreeNoRecContinousTime(), 1);
         coll.genealogy.tree.root->desc1->numMutations = b + k;
         const long position = 100 * b + k;
-        batches[b].bufferTreeTexts(*coll.genealogy.tree.root, position);
+        batches[b].bufferTreeWalk(*coll.genealogy.tree.root, position);
         expected.push_back(storedTrees(batches[b]).back());
         EXPECT_EQ(expected.back().position, position);
         coll.reset(model.sizes, model.growth);
@@ -89,9 +89,9 @@ TEST(TDataSetStore, MergedTreeTextsFollowTheBatchesInOrder) {
     }
     TDataSetStore master;
     master.workingDirectory = dir.string() + "/";
-    master.treeTextMemory = memory;
+    master.treeWalkMemory = memory;
     for (TDataSetStore& batch : batches) {
-      ASSERT_EQ(master.appendTreeTextsOf(batch), 1);
+      ASSERT_EQ(master.appendTreeWalksOf(batch), 1);
       EXPECT_EQ(batch.numTrees(), 0u);
     }
     const std::vector<StoredTree> merged = storedTrees(master);
@@ -103,10 +103,10 @@ TEST(TDataSetStore, MergedTreeTextsFollowTheBatchesInOrder) {
       EXPECT_FALSE(merged[i].trueText.empty());
     }
     std::size_t inMemory = 0;
-    for (const TTreeTexts& segment : master.treeSegments) inMemory += segment.memoryBytes();
+    for (const TTreeWalks& segment : master.treeSegments) inMemory += segment.memoryBytes();
     EXPECT_LE(inMemory, memory) << "memory stays bounded";
-    master.clearTreeTexts();
-    for (TDataSetStore& batch : batches) batch.clearTreeTexts();
+    master.clearTreeWalks();
+    for (TDataSetStore& batch : batches) batch.clearTreeWalks();
     EXPECT_TRUE(fs::is_empty(dir)) << "the files of the texts are removed";
   }
   fs::remove_all(dir);

@@ -225,7 +225,7 @@ TEST(DataSetChromosomes, TempFilesTallyTheStatesOfTheMemoryRoad) {
 }
 
 // A batch of no chromosome does nothing; a batch keeps the texts of its trees in chromosome order.
-TEST(DataSetChromosomes, EmptyBatchAndTreeTexts) {
+TEST(DataSetChromosomes, EmptyBatchAndTreeWalks) {
   ChromosomeRun run({3}, 3, {HandStructure({{DNA, 50}})});
   auto empty = run.batch(0, 1, 1);
   EXPECT_EQ(empty->simulateIndependentChroms(0, 1, 1, run.plan), 1);

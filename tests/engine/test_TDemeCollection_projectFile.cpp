@@ -159,6 +159,8 @@ TEST(ProjectFileBlocks, EverySiteLinesFillPositionsByBlockType) {
   for (const std::string& line : dataLines(data.samples(data.coll, 0))) EXPECT_EQ(markers(line), 7u) << line;
 }
 
+// A missing locus is said; a failed stream fails every block, said by the stream's owner (the
+// output stage names the file and the system's reason): the blocks say nothing more.
 TEST(ProjectFileBlocks, MissingLocusAndFailedStreamAreReported) {
   HandDataSet data({2}, {{{0, SNP, 0, {0, 1}}}, {{0, SNP, 0, {1, 1}}}}, {HandStructure({{SNP, 1}})});
   ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);  // chromosome 2 started, never stored
@@ -176,7 +178,7 @@ TEST(ProjectFileBlocks, MissingLocusAndFailedStreamAreReported) {
   EXPECT_EQ(data.coll.writeDataToVeldraFile(failed, 0, data.layout(generator)), 0);
   EXPECT_EQ(data.coll.writePolSiteInfo(failed, 2), 0);
   EXPECT_EQ(data.coll.write_group_section_to_Veldra_file(failed), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to write"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(ProjectFileBlocks, SiteInformationBlock) {

@@ -103,13 +103,16 @@ TEST(TNewickWriter, EveryKindIsTheStreamTextOfRandomTrees) {
     const double rate = seed % 2 ? 2.5e-8 : 0.01;
     for (tree_output_type type : kKinds) {
       std::vector<char> text;
-      const std::size_t n = TNewickWriter::format(walk.data() + before, walk.size() - before, type, text, 0, rate);
+      std::size_t n = 0;
+      ASSERT_EQ(TNewickWriter::format(walk.data() + before, walk.size() - before, type, text, n, rate), 1);
       EXPECT_EQ(std::string(text.data(), n), reference(*tree.root, type, rate)) << "kind " << type;
     }
     std::vector<char> first(8), second;
     std::memcpy(first.data(), "before;\n", 8);
     std::size_t firstLength = 8, secondLength = 0;
-    TNewickWriter::formatBoth(walk.data() + before, walk.size() - before, first, firstLength, second, secondLength);
+    ASSERT_EQ(
+        TNewickWriter::formatBoth(walk.data() + before, walk.size() - before, first, firstLength, second, secondLength),
+        1);
     EXPECT_EQ(std::string(first.data(), firstLength), "before;\n" + reference(*tree.root, TREE_BRANCH_LENGTH));
     EXPECT_EQ(std::string(second.data(), secondLength), reference(*tree.root, TREE_NUM_MUTATIONS));
   }
@@ -212,12 +215,13 @@ TEST(TNewickWriter, ReusedBuffersAllocateNothing) {
   std::vector<char> first, second;
   std::size_t firstLength = 0, secondLength = 0;
   writer.record(*tree.tree.root, walk);
-  TNewickWriter::formatBoth(walk.data(), walk.size(), first, firstLength, second, secondLength);
+  ASSERT_EQ(TNewickWriter::formatBoth(walk.data(), walk.size(), first, firstLength, second, secondLength), 1);
   walk.clear();
   firstLength = secondLength = 0;
   const long before = allocationCount.load();
   writer.record(*tree.tree.root, walk);
-  TNewickWriter::formatBoth(walk.data(), walk.size(), first, firstLength, second, secondLength);
+  const int made = TNewickWriter::formatBoth(walk.data(), walk.size(), first, firstLength, second, secondLength);
   EXPECT_EQ(allocationCount.load(), before);
+  EXPECT_EQ(made, 1);
   EXPECT_EQ(std::string(first.data(), firstLength), tree.text());
 }

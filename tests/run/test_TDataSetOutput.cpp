@@ -70,6 +70,7 @@ TEST_F(DataSetOutput, WritesTheDataSetFromMemoryAndFromTemporaryFilesAlike) {
       ASSERT_EQ(output.open(data.coll), 1);
       ASSERT_EQ(output.write(data.coll, found), 1);
       ASSERT_EQ(output.list(batchList), 1);
+      output.settle();
     }
     batchList.close();
     EXPECT_TRUE(found);
@@ -129,4 +130,38 @@ TEST_F(DataSetOutput, AFailedDataSetLeavesNoProjectFileAndNoListing) {
     ASSERT_TRUE(std::filesystem::exists("m/m_1_2.vlp"));
   }
   EXPECT_FALSE(std::filesystem::exists("m/m_1_2.vlp"));
+}
+
+// A data set given up after it was listed (its spectra could not be committed) takes its line out
+// of the batch list, which keeps the data sets before it; a stage dropped listed but unsettled
+// does the same.
+TEST_F(DataSetOutput, ADataSetGivenUpAfterItsListingLeavesNoLine) {
+  for (const bool discarded : {true, false}) {
+    SCOPED_TRACE(discarded ? "discarded" : "dropped");
+    TSimSettings s;
+    HandDataSet data({3}, threeSNPs(), {HandStructure({{SNP, 10}})});
+    settle(s, data.switches, 10);
+    ASSERT_EQ(data.simulate(data.coll, 0, 1, 0), 1);
+    data.coll.store.totSites = 10;
+    std::ofstream batchList(s.batchListFileName.c_str(), std::ios::trunc);
+    batchList << "m/m_1_0.vlp\n";  // an earlier data set
+    bool found = false;
+    {
+      TDataSetOutput output(s, data.switches, 0, TDataSetOutput::Request{});
+      ASSERT_EQ(output.open(data.coll), 1);
+      ASSERT_EQ(output.write(data.coll, found), 1);
+      ASSERT_EQ(output.list(batchList), 1);
+      EXPECT_EQ(readWholeFile(std::filesystem::path("m/m_1.vlb")), "m/m_1_0.vlp\nm/m_1_1.vlp\n");
+      testing::internal::CaptureStderr();
+      if (discarded) {
+        EXPECT_TRUE(output.discard("Data set 1 failed"));
+      }
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(err, discarded ? "Data set 1 failed: its project file \"m/m_1_1.vlp\" was removed\n" : "");
+    }
+    EXPECT_TRUE(batchList.is_open());
+    batchList.close();
+    EXPECT_EQ(readWholeFile(std::filesystem::path("m/m_1.vlb")), "m/m_1_0.vlp\n");
+    EXPECT_FALSE(std::filesystem::exists("m/m_1_1.vlp"));
+  }
 }

@@ -238,7 +238,7 @@ TEST_F(Templates, ParameterFilesAreWrittenOnlyFromAWholeRow) {
       {"parameter file is the template", "model.tpl", "./model.tpl", 0,
        "The parameter file made from template file \"model.tpl\" would replace the template\n"},
       {"parameter file cannot be written", "model.tpl", "no/such/dir/model.par", 0,
-       "Unable to write file \"no/such/dir/model.par\"\n"},
+       "Unable to write file \"no/such/dir/model.par\": No such file or directory\n"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.what);

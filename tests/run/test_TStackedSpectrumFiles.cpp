@@ -199,3 +199,22 @@ TEST(TStackedSpectrumFiles, AStopThatCannotWaitRemovesTheFilesNoCompleteUnitHold
   EXPECT_FALSE(fs::exists(late)) << readAll(late);
   fs::remove_all(dir);
 }
+
+// A file whose count line cannot be rewritten through a copy (no room for the copy on a full disk;
+// here its name is taken by a directory) gets the count of its complete units in place, right-
+// aligned in the width of the one it announced: its count line never says more than it holds.
+TEST(TStackedSpectrumFiles, ACountLineThatCannotBeCopiedIsRewrittenInPlace) {
+  const fs::path dir = fs::temp_directory_path() / ("lorvane_stacked_place_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path pop = dir / "m_DAFpop0.obs";
+  fs::create_directories(dir / "m_DAFpop0.obs.count");
+  TStackedSpectrumFiles stacked;
+  stacked.announced = 12;
+  append(pop, "12 observations\nd0_0\td0_1\t\n5\t1\t\n");
+  stacked.written = {pop.string()};
+  ASSERT_EQ(stacked.commit(1, {{1}, ""}), 1);
+  append(pop, "4\t2\t\n");  // a unit half written
+  ASSERT_EQ(stacked.windDown(), 1);
+  EXPECT_EQ(readAll(pop), " 1 observations\nd0_0\td0_1\t\n5\t1\t\n");
+  fs::remove_all(dir);
+}

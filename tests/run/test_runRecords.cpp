@@ -5,6 +5,8 @@
 #include <limits>
 #include <sstream>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "run/runRecords.h"
@@ -95,4 +97,37 @@ TEST(FormatSeconds, ThreeDecimals) {
   EXPECT_EQ(formatSeconds(0.0), "0.000");
   EXPECT_EQ(formatSeconds(1.23456), "1.235");
   EXPECT_EQ(formatSeconds(12345.6), "12345.600");
+}
+
+// A row that cannot be written whole (the file may not grow: "File too large") leaves the table as
+// it was, and a table whose first row fails is not left empty; the failure names the file and the
+// reason.
+TEST(ObservedLikelihoods, ARowThatCannotBeWrittenWholeLeavesNothing) {
+  ScratchDir dir;
+  const std::string file = (dir.path / "m.lhoodObs").string();
+  const std::vector<double> daf = {-1.5, -2.25};
+  // 40 columns: the table is longer than the messages the test captures under the same limit.
+  ASSERT_EQ(writeObservedLikelihoods(file, true, 40, 2, nullptr, &daf), 1);
+  const std::string table = slurp(file);
+  ASSERT_GT(table.size(), 400u);
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &old), 0);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit small{table.size() + 5, saved.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  testing::internal::CaptureStderr();
+  const int appended = writeObservedLikelihoods(file, false, 40, 2, nullptr, &daf);
+  const int started = writeObservedLikelihoods((dir.path / "n.lhoodObs").string(), true, 200, 2, nullptr, &daf);
+  const std::string err = testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(appended, 0);
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(err, "Unable to write the table of likelihoods of the observed data \"" + file + "\": File too large\n"
+                 "Unable to write the table of likelihoods of the observed data \"" + (dir.path / "n.lhoodObs").string() +
+                 "\": File too large\n");
+  EXPECT_EQ(slurp(file), table);
+  EXPECT_FALSE(fs::exists(dir.path / "n.lhoodObs"));
 }

@@ -164,7 +164,7 @@ TEST(SpectrumFiles, UnopenableOutputFileIsReportedAsFailure) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(c.write(), 0) << c.what;
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "\nError! Unable to open output file \"" + missing + c.file + "\"\n")
+              "Unable to create the spectrum file \"" + missing + c.file + "\": No such file or directory\n")
         << c.what;
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The Newick text of a tree as the tree files get it: its walk recorded, then formatted.
+// The Newick text of a tree as the tree files get it: its walk recorded, then formatted; "" when
+// the writer does not read back the walk it recorded.
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ inline std::string newickText(const TNode& root, tree_output_type type, double m
   TTextBuffer walk;
   writer.record(root, walk);
   std::vector<char> text;
-  const std::size_t n = TNewickWriter::format(walk.data(), walk.size(), type, text, 0, mutRate);
+  std::size_t n = 0;
+  if (!TNewickWriter::format(walk.data(), walk.size(), type, text, n, mutRate)) return std::string();
   return std::string(text.data(), n);
 }

@@ -16,24 +16,24 @@
 class TNode;
 class TNewickWriter;
 
-class TTreeTexts {
+class TTreeWalks {
 public:
   struct Record {
     long position = 0;       // marker where the tree starts
     std::size_t length = 0;  // bytes of its walk
   };
 
-  // The temporary file, set before the first text is added.
+  // The temporary file, set before the first walk is added.
   std::string fileName;
   // Bytes of walks held in memory before the final ones move to the file.
   std::size_t memoryLimit = std::size_t{1} << 20;
 
-  TTreeTexts() = default;
-  TTreeTexts(TTreeTexts&& other) noexcept;
-  TTreeTexts& operator=(TTreeTexts&& other) noexcept;
-  TTreeTexts(const TTreeTexts&) = delete;
-  TTreeTexts& operator=(const TTreeTexts&) = delete;
-  ~TTreeTexts();
+  TTreeWalks() = default;
+  TTreeWalks(TTreeWalks&& other) noexcept;
+  TTreeWalks& operator=(TTreeWalks&& other) noexcept;
+  TTreeWalks(const TTreeWalks&) = delete;
+  TTreeWalks& operator=(const TTreeWalks&) = delete;
+  ~TTreeWalks();
 
   // Appends the walk of the tree below root, which starts at marker `position`. The trees before
   // it are final: past the memory allowed they go to the file first (a file that cannot be
@@ -42,18 +42,18 @@ public:
   // The walk of the last tree again, from the tree below root whose mutation counts grew since.
   // Nothing when there is no tree.
   void refreshMutations(TNewickWriter& writer, const TNode& root);
-  // The walks in memory go to the file. 1, or 0 after a message.
+  // The walks in memory go to the file. 1, or 0 after a message naming the file and the reason.
   [[nodiscard]] int spill();
-  // No text, no file (removed); the buffers keep their capacity.
+  // No walk, no file (removed); the buffers keep their capacity.
   void clear();
-  // The file's texts were read for the last time: the file goes now, and the memory the system
-  // holds for it with it, rather than when the texts are cleared. Once every read is done.
-  void removeFileNow() const;
+  // The file's walks were read for the last time: the file goes now, and the memory the system
+  // holds for it with it, rather than when the walks are cleared. Once every read is done.
+  void removeFileNow();
 
   const std::vector<Record>& records() const { return records_; }
   std::size_t memoryBytes() const { return memory_.size(); }
   std::size_t spilledBytes() const { return spilled_; }
-  // A file holds part of the texts.
+  // A file holds part of the walks.
   bool inFile() const { return !chunks_.empty(); }
 
   // The walks come in parts, each read at once: the chunks of the file in order, then the walks
@@ -63,11 +63,14 @@ public:
   std::size_t partFirst(std::size_t k) const {
     return k < chunkFirst_.size() ? chunkFirst_[k] : k == chunkFirst_.size() ? spilledRecords_ : records_.size();
   }
+  // Part k is a chunk of the file (the others are in memory).
+  bool partInFile(std::size_t k) const { return k < chunks_.size(); }
   // Bytes of the walks of part k.
   std::size_t partBytes(std::size_t k) const;
-  // Those walks, tree after tree, at `to` (partBytes bytes). 1, or 0 after a message (the file
-  // could not be read). Safe to call from several threads at once.
-  [[nodiscard]] int readPart(std::size_t k, char* to) const;
+  // Those walks, tree after tree, at `to` (partBytes bytes). 1; or 0 with the reason in `message`
+  // (naming the file) when the file cannot be read whole. Safe to call from several threads at
+  // once.
+  [[nodiscard]] int readPart(std::size_t k, char* to, std::string& message) const;
 
 private:
   struct Chunk {
@@ -82,6 +85,7 @@ private:
   std::size_t spilled_ = 0;    // bytes in the file
   std::size_t spilledRecords_ = 0;  // trees in the file
   bool fileFailed_ = false;    // a write to the file failed (reported)
+  bool fileRemoved_ = false;   // removeFileNow removed it
 
   void removeFile();
 };

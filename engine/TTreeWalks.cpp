@@ -1,11 +1,13 @@
-#include "engine/TTreeTexts.h"
+#include "engine/TTreeWalks.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "engine/TNewickWriter.h"
 #include "engine/errorMessage.h"
+#include "foundation/messageText.h"
 
 namespace {
 
@@ -15,9 +17,9 @@ void report(const std::string& text) {
 
 }  // namespace
 
-TTreeTexts::TTreeTexts(TTreeTexts&& other) noexcept { *this = std::move(other); }
+TTreeWalks::TTreeWalks(TTreeWalks&& other) noexcept { *this = std::move(other); }
 
-TTreeTexts& TTreeTexts::operator=(TTreeTexts&& other) noexcept {
+TTreeWalks& TTreeWalks::operator=(TTreeWalks&& other) noexcept {
   if (this == &other) return *this;
   removeFile();
   fileName = std::move(other.fileName);
@@ -29,6 +31,7 @@ TTreeTexts& TTreeTexts::operator=(TTreeTexts&& other) noexcept {
   spilled_ = other.spilled_;
   spilledRecords_ = other.spilledRecords_;
   fileFailed_ = other.fileFailed_;
+  fileRemoved_ = other.fileRemoved_;
   // The other keeps no text and no file.
   other.fileName.clear();
   other.memory_.clear();
@@ -38,12 +41,13 @@ TTreeTexts& TTreeTexts::operator=(TTreeTexts&& other) noexcept {
   other.spilled_ = 0;
   other.spilledRecords_ = 0;
   other.fileFailed_ = false;
+  other.fileRemoved_ = false;
   return *this;
 }
 
-TTreeTexts::~TTreeTexts() { removeFile(); }
+TTreeWalks::~TTreeWalks() { removeFile(); }
 
-void TTreeTexts::add(TNewickWriter& writer, const TNode& root, long position) {
+void TTreeWalks::add(TNewickWriter& writer, const TNode& root, long position) {
   if (memoryBytes() >= memoryLimit && !fileFailed_) (void)spill();  // reported by spill
   Record record;
   record.position = position;
@@ -53,12 +57,12 @@ void TTreeTexts::add(TNewickWriter& writer, const TNode& root, long position) {
   records_.push_back(record);
 }
 
-void TTreeTexts::refreshMutations(TNewickWriter& writer, const TNode& root) {
+void TTreeWalks::refreshMutations(TNewickWriter& writer, const TNode& root) {
   if (records_.empty()) return;
   // The last tree's walk is in memory while trees are added: the file takes trees only before a
   // new one comes.
   if (spilledRecords_ == records_.size()) {
-    report("TTreeTexts: the walk of a tree in " + fileName + " cannot be recorded again");
+    report("TTreeWalks: the walk of a tree in \"" + fileName + "\" cannot be recorded again");
     return;
   }
   Record& last = records_.back();
@@ -68,18 +72,24 @@ void TTreeTexts::refreshMutations(TNewickWriter& writer, const TNode& root) {
   last.length = memory_.size() - before;
 }
 
-int TTreeTexts::spill() {
+int TTreeWalks::spill() {
   if (memoryBytes() == 0) return 1;
+  // The error of the first call that fails is the reason said.
+  errno = 0;
   std::FILE* file = std::fopen(fileName.c_str(), chunks_.empty() ? "wb" : "ab");
   bool written = file != nullptr;
+  int error = errno;
   if (written) {
     written = std::fwrite(memory_.data(), 1, memory_.size(), file) == memory_.size();
-    written = std::fclose(file) == 0 && written;
+    error = errno;
+    if (std::fclose(file) != 0 && written) {
+      written = false;
+      error = errno;
+    }
   }
   if (!written) {
-    const int error = errno;
     fileFailed_ = true;
-    report("Unable to write the temporary file of tree walks " + fileName + ": " + std::strerror(error));
+    report("Unable to write the temporary file of tree walks \"" + fileName + "\"" + reasonText(error));
     return 0;
   }
   chunks_.push_back({memory_.size(), static_cast<long>(spilled_)});
@@ -90,18 +100,21 @@ int TTreeTexts::spill() {
   return 1;
 }
 
-void TTreeTexts::clear() {
+void TTreeWalks::clear() {
   memory_.clear();
   records_.clear();
   removeFile();
 }
 
-void TTreeTexts::removeFileNow() const {
-  if (!chunks_.empty()) std::remove(fileName.c_str());  // clear() finds it gone
+void TTreeWalks::removeFileNow() {
+  if (chunks_.empty() || fileRemoved_) return;
+  std::remove(fileName.c_str());
+  fileRemoved_ = true;
 }
 
-void TTreeTexts::removeFile() {
-  if (!chunks_.empty() || fileFailed_) std::remove(fileName.c_str());
+void TTreeWalks::removeFile() {
+  if ((!chunks_.empty() || fileFailed_) && !fileRemoved_) std::remove(fileName.c_str());
+  fileRemoved_ = false;
   chunks_.clear();
   chunkFirst_.clear();
   spilled_ = 0;
@@ -109,11 +122,11 @@ void TTreeTexts::removeFile() {
   fileFailed_ = false;
 }
 
-std::size_t TTreeTexts::partBytes(std::size_t k) const {
+std::size_t TTreeWalks::partBytes(std::size_t k) const {
   return k >= chunks_.size() ? memory_.size() : chunks_[k].bytes;
 }
 
-int TTreeTexts::readPart(std::size_t k, char* to) const {
+int TTreeWalks::readPart(std::size_t k, char* to, std::string& message) const {
   const std::size_t bytes = partBytes(k);
   if (bytes == 0) return 1;
   if (k >= chunks_.size()) {
@@ -121,13 +134,23 @@ int TTreeTexts::readPart(std::size_t k, char* to) const {
     return 1;
   }
   const Chunk& chunk = chunks_[k];
+  errno = 0;
   std::FILE* file = std::fopen(fileName.c_str(), "rb");
-  const long start = chunk.offset;
-  const bool read = file && std::fseek(file, start, SEEK_SET) == 0 &&
-                    std::fread(to, 1, bytes, file) == bytes;
-  if (file) std::fclose(file);
+  bool read = file && std::fseek(file, chunk.offset, SEEK_SET) == 0;
+  std::size_t got = 0;
+  if (read) {
+    got = std::fread(to, 1, bytes, file);
+    read = got == bytes;
+  }
+  std::string reason = reasonText(errno);
+  if (file) {
+    if (!read && !std::ferror(file)) {
+      reason = ": " + std::to_string(got) + " of the " + std::to_string(bytes) + " bytes written to it could be read";
+    }
+    std::fclose(file);
+  }
   if (!read) {
-    report("Unable to read the temporary file of tree walks " + fileName);
+    message = "Unable to read the temporary file of tree walks \"" + fileName + "\"" + reason;
     return 0;
   }
   return 1;
