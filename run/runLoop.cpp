@@ -505,14 +505,14 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
     return 0;
   }
   sw.workingDirectory = TSimSettings::workingDirectory;
-  // The temporary directories of the run's collections (0, the run's own, and one per batch), for
-  // a stop that cannot wait.
-  std::error_code ec;
-  stopCleanup::setTemporaryPrefix(
-      std::filesystem::absolute(sw.workingDirectory, ec).string() + "garbage", std::max(sw.numBatches, 0));
   const int demesSetUp = run.setUpDemeCollection();
   warnAboutDiagonal(run, state);
   if (!demesSetUp) return 0;
+  // The temporary files of the run's collections (0, the run's own, and one per batch: a file per
+  // sampled gene copy), for a stop.
+  std::error_code ec;
+  stopCleanup::setTemporaryFiles(std::filesystem::absolute(sw.workingDirectory, ec).string() + "garbage",
+                                 std::max(sw.numBatches, 0), run.demeCollection.demography.sampleSizes());
   // Replays of an expected-spectra run record nothing; every run decides it afresh.
   run.demeCollection.demography.isFreqDataType = isFreq(run);
   if (!checkAscertainment(o, run, sw) || !run.checkDataOptions(sw, o.genotypic)) return 0;

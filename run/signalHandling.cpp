@@ -16,9 +16,6 @@ namespace {
 
 pthread_t mainThread{};
 std::atomic<bool> mainThreadKnown{false};
-// The main thread's mask while it starts a parallel region with the stop signals blocked.
-thread_local bool heldForRegion = false;
-thread_local sigset_t maskBeforeRegion;
 
 sigset_t stopSignals() noexcept {
   sigset_t set;
@@ -53,36 +50,59 @@ const char* stoppingText(int sig) noexcept {
 }
 
 // Only async-signal-safe steps from here: the files that must not stay partial are mended or
-// removed, and the process ends. `why` is said, then what became of the temporary files.
+// removed, and the process ends. `why` is said, then what the files hold and what became of the
+// temporary files.
 [[noreturn]] void stopAtOnce(int sig, const char* why) noexcept {
   int remover = stopCleanup::removeAll();
   if (remover == 0) remover = stopCleanup::removerAtWork();  // one the stop before it made
   say(why);
+  const char* held = stopCleanup::heldText();
+  if (held[0] != '\0') {
+    say(": ");
+    say(held);
+    say(";");
+  } else {
+    say(":");
+  }
   if (remover > 0) {
     char number[24];
     stopCleanup::decimalText(remover, number);
-    say(": partial files removed; process ");
+    say(" partial files removed; process ");
     say(number);
     say(" removes the temporary files\n");
   } else {
-    say(": temporary and partial files removed\n");
+    say(" temporary and partial files removed\n");
   }
+  // A write of the run's threads that outlasted the stop's wait lands before this, not after.
+  stopCleanup::cutKeptFiles();
   ::_exit(128 + (sig > 0 ? sig : SIGTERM));
+}
+
+// A stop signal that reaches another thread than the main one (a thread OpenMP made, before it
+// blocked them) goes on to the main thread, which acts on it.
+bool passedToMainThread(int sig) noexcept {
+  if (!mainThreadKnown.load() || pthread_equal(pthread_self(), mainThread)) return false;
+  (void)pthread_kill(mainThread, sig);
+  return true;
 }
 
 // The handlers leave errno as they found it: the code they interrupt may be about to read it.
 extern "C" void onStopSignal(int sig) {
   const int savedErrno = errno;
-  if (interruptionSignal() != 0) stopAtOnce(sig, "stopped at once by a second signal");
-  requestInterruption(sig);
-  say(stoppingText(sig));
-  ::alarm(kStopGraceSeconds);
+  if (!passedToMainThread(sig)) {
+    if (interruptionSignal() != 0) stopAtOnce(sig, "stopped at once by a second signal");
+    requestInterruption(sig);
+    say(stoppingText(sig));
+    ::alarm(kStopGraceSeconds);
+  }
   errno = savedErrno;
 }
 
-extern "C" void onStopTimeout(int) {
+extern "C" void onStopTimeout(int sig) {
   const int savedErrno = errno;
-  if (interruptionSignal() != 0) stopAtOnce(interruptionSignal(), "stopped at once: the stop took too long");
+  if (!passedToMainThread(sig) && interruptionSignal() != 0) {
+    stopAtOnce(interruptionSignal(), "stopped at once: the stop took too long");
+  }
   errno = savedErrno;  // an alarm nobody asked for
 }
 
@@ -128,22 +148,9 @@ InterruptibleSection::~InterruptibleSection() {
   mainThreadKnown.store(false);
 }
 
-void holdStopSignalsForNewThreads() noexcept {
-  if (heldForRegion || !mainThreadKnown.load() || !pthread_equal(pthread_self(), mainThread)) return;
-  const sigset_t set = stopSignals();
-  pthread_sigmask(SIG_BLOCK, &set, &maskBeforeRegion);
-  heldForRegion = true;
-}
-
-void keepStopSignalsOnMainThread() noexcept {
+void blockStopSignalsOffMainThread() noexcept {
   thread_local bool blocked = false;
-  if (blocked || !mainThreadKnown.load()) return;
-  if (pthread_equal(pthread_self(), mainThread)) {
-    // A signal that came meanwhile was kept pending: it is taken here.
-    if (heldForRegion) pthread_sigmask(SIG_SETMASK, &maskBeforeRegion, nullptr);
-    heldForRegion = false;
-    return;
-  }
+  if (blocked || !mainThreadKnown.load() || pthread_equal(pthread_self(), mainThread)) return;
   const sigset_t set = stopSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   blocked = true;
@@ -152,9 +159,24 @@ void keepStopSignalsOnMainThread() noexcept {
 TThreadTeam stopAwareTeam(int numThreads) {
   TThreadTeam team;
   team.threads = numThreads > 0 ? numThreads : omp_get_max_threads();
-  team.start = &holdStopSignalsForNewThreads;
-  team.enter = &keepStopSignalsOnMainThread;
+  team.enter = &blockStopSignalsOffMainThread;
   return team;
+}
+
+std::string heldFilesText(const HeldFiles& held) {
+  auto dataSets = [](long n) { return std::to_string(n) + (n == 1 ? " data set" : " data sets"); };
+  std::string text = held.projectFiles ? "the project files listed in \"" + held.batchList + "\" are complete (" +
+                                             dataSets(held.listed) + ")"
+                                       : "the " + dataSets(held.listed) + " before it are complete";
+  const std::string spectrumFiles = held.spectrumDirectories ? "the spectrum directories" : "the spectrum files";
+  if (held.spectra >= 0 && held.spectra == held.trees) {
+    text += "; " + spectrumFiles + (held.spectrumDirectories ? " and the tree files hold " : " and tree files hold ") +
+            dataSets(held.spectra);
+  } else {
+    if (held.spectra >= 0) text += "; " + spectrumFiles + " hold " + dataSets(held.spectra);
+    if (held.trees >= 0) text += "; the tree files hold " + dataSets(held.trees);
+  }
+  return text;
 }
 
 std::string signalName(int sig) {
