@@ -53,10 +53,4 @@ bool waitUntil(long deadlineMicros) noexcept {
   return true;
 }
 
-void closeAndWait(long waitMicros) noexcept {
-  const long deadline = monotonicMicros() + waitMicros;
-  close();
-  (void)waitUntil(deadline);
-}
-
 }  // namespace keptFileWrites

@@ -18,8 +18,6 @@ void close() noexcept;
 // microseconds) reaches `deadlineMicros`, however long the pauses between its looks take. True
 // when no write is under way.
 bool waitUntil(long deadlineMicros) noexcept;
-// close(), then waitUntil(now + waitMicros).
-void closeAndWait(long waitMicros) noexcept;
 // The monotonic clock, in microseconds.
 [[nodiscard]] long monotonicMicros() noexcept;
 

@@ -29,6 +29,7 @@ using lorvane_test::startLorvane;
 using lorvane_test::TempDir;
 using lorvane_test::temporaries;
 using lorvane_test::waitFor;
+using lorvane_test::waitForRemover;
 
 namespace fs = std::filesystem;
 
@@ -76,21 +77,13 @@ bool waitForMessage(const TempDir& dir, const std::string& text, double seconds)
   return false;
 }
 
-// A stop that could not wait may leave the removal of its temporary files to a process of their
-// own, which it names ("...; process N removes the temporary files"): waits (at most 60 s) until
-// that process has ended.
-void waitForRemover(const std::string& err) {
-  const std::string tag = "; process ";
-  const std::size_t at = err.find(tag);
-  if (at == std::string::npos) return;
-  const std::string stat = "/proc/" + std::to_string(std::atoi(err.c_str() + at + tag.size())) + "/stat";
-  for (int k = 0; k < 6000; ++k) {
-    std::ifstream in(stat);
-    std::string pid, name, state;
-    if (!(in >> pid >> name >> state) || state == "Z") return;  // ended (a zombie nobody reaps has ended too)
-    usleep(10000);
+// The blocked-signal mask (SigBlk) of thread tid of process pid; 0 when it is gone.
+unsigned long long threadMask(int pid, int tid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
   }
-  ADD_FAILURE() << "the remover of the temporary files did not end: " << err;
+  return 0;
 }
 
 // The blocked-signal masks (SigBlk) of the threads of process pid but its main thread, by thread id.
@@ -359,8 +352,9 @@ TEST(StoppedRuns, StopsDuringTheMergeOfTemporaryFilesEndTheRunWithinMoments) {
 
 // Pool threads of a run with more threads than batches (-c 8, five chromosomes: three threads get
 // no batch), read from /proc while the first data set is simulated: every thread but the main one
-// has SIGINT, SIGTERM and SIGALRM blocked from its start, so the handlers and their clean-up run on
-// the main thread alone.
+// blocks SIGINT, SIGTERM and SIGALRM as it enters its first parallel step, within moments of its
+// start (a signal that reaches it before is passed on to the main thread), so the handlers and
+// their clean-up run on the main thread alone; the main thread never blocks them.
 TEST(StoppedRuns, EveryWorkerThreadKeepsTheStopSignalsBlocked) {
   TempDir dir;
   dir.write("five.par",
@@ -368,16 +362,19 @@ TEST(StoppedRuns, EveryWorkerThreadKeepsTheStopSignalsBlocked) {
             "// chromosomes\n5 0\n// blocks\n1\n// block\nDNA 20000000 1e-8 1e-8 0.33\n");
   const Child child = startLorvane(dir.path(), {"-i", "five.par", "-n", "1", "-c", "8", "-x", "-q", "-r", "3"});
   const unsigned long long stopSignals = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGALRM - 1));
-  std::set<std::string> workers;
+  std::map<std::string, Clock::time_point> workers;  // first seen
   std::set<std::string> unblocked;
+  bool mainBlocked = false;
   const Clock::time_point start = Clock::now();
   Clock::time_point allSeen{};
-  // Sampled for 0.5 s once the seven workers are there (the chromosomes take about 1.5 s).
+  // Sampled for 0.5 s once the seven workers are there (the chromosomes take about 1.5 s); a
+  // worker is given 0.1 s from when it is first seen to enter its step.
   while (secondsSince(start) < 60 && (workers.size() < 7 || secondsSince(allSeen) < 0.5)) {
     for (const auto& [tid, mask] : workerMasks(child.pid)) {
-      workers.insert(tid);
-      if ((mask & stopSignals) != stopSignals) unblocked.insert(tid);
+      const Clock::time_point seen = workers.emplace(tid, Clock::now()).first->second;
+      if ((mask & stopSignals) != stopSignals && secondsSince(seen) > 0.1) unblocked.insert(tid);
     }
+    mainBlocked = mainBlocked || (threadMask(child.pid, child.pid) & stopSignals) != 0;
     if (workers.size() == 7 && allSeen == Clock::time_point{}) allSeen = Clock::now();
     usleep(2000);
   }
@@ -386,6 +383,7 @@ TEST(StoppedRuns, EveryWorkerThreadKeepsTheStopSignalsBlocked) {
   EXPECT_EQ(workers.size(), 7u);
   EXPECT_TRUE(unblocked.empty()) << unblocked.size() << " of " << workers.size()
                                  << " worker threads had a stop signal unblocked";
+  EXPECT_FALSE(mainBlocked) << "the main thread held a stop signal back";
   const int code = exitStatus(status);
   EXPECT_TRUE(code == 0 || code == 128 + SIGTERM) << dir.read(".child_stderr");
 }

@@ -3,13 +3,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "foundation/interruption.h"
 #include "run/signalHandling.h"
 #include "run/stopCleanup.h"
 #include "runTestSupport.h"
@@ -124,4 +129,37 @@ TEST(SignalHandling, ASecondSignalAfterTheWindDownKeepsTheStatusOfTheStop) {
   if (WIFEXITED(status)) {
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   }
+}
+
+// A stop signal that reaches another thread than the main one (as a thread OpenMP has just made
+// may take one before it blocks them) is acted on by the main thread: here the main thread waits
+// in sigsuspend(), which returns only once a handler ran on it, and finds the stop noted; errno of
+// the other thread is left as it was. (Were it acted on where it landed, the main thread would
+// wait until the stop's grace ends it with status 143.)
+TEST(SignalHandling, AStopSignalThatReachesAnotherThreadIsActedOnByTheMainThread) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const InterruptibleSection section;
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, nullptr);  // what reaches this thread waits for sigsuspend
+    std::atomic<bool> errnoKept{false};
+    std::thread other([&] {
+      pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+      errno = EDOM;
+      pthread_kill(pthread_self(), SIGTERM);
+      errnoKept = errno == EDOM;
+    });
+    sigset_t none;
+    sigemptyset(&none);
+    sigsuspend(&none);
+    other.join();
+    ::alarm(0);
+    _exit(interruptionSignal() == SIGTERM && errnoKept ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
