@@ -29,6 +29,13 @@ void ignoreFileSizeSignal();
 // destructor restores the dispositions it found, or, after a stop, leaves both signals ignored
 // (the process is about to end with 128 + the signal, whatever comes then). A signal ignored when
 // the program started (a background job's SIGINT) stays ignored. Made once, by the program's entry.
+//
+// The stop signals (and SIGALRM, the end of the grace) are blocked on the thread that makes the
+// section and so on every thread made after it (each starts with its maker's mask): a thread of
+// its own waits for them and passes each one on to the main thread at once (as a real-time
+// signal, which is never merged with another), whose handler acts on it between its own steps.
+// So the stop's clean-up runs on the main thread alone, and a second signal that comes while
+// every other thread is busy and the main thread waits for a processor is still a second signal.
 class InterruptibleSection {
  public:
   InterruptibleSection();
@@ -40,18 +47,14 @@ class InterruptibleSection {
   struct sigaction previousInt_ {};
   struct sigaction previousTerm_ {};
   struct sigaction previousAlarm_ {};
+  struct sigaction previousNotice_ {};
+  sigset_t previousMask_ {};
+  bool threadMade_ = false;
 };
 
-// The stop signals' handlers act on the main thread alone (the one that made the
-// InterruptibleSection), between its own steps: the main thread never blocks them (a second signal
-// is never held back and merged with the first), and every other thread blocks them as it enters
-// a parallel region. A thread that OpenMP has just made starts with the main thread's mask; a
-// signal that reaches it before it blocks them is passed on to the main thread at once
-// (pthread_kill), errno kept, and acted on there.
-//
-// Called first by each thread of a parallel region (TThreadTeam::enterThread): every thread but
-// the main one blocks SIGINT, SIGTERM and SIGALRM for its life; the main thread does nothing.
-void blockStopSignalsOffMainThread() noexcept;
+// Called first by each thread of a parallel region (TThreadTeam::enterThread): the stop signals
+// stay blocked on it (a thread made before the section blocks them here).
+void keepStopSignalsBlocked() noexcept;
 
 // numThreads threads (0: as many as OpenMP offers) for the steps a lower layer shares out, with
 // the rule above.

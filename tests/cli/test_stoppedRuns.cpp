@@ -77,29 +77,24 @@ bool waitForMessage(const TempDir& dir, const std::string& text, double seconds)
   return false;
 }
 
-// The blocked-signal mask (SigBlk) of thread tid of process pid; 0 when it is gone.
-unsigned long long threadMask(int pid, int tid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
-  }
-  return 0;
-}
-
-// The blocked-signal masks (SigBlk) of the threads of process pid but its main thread, by thread id.
-std::map<std::string, unsigned long long> workerMasks(int pid) {
-  std::map<std::string, unsigned long long> masks;
+// The threads of process pid, by thread id: their name and blocked-signal mask (SigBlk).
+struct ThreadMask {
+  std::string name;
+  unsigned long long mask = 0;
+};
+std::map<std::string, ThreadMask> threadMasks(int pid) {
+  std::map<std::string, ThreadMask> threads;
   std::error_code ec;
   fs::directory_iterator it("/proc/" + std::to_string(pid) + "/task", ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string tid = it->path().filename().string();
-    if (tid == std::to_string(pid)) continue;
+    ThreadMask& t = threads[it->path().filename().string()];
     std::ifstream status(it->path() / "status");
     for (std::string line; std::getline(status, line);) {
-      if (line.rfind("SigBlk:", 0) == 0) masks[tid] = std::stoull(line.substr(7), nullptr, 16);
+      if (line.rfind("Name:", 0) == 0) t.name = line.substr(line.find_first_not_of(" \t", 5));
+      if (line.rfind("SigBlk:", 0) == 0) t.mask = std::stoull(line.substr(7), nullptr, 16);
     }
   }
-  return masks;
+  return threads;
 }
 
 // Every project file under dir/out is named by a batch list there, and no temporary file is left.
@@ -351,10 +346,10 @@ TEST(StoppedRuns, StopsDuringTheMergeOfTemporaryFilesEndTheRunWithinMoments) {
 }
 
 // Pool threads of a run with more threads than batches (-c 8, five chromosomes: three threads get
-// no batch), read from /proc while the first data set is simulated: every thread but the main one
-// blocks SIGINT, SIGTERM and SIGALRM as it enters its first parallel step, within moments of its
-// start (a signal that reaches it before is passed on to the main thread), so the handlers and
-// their clean-up run on the main thread alone; the main thread never blocks them.
+// no batch), read from /proc while the first data set is simulated: every thread, the main one
+// included, has SIGINT, SIGTERM and SIGALRM blocked from its start but the one that waits for
+// them ("lorvane-signals"), so the handlers and their clean-up run on the main thread alone, when
+// that thread passes a signal on.
 TEST(StoppedRuns, EveryWorkerThreadKeepsTheStopSignalsBlocked) {
   TempDir dir;
   dir.write("five.par",
@@ -362,28 +357,30 @@ TEST(StoppedRuns, EveryWorkerThreadKeepsTheStopSignalsBlocked) {
             "// chromosomes\n5 0\n// blocks\n1\n// block\nDNA 20000000 1e-8 1e-8 0.33\n");
   const Child child = startLorvane(dir.path(), {"-i", "five.par", "-n", "1", "-c", "8", "-x", "-q", "-r", "3"});
   const unsigned long long stopSignals = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGALRM - 1));
-  std::map<std::string, Clock::time_point> workers;  // first seen
+  std::set<std::string> workers;
   std::set<std::string> unblocked;
-  bool mainBlocked = false;
+  std::set<std::string> waiting;  // the thread that takes the stop signals
   const Clock::time_point start = Clock::now();
   Clock::time_point allSeen{};
-  // Sampled for 0.5 s once the seven workers are there (the chromosomes take about 1.5 s); a
-  // worker is given 0.1 s from when it is first seen to enter its step.
+  // Sampled for 0.5 s once the seven workers are there (the chromosomes take about 1.5 s).
   while (secondsSince(start) < 60 && (workers.size() < 7 || secondsSince(allSeen) < 0.5)) {
-    for (const auto& [tid, mask] : workerMasks(child.pid)) {
-      const Clock::time_point seen = workers.emplace(tid, Clock::now()).first->second;
-      if ((mask & stopSignals) != stopSignals && secondsSince(seen) > 0.1) unblocked.insert(tid);
+    for (const auto& [tid, thread] : threadMasks(child.pid)) {
+      if (thread.name == "lorvane-signals") {
+        waiting.insert(tid);
+        continue;
+      }
+      if (tid != std::to_string(child.pid)) workers.insert(tid);
+      if ((thread.mask & stopSignals) != stopSignals) unblocked.insert(tid);
     }
-    mainBlocked = mainBlocked || (threadMask(child.pid, child.pid) & stopSignals) != 0;
     if (workers.size() == 7 && allSeen == Clock::time_point{}) allSeen = Clock::now();
     usleep(2000);
   }
   kill(child.pid, SIGTERM);
   const int status = waitFor(child, 30);
   EXPECT_EQ(workers.size(), 7u);
-  EXPECT_TRUE(unblocked.empty()) << unblocked.size() << " of " << workers.size()
-                                 << " worker threads had a stop signal unblocked";
-  EXPECT_FALSE(mainBlocked) << "the main thread held a stop signal back";
+  EXPECT_EQ(waiting.size(), 1u);
+  EXPECT_TRUE(unblocked.empty()) << unblocked.size() << " of " << workers.size() + 1
+                                 << " threads had a stop signal unblocked";
   const int code = exitStatus(status);
   EXPECT_TRUE(code == 0 || code == 128 + SIGTERM) << dir.read(".child_stderr");
 }

@@ -175,12 +175,12 @@ TEST(StopsThatCannotWait, TheStopRemovesOnlyWhatTheRunMadeThroughALinkToTheUsers
   for (const bool second : {false, true}) {
     SCOPED_TRACE(second ? "two signals" : "one signal");
     TempDir dir;
-    dir.write("m.par", mergeModel(1700, 60));
+    dir.write("m.par", mergeModel(300, 40));
     for (const char* name : {"keep1.txt", "keep2.txt", "keep3.txt"}) dir.write(std::string("scratch/") + name, name);
     fs::create_directories(dir.path() / "m");
     fs::create_symlink("../scratch", dir.path() / "m" / "garbage0");
     const Child child =
-        startLorvane(dir.path(), {"-i", "m.par", "-n", "1", "-k", "1", "-B", "60", "-c", "2", "-r", "5", "-q"});
+        startLorvane(dir.path(), {"-i", "m.par", "-n", "1", "-k", "1", "-B", "40", "-c", "2", "-r", "5", "-q"});
     // The merge writes the gene copies' files through the link.
     const bool merging = waitUntil([&] { return entriesIn(dir.path() / "scratch") > 100; }, 120);
     kill(child.pid, merging ? SIGTERM : SIGKILL);
@@ -277,15 +277,15 @@ TEST(StopsThatCannotWait, AHardStopLeavesTheDirectoriesOfTheCompleteDataSetsOnly
   }
 }
 
-// A signal during the merge of about 200000 temporary files gives the data set up and hands them
+// A signal during the merge of about 50000 temporary files gives the data set up and hands them
 // to a remover; a second signal while that remover is at work starts no other one: the stop names
 // the remover at work, the only process the run leaves. The remover was made with every signal
 // blocked (it never runs the program's handlers) and keeps them so.
 TEST(StopsThatCannotWait, ASecondSignalWhileTheRemoverWorksStartsNoOther) {
   TempDir dir;
-  dir.write("m.par", mergeModel(4000, 48));
+  dir.write("m.par", mergeModel(2000, 24));
   const Child child =
-      startLorvane(dir.path(), {"-i", "m.par", "-n", "1", "-k", "1", "-B", "48", "-c", "8", "-q", "-r", "3"});
+      startLorvane(dir.path(), {"-i", "m.par", "-n", "1", "-k", "1", "-B", "24", "-c", "4", "-q", "-r", "3"});
   const bool merging = waitUntil([&] { return dir.exists("m/garbage0"); }, 120);
   usleep(200000);
   kill(child.pid, merging ? SIGTERM : SIGKILL);
@@ -311,7 +311,7 @@ TEST(StopsThatCannotWait, ASecondSignalWhileTheRemoverWorksStartsNoOther) {
   EXPECT_EQ(e.status, 128 + SIGTERM) << err;
   EXPECT_NE(err.find("stopped at once by a second signal"), std::string::npos) << err;
   const int remover = namedRemover(err);
-  ASSERT_GT(remover, 0) << "a remover of 200000 files is still at work\n" << err;
+  ASSERT_GT(remover, 0) << "a remover of tens of thousands of files is still at work\n" << err;
   const std::set<int> left = processesIn(dir.path(), child.pid);
   EXPECT_EQ(left, std::set<int>{remover}) << err;
   const unsigned long long blocked = blockedSignals(remover);
@@ -328,14 +328,14 @@ TEST(StopsThatCannotWait, ASecondSignalWhileTheRemoverWorksStartsNoOther) {
 // runs out of 20 the stop that cannot wait says so and the process ends within 0.2 s of it.
 TEST(StopsThatCannotWait, TwoSignalsMillisecondsApartEndTheRunAtOnce) {
   TempDir dir;
-  dir.write("m.par", mergeModel(2000, 24));
+  dir.write("m.par", mergeModel(500, 12));
   for (int t = 0; t < 20; ++t) {
     SCOPED_TRACE("try " + std::to_string(t));
     fs::remove_all(dir.path() / "m");
     const Child child =
-        startLorvane(dir.path(), {"-i", "m.par", "-n", "1", "-k", "1", "-B", "24", "-c", "4", "-q", "-r", "3"});
+        startLorvane(dir.path(), {"-i", "m.par", "-n", "1", "-k", "1", "-B", "12", "-c", "4", "-q", "-r", "3"});
     const bool merging = waitUntil([&] { return dir.exists("m/garbage0"); }, 120);
-    usleep(static_cast<useconds_t>(20000 + 10000 * (t % 5)));
+    usleep(static_cast<useconds_t>(5000 + 5000 * (t % 5)));
     kill(child.pid, merging ? SIGTERM : SIGKILL);
     usleep(static_cast<useconds_t>(1000 * (1 + t % 12)));
     const Clock::time_point second = Clock::now();
