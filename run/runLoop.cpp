@@ -565,11 +565,16 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     return 1;
   };
   for (int r = 0; r < numRuns;) {
+    // What the files hold between runs: those of the runs done, with their data sets.
+    const std::string runsDone =
+        "the files of the runs done are complete" +
+        (state.totalSimulations > 0 ? " (" + std::to_string(state.totalSimulations) + " data sets)" : std::string());
     if (interruptionSignal() != 0) {
-      std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after run " << r << "/" << numRuns
-                << ": the files of the runs done are complete." << std::endl;
+      std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after run " << r << "/" << numRuns << ": "
+                << runsDone << "." << std::endl;
       return endEarly();
     }
+    stopCleanup::setHeldText(runsDone);
     // Every run starts from the switches the user gave.
     TSimSwitches sw = TSimSettings::commandLineSwitches();
     TSimSettings run;

@@ -363,12 +363,18 @@ TEST(StoppedRuns, EveryWorkerThreadKeepsTheStopSignalsBlocked) {
   const Clock::time_point start = Clock::now();
   Clock::time_point allSeen{};
   // Sampled for 0.5 s once the seven workers are there (the chromosomes take about 1.5 s).
+  // (The main thread's mask is looked at once the workers are there: the program blocks the
+  // signals as it starts; the thread that waits for them is known by its name, which it takes
+  // first.)
   while (secondsSince(start) < 60 && (workers.size() < 7 || secondsSince(allSeen) < 0.5)) {
     for (const auto& [tid, thread] : threadMasks(child.pid)) {
       if (thread.name == "lorvane-signals") {
         waiting.insert(tid);
+        workers.erase(tid);
+        unblocked.erase(tid);
         continue;
       }
+      if (waiting.count(tid) != 0 || (tid == std::to_string(child.pid) && workers.empty())) continue;
       if (tid != std::to_string(child.pid)) workers.insert(tid);
       if ((thread.mask & stopSignals) != stopSignals) unblocked.insert(tid);
     }

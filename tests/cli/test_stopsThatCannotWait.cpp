@@ -224,8 +224,9 @@ TEST(StopsThatCannotWait, AHardStopKeepsTheCountLineOfEverySpectrumFileTrue) {
     ASSERT_TRUE(written) << err;
     EXPECT_EQ(e.status, 128 + SIGTERM) << err;
     EXPECT_NE(err.find("stopped at once by a second signal"), std::string::npos) << err;
+    // The data set whose first file was seen may not be complete in the others.
     const long said = spectraSaid(err);
-    EXPECT_GE(said, 40) << err;
+    EXPECT_GE(said, static_cast<long>(rows) - 3) << err;
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(dir.path() / "s")) {
       if (entry.path().extension() != ".obs") continue;
