@@ -568,7 +568,9 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     // What the files hold between runs: those of the runs done, with their data sets.
     const std::string runsDone =
         "the files of the runs done are complete" +
-        (state.totalSimulations > 0 ? " (" + std::to_string(state.totalSimulations) + " data sets)" : std::string());
+        (state.totalSimulations > 0
+             ? " (" + std::to_string(state.totalSimulations) + (state.totalSimulations == 1 ? " data set)" : " data sets)")
+             : std::string());
     if (interruptionSignal() != 0) {
       std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after run " << r << "/" << numRuns << ": "
                 << runsDone << "." << std::endl;
