@@ -250,7 +250,8 @@ std::string heldFilesText(const HeldFiles& held) {
                                        : "the " + dataSets(held.listed) + " before it are complete";
   const std::string spectrumFiles = held.spectrumDirectories ? "the spectrum directories" : "the spectrum files";
   if (held.spectra >= 0 && held.spectra == held.trees) {
-    text += "; " + spectrumFiles + (held.spectrumDirectories ? " and the tree files hold " : " and tree files hold ") +
+    text += std::string(held.spectrumDirectories ? "; the spectrum directories and the tree files hold "
+                                                 : "; the spectrum and tree files hold ") +
             dataSets(held.spectra);
   } else {
     if (held.spectra >= 0) text += "; " + spectrumFiles + " hold " + dataSets(held.spectra);

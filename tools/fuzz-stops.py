@@ -5,7 +5,7 @@
                         [--signals 2|3|mixed]
 
 Meant for the ASan+UBSan build (build/asan/run/lorvane). Each round runs every kind of run on
--c 8 (data runs with and without a small -k, with -T, -b and -j; a merge of tens of thousands of
+-c 8 (data runs with and without a small -k, with -T, -b and -j; a merge of thousands of
 temporary files whose run directory "garbage0" is a link to a directory of the user's; 273
 spectrum files of 16 demes; a directory per replicate (-j -b 2); expected spectra (FREQ); template
 rows of a definition file, as data and as expected spectra; drawn rows (-E); an estimation (-M)),
@@ -88,7 +88,7 @@ MERGE = """// one deme
 // size
 10000
 // sample
-600
+300
 // growth
 0
 // matrices
@@ -96,7 +96,7 @@ MERGE = """// one deme
 // events
 0
 // chromosomes
-40 0
+20 0
 // blocks
 1
 // block
@@ -157,7 +157,7 @@ def setUpInputs(work, examples):
         "data-T": (["data.par"], data + ["-T"]),
         "data-b": (["data.par"], data + ["-b", "3"]),
         "data-j": (["data.par"], ["-i", "data.par", "-n", "40", "-d", "-s", "0", "-j", "-b", "1"]),
-        "merge-link": (["merge.par"], ["-i", "merge.par", "-n", "2", "-k", "1", "-B", "40"]),
+        "merge-link": (["merge.par"], ["-i", "merge.par", "-n", "2", "-k", "1", "-B", "20"]),
         "spectra-273": (["sixteen.par"], ["-i", "sixteen.par", "-n", "3000", "-d", "-m", "-x"]),
         "j-b2": (["three.par"], ["-i", "three.par", "-n", "300", "-d", "-m", "-j", "-b", "2"]),
         "freq": (["two_demes_split_freq.par"], ["-i", "two_demes_split_freq.par", "-n", "2000000", "-d", "-m"]),

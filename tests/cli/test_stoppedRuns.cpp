@@ -435,6 +435,11 @@ TEST(StoppedRuns, ATemplateRunOfManyRowsKeepsItsCompleteRows) {
   ASSERT_GE(spectrum.size(), 2u);
   EXPECT_EQ(spectrum[0], std::to_string(complete) + " observations");
   EXPECT_EQ(spectrum.size() - 2, complete);
+  // Its last line says so, stopped inside a row or between two.
+  const std::string last = lines(r.err).back();
+  EXPECT_TRUE(last.find("the spectrum files hold " + std::to_string(complete) + " data sets") != std::string::npos ||
+              last.find("runs done are complete (" + std::to_string(complete) + " data sets)") != std::string::npos)
+      << last;
   expectNothingPartial(dir, "two_demes_split");
 }
 
@@ -525,4 +530,60 @@ TEST(StoppedRuns, AnEstimationWritesItsBestPointSoFar) {
   const std::string maxL = dir.read("deme/deme_maxL.par");
   EXPECT_NE(maxL.find("\n" + std::to_string(npop) + "\n"), std::string::npos) << maxL;
   EXPECT_FALSE(dir.exists("deme/deme_DAFpop0.txt")) << "no spectra of an evaluation given up";
+}
+
+// The last line of a data run stopped by SIGTERM says how many data sets its files hold, on every
+// road: project files (their batch list), no project file (-x), spectra, trees (-T), both, and
+// the rows of a template sharing spectrum files; each number is what the files hold: the lines of
+// the batch list, the count line of a spectrum file, the trees of a tree file (one per chromosome
+// and data set).
+TEST(StoppedRuns, TheLastLineSaysHowManyDataSetsTheFilesHold) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    const char* waitFor;  // a file that holds a line per data set (and a header of `header` lines)
+    std::size_t header;
+    const char* text;  // the last line, N standing for the number of data sets
+  };
+  const std::vector<Case> cases = {
+      {"project files", {}, "d/d_1.vlb", 0, "The project files listed in \"d/d_1.vlb\" are complete (N data sets)."},
+      {"no project file, spectra", {"-x", "-d", "-s", "0"}, "d/d_DAFpop0.obs", 2,
+       "The N data sets before it are complete; the spectrum files hold N data sets."},
+      {"trees", {"-T"}, "d/d_1.vlb", 0,
+       "The project files listed in \"d/d_1.vlb\" are complete (N data sets); the tree files hold N data sets."},
+      {"spectra and trees", {"-T", "-d", "-s", "0"}, "d/d_1.vlb", 0,
+       "The project files listed in \"d/d_1.vlb\" are complete (N data sets); the spectrum and tree files hold N data "
+       "sets."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("d.par",
+              "// one deme\n1\n// size\n1000\n// sample\n10\n// growth\n0\n// matrices\n0\n// events\n0\n"
+              "// chromosomes\n3 0\n// blocks\n1\n// block\nDNA 1000 0 2e-7 0.33\n");
+    std::vector<std::string> args = {"-i", "d.par", "-n", "100000", "-q", "-r", "5"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Stopped r = stopOnceUnderWay(dir, args, c.waitFor, c.header + 3);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    const std::vector<std::string> said = lines(r.err);
+    ASSERT_FALSE(said.empty());
+    const std::string& last = said.back();
+    const std::size_t at = std::string(c.text).find('N');
+    const long n = std::atol(last.c_str() + at);
+    EXPECT_GE(n, 3) << last;
+    std::string expected = c.text;
+    for (std::size_t k = expected.find('N'); k != std::string::npos; k = expected.find('N')) {
+      expected.replace(k, 1, std::to_string(n));
+    }
+    EXPECT_EQ(last, expected);
+    if (!std::string(c.waitFor).ends_with(".obs")) {
+      EXPECT_EQ(static_cast<long>(lines(dir.read(c.waitFor)).size()), n);
+    }
+    if (dir.exists("d/d_DAFpop0.obs")) EXPECT_EQ(lines(dir.read("d/d_DAFpop0.obs"))[0], std::to_string(n) + " observations");
+    if (dir.exists("d/d_1_true_trees.trees")) {
+      long trees = 0;
+      for (const std::string& line : lines(dir.read("d/d_1_true_trees.trees"))) trees += line.rfind("\ttree ", 0) == 0;
+      EXPECT_EQ(trees, 3 * n);
+    }
+  }
 }
