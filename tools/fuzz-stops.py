@@ -2,10 +2,10 @@
 """Stops every kind of run with two or three signals at random moments and checks what each leaves.
 
     tools/fuzz-stops.py path/to/lorvane [--rounds N] [--seed S] [--work DIR] [--kinds a,b,...]
-                        [--signals 2|3|mixed]
+                        [--signals 2|3|mixed] [--threads T]
 
 Meant for the ASan+UBSan build (build/asan/run/lorvane). Each round runs every kind of run on
--c 8 (data runs with and without a small -k, with -T, -b and -j; a merge of thousands of
+-c 8, or --threads (data runs with and without a small -k, with -T, -b and -j; a merge of thousands of
 temporary files whose run directory "garbage0" is a link to a directory of the user's; 273
 spectrum files of 16 demes; a directory per replicate (-j -b 2); expected spectra (FREQ); template
 rows of a definition file, as data and as expected spectra; drawn rows (-E); an estimation (-M)),
@@ -335,6 +335,7 @@ def main():
     parser.add_argument("--work", default="/tmp/lorvane-fuzz-stops")
     parser.add_argument("--kinds", default="")
     parser.add_argument("--signals", default="mixed", choices=["2", "3", "mixed"])
+    parser.add_argument("--threads", type=int, default=8, help="-c of every run")
     args = parser.parse_args()
     binary = os.path.abspath(args.lorvane)
     shutil.rmtree(args.work, ignore_errors=True)
@@ -362,7 +363,7 @@ def main():
         with open(os.path.join(runDir, ".child_stderr"), "w") as errFile:
             start = time.monotonic()
             # SIGINT at its default even when this script runs in the background (which ignores it).
-            p = subprocess.Popen([binary] + options + ["-c", "8", "-q", "-r", str(number + 1)], cwd=runDir,
+            p = subprocess.Popen([binary] + options + ["-c", str(args.threads), "-q", "-r", str(number + 1)], cwd=runDir,
                                  stdout=subprocess.DEVNULL, stderr=errFile, env=env,
                                  preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
             sent = 0
