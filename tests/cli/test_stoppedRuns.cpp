@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -567,7 +568,13 @@ TEST(StoppedRuns, TheLastLineSaysHowManyDataSetsTheFilesHold) {
     EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
     const std::vector<std::string> said = lines(r.err);
     ASSERT_FALSE(said.empty());
-    const std::string& last = said.back();
+    // Stopped between two data sets, the line says so first.
+    std::string last = said.back();
+    const std::string between = "Stopped by SIGTERM after data set ";
+    if (last.rfind(between, 0) == 0) {
+      last = last.substr(last.find(": ") + 2);
+      last[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(last[0])));
+    }
     const std::size_t at = std::string(c.text).find('N');
     const long n = std::atol(last.c_str() + at);
     EXPECT_GE(n, 3) << last;
