@@ -1,7 +1,8 @@
 #pragma once
 
 // Small steps a signal handler may take (async-signal-safe, no allocation): texts joined into
-// storage made beforehand, numbers written as digits, whole writes, the monotonic clock.
+// storage made beforehand, numbers written as digits, whole writes, pauses (the monotonic clock
+// is keptFileWrites::monotonicMicros).
 
 #include <time.h>
 #include <unistd.h>
@@ -60,13 +61,6 @@ inline bool writeAll(int fd, const char* data, std::size_t n) noexcept {
     n -= static_cast<std::size_t>(w);
   }
   return true;
-}
-
-// Microseconds on the monotonic clock.
-inline long monotonicMicros() noexcept {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long>(now.tv_sec) * 1000000L + static_cast<long>(now.tv_nsec / 1000);
 }
 
 inline void sleepMicros(long micros) noexcept {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "foundation/keptFileWrites.h"
 #include "run/asyncSafeText.h"
 
 namespace temporaryRemover {
@@ -238,8 +239,8 @@ int removeAll(bool walkFiles) noexcept {
     l.handed[id] = -1;
   }
   bool done = remover < 0;
-  for (const long deadline = asyncSafe::monotonicMicros() + kWaitMicros;
-       !done && asyncSafe::monotonicMicros() < deadline;) {
+  for (const long deadline = keptFileWrites::monotonicMicros() + kWaitMicros;
+       !done && keptFileWrites::monotonicMicros() < deadline;) {
     asyncSafe::sleepMicros(1000);
     done = ::waitpid(remover, nullptr, WNOHANG) == remover;
   }
