@@ -114,26 +114,19 @@ int tallyStoredLoci(TSiteStateCounts& table, const TDemeCollection& data, const 
   const int threads = std::max(1, std::min(team.size(), static_cast<int>(bands.size())));
   std::vector<TSiteStateCounts::InvalidStates> invalid(static_cast<std::size_t>(threads));
   TFirstFailure failure;  // by stretch
-  team.startRegion();
-#pragma omp parallel num_threads(threads) if (threads > 1)
-  {
-    team.enterThread();
-    TSiteStateCounts::InvalidStates& mine = invalid[static_cast<std::size_t>(omp_get_thread_num())];
-#pragma omp for schedule(dynamic, 1)
-    for (std::size_t b = 0; b < bands.size(); ++b) {
-      if (failure.failed()) continue;
-      if (stopRequested()) {  // the data set is given up for a signal: the run says so
-        failure.note(static_cast<long>(b), std::string());
-        continue;
-      }
-      try {
-        for (const CopyRead& copy : copies) addLocusBand(table, data, copy, bands[b], mine);
-      } catch (const std::bad_alloc&) {
-        failure.note(static_cast<long>(b),
-                     "TDataSetSpectra::tallySiteStates(): not enough memory for the states outside 0..3");
-      }
+  team.forEach(threads, static_cast<long>(bands.size()), TThreadTeam::Schedule::Dynamic, 1, [&](long b) {
+    if (failure.failed()) return;
+    if (stopRequested()) {  // the data set is given up for a signal: the run says so
+      failure.note(b, std::string());
+      return;
     }
-  }
+    TSiteStateCounts::InvalidStates& mine = invalid[static_cast<std::size_t>(omp_get_thread_num())];
+    try {
+      for (const CopyRead& copy : copies) addLocusBand(table, data, copy, bands[static_cast<std::size_t>(b)], mine);
+    } catch (const std::bad_alloc&) {
+      failure.note(b, "TDataSetSpectra::tallySiteStates(): not enough memory for the states outside 0..3");
+    }
+  });
   if (failure.failed()) return failure.report();  // a stop alone says nothing: the run says it
   for (const TSiteStateCounts::InvalidStates& mine : invalid) table.mergeInvalid(mine);
   return 1;
@@ -184,10 +177,7 @@ int tallyTempFiles(TSiteStateCounts& table, const TDemeCollection& data, const s
   }
   std::vector<TSiteStateCounts::InvalidStates> invalid(static_cast<std::size_t>(threads));
   TFirstFailure failure;  // by copy: the copies before a failed one are still read
-  team.startRegion();
-#pragma omp parallel num_threads(threads) if (threads > 1)
-  {
-    team.enterThread();
+  team.region(threads, [&] {
     TSiteStateCounts::InvalidStates& mine = invalid[static_cast<std::size_t>(omp_get_thread_num())];
     std::string message;
     for (int first = 0; first < numCopies; first += threads) {
@@ -217,7 +207,7 @@ int tallyTempFiles(TSiteStateCounts& table, const TDemeCollection& data, const s
         }
       }
     }
-  }
+  });
   if (failure.failed()) return failure.report();  // a stop alone says nothing: the run says it
   for (const TSiteStateCounts::InvalidStates& mine : invalid) table.mergeInvalid(mine);
   return 1;

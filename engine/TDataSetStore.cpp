@@ -210,14 +210,8 @@ int TDataSetStore::appendTreeWalksOf(TDataSetStore& other) {
 
 void TDataSetStore::clearTreeWalks(const TThreadTeam& team) {
   const int n = static_cast<int>(treeSegments.size());
-  const int threads = std::max(1, std::min(team.size(), n));
-  team.startRegion();
-#pragma omp parallel num_threads(threads) if (threads > 1)
-  {
-    team.enterThread();
-#pragma omp for schedule(dynamic, 1)
-    for (int k = 0; k < n; ++k) treeSegments[static_cast<std::size_t>(k)].clear();
-  }
+  team.forEach(std::max(1, std::min(team.size(), n)), n, TThreadTeam::Schedule::Dynamic, 1,
+               [&](long k) { treeSegments[static_cast<std::size_t>(k)].clear(); });
   // The store's own segment stays, empty, for the buffers' capacity.
   if (ownTrees_) {
     treeSegments.resize(1);

@@ -194,10 +194,7 @@ int writeSamples(const TDemeCollection& coll, std::ostream& os, int genotypic, c
   const long numTasks = fromFiles ? numLines : numPieces;
   std::atomic<long> nextTask{0};
   GlobalRandom afterLine;  // the letters' generator at the end of the last line
-  team.startRegion();
-#pragma omp parallel num_threads(threads) if (threads > 1)
-  {
-    team.enterThread();
+  team.region(threads, [&] {
     TSiteLineBuilder lines(plan);
     // Piece j of line `line` (k-th of its deme) from `source`. False when it was not made.
     long current = 0;  // the piece in the making
@@ -260,7 +257,7 @@ int writeSamples(const TDemeCollection& coll, std::ostream& os, int genotypic, c
         pieces.fail(current, "Not enough memory to write the data lines of the project file");
       }
     }
-  }
+  });
   if (!pieces.finish()) return 0;
   plan.finish(afterLine);
   return 1;

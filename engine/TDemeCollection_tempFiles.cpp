@@ -110,10 +110,7 @@ template <class MakeBuffer, class Work>
 int forEveryCopy(std::size_t numCopies, const TThreadTeam& team, MakeBuffer makeBuffer, Work work) {
   const int threads = std::max(1, std::min(team.size(), static_cast<int>(numCopies)));
   TFirstFailure failure;
-  team.startRegion();
-#pragma omp parallel num_threads(threads) if (threads > 1)
-  {
-    team.enterThread();
+  team.region(threads, [&] {
     auto buffer = makeBuffer();
     std::string message;
 #pragma omp for schedule(dynamic, 8)
@@ -129,7 +126,7 @@ int forEveryCopy(std::size_t numCopies, const TThreadTeam& team, MakeBuffer make
         failure.note(static_cast<long>(i), "TDemeCollection: not enough memory for the temporary files");
       }
     }
-  }
+  });
   if (!failure.failed()) return 1;
   (void)failure.report();  // a stop alone says nothing: the run says it
   return 0;

@@ -33,11 +33,24 @@ void leave() noexcept {
   writers.fetch_sub(1);
 }
 
-void closeAndWait(long waitMicros) noexcept {
-  closed.store(true);
+void close() noexcept { closed.store(true); }
+
+long monotonicMicros() noexcept {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000000L + static_cast<long>(now.tv_nsec / 1000);
+}
+
+bool waitUntil(long deadlineMicros) noexcept {
   const int self = inside ? 1 : 0;
-  const struct timespec step = {0, 100000};
-  for (long waited = 0; writers.load() > self && waited < waitMicros; waited += 100) ::nanosleep(&step, nullptr);
+  const timespec step = {0, 100000};
+  // The clock, not the number of pauses, bounds the wait: a pause may last far longer than asked
+  // on a loaded machine.
+  while (writers.load() > self) {
+    if (monotonicMicros() >= deadlineMicros) return false;
+    ::nanosleep(&step, nullptr);
+  }
+  return true;
 }
 
 }  // namespace keptFileWrites

@@ -11,8 +11,14 @@ namespace keptFileWrites {
 [[nodiscard]] bool enter() noexcept;
 // After the write that enter allowed.
 void leave() noexcept;
-// From a signal handler: no write starts any more; returns once the writes under way are done
-// (but for one this thread was making when the signal came), or after waitMicros microseconds.
-void closeAndWait(long waitMicros) noexcept;
+// From a signal handler: no write starts any more.
+void close() noexcept;
+// From a signal handler, after close(): returns once the writes under way are done (but for one
+// this thread was making when the signal came), or once the monotonic clock (CLOCK_MONOTONIC, in
+// microseconds) reaches `deadlineMicros`, however long the pauses between its looks take. True
+// when no write is under way.
+bool waitUntil(long deadlineMicros) noexcept;
+// The monotonic clock, in microseconds.
+[[nodiscard]] long monotonicMicros() noexcept;
 
 }  // namespace keptFileWrites

@@ -19,6 +19,7 @@
 #include "foundation/fileSystem.h"
 #include "run/TSimSettings.h"
 #include "run/TStackedSpectrumFiles.h"
+#include "run/stopCleanup.h"
 #include "stats/AFS.h"
 #include "stats/multiSFS.h"
 
@@ -221,11 +222,25 @@ int TDataSetOutput::writeSpectra(const TDemeCollection& data, bool& obsFound) {
                         request_.dadi != 0,
                         stacked ? &stacked->written : nullptr};
     ReplicateDirectory jobDir;
+    // The files of a replicate's directory, each removed by a stop that cannot wait until the data
+    // set is complete (run/stopCleanup.h).
+    TFileList jobFiles;
     if (jobs) {
       // Replicates are numbered over the process, so a later run never writes into an earlier one's.
       const long k = (static_cast<long>(numBoot) + 1) * counter + b + 1;
-      if (!jobDir.enter(sw.workingDirectory + run_.baseName.c_str() + "_" + std::to_string(k))) return 0;
+      const std::string jobDirName = sw.workingDirectory + run_.baseName.c_str() + "_" + std::to_string(k);
+      std::error_code ec;
+      // A directory the run makes goes with its files; one that was there stays.
+      if (!std::filesystem::exists(std::filesystem::symlink_status(jobDirName, ec))) {
+        stopCleanup::addPartialDirectory(std::filesystem::absolute(jobDirName, ec).lexically_normal().string());
+      }
+      if (!jobDir.enter(jobDirName)) return 0;
+      jobFiles.onAdd = [](const std::string& path) {
+        std::error_code error;
+        stopCleanup::addPartialFile(std::filesystem::absolute(path, error).lexically_normal().string());
+      };
       files.dir = ".";
+      files.written = &jobFiles;
     }
     if (!c.computeObsMAFSandDAFS(data, b)) {
       std::cerr << "Unable to compute the site frequency spectra of data set " << sim + 1

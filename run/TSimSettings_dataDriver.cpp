@@ -68,26 +68,59 @@ void removeTemporaryFiles(TDataSetStore& master, std::vector<Batch>& batches, co
     if (batch.coll) stores.push_back(&batch.coll->store);
   }
   const int n = static_cast<int>(stores.size());
-  const int threads = std::max(1, std::min(team.size(), n));
-  team.startRegion();
-#pragma omp parallel num_threads(threads) if (threads > 1)
-  {
-    team.enterThread();
-#pragma omp for schedule(dynamic, 1)
-    for (int k = 0; k < n; ++k) {
-      if (stores[k]->tempFilesFlag) (void)stores[k]->removeTempFiles();  // a file left is reported
-    }
-  }
+  team.forEach(std::max(1, std::min(team.size(), n)), n, TThreadTeam::Schedule::Dynamic, 1, [&](long k) {
+    if (stores[k]->tempFilesFlag) (void)stores[k]->removeTempFiles();  // a file left is reported
+  });
 }
 
-// What a data run stopped by a signal leaves, as a sentence of its own or after a colon.
-std::string completeFilesText(const TSimSettings& s, bool outputVeldra, bool sentence) {
-  std::string text = outputVeldra ? std::string("the project files listed in \"") + s.batchListFileName.c_str() +
-                                         "\" are complete."
-                                   : std::string("the data sets before it are complete.");
-  if (sentence) text[0] = 'T';
+// What the files of a data run hold once `done` data sets of the run are complete, `before` in
+// the whole program (every run's data sets, in the spectrum and tree files shared by the runs),
+// and the spectrum files hold `spectra` (those of a run of its own hold its own; -1: none): as a
+// clause, or as a sentence of its own.
+std::string completeFilesText(const TSimSettings& s, const TSimSwitches& sw, int done, long before, long spectra,
+                              int jobs, bool sentence) {
+  HeldFiles held;
+  held.projectFiles = sw.outputVeldra;
+  held.batchList = s.batchListFileName.c_str();
+  held.listed = done;
+  held.spectra = spectra;
+  held.spectrumDirectories = jobs != 0;
+  held.trees = sw.outputTree ? before : -1;
+  std::string text = heldFilesText(held);
+  if (sentence) {
+    text[0] = 'T';
+    text += ".";
+  }
   return text;
 }
+
+// The batch list among the files a stop that cannot wait cuts back, while the data sets are
+// written: it lists the complete ones only.
+class KeptBatchList {
+ public:
+  KeptBatchList(const TSimSettings& s, std::ofstream& list) : list_(list) {
+    if (!list.is_open()) return;
+    std::error_code ec;
+    slot_ = stopCleanup::keepFile(std::filesystem::absolute(s.batchListFileName.c_str(), ec).string());
+    markComplete();
+  }
+  ~KeptBatchList() { stopCleanup::forgetFile(slot_); }
+  KeptBatchList(const KeptBatchList&) = delete;
+  KeptBatchList& operator=(const KeptBatchList&) = delete;
+
+  // Every line written so far is complete.
+  void markComplete() {
+    if (slot_ < 0) return;
+    list_.flush();
+    const std::streamoff at = list_.tellp();
+    if (at >= 0) stopCleanup::setComplete(slot_, static_cast<std::uintmax_t>(at), -1, nullptr);
+    stopCleanup::publish();
+  }
+
+ private:
+  std::ofstream& list_;
+  int slot_ = -1;
+};
 
 // Progress is printed after every step-th data set.
 int progressStep(int numSims) {
@@ -208,15 +241,11 @@ int TSimSettings::generateTreeAndMutationsMultiThreaded(const TSimSwitches& sw, 
   const int markers = static_cast<int>(totNumMarkers[0]);
   const int threads = sw.numThreads > 0 ? sw.numThreads : omp_get_max_threads();
   const TThreadTeam team = stopAwareTeam(threads);
-  team.startRegion();
-#pragma omp parallel num_threads(threads) if (threads > 1 && numBatchesUsed > 1)
-  {
-    team.enterThread();
-#pragma omp for schedule(static)
-    for (int b = 0; b < numBatchesUsed; ++b) {
-      batches[b].status = runBatch(master, batchGenerators[b], batches[b], b, sim, plan, sampleSizes, markers);
-    }
-  }
+  // Several batches share the threads in fixed shares; each draws from its own generator.
+  team.forEach(numBatchesUsed > 1 ? threads : 1, numBatchesUsed, TThreadTeam::Schedule::Static, 1, [&](long b) {
+    batches[b].status =
+        runBatch(master, batchGenerators[b], batches[b], static_cast<int>(b), sim, plan, sampleSizes, markers);
+  });
 
   // On this thread, in batch order: merge (the gene copies' temporary files shared out among the
   // threads), then the batch's trees.
@@ -251,12 +280,29 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
                                             bool& obsFound, int dadi, int jobs, std::ofstream& batchList) {
   if (!checkDataRun(sw, genotypic)) return 0;
   const int step = progressStep(numSims);
+  const bool spectra = (sw.compMAF || sw.compDAF) && numBoot >= 0;
+  // Data sets the spectrum files hold: those of the files the run writes to (-j: a directory per
+  // data set and replicate, numbered over the program).
+  auto spectrumDataSets = [&](long before) -> long {
+    if (!spectra) return -1;
+    if (jobs || !stackedSpectra) return before;
+    return stackedSpectra->held() / (numBoot + 1L);
+  };
+  KeptBatchList keptList(*this, batchList);
+  stopCleanup::setHeldText(completeFilesText(*this, sw, 0, counter, spectrumDataSets(counter), jobs, false));
   for (int sim = 0; sim < numSims; ++sim) {
+    const long heldSpectra = spectrumDataSets(counter);
     if (interruptionSignal() != 0) {
       std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after data set " << sim << ": "
-                << completeFilesText(*this, sw.outputVeldra, false) << std::endl;
+                << completeFilesText(*this, sw, sim, counter, heldSpectra, jobs, false) << "." << std::endl;
       return 0;
     }
+    // Until the data set is complete in every file, a stop that cannot wait leaves each file as it
+    // is now and says so.
+    keptList.markComplete();
+    stopCleanup::beginUnit(completeFilesText(*this, sw, sim, counter, heldSpectra, jobs, false),
+                           completeFilesText(*this, sw, sim + 1, counter + 1, heldSpectra < 0 ? -1 : heldSpectra + 1,
+                                             jobs, false));
     ++simulationCounter;
     TDataSetOutput::Request request;
     request.genotypic = genotypic;
@@ -296,7 +342,8 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
                                                " was not completed"
                                          : "Data set " + std::to_string(sim + 1) + " failed";
       if (!output.discard(what) && stop != 0) std::cerr << what << std::endl;
-      std::string after = stop != 0 ? completeFilesText(*this, sw.outputVeldra, true) : "Exiting program.";
+      std::string after =
+          stop != 0 ? completeFilesText(*this, sw, sim, counter, heldSpectra, jobs, true) : "Exiting program.";
       if (const int remover = stop != 0 ? stopCleanup::removerAtWork() : 0; remover > 0) {
         after.back() = ';';
         after += " process " + std::to_string(remover) + " removes the temporary files.";
@@ -304,6 +351,8 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
       std::cerr << after << std::endl;
       return 0;
     }
+    keptList.markComplete();
+    stopCleanup::endUnit();
     ++counter;
   }
   return 1;

@@ -188,13 +188,9 @@ int TSimSettings::generateSFSPerSimulation(const TSimSwitches& sw, int numSims, 
   // sums are made in batch order below.
   const int threads = sw.numThreads > 0 ? sw.numThreads : omp_get_max_threads();
   const TThreadTeam team = stopAwareTeam(threads);
-  team.startRegion();
-#pragma omp parallel num_threads(threads) if (threads > 1)
-  {
-    team.enterThread();
-#pragma omp for schedule(dynamic, 1)
-    for (int b = 0; b < numBatchesUsed; ++b) runBatch(sw, *this, batches[b], b, perBatch[b]);
-  }
+  team.forEach(threads, numBatchesUsed, TThreadTeam::Schedule::Dynamic, 1, [&](long b) {
+    runBatch(sw, *this, batches[static_cast<int>(b)], static_cast<int>(b), perBatch[static_cast<std::size_t>(b)]);
+  });
   for (int b = 0; b < numBatchesUsed; ++b) {
     if (batches[b].aborted) {
       std::cerr << "Not enough memory for batch " << b << " of the expected spectra" << std::endl;

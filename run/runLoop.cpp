@@ -518,14 +518,14 @@ int setUpRun(const RunOptions& o, const TSimSettings& master, TSimSettings& run,
     return 0;
   }
   sw.workingDirectory = TSimSettings::workingDirectory;
-  // The temporary directories of the run's collections (0, the run's own, and one per batch), for
-  // a stop that cannot wait.
-  std::error_code ec;
-  stopCleanup::setTemporaryPrefix(
-      std::filesystem::absolute(sw.workingDirectory, ec).string() + "garbage", std::max(sw.numBatches, 0));
   const int demesSetUp = run.setUpDemeCollection();
   warnAboutDiagonal(run, state);
   if (!demesSetUp) return 0;
+  // The temporary files of the run's collections (0, the run's own, and one per batch: a file per
+  // sampled gene copy), for a stop.
+  std::error_code ec;
+  stopCleanup::setTemporaryFiles(std::filesystem::absolute(sw.workingDirectory, ec).string() + "garbage",
+                                 std::max(sw.numBatches, 0), run.demeCollection.demography.sampleSizes());
   // Replays of an expected-spectra run record nothing; every run decides it afresh.
   run.demeCollection.demography.isFreqDataType = isFreq(run);
   if (!checkAscertainment(o, run, sw) || !run.checkDataOptions(sw, o.genotypic)) return 0;
@@ -580,11 +580,18 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     return 1;
   };
   for (int r = 0; r < numRuns;) {
+    // What the files hold between runs: those of the runs done, with their data sets.
+    const std::string runsDone =
+        "the files of the runs done are complete" +
+        (state.totalSimulations > 0
+             ? " (" + std::to_string(state.totalSimulations) + (state.totalSimulations == 1 ? " data set)" : " data sets)")
+             : std::string());
     if (interruptionSignal() != 0) {
-      std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after run " << r << "/" << numRuns
-                << ": the files of the runs done are complete." << std::endl;
+      std::cerr << "Stopped by " << signalName(interruptionSignal()) << " after run " << r << "/" << numRuns << ": "
+                << runsDone << "." << std::endl;
       return endEarly();
     }
+    stopCleanup::setHeldText(runsDone);
     // Every run starts from the switches the user gave.
     TSimSwitches sw = TSimSettings::commandLineSwitches();
     TSimSettings run;

@@ -2,10 +2,13 @@
 
 #include <omp.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -15,10 +18,14 @@
 namespace {
 
 pthread_t mainThread{};
-std::atomic<bool> mainThreadKnown{false};
-// The main thread's mask while it starts a parallel region with the stop signals blocked.
-thread_local bool heldForRegion = false;
-thread_local sigset_t maskBeforeRegion;
+pthread_t signalThread{};
+std::atomic<bool> sectionActive{false};
+
+// The signal that brings a stop signal to the main thread, with the stop signal as its value: a
+// real-time signal, so that each one is kept however many come before the main thread runs.
+int noticeSignal() noexcept { return SIGRTMIN; }
+// The signal that ends the thread that takes the stop signals.
+int quitSignal() noexcept { return SIGRTMIN + 1; }
 
 sigset_t stopSignals() noexcept {
   sigset_t set;
@@ -53,37 +60,106 @@ const char* stoppingText(int sig) noexcept {
 }
 
 // Only async-signal-safe steps from here: the files that must not stay partial are mended or
-// removed, and the process ends. `why` is said, then what became of the temporary files.
+// removed, and the process ends. `why` is said, then what the files hold and what became of the
+// temporary files.
 [[noreturn]] void stopAtOnce(int sig, const char* why) noexcept {
   int remover = stopCleanup::removeAll();
   if (remover == 0) remover = stopCleanup::removerAtWork();  // one the stop before it made
   say(why);
+  const char* held = stopCleanup::heldText();
+  if (held[0] != '\0') {
+    say(": ");
+    say(held);
+    say(";");
+  } else {
+    say(":");
+  }
   if (remover > 0) {
     char number[24];
     stopCleanup::decimalText(remover, number);
-    say(": partial files removed; process ");
+    say(" partial files removed; process ");
     say(number);
     say(" removes the temporary files\n");
   } else {
-    say(": temporary and partial files removed\n");
+    say(" temporary and partial files removed\n");
   }
+  // A write of the run's threads that outlasted the stop's wait lands before this, not after.
+  stopCleanup::cutKeptFiles();
   ::_exit(128 + (sig > 0 ? sig : SIGTERM));
 }
 
-// The handlers leave errno as they found it: the code they interrupt may be about to read it.
-extern "C" void onStopSignal(int sig) {
+// The stop signal `sig` goes to the main thread, which acts on it.
+void passToMainThread(int sig) noexcept {
+  sigval value{};
+  value.sival_int = sig;
+  (void)pthread_sigqueue(mainThread, noticeSignal(), value);
+}
+
+// On the main thread, for each stop signal taken, in the order they came. The handler leaves
+// errno as it found it: the code it interrupts may be about to read it.
+extern "C" void onStopNotice(int, siginfo_t* info, void*) {
   const int savedErrno = errno;
-  if (interruptionSignal() != 0) stopAtOnce(sig, "stopped at once by a second signal");
-  requestInterruption(sig);
-  say(stoppingText(sig));
-  ::alarm(kStopGraceSeconds);
+  if (info->si_code == SI_QUEUE && info->si_pid == ::getpid()) {
+    const int sig = info->si_value.sival_int;
+    if (sig == SIGALRM) {
+      // The stop still under way when its time is up (an alarm nobody asked for is passed by).
+      if (interruptionSignal() != 0) stopAtOnce(interruptionSignal(), "stopped at once: the stop took too long");
+    } else {
+      if (interruptionSignal() != 0) stopAtOnce(sig, "stopped at once by a second signal");
+      requestInterruption(sig);
+      say(stoppingText(sig));
+      ::alarm(kStopGraceSeconds);
+    }
+  }
   errno = savedErrno;
 }
 
-extern "C" void onStopTimeout(int) {
+// A stop signal that reaches a thread that does not block it (one made before the section) is
+// passed on likewise.
+extern "C" void onStrayStopSignal(int sig) {
   const int savedErrno = errno;
-  if (interruptionSignal() != 0) stopAtOnce(interruptionSignal(), "stopped at once: the stop took too long");
-  errno = savedErrno;  // an alarm nobody asked for
+  passToMainThread(sig);
+  errno = savedErrno;
+}
+
+// The thread that takes the stop signals asks to run at once when it is woken, however busy the
+// processors are: a second signal that comes before it took the first would be merged with it.
+// A real-time priority where the system grants it (it sleeps but for a few microseconds per
+// signal), else a short time slice (Linux 6.12 and later), which lets a thread woken from sleep
+// take the processor from one that is running; else as any thread.
+void askToRunAtOnce() noexcept {
+  const sched_param fifo{1};
+  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo) == 0) return;
+  struct {
+    std::uint32_t size;
+    std::uint32_t policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime;
+    std::uint64_t deadline;
+    std::uint64_t period;
+  } attributes{};
+  attributes.size = sizeof attributes;
+  attributes.policy = SCHED_OTHER;
+  attributes.runtime = 100000;  // ns: the shortest slice allowed
+  (void)::syscall(SYS_sched_setattr, 0, &attributes, 0u);
+}
+
+// The thread that takes the stop signals: it waits for them, and passes each on at once, so that
+// a second signal is never merged with the first while the main thread waits for a processor.
+void* takeStopSignals(void*) {
+  // Named before it waits: a look at the process's threads tells it from the others.
+  pthread_setname_np(pthread_self(), "lorvane-signals");
+  askToRunAtOnce();
+  sigset_t waited = stopSignals();
+  sigaddset(&waited, quitSignal());
+  for (;;) {
+    siginfo_t info;
+    const int sig = sigwaitinfo(&waited, &info);
+    if (sig == quitSignal()) return nullptr;
+    if (sig > 0) passToMainThread(sig);
+  }
 }
 
 }  // namespace
@@ -97,22 +173,42 @@ void ignoreFileSizeSignal() {
 
 InterruptibleSection::InterruptibleSection() {
   mainThread = pthread_self();
-  mainThreadKnown.store(true);
+  // Blocked on this thread, and so on every thread made from here on (a thread starts with the
+  // mask of the one that makes it), but the one that waits for them.
+  sigset_t blocked = stopSignals();
+  sigaddset(&blocked, quitSignal());
+  pthread_sigmask(SIG_BLOCK, &blocked, &previousMask_);
   struct sigaction action {};
   // The handlers never interrupt one another.
   action.sa_mask = stopSignals();
+  sigaddset(&action.sa_mask, noticeSignal());
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
+  action.sa_sigaction = onStopNotice;
+  sigaction(noticeSignal(), &action, &previousNotice_);
   action.sa_flags = SA_RESTART;
-  action.sa_handler = onStopSignal;
+  action.sa_handler = onStrayStopSignal;
+  // A signal ignored when the program started (a background job's SIGINT) stays ignored.
   for (auto [sig, previous] : {std::pair{SIGINT, &previousInt_}, std::pair{SIGTERM, &previousTerm_}}) {
     sigaction(sig, nullptr, previous);
     if (previous->sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
   }
-  action.sa_handler = onStopTimeout;
   sigaction(SIGALRM, &action, &previousAlarm_);
+  sectionActive.store(true);
+  if (pthread_create(&signalThread, nullptr, takeStopSignals, nullptr) == 0) {
+    threadMade_ = true;
+  } else {
+    // Without the thread, the signals come to this thread's handler.
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+  }
 }
 
 InterruptibleSection::~InterruptibleSection() {
   ::alarm(0);
+  if (threadMade_) {
+    pthread_kill(signalThread, quitSignal());
+    pthread_join(signalThread, nullptr);
+  }
+  sectionActive.store(false);
   if (interruptionSignal() != 0) {
     // The stopped run is wound down and the process ends with 128 + the signal: a second signal
     // from here on changes nothing (at its default it would end the process by the signal).
@@ -125,25 +221,16 @@ InterruptibleSection::~InterruptibleSection() {
     sigaction(SIGTERM, &previousTerm_, nullptr);
   }
   sigaction(SIGALRM, &previousAlarm_, nullptr);
-  mainThreadKnown.store(false);
+  // A notice that comes late finds nothing to do.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(noticeSignal(), &ignore, nullptr);
+  pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
-void holdStopSignalsForNewThreads() noexcept {
-  if (heldForRegion || !mainThreadKnown.load() || !pthread_equal(pthread_self(), mainThread)) return;
-  const sigset_t set = stopSignals();
-  pthread_sigmask(SIG_BLOCK, &set, &maskBeforeRegion);
-  heldForRegion = true;
-}
-
-void keepStopSignalsOnMainThread() noexcept {
+void keepStopSignalsBlocked() noexcept {
   thread_local bool blocked = false;
-  if (blocked || !mainThreadKnown.load()) return;
-  if (pthread_equal(pthread_self(), mainThread)) {
-    // A signal that came meanwhile was kept pending: it is taken here.
-    if (heldForRegion) pthread_sigmask(SIG_SETMASK, &maskBeforeRegion, nullptr);
-    heldForRegion = false;
-    return;
-  }
+  if (blocked || !sectionActive.load()) return;
   const sigset_t set = stopSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   blocked = true;
@@ -152,9 +239,25 @@ void keepStopSignalsOnMainThread() noexcept {
 TThreadTeam stopAwareTeam(int numThreads) {
   TThreadTeam team;
   team.threads = numThreads > 0 ? numThreads : omp_get_max_threads();
-  team.start = &holdStopSignalsForNewThreads;
-  team.enter = &keepStopSignalsOnMainThread;
+  team.enter = &keepStopSignalsBlocked;
   return team;
+}
+
+std::string heldFilesText(const HeldFiles& held) {
+  auto dataSets = [](long n) { return std::to_string(n) + (n == 1 ? " data set" : " data sets"); };
+  std::string text = held.projectFiles ? "the project files listed in \"" + held.batchList + "\" are complete (" +
+                                             dataSets(held.listed) + ")"
+                                       : "the " + dataSets(held.listed) + " before it are complete";
+  const std::string spectrumFiles = held.spectrumDirectories ? "the spectrum directories" : "the spectrum files";
+  if (held.spectra >= 0 && held.spectra == held.trees) {
+    text += std::string(held.spectrumDirectories ? "; the spectrum directories and the tree files hold "
+                                                 : "; the spectrum and tree files hold ") +
+            dataSets(held.spectra);
+  } else {
+    if (held.spectra >= 0) text += "; " + spectrumFiles + " hold " + dataSets(held.spectra);
+    if (held.trees >= 0) text += "; the tree files hold " + dataSets(held.trees);
+  }
+  return text;
 }
 
 std::string signalName(int sig) {

@@ -1,133 +1,119 @@
 #include "run/stopCleanup.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <time.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "foundation/keptFileWrites.h"
+#include "run/asyncSafeText.h"
+#include "run/temporaryRemover.h"
 
 namespace stopCleanup {
 
 namespace {
 
-// A path written in the slot the handler does not read, then made the one it reads.
-struct PathPair {
-  char text[2][kMaxPath] = {};
-  std::atomic<int> active{0};
-
-  void set(const std::string& path) {
-    const int next = 1 - active.load();
-    const std::size_t n = path.size() < static_cast<std::size_t>(kMaxPath) ? path.size() : 0;
-    std::memcpy(text[next], path.data(), n);
-    text[next][n] = '\0';
-    active.store(next);
+// A text the main thread replaces and a handler reads: the new text is made whole, then made the
+// one read, then the old one freed. The handler runs on the main thread, between its steps, so
+// it never reads a text being freed. Never freed at exit: a late signal still finds it.
+class PublishedText {
+ public:
+  void set(const std::string& text) {
+    char* made = new char[text.size() + 1];
+    std::memcpy(made, text.c_str(), text.size() + 1);
+    delete[] text_.exchange(made);
   }
-  const char* get() const noexcept { return text[active.load()]; }
+  const char* get() const noexcept {
+    const char* t = text_.load();
+    return t ? t : "";
+  }
+
+ private:
+  std::atomic<char*> text_{nullptr};
 };
 
 struct FileState {
   std::uintmax_t size = 0;
   long count = -1;
   const char* suffix = nullptr;
+  long serial = 0;  // which file held the slot: a slot is taken again by other files
   bool used = false;
 };
 
-PathPair temporaryPrefix;
-std::atomic<int> lastTemporaryId{-1};
-PathPair partialFile;
-std::atomic<int> lastRemover{0};  // the last remover made, until it is known to have ended
+// The kept files. The handler reads states[activeStates] (and, in a unit, unitStart); the main
+// thread writes the other copy of the states, then publishes it. A table that must grow is made
+// anew, filled, published, and the old one freed.
+struct FileTable {
+  int capacity = 0;
+  char** paths = nullptr;       // per slot: owned, null when free
+  char** countPaths = nullptr;  // per slot: the path and ".count" (a count line being rewritten)
+  FileState* states[2] = {nullptr, nullptr};
+  FileState* unitStart = nullptr;  // the published states when the unit under way began
 
-char filePaths[kMaxFiles][kMaxPath] = {};
-bool taken[kMaxFiles] = {};  // main thread only
-// The states of the files: the handler reads states[active]; the main thread writes the other,
-// then publishes it.
-FileState states[2][kMaxFiles];
+  explicit FileTable(int n) : capacity(n) {
+    paths = new char*[n]();
+    countPaths = new char*[n]();
+    states[0] = new FileState[n]();
+    states[1] = new FileState[n]();
+    unitStart = new FileState[n]();
+  }
+  ~FileTable() {
+    delete[] paths;
+    delete[] countPaths;
+    delete[] states[0];
+    delete[] states[1];
+    delete[] unitStart;
+  }
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
+};
+
+std::atomic<FileTable*> table{nullptr};
 std::atomic<int> activeStates{0};
-int slotsInUse = 0;  // main thread only: every slot taken so far lies below it
+int slotsInUse = 0;   // main thread only: every slot taken so far lies below it
+long lastSerial = 0;  // main thread only
+
+// The partial files and directories of the unit under way, in the order they were made.
+struct PartialList {
+  int capacity = 0;
+  char** paths = nullptr;  // owned
+  bool* directories = nullptr;
+
+  explicit PartialList(int n) : capacity(n), paths(new char*[n]()), directories(new bool[n]()) {}
+  ~PartialList() {
+    delete[] paths;
+    delete[] directories;
+  }
+  PartialList(const PartialList&) = delete;
+  PartialList& operator=(const PartialList&) = delete;
+};
+
+std::atomic<PartialList*> partials{nullptr};
+std::atomic<int> numPartials{0};
+
+PublishedText partialFile;      // the project file being written
+PublishedText unitProjectFile;  // the project file the unit under way made
+PublishedText heldInUnit;       // what the files hold at the start of the unit under way
+PublishedText heldOutside;      // what they hold when no unit is open
+std::atomic<bool> unitOpen{false};
 
 // Storage of the handler.
-char pathBuffer[kMaxPath + 32];
-char removerPath[kMaxPath + 32];
 char dataBuffer[1 << 16];
 
-std::size_t length(const char* s) noexcept {
-  std::size_t n = 0;
-  while (s[n] != '\0') ++n;
-  return n;
+char* copyOf(const std::string& text, const char* suffix = "") {
+  const std::size_t more = std::strlen(suffix);
+  char* made = new char[text.size() + more + 1];
+  std::memcpy(made, text.data(), text.size());
+  std::memcpy(made + text.size(), suffix, more + 1);
+  return made;
 }
 
-// dst = a followed by b (and c); false when it does not fit.
-bool join(char* dst, std::size_t room, const char* a, const char* b, const char* c = "") noexcept {
-  std::size_t n = 0;
-  for (const char* part : {a, b, c}) {
-    for (std::size_t k = 0; part[k] != '\0'; ++k) {
-      if (n + 1 >= room) return false;
-      dst[n++] = part[k];
-    }
-  }
-  dst[n] = '\0';
-  return true;
-}
-
-// The decimal digits of value (>= 0) into out; their number.
-int formatDigits(long value, char* out) noexcept {
-  char reversed[24];
-  int n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && n < 24);
-  for (int k = 0; k < n; ++k) out[k] = reversed[n - 1 - k];
-  return n;
-}
-
-bool writeAll(int fd, const char* data, std::size_t n) noexcept {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
-// Removes every entry of the directory (files only: the run makes no directory inside its
-// temporary ones), then the directory. A batch still at work (the stop note ends its work within
-// moments) may write a file again meanwhile: the directory is listed again, for at most about
-// 0.1 s.
-void removeDirectory(const char* dir) noexcept {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (attempt > 0) {
-      const timespec pause{0, 1000000};
-      ::nanosleep(&pause, nullptr);
-    }
-    const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;  // no such directory
-    for (;;) {
-      const long n = ::syscall(SYS_getdents64, fd, dataBuffer, sizeof dataBuffer);
-      if (n <= 0) break;
-      for (long at = 0; at < n;) {
-        // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name.
-        unsigned short reclen = 0;
-        std::memcpy(&reclen, dataBuffer + at + 16, sizeof reclen);
-        const char* name = dataBuffer + at + 19;
-        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) (void)::unlinkat(fd, name, 0);
-        at += reclen;
-      }
-    }
-    ::close(fd);
-    if (::rmdir(dir) == 0 || errno != ENOTEMPTY) return;  // a batch still writing: list it again
-  }
+FileTable& fileTable() {
+  if (!table.load()) table.store(new FileTable(64));
+  return *table.load();
 }
 
 // Rewrites the count at the start of the first line ("  N observations...") of the open file of
@@ -142,15 +128,15 @@ void rewriteCount(int fd, std::uintmax_t size, long count) noexcept {
   const std::size_t start = k;
   while (k < static_cast<std::size_t>(got) && head[k] >= '0' && head[k] <= '9') ++k;
   const char* word = " observation";
-  const std::size_t wordLength = length(word);
+  const std::size_t wordLength = asyncSafe::length(word);
   if (k == start || k + wordLength > static_cast<std::size_t>(got) || std::memcmp(head + k, word, wordLength) != 0) {
     return;  // a layout without count line (dadi)
   }
   char digits[24];
-  const std::size_t newLength = static_cast<std::size_t>(formatDigits(count, digits));
+  const std::size_t newLength = static_cast<std::size_t>(asyncSafe::formatDigits(count, digits));
   const std::size_t oldLength = k - start;
   if (newLength > oldLength) return;  // never more than announced
-  if (::lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0 || !writeAll(fd, digits, newLength)) return;
+  if (::lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0 || !asyncSafe::writeAll(fd, digits, newLength)) return;
   const std::uintmax_t shift = oldLength - newLength;
   if (shift == 0) return;
   for (std::uintmax_t from = k; from < size;) {
@@ -160,7 +146,7 @@ void rewriteCount(int fd, std::uintmax_t size, long count) noexcept {
     const ssize_t r = ::read(fd, dataBuffer, chunk);
     if (r <= 0) return;
     if (::lseek(fd, static_cast<off_t>(from - shift), SEEK_SET) < 0 ||
-        !writeAll(fd, dataBuffer, static_cast<std::size_t>(r))) {
+        !asyncSafe::writeAll(fd, dataBuffer, static_cast<std::size_t>(r))) {
       return;
     }
     from += static_cast<std::uintmax_t>(r);
@@ -168,8 +154,8 @@ void rewriteCount(int fd, std::uintmax_t size, long count) noexcept {
   (void)::ftruncate(fd, static_cast<off_t>(size - shift));
 }
 
-void cutBack(const char* path, const FileState& s) noexcept {
-  if (join(pathBuffer, sizeof pathBuffer, path, ".count")) (void)::unlink(pathBuffer);  // a count line being rewritten
+void cutBack(const char* path, const char* countPath, const FileState& s) noexcept {
+  (void)::unlink(countPath);  // a count line being rewritten
   if (s.count == 0) {
     (void)::unlink(path);
     return;
@@ -184,159 +170,188 @@ void cutBack(const char* path, const FileState& s) noexcept {
     const bool whole = size >= s.size;
     if (size <= s.size || ::ftruncate(fd, static_cast<off_t>(s.size)) == 0) {
       if (s.count > 0) rewriteCount(fd, whole ? s.size : size, s.count);
-      if (whole && s.suffix && ::lseek(fd, 0, SEEK_END) >= 0) (void)writeAll(fd, s.suffix, length(s.suffix));
+      if (whole && s.suffix && ::lseek(fd, 0, SEEK_END) >= 0) {
+        (void)asyncSafe::writeAll(fd, s.suffix, asyncSafe::length(s.suffix));
+      }
     }
   }
   ::close(fd);
 }
 
-// The path of temporary directory `id` into `out`: "<prefix><id>", or, with `pid` > 0, the name it
-// is given while a remover empties it, "<prefix><id>-<pid>". False when it does not fit.
-bool temporaryDirectory(char* out, std::size_t room, const char* prefix, int id, long pid) noexcept {
-  char number[48];
-  int n = formatDigits(id, number);
-  if (pid > 0) {
-    number[n++] = '-';
-    n += formatDigits(pid, number + n);
+void addPartial(const std::string& path, bool directory) {
+  if (path.empty()) return;
+  PartialList* list = partials.load();
+  const int n = numPartials.load();
+  if (!list || n == list->capacity) {
+    PartialList* grown = new PartialList(list ? 2 * list->capacity : 16);
+    for (int k = 0; k < n; ++k) {
+      grown->paths[k] = list->paths[k];
+      grown->directories[k] = list->directories[k];
+    }
+    partials.store(grown);
+    delete list;
+    list = grown;
   }
-  number[n] = '\0';
-  return join(out, room, prefix, number);
+  list->paths[n] = copyOf(path);
+  list->directories[n] = directory;
+  numPartials.store(n + 1);  // the entry is whole before it is counted
 }
 
-// The remover: a process of its own that empties and removes the renamed temporary directories of
-// process `owner`. It takes no signal and holds no file of the run (a pipe the run writes to closes
-// when the run ends, not when the remover does).
-[[noreturn]] void runRemover(const char* prefix, int last, long owner) noexcept {
-  (void)::setsid();
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE}) (void)::sigaction(sig, &ignore, nullptr);
-  if (::syscall(SYS_close_range, 0u, ~0u, 0u) != 0) {
-    for (int fd = 0; fd < 4096; ++fd) (void)::close(fd);
+void clearPartials() {
+  const int n = numPartials.exchange(0);
+  if (PartialList* list = partials.load()) {
+    for (int k = 0; k < n; ++k) {
+      delete[] list->paths[k];
+      list->paths[k] = nullptr;
+    }
   }
-  for (int id = 0; id <= last; ++id) {
-    if (temporaryDirectory(removerPath, sizeof removerPath, prefix, id, owner)) removeDirectory(removerPath);
-  }
-  ::_exit(0);
 }
 
-// Removes the run's temporary files and directories. The directories are first renamed (a rename
-// is one quick step whatever they hold), then emptied by a remover of their own while this process
-// waits at most kRemoverWaitMicros: a run with hundreds of thousands of temporary files still ends
-// at once, and the remover never touches the files of a later run in the same directory. Without
-// a remover (fork refused), they are removed here. The files of the tree texts too with
-// `treeFiles`. The remover still at work, or 0.
-int removeTemporaries(bool treeFiles) noexcept {
-  const int last = lastTemporaryId.load();
-  const char* prefix = temporaryPrefix.get();
-  if (prefix[0] == '\0' || last < 0) return 0;
-  const long owner = static_cast<long>(::getpid());
-  int renamed = 0;
-  for (int id = 0; id <= last; ++id) {
-    char number[24];
-    number[formatDigits(id, number)] = '\0';
-    if (treeFiles && join(pathBuffer, sizeof pathBuffer, prefix, number, "_trees.tmp")) (void)::unlink(pathBuffer);
-    if (!temporaryDirectory(pathBuffer, sizeof pathBuffer, prefix, id, 0) ||
-        !temporaryDirectory(removerPath, sizeof removerPath, prefix, id, owner)) {
-      continue;
-    }
-    if (::rename(pathBuffer, removerPath) == 0) {
-      ++renamed;
-    } else if (errno != ENOENT) {
-      removeDirectory(pathBuffer);
-    } else if (::access(removerPath, F_OK) == 0) {
-      ++renamed;  // renamed already by a stop this handler interrupted, before it made its remover
+// The partial files of the data set under way: its project file, then, while its unit is open,
+// its files and directories, the last made first.
+void removePartials() noexcept {
+  const char* partial = partialFile.get();
+  if (partial[0] != '\0') (void)::unlink(partial);
+  if (!unitOpen.load()) return;
+  const char* project = unitProjectFile.get();
+  if (project[0] != '\0') (void)::unlink(project);
+  const PartialList* list = partials.load();
+  for (int k = numPartials.load() - 1; list && k >= 0; --k) {
+    if (list->directories[k]) {
+      (void)::rmdir(list->paths[k]);
+    } else {
+      (void)::unlink(list->paths[k]);
     }
   }
-  if (renamed == 0) return 0;
-  const pid_t remover = ::_Fork();
-  if (remover == 0) runRemover(prefix, last, owner);
-  if (remover > 0) lastRemover.store(static_cast<int>(remover));
-  if (remover < 0) {
-    for (int id = 0; id <= last; ++id) {
-      if (temporaryDirectory(removerPath, sizeof removerPath, prefix, id, owner)) removeDirectory(removerPath);
-    }
-  }
-  bool done = remover < 0;
-  for (long waited = 0; !done && waited < kRemoverWaitMicros; waited += 1000) {
-    const timespec pause{0, 1000000};
-    ::nanosleep(&pause, nullptr);
-    done = ::waitpid(remover, nullptr, WNOHANG) == remover;
-  }
-  // A batch still at work may have made its directory again meanwhile.
-  for (int id = 0; id <= last; ++id) {
-    if (temporaryDirectory(pathBuffer, sizeof pathBuffer, prefix, id, 0)) removeDirectory(pathBuffer);
-  }
-  return done ? 0 : static_cast<int>(remover);
 }
 
 }  // namespace
 
-void setTemporaryPrefix(const std::string& prefix, int lastId) {
-  lastTemporaryId.store(-1);
-  temporaryPrefix.set(prefix);
-  lastTemporaryId.store(prefix.empty() ? -1 : lastId);
+void setTemporaryFiles(const std::string& prefix, int lastId, const std::vector<int>& sampleSizes) {
+  temporaryRemover::setLayout(prefix, lastId, sampleSizes);
 }
 
-void setPartialFile(const std::string& path) { partialFile.set(path); }
+void setPartialFile(const std::string& path) {
+  partialFile.set(path);
+  if (!path.empty() && unitOpen.load()) unitProjectFile.set(path);
+}
+
+void addPartialFile(const std::string& path) { addPartial(path, false); }
+
+void addPartialDirectory(const std::string& path) { addPartial(path, true); }
 
 int keepFile(const std::string& path) {
-  if (path.empty() || path.size() >= static_cast<std::size_t>(kMaxPath)) return -1;
-  for (int slot = 0; slot < kMaxFiles; ++slot) {
-    if (taken[slot]) continue;
-    taken[slot] = true;
-    std::memcpy(filePaths[slot], path.c_str(), path.size() + 1);
-    if (slot >= slotsInUse) slotsInUse = slot + 1;
-    return slot;
+  if (path.empty()) return -1;
+  FileTable* t = &fileTable();
+  int slot = 0;
+  while (slot < t->capacity && t->paths[slot]) ++slot;
+  if (slot == t->capacity) {
+    // Full: a table of twice the room takes every slot and state, then is made the one read.
+    FileTable* grown = new FileTable(2 * t->capacity);
+    for (int k = 0; k < t->capacity; ++k) {
+      grown->paths[k] = t->paths[k];
+      grown->countPaths[k] = t->countPaths[k];
+      grown->states[0][k] = t->states[0][k];
+      grown->states[1][k] = t->states[1][k];
+      grown->unitStart[k] = t->unitStart[k];
+    }
+    table.store(grown);
+    delete t;
+    t = grown;
   }
-  return -1;
+  // The slot is unused in the published states: the handler passes it by until it is set.
+  t->paths[slot] = copyOf(path);
+  t->countPaths[slot] = copyOf(path, ".count");
+  t->states[1 - activeStates.load()][slot] = FileState{0, -1, nullptr, ++lastSerial, false};
+  if (slot >= slotsInUse) slotsInUse = slot + 1;
+  return slot;
 }
 
 void setComplete(int slot, std::uintmax_t size, long count, const char* suffix) {
-  if (slot < 0 || slot >= kMaxFiles) return;
-  states[1 - activeStates.load()][slot] = FileState{size, count, suffix, true};
+  FileTable* t = table.load();
+  if (!t || slot < 0 || slot >= t->capacity || !t->paths[slot]) return;
+  FileState& s = t->states[1 - activeStates.load()][slot];
+  s = FileState{size, count, suffix, s.serial, true};
 }
 
 void forgetFile(int slot) {
-  if (slot < 0 || slot >= kMaxFiles) return;
-  states[1 - activeStates.load()][slot].used = false;
+  FileTable* t = table.load();
+  if (!t || slot < 0 || slot >= t->capacity || !t->paths[slot]) return;
+  t->states[1 - activeStates.load()][slot].used = false;
   publish();
-  taken[slot] = false;
+  delete[] t->paths[slot];
+  delete[] t->countPaths[slot];
+  t->paths[slot] = nullptr;
+  t->countPaths[slot] = nullptr;
 }
 
 void publish() {
+  FileTable* t = table.load();
+  if (!t) return;
   const int next = 1 - activeStates.load();
   activeStates.store(next);
   // The other copy follows, ready for the next changes.
-  std::memcpy(static_cast<void*>(states[1 - next]), static_cast<const void*>(states[next]),
+  std::memcpy(static_cast<void*>(t->states[1 - next]), static_cast<const void*>(t->states[next]),
               sizeof(FileState) * static_cast<std::size_t>(slotsInUse));
 }
 
-int removeAll() noexcept {
-  // The run's threads may be writing the files cut back below (the tree files): their writes end
-  // first.
-  keptFileWrites::closeAndWait(kWriterWaitMicros);
-  const char* partial = partialFile.get();
-  if (partial[0] != '\0') (void)::unlink(partial);
-  const FileState* s = states[activeStates.load()];
-  for (int slot = 0; slot < kMaxFiles; ++slot) {
-    if (s[slot].used) cutBack(filePaths[slot], s[slot]);
+void beginUnit(const std::string& before, const std::string& after) {
+  unitOpen.store(false);
+  clearPartials();
+  unitProjectFile.set(std::string());
+  heldInUnit.set(before);
+  if (FileTable* t = table.load()) {
+    std::memcpy(static_cast<void*>(t->unitStart), static_cast<const void*>(t->states[activeStates.load()]),
+                sizeof(FileState) * static_cast<std::size_t>(slotsInUse));
   }
-  return removeTemporaries(true);
+  unitOpen.store(true);
+  // Read once the unit ends.
+  heldOutside.set(after);
 }
 
-int removeTemporaryDirectories() noexcept {
-  return removeTemporaries(false);
+void endUnit() {
+  unitOpen.store(false);
+  clearPartials();
+  unitProjectFile.set(std::string());
 }
 
-int removerAtWork() noexcept {
-  const int remover = lastRemover.load();
-  if (remover <= 0) return 0;
-  if (::waitpid(remover, nullptr, WNOHANG) == 0) return remover;
-  lastRemover.store(0);  // ended, and reaped now
-  return 0;
+void setHeldText(const std::string& text) { heldOutside.set(text); }
+
+const char* heldText() noexcept { return unitOpen.load() ? heldInUnit.get() : heldOutside.get(); }
+
+void cutKeptFiles() noexcept {
+  const FileTable* t = table.load();
+  if (!t) return;
+  const FileState* now = t->states[activeStates.load()];
+  const bool inUnit = unitOpen.load();
+  for (int slot = 0; slot < t->capacity; ++slot) {
+    if (!now[slot].used || !t->paths[slot]) continue;
+    FileState target = now[slot];
+    if (inUnit) {
+      // As at the start of the unit; a file kept since holds nothing complete.
+      const FileState& start = t->unitStart[slot];
+      target = start.used && start.serial == target.serial ? start : FileState{0, 0, nullptr, target.serial, true};
+    }
+    cutBack(t->paths[slot], t->countPaths[slot], target);
+  }
 }
 
-void decimalText(long value, char (&text)[24]) noexcept { text[formatDigits(value, text)] = '\0'; }
+int removeAll() noexcept {
+  const long deadline = keptFileWrites::monotonicMicros() + kWriterWaitMicros;
+  // The run's threads may be writing the files cut back below (the tree files): none starts now,
+  // and those under way end while the rest is done.
+  keptFileWrites::close();
+  removePartials();
+  const int remover = temporaryRemover::removeAll(true);
+  (void)keptFileWrites::waitUntil(deadline);
+  cutKeptFiles();
+  return remover;
+}
+
+int removeTemporaryDirectories() noexcept { return temporaryRemover::removeAll(false); }
+
+int removerAtWork() noexcept { return temporaryRemover::atWork(); }
+
+void decimalText(long value, char (&text)[24]) noexcept { text[asyncSafe::formatDigits(value, text)] = '\0'; }
 
 }  // namespace stopCleanup

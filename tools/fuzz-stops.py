@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Stops every kind of run with two signals at random moments and checks what each leaves.
+"""Stops every kind of run with two or three signals at random moments and checks what each leaves.
 
     tools/fuzz-stops.py path/to/lorvane [--rounds N] [--seed S] [--work DIR] [--kinds a,b,...]
+                        [--signals 2|3|mixed] [--threads T]
 
 Meant for the ASan+UBSan build (build/asan/run/lorvane). Each round runs every kind of run on
--c 8 (data runs with and without a small -k, with -T, -b and -j; expected spectra (FREQ); template
+-c 8, or --threads (data runs with and without a small -k, with -T, -b and -j; a merge of thousands of
+temporary files whose run directory "garbage0" is a link to a directory of the user's; 273
+spectrum files of 16 demes; a directory per replicate (-j -b 2); expected spectra (FREQ); template
 rows of a definition file, as data and as expected spectra; drawn rows (-E); an estimation (-M)),
-sends SIGINT or SIGTERM at a random moment of the run and a second signal from 0 ms to seconds
-later, then checks:
+sends SIGINT or SIGTERM at a random moment of the run and one or two more signals from 0 ms to
+seconds after the one before, then checks:
   - the exit status is 128 + one of the signals (0 when the run ended before the first; killed by
     the first signal when it came while the program had no handler: while loading or exiting);
   - no sanitizer report on the error stream;
@@ -17,9 +20,13 @@ later, then checks:
   - every tree file ends its blocks ("end;" after each "begin trees;");
   - every project file is listed in a batch list and ends with its structure section;
   - every table (.lhoodObs, .lhoods, .params, .brent_lhoods, .bestlhoods, expected spectra) has
-    whole rows (reported apart: "rows").
-A run whose files fail a check is kept under the work directory. The last line counts the runs,
-the signals sent and the faults found, by check.
+    whole rows (reported apart: "rows");
+  - the user's directory behind a link keeps its files ("user"), and the link is gone;
+  - every directory of spectra (-j) holds as many files as the first, and the directories are
+    those of whole data sets ("directories");
+  - at most one remover is left at work, and the one named when a stop names one ("removers").
+A run whose files fail a check is kept under the work directory. The last lines count the runs and
+signals per kind, and the faults found, by check.
 """
 
 import argparse
@@ -76,6 +83,37 @@ NPOP
 FREQ 1 0 2e-8 OUTEXP
 """
 
+MERGE = """// one deme
+1
+// size
+10000
+// sample
+300
+// growth
+0
+// matrices
+0
+// events
+0
+// chromosomes
+20 0
+// blocks
+1
+// block
+DNA 300 0 2e-7 0.33
+"""
+
+
+def demesModel(n, sample, chromosomes):
+    """n demes of `sample` sampled copies merged into deme 0 from generation 500, SNP chromosomes."""
+    par = "// demes\n%d\n// sizes\n%s// samples\n%s// growth\n%s" % (n, "1000\n" * n, ("%d\n" % sample) * n, "0\n" * n)
+    par += "// matrices\n0\n// events\n%d\n" % (n - 1)
+    par += "".join("%d %d 0 1 1 0 0\n" % (500 + d, d) for d in range(1, n))
+    return par + "// chromosomes\n%d 0\n// blocks\n1\n// block\nSNP 1 0 1e-3 0\n" % chromosomes
+
+
+USER_FILES = ("keep1.txt", "keep2.txt", "keep3.txt")
+
 ESTIMATION = """// Priors
 [PARAMETERS]
 1  NPOP  logunif  100  100000  output
@@ -92,6 +130,9 @@ def setUpInputs(work, examples):
     inputs = os.path.join(work, "inputs")
     os.makedirs(inputs, exist_ok=True)
     write(os.path.join(inputs, "data.par"), ONE_DEME_DATA)
+    write(os.path.join(inputs, "merge.par"), MERGE)
+    write(os.path.join(inputs, "sixteen.par"), demesModel(16, 2, 1))
+    write(os.path.join(inputs, "three.par"), demesModel(3, 4, 60))
     for name in ("two_demes_split.tpl", "two_demes_split.est", "two_demes_split_freq.par"):
         shutil.copy(os.path.join(examples, name), inputs)
     rows = "NPOP1\tNPOP2\tTDIV\tRESIZE\n"
@@ -116,6 +157,9 @@ def setUpInputs(work, examples):
         "data-T": (["data.par"], data + ["-T"]),
         "data-b": (["data.par"], data + ["-b", "3"]),
         "data-j": (["data.par"], ["-i", "data.par", "-n", "40", "-d", "-s", "0", "-j", "-b", "1"]),
+        "merge-link": (["merge.par"], ["-i", "merge.par", "-n", "2", "-k", "1", "-B", "20"]),
+        "spectra-273": (["sixteen.par"], ["-i", "sixteen.par", "-n", "3000", "-d", "-m", "-x"]),
+        "j-b2": (["three.par"], ["-i", "three.par", "-n", "300", "-d", "-m", "-j", "-b", "2"]),
         "freq": (["two_demes_split_freq.par"], ["-i", "two_demes_split_freq.par", "-n", "2000000", "-d", "-m"]),
         "rows-data": (["two_demes_split.tpl", "split.def"],
                       ["-t", "two_demes_split.tpl", "-f", "split.def", "-n", "20", "-d", "-s", "0", "-T"]),
@@ -188,9 +232,51 @@ def rowsFault(data):
     return "rows %s of %d have other widths than the header's %d" % (bad[:5], len(rows), width) if bad else None
 
 
-def check(runDir, status, err, signals, endedBefore):
+def removersIn(runDir, program):
+    """The processes but `program` whose current directory is runDir: the removers a run left."""
+    pids = set()
+    for name in os.listdir("/proc"):
+        if not name.isdigit() or int(name) == program:
+            continue
+        try:
+            if os.readlink("/proc/%s/cwd" % name) == runDir:
+                pids.add(int(name))
+        except OSError:
+            pass
+    return pids
+
+
+def directoriesFault(runDir):
+    """Why the directories of spectra (-j) are not those of whole data sets, or None."""
+    out = os.path.join(runDir, "three")
+    if not os.path.isdir(out):
+        return None
+    counts = {}
+    for name in os.listdir(out):
+        path = os.path.join(out, name)
+        if os.path.isdir(path) and name.startswith("three_") and name[6:].isdigit():
+            counts[int(name[6:])] = len(os.listdir(path))
+    if not counts:
+        return None
+    if sorted(counts) != list(range(1, len(counts) + 1)) or len(counts) % 3:
+        return "directories %s are not those of whole data sets" % sorted(counts)[-6:]
+    sizes = set(counts.values())
+    return None if len(sizes) == 1 else "directories of %s files" % sorted(sizes)
+
+
+def check(runDir, status, err, signals, endedBefore, program=0, kind=""):
     """The faults of one run, as (check, detail)."""
     faults = []
+    if kind == "merge-link":
+        user = os.path.join(runDir, "scratch")
+        left = sorted(os.listdir(user)) if os.path.isdir(user) else []
+        if left != list(USER_FILES):
+            faults.append(("user", "the user's directory holds %s" % left[:6]))
+        if os.path.lexists(os.path.join(runDir, "merge", "garbage0")):
+            faults.append(("user", "the link merge/garbage0 is left"))
+    why = directoriesFault(runDir)
+    if why:
+        faults.append(("directories", why))
     expected = {0} if endedBefore else {128 + s for s in signals}
     # A signal that comes while the program has no handler (while it loads, or once a run that was
     # not stopped is over and the program exits) ends it by the signal's default action: not a
@@ -206,6 +292,7 @@ def check(runDir, status, err, signals, endedBefore):
         for name in dirs + files:
             if name.startswith("garbage") or name.endswith(".tmp") or name.endswith(".count"):
                 faults.append(("temporary", os.path.relpath(os.path.join(root, name), runDir)))
+        dirs[:] = [d for d in dirs if d != "scratch"]  # the user's, checked above
         for name in files:
             path = os.path.join(root, name)
             rel = os.path.relpath(path, runDir)
@@ -247,6 +334,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--work", default="/tmp/lorvane-fuzz-stops")
     parser.add_argument("--kinds", default="")
+    parser.add_argument("--signals", default="mixed", choices=["2", "3", "mixed"])
+    parser.add_argument("--threads", type=int, default=8, help="-c of every run")
     args = parser.parse_args()
     binary = os.path.abspath(args.lorvane)
     shutil.rmtree(args.work, ignore_errors=True)
@@ -264,10 +353,17 @@ def main():
         os.makedirs(runDir)
         for name in copies:
             shutil.copy(os.path.join(inputs, name), runDir)
+        if kind == "merge-link":
+            # The run's own temporary directory is a link to a directory of the user's.
+            os.makedirs(os.path.join(runDir, "scratch"))
+            for name in USER_FILES:
+                write(os.path.join(runDir, "scratch", name), name)
+            os.makedirs(os.path.join(runDir, "merge"))
+            os.symlink("../scratch", os.path.join(runDir, "merge", "garbage0"))
         with open(os.path.join(runDir, ".child_stderr"), "w") as errFile:
             start = time.monotonic()
             # SIGINT at its default even when this script runs in the background (which ignores it).
-            p = subprocess.Popen([binary] + options + ["-c", "8", "-q", "-r", str(number + 1)], cwd=runDir,
+            p = subprocess.Popen([binary] + options + ["-c", str(args.threads), "-q", "-r", str(number + 1)], cwd=runDir,
                                  stdout=subprocess.DEVNULL, stderr=errFile, env=env,
                                  preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
             sent = 0
@@ -288,17 +384,20 @@ def main():
             seconds = time.monotonic() - start
         with open(os.path.join(runDir, ".child_stderr"), errors="replace") as f:
             err = f.read()
+        removers = removersIn(runDir, p.pid)
         waitForRemover(err)
-        return runDir, status, err, sent, endedBefore, seconds
+        return runDir, status, err, sent, endedBefore, seconds, removers
 
     # The length of every kind alone, unstopped: the moments of the signals are drawn within it.
     lengths = {}
     faults = collections.Counter()
     runs = signalsSent = 0
+    tries = collections.Counter()
+    sentByKind = collections.Counter()
     for kind in kinds:
-        runDir, status, err, _, _, seconds = run(kind, 0, [])
+        runDir, status, err, _, _, seconds, _ = run(kind, 0, [])
         lengths[kind] = seconds
-        found = check(runDir, status, err, [], True)
+        found = check(runDir, status, err, [], True, kind=kind)
         runs += 1
         print("%-10s unstopped: %.1f s, status %s%s" % (kind, seconds, status, "".join("\n  FAULT %s: %s" % f for f in found)),
               flush=True)
@@ -308,24 +407,33 @@ def main():
             shutil.rmtree(runDir)
     for round_ in range(1, args.rounds + 1):
         for kind in kinds:
-            first = rng.uniform(0.02, 0.8) * lengths[kind]
-            gap = rng.choice([rng.uniform(0, 0.002), rng.uniform(0.002, 0.2), rng.uniform(0.2, 6.0)])
-            sigs = [rng.choice([signal.SIGINT, signal.SIGTERM]) for _ in range(2)]
-            runDir, status, err, sent, endedBefore, seconds = run(kind, round_, [(first, sigs[0]), (first + gap, sigs[1])])
+            count = rng.choice([2, 3]) if args.signals == "mixed" else int(args.signals)
+            at = [rng.uniform(0.02, 0.8) * lengths[kind]]
+            for _ in range(count - 1):
+                at.append(at[-1] + rng.choice([rng.uniform(0, 0.002), rng.uniform(0.002, 0.2), rng.uniform(0.2, 6.0)]))
+            sigs = [rng.choice([signal.SIGINT, signal.SIGTERM]) for _ in range(count)]
+            runDir, status, err, sent, endedBefore, seconds, removers = run(kind, round_, list(zip(at, sigs)))
             runs += 1
+            tries[kind] += 1
             signalsSent += sent
+            sentByKind[kind] += sent
             if endedBefore:  # the machine runs faster now: later signals come earlier
                 lengths[kind] = min(lengths[kind], seconds)
-            found = check(runDir, status, err, sigs[:sent], endedBefore)
+            found = check(runDir, status, err, sigs[:sent], endedBefore, kind=kind)
+            named = re.findall(r"process (\d+) removes the temporary files", err)
+            if len(removers) > 1 or (named and removers - {int(named[-1])}):
+                found.append(("removers", "left at work %s, named %s" % (sorted(removers), named)))
             for what, _ in found:
                 faults[what] += 1
-            print("%-10s round %d: signals at %.3f s and +%.4f s (%s), sent %d, status %s, %.2f s%s" % (
-                kind, round_, first, gap, "/".join(signal.Signals(s).name for s in sigs), sent, status, seconds,
-                "".join("\n  FAULT %s: %s" % f for f in found)), flush=True)
+            print("%-11s round %d: signals at %s s (%s), sent %d, status %s, %.2f s%s" % (
+                kind, round_, " ".join("%.4f" % a for a in at), "/".join(signal.Signals(s).name for s in sigs), sent,
+                status, seconds, "".join("\n  FAULT %s: %s" % f for f in found)), flush=True)
             if found:
                 print("  kept in " + runDir + "\n  " + "\n  ".join(err.strip().splitlines()[-4:]), flush=True)
             else:
                 shutil.rmtree(runDir)
+    for kind in kinds:
+        print("%-11s tries %d, signals %d" % (kind, tries[kind], sentByKind[kind]))
     total = sum(faults.values())
     print("runs %d, signals %d, faults %d%s" % (runs, signalsSent, total,
                                                  "".join(" (%s %d)" % kv for kv in sorted(faults.items()))))

@@ -180,6 +180,20 @@ int waitFor(const Child& child, double seconds) {
   return -1;
 }
 
+void waitForRemover(const std::string& err) {
+  const std::string tag = "; process ";
+  const std::size_t at = err.find(tag);
+  if (at == std::string::npos) return;
+  const std::string stat = "/proc/" + std::to_string(std::atoi(err.c_str() + at + tag.size())) + "/stat";
+  for (int k = 0; k < 6000; ++k) {
+    std::ifstream in(stat);
+    std::string pid, name, state;
+    if (!(in >> pid >> name >> state) || state == "Z") return;  // ended (a zombie nobody reaps has ended too)
+    usleep(10000);
+  }
+  ADD_FAILURE() << "the remover of the temporary files did not end: " << err;
+}
+
 std::size_t columnsScored(const std::string& par, const std::string& stem,
                           const std::vector<std::pair<std::string, std::string>>& files,
                           const std::vector<std::string>& options) {

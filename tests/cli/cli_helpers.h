@@ -83,6 +83,11 @@ Child startLorvane(const std::filesystem::path& dir, const std::vector<std::stri
 // killed.
 int waitFor(const Child& child, double seconds);
 
+// A stop that could not wait may leave the removal of its temporary files to a process of their
+// own, which it names on the error stream `err` ("...; process N removes the temporary files"):
+// waits (at most 60 s) until that process has ended.
+void waitForRemover(const std::string& err);
+
 // The columns of the likelihood table a FREQ run of the model `par` writes (-d, with `options`)
 // when it scores `files` (names after `stem`, copied in beside `stem`.par) as its observed
 // spectra: one per observation read; 0 when the run writes no table.

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,7 @@ using lorvane_test::startLorvane;
 using lorvane_test::TempDir;
 using lorvane_test::temporaries;
 using lorvane_test::waitFor;
+using lorvane_test::waitForRemover;
 
 namespace fs = std::filesystem;
 
@@ -76,37 +78,24 @@ bool waitForMessage(const TempDir& dir, const std::string& text, double seconds)
   return false;
 }
 
-// A stop that could not wait may leave the removal of its temporary files to a process of their
-// own, which it names ("...; process N removes the temporary files"): waits (at most 60 s) until
-// that process has ended.
-void waitForRemover(const std::string& err) {
-  const std::string tag = "; process ";
-  const std::size_t at = err.find(tag);
-  if (at == std::string::npos) return;
-  const std::string stat = "/proc/" + std::to_string(std::atoi(err.c_str() + at + tag.size())) + "/stat";
-  for (int k = 0; k < 6000; ++k) {
-    std::ifstream in(stat);
-    std::string pid, name, state;
-    if (!(in >> pid >> name >> state) || state == "Z") return;  // ended (a zombie nobody reaps has ended too)
-    usleep(10000);
-  }
-  ADD_FAILURE() << "the remover of the temporary files did not end: " << err;
-}
-
-// The blocked-signal masks (SigBlk) of the threads of process pid but its main thread, by thread id.
-std::map<std::string, unsigned long long> workerMasks(int pid) {
-  std::map<std::string, unsigned long long> masks;
+// The threads of process pid, by thread id: their name and blocked-signal mask (SigBlk).
+struct ThreadMask {
+  std::string name;
+  unsigned long long mask = 0;
+};
+std::map<std::string, ThreadMask> threadMasks(int pid) {
+  std::map<std::string, ThreadMask> threads;
   std::error_code ec;
   fs::directory_iterator it("/proc/" + std::to_string(pid) + "/task", ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string tid = it->path().filename().string();
-    if (tid == std::to_string(pid)) continue;
+    ThreadMask& t = threads[it->path().filename().string()];
     std::ifstream status(it->path() / "status");
     for (std::string line; std::getline(status, line);) {
-      if (line.rfind("SigBlk:", 0) == 0) masks[tid] = std::stoull(line.substr(7), nullptr, 16);
+      if (line.rfind("Name:", 0) == 0) t.name = line.substr(line.find_first_not_of(" \t", 5));
+      if (line.rfind("SigBlk:", 0) == 0) t.mask = std::stoull(line.substr(7), nullptr, 16);
     }
   }
-  return masks;
+  return threads;
 }
 
 // Every project file under dir/out is named by a batch list there, and no temporary file is left.
@@ -358,9 +347,10 @@ TEST(StoppedRuns, StopsDuringTheMergeOfTemporaryFilesEndTheRunWithinMoments) {
 }
 
 // Pool threads of a run with more threads than batches (-c 8, five chromosomes: three threads get
-// no batch), read from /proc while the first data set is simulated: every thread but the main one
-// has SIGINT, SIGTERM and SIGALRM blocked from its start, so the handlers and their clean-up run on
-// the main thread alone.
+// no batch), read from /proc while the first data set is simulated: every thread, the main one
+// included, has SIGINT, SIGTERM and SIGALRM blocked from its start but the one that waits for
+// them ("lorvane-signals"), so the handlers and their clean-up run on the main thread alone, when
+// that thread passes a signal on.
 TEST(StoppedRuns, EveryWorkerThreadKeepsTheStopSignalsBlocked) {
   TempDir dir;
   dir.write("five.par",
@@ -370,13 +360,24 @@ TEST(StoppedRuns, EveryWorkerThreadKeepsTheStopSignalsBlocked) {
   const unsigned long long stopSignals = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGALRM - 1));
   std::set<std::string> workers;
   std::set<std::string> unblocked;
+  std::set<std::string> waiting;  // the thread that takes the stop signals
   const Clock::time_point start = Clock::now();
   Clock::time_point allSeen{};
   // Sampled for 0.5 s once the seven workers are there (the chromosomes take about 1.5 s).
+  // (The main thread's mask is looked at once the workers are there: the program blocks the
+  // signals as it starts; the thread that waits for them is known by its name, which it takes
+  // first.)
   while (secondsSince(start) < 60 && (workers.size() < 7 || secondsSince(allSeen) < 0.5)) {
-    for (const auto& [tid, mask] : workerMasks(child.pid)) {
-      workers.insert(tid);
-      if ((mask & stopSignals) != stopSignals) unblocked.insert(tid);
+    for (const auto& [tid, thread] : threadMasks(child.pid)) {
+      if (thread.name == "lorvane-signals") {
+        waiting.insert(tid);
+        workers.erase(tid);
+        unblocked.erase(tid);
+        continue;
+      }
+      if (waiting.count(tid) != 0 || (tid == std::to_string(child.pid) && workers.empty())) continue;
+      if (tid != std::to_string(child.pid)) workers.insert(tid);
+      if ((thread.mask & stopSignals) != stopSignals) unblocked.insert(tid);
     }
     if (workers.size() == 7 && allSeen == Clock::time_point{}) allSeen = Clock::now();
     usleep(2000);
@@ -384,8 +385,9 @@ TEST(StoppedRuns, EveryWorkerThreadKeepsTheStopSignalsBlocked) {
   kill(child.pid, SIGTERM);
   const int status = waitFor(child, 30);
   EXPECT_EQ(workers.size(), 7u);
-  EXPECT_TRUE(unblocked.empty()) << unblocked.size() << " of " << workers.size()
-                                 << " worker threads had a stop signal unblocked";
+  EXPECT_EQ(waiting.size(), 1u);
+  EXPECT_TRUE(unblocked.empty()) << unblocked.size() << " of " << workers.size() + 1
+                                 << " threads had a stop signal unblocked";
   const int code = exitStatus(status);
   EXPECT_TRUE(code == 0 || code == 128 + SIGTERM) << dir.read(".child_stderr");
 }
@@ -434,6 +436,11 @@ TEST(StoppedRuns, ATemplateRunOfManyRowsKeepsItsCompleteRows) {
   ASSERT_GE(spectrum.size(), 2u);
   EXPECT_EQ(spectrum[0], std::to_string(complete) + " observations");
   EXPECT_EQ(spectrum.size() - 2, complete);
+  // Its last line says so, stopped inside a row or between two.
+  const std::string last = lines(r.err).back();
+  EXPECT_TRUE(last.find("the spectrum files hold " + std::to_string(complete) + " data sets") != std::string::npos ||
+              last.find("runs done are complete (" + std::to_string(complete) + " data sets)") != std::string::npos)
+      << last;
   expectNothingPartial(dir, "two_demes_split");
 }
 
@@ -524,4 +531,66 @@ TEST(StoppedRuns, AnEstimationWritesItsBestPointSoFar) {
   const std::string maxL = dir.read("deme/deme_maxL.par");
   EXPECT_NE(maxL.find("\n" + std::to_string(npop) + "\n"), std::string::npos) << maxL;
   EXPECT_FALSE(dir.exists("deme/deme_DAFpop0.txt")) << "no spectra of an evaluation given up";
+}
+
+// The last line of a data run stopped by SIGTERM says how many data sets its files hold, on every
+// road: project files (their batch list), no project file (-x), spectra, trees (-T), both, and
+// the rows of a template sharing spectrum files; each number is what the files hold: the lines of
+// the batch list, the count line of a spectrum file, the trees of a tree file (one per chromosome
+// and data set).
+TEST(StoppedRuns, TheLastLineSaysHowManyDataSetsTheFilesHold) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    const char* waitFor;  // a file that holds a line per data set (and a header of `header` lines)
+    std::size_t header;
+    const char* text;  // the last line, N standing for the number of data sets
+  };
+  const std::vector<Case> cases = {
+      {"project files", {}, "d/d_1.vlb", 0, "The project files listed in \"d/d_1.vlb\" are complete (N data sets)."},
+      {"no project file, spectra", {"-x", "-d", "-s", "0"}, "d/d_DAFpop0.obs", 2,
+       "The N data sets before it are complete; the spectrum files hold N data sets."},
+      {"trees", {"-T"}, "d/d_1.vlb", 0,
+       "The project files listed in \"d/d_1.vlb\" are complete (N data sets); the tree files hold N data sets."},
+      {"spectra and trees", {"-T", "-d", "-s", "0"}, "d/d_1.vlb", 0,
+       "The project files listed in \"d/d_1.vlb\" are complete (N data sets); the spectrum and tree files hold N data "
+       "sets."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("d.par",
+              "// one deme\n1\n// size\n1000\n// sample\n10\n// growth\n0\n// matrices\n0\n// events\n0\n"
+              "// chromosomes\n3 0\n// blocks\n1\n// block\nDNA 1000 0 2e-7 0.33\n");
+    std::vector<std::string> args = {"-i", "d.par", "-n", "100000", "-q", "-r", "5"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Stopped r = stopOnceUnderWay(dir, args, c.waitFor, c.header + 3);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    const std::vector<std::string> said = lines(r.err);
+    ASSERT_FALSE(said.empty());
+    // Stopped between two data sets, the line says so first.
+    std::string last = said.back();
+    const std::string between = "Stopped by SIGTERM after data set ";
+    if (last.rfind(between, 0) == 0) {
+      last = last.substr(last.find(": ") + 2);
+      last[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(last[0])));
+    }
+    const std::size_t at = std::string(c.text).find('N');
+    const long n = std::atol(last.c_str() + at);
+    EXPECT_GE(n, 3) << last;
+    std::string expected = c.text;
+    for (std::size_t k = expected.find('N'); k != std::string::npos; k = expected.find('N')) {
+      expected.replace(k, 1, std::to_string(n));
+    }
+    EXPECT_EQ(last, expected);
+    if (!std::string(c.waitFor).ends_with(".obs")) {
+      EXPECT_EQ(static_cast<long>(lines(dir.read(c.waitFor)).size()), n);
+    }
+    if (dir.exists("d/d_DAFpop0.obs")) EXPECT_EQ(lines(dir.read("d/d_DAFpop0.obs"))[0], std::to_string(n) + " observations");
+    if (dir.exists("d/d_1_true_trees.trees")) {
+      long trees = 0;
+      for (const std::string& line : lines(dir.read("d/d_1_true_trees.trees"))) trees += line.rfind("\ttree ", 0) == 0;
+      EXPECT_EQ(trees, 3 * n);
+    }
+  }
 }

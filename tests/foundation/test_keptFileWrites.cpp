@@ -1,6 +1,7 @@
 #include "foundation/keptFileWrites.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <atomic>
 #include <chrono>
@@ -30,7 +31,8 @@ void stopWaitsForTheWriteUnderWay() {
     keptFileWrites::leave();
   });
   while (!entered) std::this_thread::yield();
-  keptFileWrites::closeAndWait(5000000);
+  keptFileWrites::close();
+  if (!keptFileWrites::waitUntil(keptFileWrites::monotonicMicros() + 5000000)) std::_Exit(5);
   if (!done) std::_Exit(2);
   writer.join();
   if (keptFileWrites::enter()) std::_Exit(3);
@@ -44,8 +46,11 @@ void stopWaitsForTheWriteUnderWay() {
   std::_Exit(0);
 }
 
-// A write that never ends holds the stop no longer than its time.
-void stopWaitsNoLongerThanItsTime() {
+// A write that never ends holds the stop no longer than its time, however long each of its pauses
+// takes: with a timer slack of 2 ms (a loaded machine oversleeps as much), 500 pauses of 0.1 ms
+// would take a second.
+void stopWaitsNoLongerThanItsTime(unsigned long slackNanos) {
+  if (slackNanos > 0 && prctl(PR_SET_TIMERSLACK, slackNanos, 0, 0, 0) != 0) std::_Exit(3);
   std::atomic<bool> entered{false};
   std::thread writer([&] {
     if (!keptFileWrites::enter()) std::_Exit(1);
@@ -55,9 +60,10 @@ void stopWaitsNoLongerThanItsTime() {
   writer.detach();
   while (!entered) std::this_thread::yield();
   const Clock::time_point start = Clock::now();
-  keptFileWrites::closeAndWait(50000);
+  keptFileWrites::close();
+  if (keptFileWrites::waitUntil(keptFileWrites::monotonicMicros() + 50000)) std::_Exit(4);
   const double waited = std::chrono::duration<double>(Clock::now() - start).count();
-  std::_Exit(waited >= 0.045 && waited < 2.0 ? 0 : 2);
+  std::_Exit(waited >= 0.045 && waited < 0.3 ? 0 : 2);
 }
 
 }  // namespace
@@ -65,5 +71,8 @@ void stopWaitsNoLongerThanItsTime() {
 TEST(keptFileWritesDeathTest, AStopWaitsForTheWritesUnderWayAndLetsNoneStart) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(stopWaitsForTheWriteUnderWay(), testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(stopWaitsNoLongerThanItsTime(), testing::ExitedWithCode(0), "");
+  for (unsigned long slack : {0ul, 2000000ul}) {
+    SCOPED_TRACE("timer slack " + std::to_string(slack) + " ns");
+    EXPECT_EXIT(stopWaitsNoLongerThanItsTime(slack), testing::ExitedWithCode(0), "");
+  }
 }

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/interruption.h"
 #include "run/signalHandling.h"
 #include "run/stopCleanup.h"
 #include "runTestSupport.h"
@@ -25,8 +28,8 @@ struct Ended {
 };
 
 // A process that takes SIGINT and SIGTERM as the program does, notes `partial` as the project file
-// under way, receives `signals` (the first then the others, as fast as they come), then never
-// looks at the note again.
+// under way, receives `signals` (each one once the one before is taken), then never looks at the
+// note again.
 Ended runStuckProcess(const fs::path& dir, const fs::path& partial, std::initializer_list<int> signals) {
   const fs::path errPath = dir / "stderr.txt";
   const std::string partialPath = partial.string();
@@ -36,7 +39,10 @@ Ended runStuckProcess(const fs::path& dir, const fs::path& partial, std::initial
     if (!freopen(errPath.c_str(), "w", stderr)) _exit(127);
     const InterruptibleSection section;
     stopCleanup::setPartialFile(partialPath);
-    for (int sig : signals) raise(sig);
+    for (int sig : signals) {
+      kill(getpid(), sig);
+      for (int k = 0; k < 2000 && interruptionSignal() == 0; ++k) usleep(1000);
+    }
     for (;;) pause();
   }
   Ended e;
@@ -94,7 +100,10 @@ TEST(SignalHandling, TheHandlerLeavesErrnoAsItFoundIt) {
     const InterruptibleSection section;
     ::close(STDERR_FILENO);
     errno = EDOM;
-    raise(SIGTERM);
+    kill(getpid(), SIGTERM);  // a call that succeeds leaves errno alone
+    // The handler interrupts this loop, which touches no errno of its own.
+    for (long k = 0; interruptionSignal() == 0 && k < 20000000000L; ++k) {
+    }
     const int after = errno;
     ::alarm(0);
     _exit(after == EDOM ? 0 : 1);
@@ -112,7 +121,8 @@ TEST(SignalHandling, ASecondSignalAfterTheWindDownKeepsTheStatusOfTheStop) {
   if (pid == 0) {
     {
       const InterruptibleSection section;
-      raise(SIGTERM);
+      kill(getpid(), SIGTERM);
+      for (int k = 0; k < 2000 && interruptionSignal() == 0; ++k) usleep(1000);
     }
     raise(SIGTERM);
     raise(SIGINT);
@@ -124,4 +134,30 @@ TEST(SignalHandling, ASecondSignalAfterTheWindDownKeepsTheStatusOfTheStop) {
   if (WIFEXITED(status)) {
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   }
+}
+
+// Two signals 20 ms apart while the main thread cannot act on them (as when it waits for a
+// processor on a loaded machine; here it holds back what is passed on to it): the second is still
+// a second signal, and ends the process at once once the main thread runs.
+TEST(SignalHandling, ASecondSignalIsKeptWhileTheMainThreadCannotTakeIt) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen("/dev/null", "w", stderr)) _exit(127);
+    const InterruptibleSection section;
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    kill(getpid(), SIGTERM);
+    usleep(20000);
+    kill(getpid(), SIGTERM);
+    usleep(20000);
+    pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+    for (int k = 0; k < 2000; ++k) usleep(1000);
+    _exit(interruptionSignal() == SIGTERM ? 0 : 1);  // only one of them was taken
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
 }
