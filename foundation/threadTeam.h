@@ -19,10 +19,6 @@ struct TThreadTeam {
   void enterThread() const {
     if (enter) enter();
   }
-  // Regions not yet written with region() or forEach() call this before they start; nothing is
-  // asked of the starting thread any more.
-  void startRegion() const {}
-
   // body() on each thread of a region of `numThreads` threads (one: the calling thread alone).
   template <class Body>
   void region(int numThreads, Body&& body) const {

@@ -77,10 +77,7 @@ void TDataSetTrees::writeParts(const std::vector<Part>& parts, std::vector<TTree
   std::vector<std::atomic<std::size_t>> unread(segments.size());
   for (std::size_t k = 0; k < segments.size(); ++k) unread[k] = segments[k].numParts() - 1;  // the last is in memory
   std::atomic<long> nextPart{0};
-  team.startRegion();
-#pragma omp parallel num_threads(threads) if (threads > 1)
-  {
-    team.enterThread();
+  team.region(threads, [&] {
     std::vector<char> walks;  // the walks of the part at hand
     std::string message;
     for (long i = nextPart++; i < numParts; i = nextPart++) {
@@ -124,7 +121,7 @@ void TDataSetTrees::writeParts(const std::vector<Part>& parts, std::vector<TTree
         if (pieces[k]) outputs_[k].pieces->writeCompleted();
       }
     }
-  }
+  });
 }
 
 int TDataSetTrees::makeLines(const Part& part, const char* walk, TOrderedPieces::Piece* const (&pieces)[2],

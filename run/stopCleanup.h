@@ -78,7 +78,7 @@ void cutKeptFiles() noexcept;
 [[nodiscard]] const char* heldText() noexcept;
 
 // Outside a handler, once no thread of the run writes them: the run's temporary directories
-// handed to a remover as removeAll() does (the files of the tree texts are left to their owners),
+// handed to a remover as removeAll() does (the files of the tree walks are left to their owners),
 // so a stop that gives up a data set of hundreds of thousands of temporary files ends within
 // moments. The id of the remover still at work, 0 when everything is done.
 [[nodiscard]] int removeTemporaryDirectories() noexcept;

@@ -586,7 +586,9 @@ TEST(StoppedRuns, TheLastLineSaysHowManyDataSetsTheFilesHold) {
     if (!std::string(c.waitFor).ends_with(".obs")) {
       EXPECT_EQ(static_cast<long>(lines(dir.read(c.waitFor)).size()), n);
     }
-    if (dir.exists("d/d_DAFpop0.obs")) EXPECT_EQ(lines(dir.read("d/d_DAFpop0.obs"))[0], std::to_string(n) + " observations");
+    if (dir.exists("d/d_DAFpop0.obs")) {
+      EXPECT_EQ(lines(dir.read("d/d_DAFpop0.obs"))[0], std::to_string(n) + " observations");
+    }
     if (dir.exists("d/d_1_true_trees.trees")) {
       long trees = 0;
       for (const std::string& line : lines(dir.read("d/d_1_true_trees.trees"))) trees += line.rfind("\ttree ", 0) == 0;

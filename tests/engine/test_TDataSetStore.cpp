@@ -14,9 +14,9 @@
 #include "tests/support/engineModel.h"
 #include "tests/support/storedTrees.h"
 
-// A batch keeps the texts of its trees, in order, until they are written: the true-tree text
-// (branch lengths in generations) and the mutation-tree text (mutations per branch) of each tree,
-// exactly as the Newick writer writes the tree; the last mutation text may be written again.
+// A batch keeps the walks of its trees, in order, until they are written: from each walk come the
+// true-tree text (branch lengths in generations) and the mutation-tree text (mutations per branch),
+// exactly as the Newick writer writes the tree; the last walk may be recorded again.
 TEST(TDataSetStore, BufferedTreeWalksAreTheTreesOwnInOrder) {
   EngineModel model({5});
   ASSERT_EQ(model.setUp(), 1);
@@ -56,10 +56,10 @@ TEST(TDataSetStore, BufferedTreeWalksAreTheTreesOwnInOrder) {
   EXPECT_TRUE(storedTrees(coll.store).empty());
 }
 
-// The master takes the tree texts of its batches in batch order, each text whole and at its own
-// records; a batch keeps none after the merge. The same whatever the memory the texts may take:
+// The master takes the tree walks of its batches in batch order, each walk whole and at its own
+// records; a batch keeps none after the merge. The same whatever the memory the walks may take:
 // past it they wait in a temporary file of each batch, which the master takes over and removes
-// when the texts are cleared.
+// when the walks are cleared.
 TEST(TDataSetStore, MergedTreeWalksFollowTheBatchesInOrder) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("lorvane_treeWalks_" + std::to_string(::getpid()));
