@@ -40,23 +40,28 @@ std::vector<SizePiece> sizeHistory(const TSimSettings& s, int d) {
 // A span of time from `start` to the next span's start (the last has no end), with the
 // migration matrix in force over it: matrix 0 first, then the one the last event that sets a
 // matrix names, none (-1) once an event switches migration off. A span begins at every time an
-// event other than a sample activation happens, as deme sizes may change there too.
+// event other than a sample activation happens, as deme sizes may change there too. `since`:
+// when that matrix came into force.
 struct Epoch {
   double start;
   int matrix;
+  double since;
 };
 
 std::vector<Epoch> epochsOf(const TSimSettings& s) {
-  std::vector<Epoch> epochs{{0.0, 0}};
+  std::vector<Epoch> epochs{{0.0, 0, 0.0}};
   for (int e = 0; e < s.events.count; ++e) {
     const THistoricalEvent& event = s.events[e];
     if (event.sampleActivation) continue;
     const double t = static_cast<double>(event.time);
-    if (epochs.back().start != t) epochs.push_back({t, epochs.back().matrix});
-    int& matrix = epochs.back().matrix;
-    if (matrix < 0) continue;  // migration stays off
-    if (!event.keepMatrix) matrix = event.newMigMatrix;
-    if (event.nomig) matrix = -1;
+    if (epochs.back().start != t) epochs.push_back({t, epochs.back().matrix, epochs.back().since});
+    Epoch& epoch = epochs.back();
+    if (epoch.matrix < 0) continue;  // migration stays off
+    const int matrix = event.nomig ? -1 : event.keepMatrix ? epoch.matrix : event.newMigMatrix;
+    if (matrix != epoch.matrix) {
+      epoch.matrix = matrix;
+      epoch.since = t;
+    }
   }
   return epochs;
 }
@@ -193,7 +198,7 @@ struct Join {
   int a, b;
   bool byEvent;
   double rate;  // by migration: the rate both ways together then, per generation
-  double from;  // by migration: the start of the span whose matrix gives that rate
+  double from;  // by migration: when the matrix that gives that rate came into force
 };
 
 // The joins of the demes, earliest first. An event that moves lineages (some or all) from its
@@ -240,7 +245,7 @@ std::vector<Join> joinsOverTime(const TSimSettings& s, int demes, const std::vec
         if (!(h > 0.0)) continue;
         const double end = epochEnd(epochs, k);
         if (end == HUGE_VAL || hazard + h * (end - epochs[k].start) >= 1.0) {
-          joins.push_back({epochs[k].start + (1.0 - hazard) / h, i, j, false, r, epochs[k].start});
+          joins.push_back({epochs[k].start + (1.0 - hazard) / h, i, j, false, r, epochs[k].since});
           break;
         }
         hazard += h * (end - epochs[k].start);
