@@ -780,7 +780,8 @@ std::string structureWaitText(const GenealogyLength& genealogy) {
   if (!(genealogy.migration > 0.0)) return std::string();
   const std::string wait = " plus " + numberText(genealogy.migration) + " generations that its lineages wait ";
   if (genealogy.joinedByEvent) {
-    return wait + "in sampled demes kept apart until an event merges them at generation " +
+    return wait + "in sampled demes kept apart until an event " +
+           (genealogy.fullMerge ? "merges them" : "moves some of their lineages together") + " at generation " +
            numberText(genealogy.joinTime);
   }
   return wait + "for migrants between sampled demes joined only by migration, at " +

@@ -191,34 +191,21 @@ double expectedLengthInDeme(const TSimSettings& s, int d, double& largest) {
   }
 }
 
-// When two demes become joined: from that time on lineages of the one can meet lineages of the
-// other.
+// When two demes become joined: from that time on lineages of the one are taken to meet
+// lineages of the other.
 struct Join {
   double time;
   int a, b;
-  bool byEvent;
-  double rate;  // by migration: the rate both ways together then, per generation
-  double from;  // by migration: when the matrix that gives that rate came into force
+  bool byEvent;    // what most of the expected time before it waits for: an event, or migrants
+  bool fullMerge;  // by an event: one that moves every lineage of its source
+  double at;       // by an event: its time
+  double rate;     // by migrants: the rate both ways together, per generation
+  double from;     // by migrants: when the matrix that gives that rate came into force
 };
 
-// The joins of the demes, earliest first. An event that moves lineages (some or all) from its
-// source to its sink joins them at its time. Two demes exchanging migrants are joined once two
-// lineages, one in each, can be expected to have met: a lineage moves across at r = m_ij + m_ji
-// a generation, and once together they coalesce at 1 / N (N the smaller of the two sizes) or
-// part again at about r, so that they spend about 1 / r + N generations apart (exact for two
-// demes of N exchanging m each way). They are joined when the hazard r / (1 + N r), at the
-// rates of the matrix in force in each span and the smallest size of the span, adds up to 1.
-std::vector<Join> joinsOverTime(const TSimSettings& s, int demes, const std::vector<Epoch>& epochs) {
-  std::vector<Join> joins;
-  for (int e = 0; e < s.events.count; ++e) {
-    const THistoricalEvent& event = s.events[e];
-    if (event.sampleActivation || !(event.migrants > 0.0) || event.source == event.sink) continue;
-    if (event.source >= 0 && event.sink >= 0 && event.source < demes && event.sink < demes) {
-      joins.push_back({static_cast<double>(event.time), event.source, event.sink, true, 0.0, 0.0});
-    }
-  }
-  // The smallest size of each deme over each span: at its start, or at its end for a deme
-  // smaller in the past (none for the last span).
+// The smallest size of each deme over each span (deme d, span k at d x spans + k): at the span's
+// start, or at its end for a deme smaller in the past (0 for the last span).
+std::vector<double> smallestSizes(const TSimSettings& s, int demes, const std::vector<Epoch>& epochs) {
   const std::size_t spans = epochs.size();
   std::vector<double> smallest(static_cast<size_t>(demes) * spans);
   for (int d = 0; d < demes; ++d) {
@@ -229,27 +216,112 @@ std::vector<Join> joinsOverTime(const TSimSettings& s, int demes, const std::vec
       const double end = epochEnd(epochs, k);
       while (piece + 1 < pieces.size() && pieces[piece + 1].start <= start) ++piece;
       const SizePiece& p = pieces[piece];
-      double size = p.at(start);
-      if (p.growth < 0.0) size = end == HUGE_VAL ? 0.0 : p.at(end);
-      smallest[static_cast<size_t>(d) * spans + k] = size;
+      smallest[static_cast<size_t>(d) * spans + k] = p.growth < 0.0 ? (end == HUGE_VAL ? 0.0 : p.at(end)) : p.at(start);
     }
   }
+  return smallest;
+}
+
+// The joins of the demes, earliest first. A pair of demes i, j is joined at the time a lineage of
+// each can be expected to have met, the integral of the probability S(t) that they have not:
+// - exchanging migrants, a lineage moves across at r = m_ij + m_ji a generation, and once
+//   together they coalesce at 1 / N (N the smaller size) or part again at about r: they spend
+//   about 1 / r + N generations apart (exact for two demes of N exchanging m each way), so S falls
+//   at r / (1 + N r), at the rates of the matrix in force in each span and its smallest sizes;
+// - an event moving a proportion p of the lineages of one to the other leaves them apart with
+//   probability (1 - p)^n at most, n the whole sample (every lineage might be in the source):
+//   0 for an event that moves them all.
+// Lineages that never meet (S stays above 0 once nothing joins the pair any more) are left to
+// the simulation, which reports a genealogy that does not end: the integral stops at the last
+// time S falls. Demes that nothing joins are not joined.
+std::vector<Join> joinsOverTime(const TSimSettings& s, int demes, const std::vector<Epoch>& epochs) {
+  int copies = 0;
+  for (int d = 0; d < demes; ++d) copies += std::max(s.sampleSizes[d], 0);
+  // The events between each pair, each as the probability that it leaves the pair apart.
+  struct Move {
+    double time, apart;
+  };
+  std::vector<std::vector<Move>> moves(static_cast<size_t>(demes) * static_cast<size_t>(demes));
+  for (int e = 0; e < s.events.count; ++e) {
+    const THistoricalEvent& event = s.events[e];
+    if (event.sampleActivation || !(event.migrants > 0.0) || event.source == event.sink) continue;
+    if (event.source < 0 || event.sink < 0 || event.source >= demes || event.sink >= demes) continue;
+    const int i = std::min(event.source, event.sink);
+    const int j = std::max(event.source, event.sink);
+    const double apart = event.migrants >= 1.0 ? 0.0 : std::pow(1.0 - event.migrants, copies);
+    moves[static_cast<size_t>(i) * static_cast<size_t>(demes) + static_cast<size_t>(j)].push_back(
+        {static_cast<double>(event.time), apart});
+  }
+  const std::size_t spans = epochs.size();
+  const std::vector<double> smallest = smallestSizes(s, demes, epochs);
+  std::vector<Join> joins;
   for (int i = 0; i < demes; ++i) {
     for (int j = i + 1; j < demes; ++j) {
-      double hazard = 0.0;
-      for (std::size_t k = 0; k < spans; ++k) {
-        const double r = rateTo(s, epochs[k].matrix, i, j) + rateTo(s, epochs[k].matrix, j, i);
-        if (!(r > 0.0)) continue;
-        const double n = std::min(smallest[static_cast<size_t>(i) * spans + k], smallest[static_cast<size_t>(j) * spans + k]);
-        const double h = r / (1.0 + n * r);
-        if (!(h > 0.0)) continue;
+      const std::vector<Move>& pairMoves = moves[static_cast<size_t>(i) * static_cast<size_t>(demes) +
+                                                 static_cast<size_t>(j)];
+      Join join{0.0, i, j, false, false, 0.0, 0.0, 0.0};
+      double apart = 1.0;    // S at the current time
+      double counted = 0.0;  // the integral of S up to the last time S fell
+      double pending = 0.0;  // the integral of S since then
+      // The cause of the meetings that weigh most in the expected time, each weighed by the
+      // probability it removes from S times the time it happens.
+      double most = -1.0;
+      bool joined = false;
+      std::size_t move = 0;
+      for (std::size_t k = 0; k < spans && apart > 0.0; ++k) {
+        const double start = epochs[k].start;
         const double end = epochEnd(epochs, k);
-        if (end == HUGE_VAL || hazard + h * (end - epochs[k].start) >= 1.0) {
-          joins.push_back({epochs[k].start + (1.0 - hazard) / h, i, j, false, r, epochs[k].since});
-          break;
+        // Events happen at the start of a span (every event time starts one).
+        while (move < pairMoves.size() && pairMoves[move].time <= start) {
+          const Move& m = pairMoves[move++];
+          if (m.apart >= 1.0) continue;
+          const double weight = apart * (1.0 - m.apart) * start;
+          if (weight > most) {
+            most = weight;
+            join.byEvent = true;
+            join.fullMerge = m.apart == 0.0;
+            join.at = m.time;
+          }
+          counted += pending;
+          pending = 0.0;
+          apart *= m.apart;
+          joined = true;
         }
-        hazard += h * (end - epochs[k].start);
+        if (!(apart > 0.0)) break;
+        const double r = rateTo(s, epochs[k].matrix, i, j) + rateTo(s, epochs[k].matrix, j, i);
+        const double n = std::min(smallest[static_cast<size_t>(i) * spans + k], smallest[static_cast<size_t>(j) * spans + k]);
+        const double h = r > 0.0 ? r / (1.0 + n * r) : 0.0;
+        if (!(h > 0.0)) {
+          if (end == HUGE_VAL) break;  // nothing joins the pair any more
+          pending += apart * (end - start);
+          continue;
+        }
+        // S falls at h over the span: its integral is S (1 - exp(-h x)) / h, x = end - start, and
+        // the meetings in it weigh S (start (1 - exp(-h x)) + (1 - (1 + h x) exp(-h x)) / h).
+        double part, weight;
+        if (end == HUGE_VAL) {
+          part = apart / h;
+          weight = apart * (start + 1.0 / h);
+        } else {
+          const double x = h * (end - start);
+          const double met = -std::expm1(-x);
+          part = apart * met / h;
+          weight = apart * (start * met + (met - x * std::exp(-x)) / h);
+        }
+        if (weight > most) {
+          most = weight;
+          join.byEvent = false;
+          join.rate = r;
+          join.from = epochs[k].since;
+        }
+        counted += pending + part;
+        pending = 0.0;
+        apart = end == HUGE_VAL ? 0.0 : apart * std::exp(-h * (end - start));
+        joined = true;
       }
+      if (!joined) continue;
+      join.time = counted;
+      joins.push_back(join);
     }
   }
   std::stable_sort(joins.begin(), joins.end(), [](const Join& x, const Join& y) { return x.time < y.time; });
@@ -261,8 +333,8 @@ std::vector<Join> joinsOverTime(const TSimSettings& s, int demes, const std::vec
 // (joinsOverTime); a group holding a sample has at least one lineage from its oldest sample's
 // entry until it joins another such group, so while g >= 2 such groups are apart, g lineages
 // wait, less the one that the genealogy in one deme already counts while it waits for an older
-// sample. The join that ends the wait goes to `g`. Infinite when sampled groups stay apart: no
-// rate nor event joins them.
+// sample. What the last join mostly waits for goes to `g`. Infinite when sampled groups stay
+// apart: no rate nor event joins them.
 double structureWait(const TSimSettings& s, GenealogyLength& g) {
   const int demes = demesRead(s);
   const std::vector<Epoch> epochs = epochsOf(s);
@@ -331,7 +403,8 @@ double structureWait(const TSimSettings& s, GenealogyLength& g) {
     entered[ga] = entered[ga] || entered[gb];
   }
   g.joinedByEvent = last->byEvent;
-  g.joinTime = last->time;
+  g.fullMerge = last->fullMerge;
+  g.joinTime = last->byEvent ? last->at : last->time;
   g.slowestRate = last->rate;
   g.rateFrom = last->from;
   return wait;

@@ -422,9 +422,10 @@ TEST(RefusedInputs, WordsMissingValuesAndValuesOutsideTheirMeaningAreRefusedNami
         "than the "},
        {"more than can be counted"},
        "slow_migration_recombination"},
-      // The same slow migration, with an event at generation 1000 that moves one in a million of
-      // deme 1's lineages to deme 0: the reading expects the lineages to meet then, and the tree
-      // the run draws, waiting for a migrant, is far longer.
+      // The same slow migration, with an event at generation 1000 that moves 2% of deme 1's
+      // lineages to deme 0: the reading, for which any of the 1000 copies might be in deme 1,
+      // expects the lineages to meet then; deme 1 holds one, which stays, and the tree the run
+      // draws, waiting for a migrant, is far longer.
       {"recombinations beyond what an int counts on a tree far longer than expected",
        {"partial_move_recombination.par"},
        par("partial_move_recombination.par"),
@@ -496,13 +497,13 @@ TEST(RefusedInputs, RecombinationBoundCountsLateMergesAndTheMatrixInForce) {
         "generation 1e+09), more than the ",
         "the recombination rate of this block must lie in [0, "}},
       // A lineage crosses at 2e-2 a generation and meets at 1 / 1000 once across: in 100
-      // generations a tenth of the way (hazard 100 x 0.02 / 21); the rest at 2e-9 takes 4.5e8
-      // generations, two lineages waiting: about 1.09e9 expected events, more than 88-byte
-      // events fit in less than about 95 GB.
+      // generations a pair of lineages meets with probability 1 - exp(-100 x 0.02 / 21) = 0.09;
+      // the others wait 5e8 generations at 2e-9: 2 x 4.5e8 generations, about 1.09e9 expected
+      // events, more than 88-byte events fit in less than about 95 GB.
       {"two demes whose fast migration gives way to slow migration at generation 100",
        "late_matrix_recombination.par",
-       {line28 + "the chromosome would hold about 1.08572e+09 recombination events",
-        "plus 9.04764e+08 generations that its lineages wait for migrants between sampled demes joined only by "
+       {line28 + "the chromosome would hold about 1.091e+09 recombination events",
+        "plus 9.09158e+08 generations that its lineages wait for migrants between sampled demes joined only by "
         "migration, at 2e-09 a generation both ways together between the slowest pair from generation 100), more "
         "than the ",
         "the recombination rate of this block must lie in [0, "},

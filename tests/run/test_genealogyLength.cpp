@@ -48,8 +48,10 @@ std::string pairMatrix(const char* m) { return std::string("//m\n0 ") + m + "\n"
 }  // namespace
 
 // The time the sampled lineages spend in demes kept apart: two lineages (one per group) from
-// the entry of the samples until an event merges the groups or a migrant of the matrix then in
-// force arrives and they meet, at h(r, N) a generation; the genealogy in one deme comes on top.
+// the entry of the samples until an event merges the groups, or for the time they can be
+// expected to meet: migrants of the matrix in force meet them at h(r, N) a generation, and an
+// event moving a proportion p of one deme's lineages leaves them apart with probability
+// (1 - p)^n, n the whole sample. The genealogy in one deme comes on top.
 TEST(GenealogyLength, SampledDemesWaitForTheEventThatMergesThemAndForTheMatrixInForce) {
   const double inf = HUGE_VAL;
   struct Case {
@@ -61,13 +63,23 @@ TEST(GenealogyLength, SampledDemesWaitForTheEventThatMergesThemAndForTheMatrixIn
     double rate = 0.0;  // of the last join by migration, and the start of its matrix's span
     double from = 0.0;
   };
-  const double fastThenSlow = 100.0 + (1.0 - 100.0 * meeting(0.02, 1000)) / meeting(2e-9, 1000);
+  // Expected meeting time, the integral of the probability S(t) that they have not met: S falls at
+  // h1 for 100 generations, then at h2.
+  const double h1 = meeting(0.02, 1000);
+  const double fastThenSlow = -std::expm1(-100 * h1) / h1 + std::exp(-100 * h1) / meeting(2e-9, 1000);
+  // Slow migration until the merge at 1000: barely less than 1000.
+  const double slowThenMerged = -std::expm1(-1000 * meeting(2e-9, 1000)) / meeting(2e-9, 1000);
+  // Fast migration switched off at 100: only the lineages that met by then count.
+  const double fastThenNone = -std::expm1(-100 * h1) / h1;
+  // Half of deme 1's lineages moved at 1e6 leave the two apart with probability 2^-10; the rest
+  // then wait for migrants at 2e-9.
+  const double halfThenSlow = 1e6 + std::pow(0.5, 10) / meeting(2e-9, 1000);
   const Case cases[] = {
       {"an event merging them after 1e9 generations", twoDemes("0", "1\n1000000000 1 0 1 1 0 0"), 2e9, true, 1e9},
       {"an event moving half of one deme after 1e9 generations", twoDemes("0", "1\n1000000000 1 0 0.5 1 0 0"), 2e9,
        true, 1e9},
       {"slow migration and an event merging them at generation 1000",
-       twoDemes("1\n" + pairMatrix("1e-9"), "1\n1000 1 0 1 1 0 0"), 2000, true, 1000},
+       twoDemes("1\n" + pairMatrix("1e-9"), "1\n1000 1 0 1 1 0 0"), 2 * slowThenMerged, true, 1000},
       {"1e-3 migrants each way", twoDemes("1\n" + pairMatrix("1e-3"), "0"), 3000, false, 1500, 2e-3, 0},
       {"1e-2 each way until generation 100, then 1e-9",
        twoDemes("2\n" + pairMatrix("1e-2") + "\n" + pairMatrix("1e-9"), "1\n100 0 0 0 1 0 1"), 2 * fastThenSlow,
@@ -82,7 +94,10 @@ TEST(GenealogyLength, SampledDemesWaitForTheEventThatMergesThemAndForTheMatrixIn
        twoDemes("2\n" + pairMatrix("1e-9") + "\n" + pairMatrix("1e-2"), "0"), 2 / meeting(2e-9, 1000), false,
        1 / meeting(2e-9, 1000), 2e-9, 0},
       {"fast migration switched off at generation 100", twoDemes("1\n" + pairMatrix("1e-2"), "1\n100 0 0 0 1 0 nomig"),
-       inf},
+       2 * fastThenNone, false, fastThenNone, 0.02, 0},
+      {"an event moving half of one deme at 1e6, and 1e-9 each way from then on",
+       twoDemes("2\n" + pairMatrix("0") + "\n" + pairMatrix("1e-9"), "1\n1000000 1 0 0.5 1 0 1"), 2 * halfThenSlow,
+       true, 1e6},
       {"no migration nor event", twoDemes("0", "0"), inf},
       // Deme 1's sample enters at 1e6: its lineages and deme 0's are apart from then on only.
       {"a sample 1e6 generations old, the demes merged at 2e6",
