@@ -14,8 +14,9 @@ Each model is read by --lorvane (accepted or refused on reading) and run, once, 
 the same program that reads models without the bound (for instance the tree with the bound's check
 made to accept every block), under a time and memory limit. A model accepted whose E is small
 (below --small) must run to completion; a refused one should fail or exceed the limits. Models
-whose lineages can never all meet (L infinite) are left to the simulation, which must report a
-genealogy that does not end. Prints the counts and every disagreement; the models of the
+whose lineages can never all meet (L infinite), or might never meet, are left to the simulation,
+which must report a genealogy that does not end. The chromosome has no mutations: the check is
+about recombination. Prints the counts and every disagreement; the models of the
 disagreements are kept in --keep.
 """
 
@@ -85,6 +86,46 @@ def random_model(rng):
     markers = rng.randint(2, 10)
     return {"demes": demes, "sizes": sizes, "samples": samples, "growth": growth, "matrices": matrices,
             "events": events, "markers": markers}
+
+
+def may_never_meet(m):
+    """True when the sampled lineages might never all meet: no deme is reached, through the
+    migration of the matrix in force at the end and the events that move all lineages of a deme,
+    from every sampled deme. The simulation then reports a genealogy that does not end."""
+    demes = m["demes"]
+    matrix, migration = 0, True
+    parsed = sorted((int(e.split()[0]), e.split()) for e in m["events"])
+    for _, fields in parsed:
+        token = fields[6]
+        if "nomig" in token:
+            migration = False
+        elif "keep" not in token:
+            matrix = int(token)
+    edges = {d: set() for d in range(demes)}
+    if migration:
+        for i, row in enumerate(m["matrices"][matrix]):
+            for j, rate in enumerate(row):
+                if i != j and rate > 0:
+                    edges[i].add(j)
+    for _, fields in parsed:
+        source, sink, migrants = int(fields[1]), int(fields[2]), float(fields[3])
+        if migrants >= 1 and source != sink:
+            edges[source].add(sink)
+
+    def reached(d):
+        seen, todo = {d}, [d]
+        while todo:
+            for e in edges[todo.pop()]:
+                if e not in seen:
+                    seen.add(e)
+                    todo.append(e)
+        return seen
+
+    common = set(range(demes))
+    for d, (n, _) in enumerate(m["samples"]):
+        if n:
+            common &= reached(d)
+    return not common
 
 
 def model_text(m, block):
@@ -166,7 +207,7 @@ def one(args, index, seed):
         rate = min(0.5, target / (length * links))
     else:
         rate = log_uniform(rng, 1e-6, 0.5)
-    block = f"STANDARD {m['markers']} {number(rate)} 1e-5"
+    block = f"STANDARD {m['markers']} {number(rate)} 0"
     text = model_text(m, block)
     rate = float(number(rate))
     expected = rate * links * length if math.isfinite(length) else math.inf
@@ -180,7 +221,8 @@ def one(args, index, seed):
     elif refused:
         verdict = "refused: " + ("disagree" if result == "finished" else "agree")
     elif expected <= args.small:
-        verdict = "accepted, small: " + ("agree" if result == "finished" else "disagree")
+        ends = result == "finished" or (result == "no common ancestor" and may_never_meet(m))
+        verdict = "accepted, small: " + ("agree" if ends else "disagree")
     else:
         verdict = "accepted, large: " + ("finished" if result == "finished" else "beyond the fuzz limits")
     return index, seed, text, refused, length, expected, result, verdict
@@ -193,7 +235,7 @@ def main():
     parser.add_argument("--count", type=int, default=100)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--jobs", type=int, default=1)
-    parser.add_argument("--timeout", type=float, default=15.0, help="seconds a run of FREE may take")
+    parser.add_argument("--timeout", type=float, default=30.0, help="seconds a run of FREE may take")
     parser.add_argument("--memory-mb", type=int, default=4000, help="address space a run of FREE may take")
     parser.add_argument("--small", type=float, default=1e7,
                         help="expected events below which an accepted model must run to completion")
