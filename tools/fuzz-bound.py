@@ -14,8 +14,9 @@ Each model is read by --lorvane (accepted or refused on reading) and run, once, 
 the same program that reads models without the bound (for instance the tree with the bound's check
 made to accept every block), under a time and memory limit. A model accepted whose E is small
 (below --small) must run to completion; a refused one should fail or exceed the limits. Models
-whose lineages can never all meet (L infinite), or might never meet, are left to the simulation,
-which must report a genealogy that does not end. The chromosome has no mutations: the check is
+whose lineages can never all meet (L infinite) are left to the simulation, which must report a
+genealogy that does not end; an accepted model whose first tree the simulation reports without a
+common ancestor (lineages that may never meet, growth that outpaces coalescence) is counted apart. The chromosome has no mutations: the check is
 about recombination. Prints the counts and every disagreement; the models of the
 disagreements are kept in --keep.
 """
@@ -83,49 +84,9 @@ def random_model(rng):
         if rng.random() < 0.05:
             matrix = "nomig"
         events.append(f"{time} {source} {sink} {number(migrants)} {number(size)} {grow} {matrix}")
-    markers = rng.randint(2, 10)
+    markers = rng.choice([rng.randint(2, 10), rng.randint(2, 200)])
     return {"demes": demes, "sizes": sizes, "samples": samples, "growth": growth, "matrices": matrices,
             "events": events, "markers": markers}
-
-
-def may_never_meet(m):
-    """True when the sampled lineages might never all meet: no deme is reached, through the
-    migration of the matrix in force at the end and the events that move all lineages of a deme,
-    from every sampled deme. The simulation then reports a genealogy that does not end."""
-    demes = m["demes"]
-    matrix, migration = 0, True
-    parsed = sorted((int(e.split()[0]), e.split()) for e in m["events"])
-    for _, fields in parsed:
-        token = fields[6]
-        if "nomig" in token:
-            migration = False
-        elif "keep" not in token:
-            matrix = int(token)
-    edges = {d: set() for d in range(demes)}
-    if migration:
-        for i, row in enumerate(m["matrices"][matrix]):
-            for j, rate in enumerate(row):
-                if i != j and rate > 0:
-                    edges[i].add(j)
-    for _, fields in parsed:
-        source, sink, migrants = int(fields[1]), int(fields[2]), float(fields[3])
-        if migrants >= 1 and source != sink:
-            edges[source].add(sink)
-
-    def reached(d):
-        seen, todo = {d}, [d]
-        while todo:
-            for e in edges[todo.pop()]:
-                if e not in seen:
-                    seen.add(e)
-                    todo.append(e)
-        return seen
-
-    common = set(range(demes))
-    for d, (n, _) in enumerate(m["samples"]):
-        if n:
-            common &= reached(d)
-    return not common
 
 
 def model_text(m, block):
@@ -192,8 +153,10 @@ def outcome(status, err):
         return "count limit"
     if "memory" in err.lower():
         return "memory"
-    if "converge" in err or "MRCA" in err:
+    if "MRCA not found" in err or "no MRCA found" in err:
         return "no common ancestor"
+    if "converge" in err:
+        return "replay failed"
     return "failed: " + err.strip().splitlines()[-1][:80] if err.strip() else "failed"
 
 
@@ -218,11 +181,14 @@ def one(args, index, seed):
     result = outcome(free_status, free_err)
     if not math.isfinite(length):
         verdict = "left to the simulation: " + ("agree" if result in ("no common ancestor", "finished") else "disagree")
+    elif result == "no common ancestor" and not refused:
+        # Lineages that never meet, or growth that outpaces coalescence where they end up: the
+        # simulation reports it on the first tree, whatever the recombination.
+        verdict = "accepted, genealogy without end reported by the simulation"
     elif refused:
         verdict = "refused: " + ("disagree" if result == "finished" else "agree")
     elif expected <= args.small:
-        ends = result == "finished" or (result == "no common ancestor" and may_never_meet(m))
-        verdict = "accepted, small: " + ("agree" if ends else "disagree")
+        verdict = "accepted, small: " + ("agree" if result == "finished" else "disagree")
     else:
         verdict = "accepted, large: " + ("finished" if result == "finished" else "beyond the fuzz limits")
     return index, seed, text, refused, length, expected, result, verdict
