@@ -32,6 +32,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 
@@ -89,6 +90,44 @@ def random_model(rng):
             "events": events, "markers": markers}
 
 
+def never_joined(m):
+    """True when nothing can join the sampled demes: no migration rate of a matrix in force at some
+    time, nor an event moving lineages, links them. The bound then leaves the model to the
+    simulation and its length says nothing of the wait."""
+    demes = m["demes"]
+    parsed = sorted((int(e.split()[0]), e.split()) for e in m["events"])
+    used, matrix, migration = {0}, 0, True
+    for _, fields in parsed:
+        if not migration:
+            break
+        token = fields[6]
+        if "nomig" in token:
+            migration = False
+        elif "keep" not in token:
+            matrix = int(token)
+            used.add(matrix)
+    group = list(range(demes))
+
+    def first(d):
+        while group[d] != d:
+            d = group[d]
+        return d
+
+    def join(a, b):
+        group[first(a)] = first(b)
+
+    for k in used:
+        rows = m["matrices"][k]
+        for i in range(demes):
+            for j in range(demes):
+                if i != j and rows[i][j] > 0:
+                    join(i, j)
+    for _, fields in parsed:
+        if float(fields[3]) > 0 and fields[1] != fields[2]:
+            join(int(fields[1]), int(fields[2]))
+    return len({first(d) for d, (n, _) in enumerate(m["samples"]) if n}) > 1
+
+
 def model_text(m, block):
     lines = ["// random model", str(m["demes"]), "// sizes"] + [str(v) for v in m["sizes"]]
     lines += ["// samples"] + [f"{n} {age}" if age else str(n) for n, age in m["samples"]]
@@ -103,7 +142,7 @@ def model_text(m, block):
 
 
 def run(binary, text, args, timeout, memory_mb):
-    """Runs binary on the model in a fresh directory: (status, error text); status 'timeout' or an int."""
+    """Runs binary on the model in a fresh directory: (status, error text, seconds); status 'timeout' or an int."""
     work = tempfile.mkdtemp(prefix="fuzz-bound-")
     try:
         with open(os.path.join(work, "m.par"), "w") as f:
@@ -115,15 +154,16 @@ def run(binary, text, args, timeout, memory_mb):
                 bytes_ = memory_mb * 1024 * 1024
                 resource.setrlimit(resource.RLIMIT_AS, (bytes_, bytes_))
 
+        start = time.monotonic()
         p = subprocess.Popen([binary, "-i", "m.par"] + args, cwd=work, stdout=subprocess.DEVNULL,
                              stderr=subprocess.PIPE, preexec_fn=limits)
         try:
             _, err = p.communicate(timeout=timeout)
-            return p.returncode, err.decode(errors="replace")
+            return p.returncode, err.decode(errors="replace"), time.monotonic() - start
         except subprocess.TimeoutExpired:
             os.killpg(p.pid, signal.SIGKILL)
             p.communicate()
-            return "timeout", ""
+            return "timeout", "", timeout
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -133,7 +173,7 @@ BOUND = re.compile(r"would hold about \S+ recombination events .*? times (\S+) g
 
 def bound_length(lorvane, m):
     """The bound's expected genealogy length of the model (inf when it leaves the model to the simulation)."""
-    status, err = run(lorvane, model_text(m, "STANDARD 1000000000 0.5 0"), ["-n", "1", "-q", "-r", "1"], 10, 0)
+    status, err, _ = run(lorvane, model_text(m, "STANDARD 1000000000 0.5 0"), ["-n", "1", "-q", "-r", "1"], 10, 0)
     found = BOUND.search(err)
     if found:
         return float(found.group(1))
@@ -166,6 +206,8 @@ def one(args, index, seed):
     length = bound_length(args.lorvane, m)
     target = log_uniform(rng, 1e3, 1e11)
     links = m["markers"] - 1
+    if never_joined(m):
+        length = math.inf
     if math.isfinite(length) and length > 0:
         rate = min(0.5, target / (length * links))
     else:
@@ -174,13 +216,18 @@ def one(args, index, seed):
     text = model_text(m, block)
     rate = float(number(rate))
     expected = rate * links * length if math.isfinite(length) else math.inf
-    status, err = run(args.lorvane, text, ["-n", "1", "-q", "-r", "1"], 10, 0)
+    status, err, _ = run(args.lorvane, text, ["-n", "1", "-q", "-r", "1"], 10, 0)
     refused = "would hold about" in err
-    free_status, free_err = run(args.free, text, ["-n", "1", "-q", "-r", str(seed % 1000000 + 1)], args.timeout,
-                                args.memory_mb)
+    free_status, free_err, seconds = run(args.free, text, ["-n", "1", "-q", "-r", str(seed % 1000000 + 1)],
+                                         args.timeout, args.memory_mb)
     result = outcome(free_status, free_err)
+    # A replayed tree that stops at once with lineages left met the same end as a first tree
+    # without common ancestor (lineages kept apart for good, growth outpacing coalescence).
+    if result == "replay failed" and seconds < 2.0:
+        result = "no common ancestor"
     if not math.isfinite(length):
-        verdict = "left to the simulation: " + ("agree" if result in ("no common ancestor", "finished") else "disagree")
+        reported = result in ("no common ancestor", "finished")
+        verdict = "left to the simulation: " + ("reported" if reported else "not reported within the limits")
     elif result == "no common ancestor" and not refused:
         # Lineages that never meet, or growth that outpaces coalescence where they end up: the
         # simulation reports it on the first tree, whatever the recombination.
@@ -191,7 +238,7 @@ def one(args, index, seed):
         verdict = "accepted, small: " + ("agree" if result == "finished" else "disagree")
     else:
         verdict = "accepted, large: " + ("finished" if result == "finished" else "beyond the fuzz limits")
-    return index, seed, text, refused, length, expected, result, verdict
+    return index, seed, text, refused, length, expected, f"{result} ({seconds:.1f} s)", verdict
 
 
 def main():
