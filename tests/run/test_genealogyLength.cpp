@@ -60,7 +60,7 @@ TEST(GenealogyLength, SampledDemesWaitForTheEventThatMergesThemAndForTheMatrixIn
     double wait;  // inf: the groups never meet, and nothing is added
     bool byEvent = false;
     double joinTime = 0.0;
-    double rate = 0.0;  // of the last join by migration, and the start of its matrix's span
+    double rate = 0.0;  // by migration: the rate, and when its matrix came into force
     double from = 0.0;
   };
   // Expected meeting time, the integral of the probability S(t) that they have not met: S falls at
@@ -76,6 +76,8 @@ TEST(GenealogyLength, SampledDemesWaitForTheEventThatMergesThemAndForTheMatrixIn
   const double halfThenSlow = 1e6 + std::pow(0.5, 10) / meeting(2e-9, 1000);
   const Case cases[] = {
       {"an event merging them after 1e9 generations", twoDemes("0", "1\n1000000000 1 0 1 1 0 0"), 2e9, true, 1e9},
+      // Apart with probability 2^-10 after it, and nothing joins them later: only the lineages
+      // that meet count.
       {"an event moving half of one deme after 1e9 generations", twoDemes("0", "1\n1000000000 1 0 0.5 1 0 0"), 2e9,
        true, 1e9},
       {"slow migration and an event merging them at generation 1000",
