@@ -775,6 +775,21 @@ double recombinationEventsHeld(std::string& why) {
   return static_cast<double>(INT_MAX);
 }
 
+// What the genealogy's length owes to sampled demes kept apart, for the message of a refusal:
+// empty when nothing keeps them apart.
+std::string structureWaitText(const GenealogyLength& genealogy) {
+  if (!(genealogy.migration > 0.0)) return std::string();
+  const std::string wait = " plus " + numberText(genealogy.migration) + " generations that its lineages wait ";
+  if (genealogy.joinedByEvent) {
+    return wait + "in sampled demes kept apart until an event " +
+           (genealogy.fullMerge ? "merges them" : "moves some of their lineages together") + " at generation " +
+           numberText(genealogy.joinTime);
+  }
+  return wait + "for migrants between sampled demes joined only by migration, at " +
+         numberText(genealogy.slowestRate) + " a generation both ways together between the slowest pair" +
+         (genealogy.rateFrom > 0.0 ? " from generation " + numberText(genealogy.rateFrom) : std::string());
+}
+
 // Refuses a block whose recombination rate makes the chromosome expect more recombination events
 // than can be held. `total` is the chromosome's recombination rate before the block (the sum of
 // the rates between its adjacent markers) and receives the total with it.
@@ -795,12 +810,7 @@ bool checkRecombinationEvents(const TSimSettings& s, ParFileLines& lines, const 
                      " recombination events (its recombination rates, " + numberText(total) + " in all, times " +
                      numberText(length) + " generations, the expected length of the genealogy of " +
                      std::to_string(s.totalSampleSize) + " gene copies in a deme of " + numberText(largest) +
-                     (genealogy.migration > 0.0
-                          ? " plus " + numberText(genealogy.migration) +
-                                " generations that its lineages wait for migrants between sampled demes joined only "
-                                "by migration, at " + numberText(genealogy.slowestRate) +
-                                " a generation both ways together between the slowest pair"
-                          : std::string()) +
+                     structureWaitText(genealogy) +
                      "), more than the " + numberText(held) + " that can be held (" + why + "): ";
   if (block.numMarkers > 1 && before * length <= held) {
     const double most = (held / length - before) / static_cast<double>(block.numMarkers - 1);

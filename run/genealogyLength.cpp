@@ -16,12 +16,82 @@ int demesRead(const TSimSettings& s) {
   return std::min({s.numDemes, s.demeSizes.count, s.sampleSizes.count, s.sampleAges.count, s.growthRates.count});
 }
 
+// One piece of a deme's size history: from `start` on, size x exp(growth x (t - start)), a
+// positive rate making the deme larger further in the past, a negative one smaller.
+struct SizePiece {
+  double start, size, growth;
+  double at(double t) const { return size > 0.0 ? size * std::exp(growth * (t - start)) : 0.0; }
+};
+
+// The size history of deme d: its size and growth rate, then a new piece at each event whose
+// sink it is (the event rescales it and may give it a new growth rate).
+std::vector<SizePiece> sizeHistory(const TSimSettings& s, int d) {
+  std::vector<SizePiece> pieces{{0.0, static_cast<double>(s.demeSizes[d]), s.growthRates[d]}};
+  for (int e = 0; e < s.events.count; ++e) {
+    const THistoricalEvent& event = s.events[e];
+    if (event.sampleActivation || event.sink != d) continue;
+    const SizePiece last = pieces.back();
+    const double t = static_cast<double>(event.time);
+    pieces.push_back({t, last.at(t) * event.newSize, event.keepGrowth ? last.growth : event.newGrowthRate});
+  }
+  return pieces;
+}
+
+// A span of time from `start` to the next span's start (the last has no end), with the
+// migration matrix in force over it: matrix 0 first, then the one the last event that sets a
+// matrix names, none (-1) once an event switches migration off. A span begins at every time an
+// event other than a sample activation happens, as deme sizes may change there too. `since`:
+// when that matrix came into force.
+struct Epoch {
+  double start;
+  int matrix;
+  double since;
+};
+
+std::vector<Epoch> epochsOf(const TSimSettings& s) {
+  std::vector<Epoch> epochs{{0.0, 0, 0.0}};
+  for (int e = 0; e < s.events.count; ++e) {
+    const THistoricalEvent& event = s.events[e];
+    if (event.sampleActivation) continue;
+    const double t = static_cast<double>(event.time);
+    if (epochs.back().start != t) epochs.push_back({t, epochs.back().matrix, epochs.back().since});
+    Epoch& epoch = epochs.back();
+    if (epoch.matrix < 0) continue;  // migration stays off
+    const int matrix = event.nomig ? -1 : event.keepMatrix ? epoch.matrix : event.newMigMatrix;
+    if (matrix != epoch.matrix) {
+      epoch.matrix = matrix;
+      epoch.since = t;
+    }
+  }
+  return epochs;
+}
+
+double epochEnd(const std::vector<Epoch>& epochs, std::size_t k) {
+  return k + 1 < epochs.size() ? epochs[k + 1].start : HUGE_VAL;
+}
+
+// The rate, per generation, at which lineages of deme i move to deme j under the given matrix
+// (0 for no matrix).
+double rateTo(const TSimSettings& s, int matrix, int i, int j) {
+  if (matrix < 0 || matrix >= s.migrationMatrices.count) return 0.0;
+  const TMigrationMatrix& m = s.migrationMatrices[matrix];
+  if (!m.rows || i >= m.size || j >= m.size) return 0.0;
+  return std::max(m.rows[i][j], 0.0) / TDemeCollection::CTTimeUnit;
+}
+
 // The demes the sample's lineages can reach: those with a sample, and those a reached deme sends
-// lineages to, backwards in time, by a migration rate of any matrix or by an event.
-std::vector<char> demesReached(const TSimSettings& s) {
+// lineages to, backwards in time, by a migration rate of a matrix in force at some time or by
+// an event.
+std::vector<char> demesReached(const TSimSettings& s, const std::vector<Epoch>& epochs) {
   const int demes = demesRead(s);
   std::vector<char> reached(static_cast<size_t>(demes), 0);
   for (int d = 0; d < demes; ++d) reached[static_cast<size_t>(d)] = s.sampleSizes[d] > 0;
+  std::vector<int> matrices;
+  for (const Epoch& epoch : epochs) {
+    if (epoch.matrix >= 0 && std::find(matrices.begin(), matrices.end(), epoch.matrix) == matrices.end()) {
+      matrices.push_back(epoch.matrix);
+    }
+  }
   for (bool grown = true; grown;) {
     grown = false;
     auto reach = [&](int from, int to) {
@@ -31,12 +101,10 @@ std::vector<char> demesReached(const TSimSettings& s) {
         grown = true;
       }
     };
-    for (int m = 0; m < s.migrationMatrices.count; ++m) {
-      const TMigrationMatrix& matrix = s.migrationMatrices[m];
-      if (!matrix.rows) continue;
-      for (int i = 0; i < matrix.size && i < demes; ++i) {
-        for (int j = 0; j < matrix.size && j < demes; ++j) {
-          if (i != j && matrix.rows[i][j] > 0.0) reach(i, j);
+    for (int m : matrices) {
+      for (int i = 0; i < demes; ++i) {
+        for (int j = 0; j < demes; ++j) {
+          if (i != j && rateTo(s, m, i, j) > 0.0) reach(i, j);
         }
       }
     }
@@ -50,28 +118,15 @@ std::vector<char> demesReached(const TSimSettings& s) {
 
 // Expected length, in generations, of the genealogy of the whole sample in deme d, as if every
 // sampled gene copy lived there: each copy enters at its sample age, and the k lineages present
-// coalesce at the pair rate 1 / N per generation, N the deme's size then. The size changes as the
-// events resize the deme and as it grows where growth makes it larger in the past (a positive
-// rate; a negative one is taken as 0). Each coalescence comes when the hazard accumulated since
-// the previous one reaches 1, its expected value: for a constant size this gives the expected
+// coalesce at the pair rate 1 / N per generation, N the deme's size then, as the events resize
+// it and growth changes it. Each coalescence comes when the hazard accumulated since the
+// previous one reaches 1, its expected value: for a constant size this gives the expected
 // length exactly, 2 N (1 + 1/2 + ... + 1/(n - 1)) for n present-day copies. A sample older than
 // the others adds at least the time until it enters. `largest` receives the largest size the
 // deme has while lineages wait to coalesce. Infinite when the last lineages are not expected to
 // coalesce (growth outpaces coalescence).
 double expectedLengthInDeme(const TSimSettings& s, int d, double& largest) {
-  // The deme's size history: from each start on, size x exp(growth x (t - start)).
-  struct Piece {
-    double start, size, growth;
-  };
-  std::vector<Piece> pieces{{0.0, static_cast<double>(s.demeSizes[d]), std::max(s.growthRates[d], 0.0)}};
-  for (int e = 0; e < s.events.count; ++e) {
-    const THistoricalEvent& event = s.events[e];
-    if (event.sampleActivation || event.sink != d) continue;
-    const Piece& last = pieces.back();
-    const double t = static_cast<double>(event.time);
-    const double size = last.size * std::exp(last.growth * (t - last.start)) * event.newSize;
-    pieces.push_back({t, size, event.keepGrowth ? last.growth : std::max(event.newGrowthRate, 0.0)});
-  }
+  const std::vector<SizePiece> pieces = sizeHistory(s, d);
   // The samples, youngest first.
   struct Entry {
     double age;
@@ -99,25 +154,29 @@ double expectedLengthInDeme(const TSimSettings& s, int d, double& largest) {
       t = entry;
       continue;
     }
-    const Piece& p = pieces[piece];
+    const SizePiece& p = pieces[piece];
     const double end = std::min(entry, piece + 1 < pieces.size() ? pieces[piece + 1].start : HUGE_VAL);
-    const double size = p.size * std::exp(p.growth * (t - p.start));
+    const double size = p.at(t);
     largest = std::max(largest, size);
     const double pairs = 0.5 * static_cast<double>(lineages) * static_cast<double>(lineages - 1);
-    // Hazard from t to `end`: the integral of pairs / size.
+    // Hazard from t to `end`: the integral of pairs / size, pairs / (size g) (1 - exp(-g (end - t)))
+    // under growth g; up to infinity, finite only for a deme larger in the past.
     double hazard;
     if (!(size > 0.0)) {
       hazard = HUGE_VAL;
-    } else if (p.growth > 0.0) {
-      const double all = pairs / (size * p.growth);  // up to infinity
-      hazard = end == HUGE_VAL ? all : -std::expm1(-p.growth * (end - t)) * all;
+    } else if (p.growth != 0.0) {
+      if (end == HUGE_VAL) {
+        hazard = p.growth > 0.0 ? pairs / (size * p.growth) : HUGE_VAL;
+      } else {
+        hazard = -std::expm1(-p.growth * (end - t)) * pairs / (size * p.growth);
+      }
     } else {
       hazard = end == HUGE_VAL ? HUGE_VAL : pairs * (end - t) / size;
     }
     if (hazard >= need) {
       double wait = 0.0;
       if (size > 0.0) {
-        wait = p.growth > 0.0 ? -std::log1p(-need * size * p.growth / pairs) / p.growth : need * size / pairs;
+        wait = p.growth != 0.0 ? -std::log1p(-need * size * p.growth / pairs) / p.growth : need * size / pairs;
       }
       length += static_cast<double>(lineages) * wait;
       t += wait;
@@ -132,74 +191,223 @@ double expectedLengthInDeme(const TSimSettings& s, int d, double& largest) {
   }
 }
 
-// Generations, summed over lineages, that the sample's lineages wait for migrants between sampled
-// demes that only migration joins. Demes an event joins (one moving lineages from one to the
-// other) count as one group. The groups holding samples are then joined through the pairs of
-// demes i, j that exchange migrants, the fastest first (a maximum spanning tree): a pair's rate
-// is m_ij + m_ji, the largest any matrix gives it, and each join of two sampled groups makes two
-// lineages wait for the first migrant, 2 / rate generations (1 / m for demes exchanging m each
-// way), the rate being the smallest on the path that joins them. Taking every matrix as in force
-// from the start keeps this below what the genealogy waits. `slowest` receives the rate of the
-// slowest join. Infinite when sampled groups stay apart: no rate nor event joins them.
-double migrationWait(const TSimSettings& s, double& slowest) {
+// When two demes become joined: from that time on lineages of the one are taken to meet
+// lineages of the other.
+struct Join {
+  double time;
+  int a, b;
+  bool byEvent;    // what most of the expected time before it waits for: an event, or migrants
+  bool fullMerge;  // by an event: one that moves every lineage of its source
+  double at;       // by an event: its time
+  double rate;     // by migrants: the rate both ways together, per generation
+  double from;     // by migrants: when the matrix that gives that rate came into force
+};
+
+// The smallest size of each deme over each span (deme d, span k at d x spans + k): at the span's
+// start, or at its end for a deme smaller in the past (0 for the last span).
+std::vector<double> smallestSizes(const TSimSettings& s, int demes, const std::vector<Epoch>& epochs) {
+  const std::size_t spans = epochs.size();
+  std::vector<double> smallest(static_cast<size_t>(demes) * spans);
+  for (int d = 0; d < demes; ++d) {
+    const std::vector<SizePiece> pieces = sizeHistory(s, d);
+    std::size_t piece = 0;
+    for (std::size_t k = 0; k < spans; ++k) {
+      const double start = epochs[k].start;
+      const double end = epochEnd(epochs, k);
+      while (piece + 1 < pieces.size() && pieces[piece + 1].start <= start) ++piece;
+      const SizePiece& p = pieces[piece];
+      smallest[static_cast<size_t>(d) * spans + k] = p.growth < 0.0 ? (end == HUGE_VAL ? 0.0 : p.at(end)) : p.at(start);
+    }
+  }
+  return smallest;
+}
+
+// The joins of the demes, earliest first. A pair of demes i, j is joined at the time a lineage of
+// each can be expected to have met, the integral of the probability S(t) that they have not:
+// - exchanging migrants, a lineage moves across at r = m_ij + m_ji a generation, and once
+//   together they coalesce at 1 / N (N the smaller size) or part again at about r: they spend
+//   about 1 / r + N generations apart (exact for two demes of N exchanging m each way), so S falls
+//   at r / (1 + N r), at the rates of the matrix in force in each span and its smallest sizes;
+// - an event moving a proportion p of the lineages of one to the other leaves them apart with
+//   probability (1 - p)^n at most, n the whole sample (every lineage might be in the source):
+//   0 for an event that moves them all.
+// Lineages that never meet (S stays above 0 once nothing joins the pair any more) are left to
+// the simulation, which reports a genealogy that does not end: the integral stops at the last
+// time S falls. Demes that nothing joins are not joined.
+std::vector<Join> joinsOverTime(const TSimSettings& s, int demes, const std::vector<Epoch>& epochs) {
+  int copies = 0;
+  for (int d = 0; d < demes; ++d) copies += std::max(s.sampleSizes[d], 0);
+  // The events between each pair, each as the probability that it leaves the pair apart.
+  struct Move {
+    double time, apart;
+  };
+  std::vector<std::vector<Move>> moves(static_cast<size_t>(demes) * static_cast<size_t>(demes));
+  for (int e = 0; e < s.events.count; ++e) {
+    const THistoricalEvent& event = s.events[e];
+    if (event.sampleActivation || !(event.migrants > 0.0) || event.source == event.sink) continue;
+    if (event.source < 0 || event.sink < 0 || event.source >= demes || event.sink >= demes) continue;
+    const int i = std::min(event.source, event.sink);
+    const int j = std::max(event.source, event.sink);
+    const double apart = event.migrants >= 1.0 ? 0.0 : std::pow(1.0 - event.migrants, copies);
+    moves[static_cast<size_t>(i) * static_cast<size_t>(demes) + static_cast<size_t>(j)].push_back(
+        {static_cast<double>(event.time), apart});
+  }
+  const std::size_t spans = epochs.size();
+  const std::vector<double> smallest = smallestSizes(s, demes, epochs);
+  std::vector<Join> joins;
+  for (int i = 0; i < demes; ++i) {
+    for (int j = i + 1; j < demes; ++j) {
+      const std::vector<Move>& pairMoves = moves[static_cast<size_t>(i) * static_cast<size_t>(demes) +
+                                                 static_cast<size_t>(j)];
+      Join join{0.0, i, j, false, false, 0.0, 0.0, 0.0};
+      double apart = 1.0;    // S at the current time
+      double counted = 0.0;  // the integral of S up to the last time S fell
+      double pending = 0.0;  // the integral of S since then
+      // The cause of the meetings that weigh most in the expected time, each weighed by the
+      // probability it removes from S times the time it happens.
+      double most = -1.0;
+      bool joined = false;
+      std::size_t move = 0;
+      for (std::size_t k = 0; k < spans && apart > 0.0; ++k) {
+        const double start = epochs[k].start;
+        const double end = epochEnd(epochs, k);
+        // Events happen at the start of a span (every event time starts one).
+        while (move < pairMoves.size() && pairMoves[move].time <= start) {
+          const Move& m = pairMoves[move++];
+          if (m.apart >= 1.0) continue;
+          const double weight = apart * (1.0 - m.apart) * start;
+          if (weight > most) {
+            most = weight;
+            join.byEvent = true;
+            join.fullMerge = m.apart == 0.0;
+            join.at = m.time;
+          }
+          counted += pending;
+          pending = 0.0;
+          apart *= m.apart;
+          joined = true;
+        }
+        if (!(apart > 0.0)) break;
+        const double r = rateTo(s, epochs[k].matrix, i, j) + rateTo(s, epochs[k].matrix, j, i);
+        const double n = std::min(smallest[static_cast<size_t>(i) * spans + k], smallest[static_cast<size_t>(j) * spans + k]);
+        const double h = r > 0.0 ? r / (1.0 + n * r) : 0.0;
+        if (!(h > 0.0)) {
+          if (end == HUGE_VAL) break;  // nothing joins the pair any more
+          pending += apart * (end - start);
+          continue;
+        }
+        // S falls at h over the span: its integral is S (1 - exp(-h x)) / h, x = end - start, and
+        // the meetings in it weigh S (start (1 - exp(-h x)) + (1 - (1 + h x) exp(-h x)) / h).
+        double part, weight;
+        if (end == HUGE_VAL) {
+          part = apart / h;
+          weight = apart * (start + 1.0 / h);
+        } else {
+          const double x = h * (end - start);
+          const double met = -std::expm1(-x);
+          part = apart * met / h;
+          weight = apart * (start * met + (met - x * std::exp(-x)) / h);
+        }
+        if (weight > most) {
+          most = weight;
+          join.byEvent = false;
+          join.rate = r;
+          join.from = epochs[k].since;
+        }
+        counted += pending + part;
+        pending = 0.0;
+        apart = end == HUGE_VAL ? 0.0 : apart * std::exp(-h * (end - start));
+        joined = true;
+      }
+      if (!joined) continue;
+      join.time = counted;
+      joins.push_back(join);
+    }
+  }
+  std::stable_sort(joins.begin(), joins.end(), [](const Join& x, const Join& y) { return x.time < y.time; });
+  return joins;
+}
+
+// Generations, summed over lineages, that the sample's lineages spend in sampled demes kept
+// apart, beyond what the genealogy in one deme counts. Demes are grouped as they become joined
+// (joinsOverTime); a group holding a sample has at least one lineage from its oldest sample's
+// entry until it joins another such group, so while g >= 2 such groups are apart, g lineages
+// wait, less the one that the genealogy in one deme already counts while it waits for an older
+// sample. What the last join mostly waits for goes to `g`. Infinite when sampled groups stay
+// apart: no rate nor event joins them.
+double structureWait(const TSimSettings& s, GenealogyLength& g) {
   const int demes = demesRead(s);
-  // The groups: each deme points to another of its group, the group's first deme to itself.
+  const std::vector<Epoch> epochs = epochsOf(s);
+  // The groups: each deme points to another of its group, the group's first deme to itself,
+  // which holds the group's oldest sample entry (none: HUGE_VAL) and whether it has entered.
   std::vector<int> up(static_cast<size_t>(demes));
-  std::vector<char> sampled(static_cast<size_t>(demes));
+  std::vector<double> start(static_cast<size_t>(demes), HUGE_VAL);
+  std::vector<char> entered(static_cast<size_t>(demes), 0);
+  struct Entry {
+    double age;
+    int deme;
+  };
+  std::vector<Entry> entries;
   for (int d = 0; d < demes; ++d) {
     up[static_cast<size_t>(d)] = d;
-    sampled[static_cast<size_t>(d)] = s.sampleSizes[d] > 0;
+    if (s.sampleSizes[d] > 0) {
+      start[static_cast<size_t>(d)] = std::max(s.sampleAges[d], 0.0);
+      entries.push_back({start[static_cast<size_t>(d)], d});
+    }
   }
+  int sampledGroups = static_cast<int>(entries.size());
+  if (sampledGroups < 2) return 0.0;
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.age < b.age; });
+  const double firstEntry = entries.front().age;
+  const double lastEntry = entries.back().age;
   auto first = [&](int d) {
     while (up[static_cast<size_t>(d)] != d) d = up[static_cast<size_t>(d)];
     return static_cast<size_t>(d);
   };
-  int sampledGroups = static_cast<int>(std::count(sampled.begin(), sampled.end(), 1));
-  // Joins the groups of a and b; true when both held samples.
-  auto join = [&](int a, int b) {
-    const size_t ga = first(a);
-    const size_t gb = first(b);
-    if (ga == gb) return false;
-    const bool bothSampled = sampled[ga] && sampled[gb];
-    up[gb] = static_cast<int>(ga);
-    sampled[ga] = sampled[ga] || sampled[gb];
-    if (bothSampled) --sampledGroups;
-    return bothSampled;
-  };
-  for (int e = 0; e < s.events.count; ++e) {
-    const THistoricalEvent& event = s.events[e];
-    if (event.sampleActivation || !(event.migrants > 0.0)) continue;
-    if (event.source >= 0 && event.sink >= 0 && event.source < demes && event.sink < demes) {
-      join(event.source, event.sink);
-    }
-  }
-  struct Pair {
-    double rate;
-    int i, j;
-  };
-  std::vector<Pair> pairs;
-  for (int i = 0; i < demes; ++i) {
-    for (int j = i + 1; j < demes; ++j) {
-      double rate = 0.0;
-      for (int m = 0; m < s.migrationMatrices.count; ++m) {
-        const TMigrationMatrix& matrix = s.migrationMatrices[m];
-        if (matrix.rows && j < matrix.size) {
-          rate = std::max(rate, (matrix.rows[i][j] + matrix.rows[j][i]) / TDemeCollection::CTTimeUnit);
-        }
-      }
-      if (rate > 0.0) pairs.push_back({rate, i, j});
-    }
-  }
-  std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.rate > b.rate; });
+  const std::vector<Join> joins = joinsOverTime(s, demes, epochs);
   double wait = 0.0;
-  slowest = HUGE_VAL;
-  for (const Pair& pair : pairs) {
-    if (sampledGroups <= 1) break;
-    if (!join(pair.i, pair.j)) continue;
-    wait += 2.0 / pair.rate;
-    slowest = pair.rate;
+  double t = 0.0;
+  int apart = 0;  // groups holding lineages
+  const Join* last = nullptr;
+  std::size_t nextEntry = 0;
+  std::size_t nextJoin = 0;
+  while (sampledGroups > 1) {
+    const double entry = nextEntry < entries.size() ? entries[nextEntry].age : HUGE_VAL;
+    const double join = nextJoin < joins.size() ? joins[nextJoin].time : HUGE_VAL;
+    const double next = std::min(entry, join);
+    if (next == HUGE_VAL) return HUGE_VAL;
+    if (apart >= 2) {
+      const int counted = firstEntry <= t && t < lastEntry ? 1 : 0;
+      wait += static_cast<double>(apart - counted) * (next - t);
+    }
+    t = next;
+    if (entry <= join) {
+      const size_t group = first(entries[nextEntry++].deme);
+      if (!entered[group]) {
+        entered[group] = 1;
+        ++apart;
+      }
+      continue;
+    }
+    const Join& j = joins[nextJoin++];
+    const size_t ga = first(j.a);
+    const size_t gb = first(j.b);
+    if (ga == gb) continue;
+    up[gb] = static_cast<int>(ga);
+    if (start[ga] != HUGE_VAL && start[gb] != HUGE_VAL) {
+      --sampledGroups;
+      last = &j;
+    }
+    if (entered[ga] && entered[gb]) --apart;
+    start[ga] = std::min(start[ga], start[gb]);
+    entered[ga] = entered[ga] || entered[gb];
   }
-  return sampledGroups > 1 ? HUGE_VAL : wait;
+  g.joinedByEvent = last->byEvent;
+  g.fullMerge = last->fullMerge;
+  g.joinTime = last->byEvent ? last->at : last->time;
+  g.slowestRate = last->rate;
+  g.rateFrom = last->from;
+  return wait;
 }
 
 // Expected length, in generations, of the genealogy of the whole sample: the longest that one
@@ -207,7 +415,7 @@ double migrationWait(const TSimSettings& s, double& slowest) {
 // that deme's largest size in `largest`. Structure may lengthen genealogies beyond it.
 double expectedTreeLength(const TSimSettings& s, double& largest) {
   const int demes = demesRead(s);
-  const std::vector<char> reached = demesReached(s);
+  const std::vector<char> reached = demesReached(s, epochsOf(s));
   double longest = 0.0;
   largest = 0.0;
   for (int d = 0; d < demes; ++d) {
@@ -227,7 +435,7 @@ double expectedTreeLength(const TSimSettings& s, double& largest) {
 double GenealogyLength::of(const TSimSettings& s) {
   if (!known) {
     length = expectedTreeLength(s, largest);
-    const double wait = migrationWait(s, slowestRate);
+    const double wait = structureWait(s, *this);
     if (std::isfinite(wait)) {
       migration = wait;
       length += wait;

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -421,16 +423,18 @@ TEST(RefusedInputs, WordsMissingValuesAndValuesOutsideTheirMeaningAreRefusedNami
         "than the "},
        {"more than can be counted"},
        "slow_migration_recombination"},
-      // The same slow migration, with a fast matrix in force only after 1e13 generations: the
-      // reading counts every matrix from the start, and the tree the run draws is far longer.
+      // The same slow migration, with an event at generation 1000 that moves 2% of deme 1's
+      // lineages to deme 0: the reading, for which any of the 1000 copies might be in deme 1,
+      // expects the lineages to meet then; deme 1 holds one, which stays, and the tree the run
+      // draws, waiting for a migrant, is far longer.
       {"recombinations beyond what an int counts on a tree far longer than expected",
-       {"late_migration_recombination.par"},
-       par("late_migration_recombination.par"),
+       {"partial_move_recombination.par"},
+       par("partial_move_recombination.par"),
        {"more than can be counted (2147483647): the recombination rate is too high for this model",
-        "Data set 1 failed: its project file \"late_migration_recombination/late_migration_recombination_1_1.vlp\" "
+        "Data set 1 failed: its project file \"partial_move_recombination/partial_move_recombination_1_1.vlp\" "
         "was removed"},
        {},
-       "late_migration_recombination",
+       "partial_move_recombination",
        false},
       {"an output directory that cannot be made", {"dna_data.par"}, par("dna_data.par"),
        {"Unable to create the output directory \"dna_data/\""},
@@ -467,6 +471,90 @@ TEST(RefusedInputs, WordsMissingValuesAndValuesOutsideTheirMeaningAreRefusedNami
     }
     for (const std::string& name : c.fixtures) EXPECT_EQ(dir.read(name), fixture(name)) << name << " was changed";
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The recombination bound over time: sampled demes that only a late event merges, or whose fast
+// migration gives way to slow migration before their lineages meet, are refused on reading, in
+// well under a second, with nothing but the message; demes that meet before the slow matrix
+// comes into force run.
+// ---------------------------------------------------------------------------------------------
+
+TEST(RefusedInputs, RecombinationBoundCountsLateMergesAndTheMatrixInForce) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::vector<std::string> messages;  // each occurs in the refusal
+    double memoryOver = 0.0;            // bytes of memory beyond which the events can be held
+  };
+  const std::string line22 = "Parameter file, line 22 (linkage blocks of chromosome structure 1): ";
+  const std::string line28 = "Parameter file, line 28 (linkage blocks of chromosome structure 1): ";
+  const Case cases[] = {
+      // The last two lineages wait 1e9 generations for the merge: 1.2 x 2e9 expected events,
+      // more than an int counts.
+      {"two demes that an event merges after 1e9 generations", "late_merge_recombination.par",
+       {line22 + "the chromosome would hold about 2.4",
+        "plus 2e+09 generations that its lineages wait in sampled demes kept apart until an event merges them at "
+        "generation 1e+09), more than the ",
+        "the recombination rate of this block must lie in [0, "}},
+      // A lineage crosses at 2e-2 a generation and meets at 1 / 1000 once across: in 100
+      // generations a pair of lineages meets with probability 1 - exp(-100 x 0.02 / 21) = 0.09;
+      // the others wait 5e8 generations at 2e-9: 2 x 4.5e8 generations, about 1.09e9 expected
+      // events, more than 88-byte events fit in less than about 95 GB.
+      {"two demes whose fast migration gives way to slow migration at generation 100",
+       "late_matrix_recombination.par",
+       {line28 + "the chromosome would hold about 1.091e+09 recombination events",
+        "plus 9.09158e+08 generations that its lineages wait for migrants between sampled demes joined only by "
+        "migration, at 2e-09 a generation both ways together between the slowest pair from generation 100), more "
+        "than the ",
+        "the recombination rate of this block must lie in [0, "},
+       64e9},
+      // The slow matrix is in force until 1e13 generations: the fast one after it does not help.
+      {"two demes whose slow migration gives way to fast migration after 1e13 generations",
+       "late_migration_recombination.par",
+       {line28 + "the chromosome would hold about 5e+11 recombination events",
+        "plus 1e+12 generations that its lineages wait for migrants between sampled demes joined only by migration, "
+        "at 2e-12 a generation both ways together between the slowest pair), more than the "}},
+  };
+  const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.memoryOver > 0.0 && memory > c.memoryOver) {
+      std::cout << "skipped on this machine of " << memory / 1e9 << " GB: " << c.name << std::endl;
+      continue;
+    }
+    TempDir dir;
+    dir.write(c.file, fixture(c.file));
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = runLorvane(dir.path(), {"-i", c.file, "-n", "1", "-q", "-r", "1"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_EQ(r.out, "");
+    const std::vector<std::string> lines = lorvane_test::lines(r.err);
+    ASSERT_EQ(lines.size(), 3u) << r.err;
+    for (const std::string& message : c.messages) {
+      EXPECT_NE(lines[0].find(message), std::string::npos) << "missing: " << message << "\nin: " << lines[0];
+    }
+    EXPECT_EQ(lines[1], std::string("Unable to read file ") + c.file);
+    EXPECT_EQ(lines[2], "Unable to read input files. Exit program.");
+    const std::vector<std::string> written = regularFilesUnder(dir.path());
+    EXPECT_EQ(written, std::vector<std::string>{c.file});
+    EXPECT_EQ(dir.read(c.file), fixture(c.file));
+  }
+  // The same fast migration until generation 100000: a lineage of each deme meets the other's
+  // after about 1050 generations, long before the slow matrix. The run completes.
+  TempDir dir;
+  std::string text = fixture("late_matrix_recombination.par");
+  const std::string event = "\n100 0 0 0 1 0 1\n";
+  ASSERT_NE(text.find(event), std::string::npos);
+  text.replace(text.find(event), event.size(), "\n100000 0 0 0 1 0 1\n");
+  dir.write("fast_first.par", text);
+  const auto r = runLorvane(dir.path(), {"-i", "fast_first.par", "-n", "2", "-q", "-r", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(dir.exists("fast_first/fast_first_1_1.vlp"));
+  EXPECT_TRUE(dir.exists("fast_first/fast_first_1_2.vlp"));
 }
 
 // -o in a data run names the table of the data sets' likelihoods: the same table that is written
