@@ -149,8 +149,6 @@ void askToRunAtOnce() noexcept {
 // The thread that takes the stop signals: it waits for them, and passes each on at once, so that
 // a second signal is never merged with the first while the main thread waits for a processor.
 void* takeStopSignals(void*) {
-  // Named before it waits: a look at the process's threads tells it from the others.
-  pthread_setname_np(pthread_self(), "lorvane-signals");
   askToRunAtOnce();
   sigset_t waited = stopSignals();
   sigaddset(&waited, quitSignal());
@@ -196,6 +194,9 @@ InterruptibleSection::InterruptibleSection() {
   sectionActive.store(true);
   if (pthread_create(&signalThread, nullptr, takeStopSignals, nullptr) == 0) {
     threadMade_ = true;
+    // Named before any other thread is made: a look at the process's threads tells it from the
+    // others from the start.
+    pthread_setname_np(signalThread, "lorvane-signals");
   } else {
     // Without the thread, the signals come to this thread's handler.
     pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
