@@ -40,30 +40,9 @@ char* putWhole(char* p, long number) {
   return p;
 }
 
-// A whole number at p, before end; false when the walk ends inside it.
-[[gnu::always_inline]] inline bool takeWhole(const char*& p, const char* end, long& number) {
-  unsigned long value = 0;
-  for (int shift = 0;; shift += 7) {
-    if (p == end) return false;
-    const unsigned char byte = static_cast<unsigned char>(*p++);
-    value |= static_cast<unsigned long>(byte & 127) << shift;
-    if (byte < 128 || shift >= 63) break;
-  }
-  number = static_cast<long>(value >> 1) ^ -static_cast<long>(value & 1);
-  return true;
-}
-
 char* putDouble(char* p, double value) {
   std::memcpy(p, &value, sizeof value);
   return p + sizeof value;
-}
-
-// A double at p, before end; false when the walk ends inside it.
-[[gnu::always_inline]] inline bool takeDouble(const char*& p, const char* end, double& value) {
-  if (end - p < static_cast<std::ptrdiff_t>(sizeof value)) return false;
-  std::memcpy(&value, p, sizeof value);
-  p += sizeof value;
-  return true;
 }
 
 // The walk in binary.
@@ -92,113 +71,199 @@ struct WalkRecorder {
   }
 };
 
-// One step of a recorded walk, as read back.
-struct ReadStep {
-  enum Kind { kOpenStep, kCommaStep, kTipStep, kCloseStep } kind = kOpenStep;
-  bool root = false;         // the tip or ")" ends the tree
-  bool ascertained = false;  // its branch is ascertained
-  long copy = 0, deme = 0;   // a tip's label
-  double generations = 0.0;  // its branch, unless at the root
-  long mutations = 0;
-};
+// The reader of recorded walks, the one place that knows their steps: every step of the walks
+// at [walk, walk + n), in order, goes to `to` as calls of
+//   open()                 "("
+//   comma()                ", "
+//   tip(copy, deme)        a tip's label
+//   close()                ")"
+//   branch(ascertained, generations, mutations)   the branch of the tip or ")" just read
+//   end()                  the end of a tree, after its root's tip or ")"
+// with to.room() before each step (room for its text). False at a step this writer does not
+// record, or at a walk that ends inside a step (the steps before it were handed over). Steps that
+// lie whole before the last kStepBytes bytes are read without a bound check.
+template <bool checked>
+[[gnu::always_inline]] inline bool takeWhole(const char*& p, const char* end, long& number) {
+  unsigned long value = 0;
+  for (int shift = 0;; shift += 7) {
+    if (checked && p == end) return false;
+    const unsigned char byte = static_cast<unsigned char>(*p++);
+    value |= static_cast<unsigned long>(byte & 127) << shift;
+    if (byte < 128 || shift >= 63) break;
+  }
+  number = static_cast<long>(value >> 1) ^ -static_cast<long>(value & 1);
+  return true;
+}
 
-// The step at `at` (before end) into s, and `at` past it. False when the walk holds there a step
-// this writer does not record, or ends inside one.
-[[gnu::always_inline]] inline bool readStep(const char*& at, const char* end, ReadStep& s) {
+template <bool checked>
+[[gnu::always_inline]] inline bool takeDouble(const char*& p, const char* end, double& value) {
+  if (checked && end - p < static_cast<std::ptrdiff_t>(sizeof value)) return false;
+  std::memcpy(&value, p, sizeof value);
+  p += sizeof value;
+  return true;
+}
+
+// One step at `at`, handed to `to`; `at` past it.
+template <bool checked, class To>
+[[gnu::always_inline]] inline bool readStep(const char*& at, const char* end, To& to) {
+  to.room();
   const char code = *at++;
-  s.root = code == kRootTip || code == kRootClose;
-  s.ascertained = code == kAscertainedTip || code == kAscertainedClose;
   switch (code) {
     case kOpen:
-      s.kind = ReadStep::kOpenStep;
+      to.open();
       return true;
     case kComma:
-      s.kind = ReadStep::kCommaStep;
+      to.comma();
       return true;
     case kTip:
     case kAscertainedTip:
-    case kRootTip:
-      s.kind = ReadStep::kTipStep;
-      if (!takeWhole(at, end, s.copy) || !takeWhole(at, end, s.deme)) return false;
+    case kRootTip: {
+      long copy, deme;
+      if (!takeWhole<checked>(at, end, copy) || !takeWhole<checked>(at, end, deme)) return false;
+      to.tip(copy, deme);
+      if (code == kRootTip) {
+        to.end();
+        return true;
+      }
       break;
+    }
     case kClose:
     case kAscertainedClose:
-    case kRootClose:
-      s.kind = ReadStep::kCloseStep;
+      to.close();
       break;
+    case kRootClose:
+      to.close();
+      to.end();
+      return true;
     default:
       return false;
   }
-  return s.root || (takeDouble(at, end, s.generations) && takeWhole(at, end, s.mutations));
+  double generations;
+  long mutations;
+  if (!takeDouble<checked>(at, end, generations) || !takeWhole<checked>(at, end, mutations)) return false;
+  to.branch(code == kAscertainedTip || code == kAscertainedClose, generations, mutations);
+  return true;
 }
 
-// The label of the step's branch at p (":" and its value, for texts of kind `type`), or the end of
-// the tree at the root.
-[[gnu::always_inline]] inline char* branchEnd(char* p, const ReadStep& s, tree_output_type type, double mutRate) {
-  if (s.root) {
-    p[0] = ';';
-    p[1] = '\n';
-    return p + 2;
-  }
-  *p++ = ':';
-  switch (type) {
-    case TREE_BRANCH_LENGTH:
-      return writeFixed(p, s.generations, kDecimals);
-    case TREE_MUTATION_SCALED:
-      return writeFixed(p, s.generations * mutRate, kDecimals);
-    case TREE_NUM_MUTATIONS:
-      return writeInteger(p, s.mutations);
-    case TREE_ASCERTAINED_LENGTH:
-      if (s.ascertained) return writeFixed(p, s.generations, kDecimals);
-      *p = '0';
-      return p + 1;
-  }
-  return p;
-}
-
-// The text of a step before its branch label: "(", ", ", a tip's label "copy.deme" or ")".
-[[gnu::always_inline]] inline char* stepHead(char* p, const ReadStep& s) {
-  switch (s.kind) {
-    case ReadStep::kOpenStep:
-      *p++ = '(';
-      break;
-    case ReadStep::kCommaStep:
-      p[0] = ',';
-      p[1] = ' ';
-      p += 2;
-      break;
-    case ReadStep::kTipStep:
-      p = writeInteger(p, s.copy);
-      *p++ = '.';
-      p = writeInteger(p, s.deme);
-      break;
-    case ReadStep::kCloseStep:
-      *p++ = ')';
-      break;
-  }
-  return p;
-}
-
-bool hasBranchEnd(const ReadStep& s) { return s.kind == ReadStep::kTipStep || s.kind == ReadStep::kCloseStep; }
-
-// Room for one more step after `length` characters.
-[[gnu::always_inline]] inline void makeRoom(std::vector<char>& text, std::size_t length) {
-  if (text.size() - length < kStepRoom) text.resize(std::max(2 * text.size(), length + kStepRoom));
-}
-
-// Every step of the n bytes of walks at `walk`, in order, to emit(step). False at the first step
-// the reader does not know (the steps before it were emitted).
-template <class Emit>
-bool readWalks(const char* walk, std::size_t n, Emit&& emit) {
+template <class To>
+bool readWalks(const char* walk, std::size_t n, To& to) {
   const char* at = walk;
   const char* const end = walk + n;
-  ReadStep step;
+  const char* const wholeSteps = n > kStepBytes ? end - kStepBytes : walk;
+  while (at < wholeSteps) {
+    if (!readStep<false>(at, end, to)) return false;
+  }
   while (at < end) {
-    if (!readStep(at, end, step)) return false;
-    emit(step);
+    if (!readStep<true>(at, end, to)) return false;
   }
   return true;
 }
+
+// A text being made at the end of `text`, which grows by room() to hold one more step.
+struct TextEnd {
+  std::vector<char>& text;
+  std::size_t& length;
+  char* p;
+  TextEnd(std::vector<char>& t, std::size_t& l) : text(t), length(l), p(t.data() + l) {}
+  [[gnu::always_inline]] void room() {
+    length = static_cast<std::size_t>(p - text.data());
+    if (text.size() - length < kStepRoom) {
+      text.resize(std::max(2 * text.size(), length + kStepRoom));
+      p = text.data() + length;
+    }
+  }
+  void done() { length = static_cast<std::size_t>(p - text.data()); }
+  void open() { *p++ = '('; }
+  void comma() {
+    p[0] = ',';
+    p[1] = ' ';
+    p += 2;
+  }
+  void tip(long copy, long deme) {
+    p = writeInteger(p, copy);
+    *p++ = '.';
+    p = writeInteger(p, deme);
+  }
+  void close() { *p++ = ')'; }
+  void end() {
+    p[0] = ';';
+    p[1] = '\n';
+    p += 2;
+  }
+};
+
+// The text of one kind.
+struct OneText : TextEnd {
+  tree_output_type type;
+  double mutRate;
+  OneText(std::vector<char>& t, std::size_t& l, tree_output_type k, double rate) : TextEnd(t, l), type(k), mutRate(rate) {}
+  void branch(bool ascertained, double generations, long mutations) {
+    *p++ = ':';
+    switch (type) {
+      case TREE_BRANCH_LENGTH:
+        p = writeFixed(p, generations, kDecimals);
+        return;
+      case TREE_MUTATION_SCALED:
+        p = writeFixed(p, generations * mutRate, kDecimals);
+        return;
+      case TREE_NUM_MUTATIONS:
+        p = writeInteger(p, mutations);
+        return;
+      case TREE_ASCERTAINED_LENGTH:
+        if (ascertained) {
+          p = writeFixed(p, generations, kDecimals);
+        } else {
+          *p++ = '0';
+        }
+        return;
+    }
+  }
+};
+
+// The true text (generations) and the mutation text (mutations) at once.
+struct BothTexts {
+  TextEnd t, m;
+  BothTexts(std::vector<char>& trueText, std::size_t& trueLength, std::vector<char>& mutText, std::size_t& mutLength)
+      : t(trueText, trueLength), m(mutText, mutLength) {}
+  [[gnu::always_inline]] void room() {
+    t.room();
+    m.room();
+  }
+  void done() {
+    t.done();
+    m.done();
+  }
+  void open() {
+    t.open();
+    m.open();
+  }
+  void comma() {
+    t.comma();
+    m.comma();
+  }
+  // The label once, copied.
+  void tip(long copy, long deme) {
+    char* label = t.p;
+    t.tip(copy, deme);
+    const std::size_t bytes = static_cast<std::size_t>(t.p - label);
+    std::memcpy(m.p, label, bytes);
+    m.p += bytes;
+  }
+  void close() {
+    t.close();
+    m.close();
+  }
+  void end() {
+    t.end();
+    m.end();
+  }
+  void branch(bool, double generations, long mutations) {
+    *t.p++ = ':';
+    *m.p++ = ':';
+    t.p = writeFixed(t.p, generations, kDecimals);
+    m.p = writeInteger(m.p, mutations);
+  }
+};
 
 }  // namespace
 
@@ -233,36 +298,16 @@ void TNewickWriter::record(const TNode& root, TTextBuffer& walk) {
 
 int TNewickWriter::format(const char* walk, std::size_t n, tree_output_type type, std::vector<char>& text,
                           std::size_t& length, double mutRate) {
-  return readWalks(walk, n, [&](const ReadStep& step) {
-    makeRoom(text, length);
-    char* p = stepHead(text.data() + length, step);
-    if (hasBranchEnd(step)) p = branchEnd(p, step, type, mutRate);
-    length = static_cast<std::size_t>(p - text.data());
-  });
+  OneText to(text, length, type, mutRate);
+  const bool read = readWalks(walk, n, to);
+  to.done();
+  return read;
 }
 
 int TNewickWriter::formatBoth(const char* walk, std::size_t n, std::vector<char>& trueText, std::size_t& trueLength,
                               std::vector<char>& mutText, std::size_t& mutLength) {
-  return readWalks(walk, n, [&](const ReadStep& step) {
-    makeRoom(trueText, trueLength);
-    makeRoom(mutText, mutLength);
-    char* p = trueText.data() + trueLength;
-    char* q = mutText.data() + mutLength;
-    if (step.kind == ReadStep::kTipStep) {
-      // A tip's label once, copied.
-      char* head = p;
-      p = stepHead(p, step);
-      std::memcpy(q, head, static_cast<std::size_t>(p - head));
-      q += p - head;
-    } else {
-      p = stepHead(p, step);
-      q = stepHead(q, step);
-    }
-    if (hasBranchEnd(step)) {
-      p = branchEnd(p, step, TREE_BRANCH_LENGTH, 0.0);
-      q = branchEnd(q, step, TREE_NUM_MUTATIONS, 0.0);
-    }
-    trueLength = static_cast<std::size_t>(p - trueText.data());
-    mutLength = static_cast<std::size_t>(q - mutText.data());
-  });
+  BothTexts to(trueText, trueLength, mutText, mutLength);
+  const bool read = readWalks(walk, n, to);
+  to.done();
+  return read;
 }
