@@ -28,6 +28,8 @@ import shutil
 import subprocess
 import sys
 
+from fuzzsupport import SANITIZER
+
 
 def draw_model(rng):
     demes = rng.randint(1, 3)
@@ -78,7 +80,6 @@ def draw_options(rng, model):
     return opts
 
 
-SANITIZER = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:")
 DATA_LINE = re.compile(r"^(\d+)_\d+\t1\t(.*)$")
 
 

@@ -40,68 +40,14 @@ import subprocess
 import sys
 import time
 
-SANITIZER = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:")
-COUNT_LINE = re.compile(rb"^ *(\d+) observation")
+from fuzzsupport import COUNT_LINE, SANITIZER, oneDemeModel, write
 
-ONE_DEME_DATA = """// one deme
-1
-// size
-10000
-// sample
-20
-// growth
-0
-// matrices
-0
-// events
-0
-// chromosomes
-16 0
-// blocks
-1
-// block
-DNA 20000 1e-8 1e-7 0.33
-"""
 
-FREQ_TPL = """// one deme
-1
-// size
-NPOP
-// sample
-20
-// growth
-0
-// matrices
-0
-// events
-0
-// chromosomes
-1 0
-// blocks
-1
-// block
-FREQ 1 0 2e-8 OUTEXP
-"""
+ONE_DEME_DATA = oneDemeModel(10000, 20, 16, 'DNA 20000 1e-8 1e-7 0.33')
 
-MERGE = """// one deme
-1
-// size
-10000
-// sample
-300
-// growth
-0
-// matrices
-0
-// events
-0
-// chromosomes
-20 0
-// blocks
-1
-// block
-DNA 300 0 2e-7 0.33
-"""
+FREQ_TPL = oneDemeModel('NPOP', 20, 1, 'FREQ 1 0 2e-8 OUTEXP')
+
+MERGE = oneDemeModel(10000, 300, 20, 'DNA 300 0 2e-7 0.33')
 
 
 def demesModel(n, sample, chromosomes):
@@ -119,10 +65,6 @@ ESTIMATION = """// Priors
 1  NPOP  logunif  100  100000  output
 """
 
-
-def write(path, text):
-    with open(path, "w") as f:
-        f.write(text)
 
 
 def setUpInputs(work, examples):

@@ -39,55 +39,15 @@ import shutil
 import subprocess
 import sys
 
-SANITIZER = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:")
-COUNT_LINE = re.compile(rb"^ *(\d+) observation")
+from fuzzsupport import COUNT_LINE, SANITIZER, oneDemeModel, write
+
 # A message of a failed write: a file in double quotes, then the system's reason.
 MESSAGE = re.compile(r'^Unable to [a-z ]+"[^"]+"[^:]*: [A-Z][^:]*[a-z]\.?( Exiting program\.)?$')
 
-ONE_DEME = """// one deme
-1
-// size
-10000
-// sample
-20
-// growth
-0
-// matrices
-0
-// events
-0
-// chromosomes
-16 0
-// blocks
-1
-// block
-DNA 20000 1e-7 1e-7 0.33
-"""
+ONE_DEME = oneDemeModel(10000, 20, 16, 'DNA 20000 1e-7 1e-7 0.33')
 
-RECOMBINING = """// one deme
-1
-// size
-20000
-// sample
-30
-// growth
-0
-// matrices
-0
-// events
-0
-// chromosomes
-4 0
-// blocks
-1
-// block
-DNA 500000 1e-8 1e-9 0.33
-"""
+RECOMBINING = oneDemeModel(20000, 30, 4, 'DNA 500000 1e-8 1e-9 0.33')
 
-
-def write(path, text):
-    with open(path, "w") as f:
-        f.write(text)
 
 
 def setUpInputs(work, examples):
