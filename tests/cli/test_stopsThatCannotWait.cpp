@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli_helpers.h"
+#include "tests/support/signalMasks.h"
 
 using lorvane_test::Child;
 using lorvane_test::lines;
@@ -118,15 +119,6 @@ std::set<int> processesIn(const fs::path& dir, int except) {
     if (fs::read_symlink(it->path() / "cwd", linkError) == dir) pids.insert(std::stoi(name));
   }
   return pids;
-}
-
-// The blocked signals of process pid (SigBlk of /proc/<pid>/status); 0 when it is gone.
-unsigned long long blockedSignals(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
-  }
-  return 0;
 }
 
 // The process a stop names as the remover of its temporary files, else 0.

@@ -12,6 +12,7 @@
 
 #include "run/temporaryRemover.h"
 #include "runTestSupport.h"
+#include "tests/support/signalMasks.h"
 
 namespace fs = std::filesystem;
 
@@ -36,15 +37,6 @@ std::set<int> children() {
     for (int pid = 0; in >> pid;) pids.insert(pid);
   }
   return pids;
-}
-
-// The blocked signals of process pid (SigBlk of /proc/<pid>/status).
-unsigned long long blockedSignals(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
-  }
-  return 0;
 }
 
 struct Scratch {
