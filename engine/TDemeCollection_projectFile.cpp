@@ -20,13 +20,6 @@
 #include "foundation/TOrderedPieces.h"
 #include "foundation/interruption.h"
 
-namespace {
-
-// 1, or 0 when the stream failed: its owner names the file and the reason.
-int streamStatus(const std::ostream& os) { return os ? 1 : 0; }
-
-}  // namespace
-
 int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom,
                                       const MY_TArrayAsVector<int>* ascertainedList) const {
   const bool ascertained = switches->SNPascertainment;
@@ -125,7 +118,7 @@ int TDemeCollection::writePolSiteInfo(std::ostream& os, int const& numChrom,
     }
     os << "\n\n";
   }
-  return streamStatus(os);
+  return os ? 1 : 0;  // a failed stream is said by its owner, with the file and the reason
 }
 
 namespace {
@@ -183,7 +176,7 @@ int writeSamples(const TDemeCollection& coll, std::ostream& os, int genotypic, c
   }
   if (numLines == 0) {
     for (const DemeLines& deme : demes) os << deme.header << deme.footer;
-    return streamStatus(os);
+    return os ? 1 : 0;  // a failed stream is said by its owner, with the file and the reason
   }
   const int threads = team.size();
   if (!plan.cut(threads > 1 ? pieceSize : 0)) return 0;
@@ -290,5 +283,5 @@ int TDemeCollection::write_group_section_to_Veldra_file(std::ostream& os) const 
     if (demography.demes[static_cast<std::size_t>(d)].sampleSize != 0) os << "\n\t   \"Sample " << d + 1 << "\"";
   }
   os << "\n\t}" << "\n";
-  return streamStatus(os);
+  return os ? 1 : 0;  // a failed stream is said by its owner, with the file and the reason
 }

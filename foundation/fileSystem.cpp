@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -36,4 +37,12 @@ bool checkDirExist(const char* path) {
   if (!dir) return false;
   closedir(dir);
   return true;
+}
+
+bool cutBackFile(const std::string& path, std::uintmax_t size, std::error_code& ec) {
+  ec.clear();
+  if (!std::filesystem::is_regular_file(path, ec)) return !ec;
+  const std::uintmax_t now = std::filesystem::file_size(path, ec);
+  if (!ec && now > size) std::filesystem::resize_file(path, size, ec);
+  return !ec;
 }

@@ -12,6 +12,7 @@
 #include "engine/veldraFile.h"
 #include "foundation/GlobalRandom.h"
 #include "foundation/interruption.h"
+#include "foundation/fileSystem.h"
 #include "foundation/messageText.h"
 #include "foundation/randomStreams.h"
 #include "lorvane_version.h"
@@ -146,12 +147,7 @@ void TDataSetOutput::unlist() {
   // What the stream still holds reaches the file before the cut, never after it.
   batchList.close();
   std::error_code ec;
-  // A device (a test's /dev/full) has nothing to cut.
-  if (std::filesystem::is_regular_file(batchListPath_, ec)) {
-    const std::uintmax_t now = std::filesystem::file_size(batchListPath_, ec);
-    if (!ec && now > batchListStart_) std::filesystem::resize_file(batchListPath_, batchListStart_, ec);
-  }
-  if (ec) {
+  if (!cutBackFile(batchListPath_, batchListStart_, ec)) {
     std::cerr << "Unable to take data set " << sim_ + 1 << " out of the batch list \"" << run_.batchListFileName
               << "\": " << ec.message() << std::endl;
   }

@@ -316,9 +316,6 @@ public:
   // After a failure of the run: closes its trees block ("end;") in each file that can still be
   // written, so the files stay valid NEXUS; says nothing (the failure was reported).
   void endTreeBlocksAfterFailure();
-  // Closes and forgets the tree files (end of the program, also after a failure). 1, or 0 (after a
-  // message when `report`) when a file could not be written or closed.
-  [[nodiscard]] static int closeTreeFiles(TTreeFiles& files, bool report = true);
 
   // ======================================================================================
   // dormant/TSimSettings_fourGametes.cpp: four-gamete-test statistics (doF4GT stays false)

@@ -298,8 +298,7 @@ int TSimSettings::generateDataPerSimulation(const TSimSwitches& sw, int numSims,
       return 0;
     }
     // Until the data set is complete in every file, a stop that cannot wait leaves each file as it
-    // is now and says so.
-    keptList.markComplete();
+    // is now (the batch list as marked complete after the last data set) and says so.
     stopCleanup::beginUnit(completeFilesText(*this, sw, sim, counter, heldSpectra, jobs, false),
                            completeFilesText(*this, sw, sim + 1, counter + 1, heldSpectra < 0 ? -1 : heldSpectra + 1,
                                              jobs, false));

@@ -61,15 +61,10 @@ int TSimSettings::writePAUPTreeFooter(int) {
   TTreeFiles& files = *treeFiles;
   int ok = 1;
   for (int k = 0; k < TTreeFiles::kNumKinds; ++k) {
-    TOutputFile* file = files.file(k);
-    if (!file) continue;
-    const long long before = files.size(k);
-    write_PAUP_end(*file);
-    if (files.flush(k)) continue;
+    if (files.appendWhole(k, write_PAUP_end)) continue;
     // The first failure is said; a file that cannot take the line keeps no part of it.
     if (ok) std::cerr << files.writeFailure(k) << ". Exiting program." << std::endl;
     ok = 0;
-    if (before >= 0) (void)files.cutBack(k, static_cast<std::uintmax_t>(before));
   }
   files.noteComplete(false);
   return ok;
@@ -82,13 +77,7 @@ void TSimSettings::endTreeBlocksAfterFailure() {
   TTreeFiles& files = *treeFiles;
   // The failure was reported already: a file that cannot take the line says nothing more.
   for (int k = 0; k < TTreeFiles::kNumKinds; ++k) {
-    TOutputFile* file = files.file(k);
-    if (!file || !*file) continue;
-    const long long before = files.size(k);
-    write_PAUP_end(*file);
-    if (!files.flush(k) && before >= 0) (void)files.cutBack(k, static_cast<std::uintmax_t>(before));
+    if (files.file(k) && *files.file(k)) (void)files.appendWhole(k, write_PAUP_end);
   }
   files.noteComplete(false);
 }
-
-int TSimSettings::closeTreeFiles(TTreeFiles& files, bool report) { return files.close(report); }

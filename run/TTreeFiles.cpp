@@ -6,6 +6,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "foundation/fileSystem.h"
 #include "run/nexusWriters.h"
 #include "run/stopCleanup.h"
 
@@ -59,17 +60,22 @@ int TTreeFiles::cutBack(int k, std::uintmax_t size) {
   if (*file) file->flush();
   file->abandon();
   std::error_code ec;
-  // A device (a test's /dev/full) has nothing to cut.
-  if (std::filesystem::is_regular_file(paths_[k], ec)) {
-    const std::uintmax_t now = std::filesystem::file_size(paths_[k], ec);
-    if (!ec && now > size) std::filesystem::resize_file(paths_[k], size, ec);
-  }
-  if (!ec && file->open(paths_[k], std::ios::in | std::ios::out | std::ios::ate)) return 1;
+  if (cutBackFile(paths_[k], size, ec) && file->open(paths_[k], std::ios::in | std::ios::out | std::ios::ate)) return 1;
   std::cerr << "Unable to cut the " << kindName(k) << " tree file \"" << names_[k]
             << "\" back to its complete data sets" << (ec ? ": " + ec.message() : file->reason()) << std::endl;
   stopCleanup::forgetFile(stopSlots_[k]);
   stopSlots_[k] = -1;
   files_[k].reset();
+  return 0;
+}
+
+int TTreeFiles::appendWhole(int k, void (*write)(std::ostream&)) {
+  TOutputFile* file = files_[k].get();
+  if (!file) return 1;
+  const long long before = size(k);
+  write(*file);
+  if (flush(k)) return 1;
+  if (before >= 0) (void)cutBack(k, static_cast<std::uintmax_t>(before));
   return 0;
 }
 

@@ -47,13 +47,16 @@ public:
   // the file is cut by its path (never grown) and opened again at its end, its stream good. 1, or
   // 0 after a message (the file is then closed, and left as it is).
   [[nodiscard]] int cutBack(int k, std::uintmax_t size);
+  // Appends what `write` writes to file k, whole or not at all: a file that cannot take it is cut
+  // back to where it was. 1, or 0 (no message: writeFailure says how) when it could not.
+  [[nodiscard]] int appendWhole(int k, void (*write)(std::ostream&));
   // Every open file holds complete trees blocks and data sets up to its size (written out): a
   // stop that cannot wait cuts it back there and, when blockOpen, appends "end;" to close the
   // run's trees block.
   void noteComplete(bool blockOpen);
   // Closes and forgets every file. 1, or 0 when a file could not be written or closed (said when
   // `report`, with "Exiting program.").
-  [[nodiscard]] int close(bool report);
+  [[nodiscard]] int close(bool report = true);
 
 private:
   std::unique_ptr<TOutputFile> files_[kNumKinds];

@@ -62,7 +62,7 @@ struct LoopState {
     delete paramTable;
     delete observed;
     // On failure paths: the run already ends with status 1, its failure said.
-    (void)TSimSettings::closeTreeFiles(treeFiles, false);
+    (void)treeFiles.close(false);
   }
 };
 
@@ -630,7 +630,7 @@ int performRuns(const RunOptions& o, const TSimSettings& master, long seed, cons
     run.demeCollection.genealogy.tree.deleteNodes();
     if (!closeRunFiles(run, batchList)) return endEarly();
   }
-  if (!TSimSettings::closeTreeFiles(state.treeFiles)) return 1;
+  if (!state.treeFiles.close()) return 1;
   // The shared spectrum files say what they hold when runs of their own took some observations.
   if (!state.stacked.windDown()) return 1;
   std::cout << "\n\nProgram execution time: " << formatSeconds(clock.elapsedSeconds()) << " seconds\n" << std::endl;

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "foundation/fileSystem.h"
 #include "foundation/messageText.h"
 
 namespace {
@@ -58,13 +59,11 @@ int writeObservedLikelihoods(const std::string& path, bool writeHeader, int numO
   f.close();
   if (!f) {
     const int error = errno;
-    // Only a file is cut (never a device it may stand for).
-    if (std::filesystem::is_regular_file(path, ec)) {
-      if (writeHeader || before == 0) {
-        std::filesystem::remove(path, ec);
-      } else {
-        std::filesystem::resize_file(path, before, ec);
-      }
+    // Only a file is cut or removed (never a device it may stand for).
+    if (writeHeader || before == 0) {
+      if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+    } else {
+      (void)cutBackFile(path, before, ec);
     }
     std::cerr << "Unable to write the table of likelihoods of the observed data \"" << path << "\"" << reasonText(error)
               << std::endl;

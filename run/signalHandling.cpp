@@ -9,10 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "foundation/interruption.h"
+#include "run/asyncSafeText.h"
 #include "run/stopCleanup.h"
 
 namespace {
@@ -34,15 +34,7 @@ sigset_t stopSignals() noexcept {
   return set;
 }
 
-void say(const char* text) noexcept {
-  std::size_t n = std::strlen(text);
-  while (n > 0) {
-    const ssize_t w = ::write(STDERR_FILENO, text, n);
-    if (w <= 0) return;
-    text += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
+void say(const char* text) noexcept { (void)asyncSafe::writeAll(STDERR_FILENO, text, asyncSafe::length(text)); }
 
 // The texts of the handlers, made before any signal: nothing is allocated in a handler.
 const char* stoppingText(int sig) noexcept {
@@ -76,7 +68,7 @@ const char* stoppingText(int sig) noexcept {
   }
   if (remover > 0) {
     char number[24];
-    stopCleanup::decimalText(remover, number);
+    number[asyncSafe::formatDigits(remover, number)] = '\0';
     say(" partial files removed; process ");
     say(number);
     say(" removes the temporary files\n");

@@ -352,6 +352,4 @@ int removeTemporaryDirectories() noexcept { return temporaryRemover::removeAll(f
 
 int removerAtWork() noexcept { return temporaryRemover::atWork(); }
 
-void decimalText(long value, char (&text)[24]) noexcept { text[asyncSafe::formatDigits(value, text)] = '\0'; }
-
 }  // namespace stopCleanup

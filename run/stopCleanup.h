@@ -85,7 +85,4 @@ void cutKeptFiles() noexcept;
 // The last remover made (by either call) while it is at work, else 0; async-signal-safe.
 [[nodiscard]] int removerAtWork() noexcept;
 
-// The decimal digits of value (>= 0), ended by a nul; async-signal-safe.
-void decimalText(long value, char (&text)[24]) noexcept;
-
 }  // namespace stopCleanup

@@ -118,7 +118,7 @@ TEST_F(DataSetTrees, TheSameLinesOnEveryThreadCountFromMemoryOrFiles) {
       EXPECT_EQ(trees.numTrees(), number - 1);
       trees.settle(true);
       ASSERT_EQ(run.s.writePAUPTreeFooter(1), 1);
-      ASSERT_EQ(TSimSettings::closeTreeFiles(run.files), 1);
+      ASSERT_EQ(run.files.close(), 1);
       EXPECT_EQ(readWholeFile("t.trees"), kHead + trueLines + "end;\n");
       EXPECT_EQ(readWholeFile("m.trees"), kHead + mutLines + "end;\n");
       master.clearTreeWalks(TThreadTeam{threads});
@@ -189,7 +189,7 @@ TEST_F(DataSetTrees, ADataSetGivenUpAfterItsTreesLeavesNone) {
     --run.s.simulationCounter;
     ASSERT_EQ(run.writeDataSet(2, 1 << 20, trueLines, mutLines), 1);
     run.s.endTreeBlocksAfterFailure();
-    ASSERT_EQ(TSimSettings::closeTreeFiles(run.files), 1);
+    ASSERT_EQ(run.files.close(), 1);
     EXPECT_EQ(readWholeFile("t.trees"), kHead + trueLines + "end;\n");
     EXPECT_EQ(readWholeFile("m.trees"), kHead + mutLines + "end;\n");
   }
@@ -227,7 +227,7 @@ TEST_F(DataSetTrees, WalksThatCannotBeReadBackFailTheDataSet) {
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
       EXPECT_FALSE(fs::exists(fs::symlink_status("garbage1_trees.tmp"))) << "removed with the store's walks";
       run.s.endTreeBlocksAfterFailure();
-      ASSERT_EQ(TSimSettings::closeTreeFiles(run.files), 1);
+      ASSERT_EQ(run.files.close(), 1);
       EXPECT_EQ(readWholeFile("t.trees"), kHead + trueLines + "end;\n");
       EXPECT_EQ(readWholeFile("m.trees"), kHead + mutLines + "end;\n");
     }

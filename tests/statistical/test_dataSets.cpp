@@ -84,7 +84,7 @@ TEST_F(DataSetStatistics, MeanRootHeightOfTheTrueTrees) {
     ASSERT_EQ(run.settings.writePAUPHeader(run.switches), 1);
     ASSERT_EQ(run.simulate(200), 1);
     ASSERT_EQ(run.settings.writePAUPTreeFooter(200), 1);
-    ASSERT_EQ(TSimSettings::closeTreeFiles(run.treeFiles), 1);
+    ASSERT_EQ(run.treeFiles.close(), 1);
   }
   std::ifstream in("trees/trees_1_true_trees.trees");
   std::string line;
